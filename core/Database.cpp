@@ -1,0 +1,152 @@
+#include "core/Database.h"
+
+#include "core/Globals.h"
+#include "platform/Folders.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+struct OpenEntry {
+    QString file;
+    QString owner;
+};
+
+QMutex &registerLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, OpenEntry> &openRegister()
+{
+    static QHash<QString, OpenEntry> r;
+    return r;
+}
+
+QString canonical(const QString &file)
+{
+    const QFileInfo fi(file);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+}
+
+} // namespace
+
+QString MakeConnectString(const QString &file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file +
+           QStringLiteral(";Persist Security Info=False");
+}
+
+QString DataSourceOf(const QString &connectString)
+{
+    static const QString key = QStringLiteral("Data Source=");
+    const qsizetype at = connectString.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return connectString;
+    const qsizetype start = at + key.size();
+    const qsizetype end = connectString.indexOf(QLatin1Char(';'), start);
+    return end < 0 ? connectString.mid(start) : connectString.mid(start, end - start);
+}
+
+QString CatalogFilePath()
+{
+    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+    return folder + QStringLiteral("/Vondrel.mdb");
+}
+
+DbConnection::DbConnection(const QString &connectString, DbOpenMode mode, const QString &owner)
+{
+    static QAtomicInt counter;
+    m_file = DataSourceOf(connectString);
+    m_name = QStringLiteral("vn-%1-%2").arg(owner.isEmpty() ? QStringLiteral("db") : owner).arg(counter.fetchAndAddRelaxed(1));
+
+    if (m_file.isEmpty()) {
+        m_error = QStringLiteral("No database file was named.");
+        return;
+    }
+    const bool exists = QFileInfo::exists(m_file);
+    if (!exists && mode != DbOpenMode::Create) {
+        m_error = QStringLiteral("The database file \"%1\" does not exist.").arg(m_file);
+        return;
+    }
+
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (mode == DbOpenMode::Create) {
+        m_db.setDatabaseName(m_file);
+    } else {
+        // A URI with mode=rw/ro never creates the file, even if it vanished meanwhile.
+        QUrl url = QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath());
+        url.setQuery(mode == DbOpenMode::ReadOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+        m_db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+        if (mode == DbOpenMode::ReadOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    m_db.setConnectOptions(options);
+    if (!m_db.open()) {
+        m_error = QStringLiteral("The database file \"%1\" could not be opened: %2").arg(m_file, m_db.lastError().text());
+        close();
+        return;
+    }
+    QSqlQuery q(m_db);
+    // Reading the schema fails on a file that is not an SQLite database (an old catalogue, say).
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
+        m_error = QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(m_file);
+        q = QSqlQuery();
+        close();
+        return;
+    }
+    q = QSqlQuery();
+    m_open = true;
+    QMutexLocker lock(&registerLock());
+    openRegister().insert(m_name, OpenEntry{canonical(m_file), owner});
+}
+
+DbConnection::~DbConnection()
+{
+    close();
+}
+
+void DbConnection::close()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&registerLock());
+        openRegister().remove(m_name);
+    }
+    if (m_db.isValid()) {
+        if (m_db.isOpen())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_open = false;
+    m_name.clear();
+}
+
+int DbConnection::openCount(const QString &file)
+{
+    return openOwners(file).size();
+}
+
+QStringList DbConnection::openOwners(const QString &file)
+{
+    const QString c = file.isEmpty() ? QString() : canonical(file);
+    QMutexLocker lock(&registerLock());
+    QStringList out;
+    for (const OpenEntry &e : std::as_const(openRegister()))
+        if (c.isEmpty() || e.file == c)
+            out << (e.owner.isEmpty() ? QStringLiteral("(unnamed)") : e.owner);
+    return out;
+}

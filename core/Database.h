@@ -1,0 +1,53 @@
+#pragma once
+// The one way to open a catalogue: a uniquely named connection per use, closed when the
+// object goes away, with foreign keys on and a busy timeout. A register of open
+// connections lets compaction refuse while another one is open.
+#include "core/Export.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+enum class DbOpenMode {
+    ReadWrite,  // the file must exist
+    ReadOnly,   // the file must exist; nothing can be written
+    Create,     // created when missing (the catalogue builder only)
+};
+
+// "Provider=...;Data Source=<file>;Persist Security Info=False", as the program names
+// its databases.
+VN_CORE_EXPORT QString MakeConnectString(const QString &file);
+// The file a connection text names ("Data Source=" up to the next ";"); the text itself
+// when it names none.
+VN_CORE_EXPORT QString DataSourceOf(const QString &connectString);
+// The catalogue's file: AppFolder + "/Vondrel.mdb".
+VN_CORE_EXPORT QString CatalogFilePath();
+
+class VN_CORE_EXPORT DbConnection {
+public:
+    explicit DbConnection(const QString &connectString, DbOpenMode mode = DbOpenMode::ReadWrite,
+                          const QString &owner = QString());
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    bool isOpen() const { return m_open; }
+    // Why opening failed, in words for the user and the log.
+    QString errorText() const { return m_error; }
+    QSqlDatabase &db() { return m_db; }
+    QString filePath() const { return m_file; }
+    QString connectionName() const { return m_name; }
+    void close();
+
+    // Open connections to this file (canonical path compare); all files when empty.
+    static int openCount(const QString &file = QString());
+    // Owners of the open connections to the file, for messages and logs.
+    static QStringList openOwners(const QString &file = QString());
+
+private:
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_file;
+    QString m_error;
+    bool m_open = false;
+};

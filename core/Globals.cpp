@@ -1,0 +1,67 @@
+#include "core/Globals.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+bool g_cursorPushed = false;
+}
+
+GlobalState &G()
+{
+    static GlobalState state;
+    return state;
+}
+
+void ResetGlobalState()
+{
+    G() = GlobalState{};
+    if (g_cursorPushed && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+    g_cursorPushed = false;
+}
+
+static QString captionAt(const QVector<QString> &t, int i)
+{
+    return (i >= 0 && i < t.size()) ? t.at(i) : QString();
+}
+
+QString MenuCaption(int i) { return captionAt(G().MenuCaptions, i); }
+QString FormCaption(int i) { return captionAt(G().FormCaptions, i); }
+QString ButtonCaption(int i) { return captionAt(G().ButtonCaptions, i); }
+
+void Working(bool fAreWorking)
+{
+    GlobalState &g = G();
+    if (g.ProgramStatus < peClosing)
+        g.ProgramStatus = fAreWorking ? peWorking : peReady;
+    // The pointer is pushed once and popped once however often this is called.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    if (fAreWorking && !g_cursorPushed) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        g_cursorPushed = true;
+    } else if (!fAreWorking && g_cursorPushed) {
+        QGuiApplication::restoreOverrideCursor();
+        g_cursorPushed = false;
+    }
+}
+
+bool IsFormLoaded(const QString &formName)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets) {
+        if (w->objectName() == formName && w->property("vnLoaded").toBool())
+            return true;
+    }
+    return false;
+}
+
+void MarkFormLoaded(QWidget *form, bool loaded)
+{
+    if (form)
+        form->setProperty("vnLoaded", loaded);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The program's global state: one record per process, filled at start-up.
+#include "core/Export.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QWidget;
+
+enum Program_Status : qint32 {
+    peLoggingIn = 0,
+    peReady = 1,
+    peWorking = 2,
+    peClosing = 3,
+    peClosingAfterDone = 4,
+    peClosingForceTerminate = 5,
+    pePendingClose = 6,
+};
+
+struct LanguageEntry {
+    QString Name;  // menu text
+    QString Code;  // folder name and file extension
+};
+
+constexpr int kMenuCaptionCount = 59;
+constexpr int kFormCaptionCount = 124;
+constexpr int kButtonCaptionCount = 35;
+
+// Permission levels stored in Security.Permissions.
+constexpr qint32 kLevelNoAccess = 0;
+constexpr qint32 kLevelViewOnly = 1;
+constexpr qint32 kLevelAddMovies = 3;
+constexpr qint32 kLevelUpdateDefaults = 4;
+constexpr qint32 kLevelAdmin = 65536;
+
+struct GlobalState {
+    qint32 PermissionLevel = 0;
+    QString AppFolder;
+    QString BuyLinkTemplate;
+    Program_Status ProgramStatus = peLoggingIn;
+    QStringList FontList{QString()};
+    bool RmbrWndPos = false;
+    QDateTime StartTime;
+    bool VerifyOnStartup = true;
+    bool CompactRepairStartup = false;
+    bool LimitLogFile = false;
+    qint32 LimitLogFileKB = 512;
+    QString FontName = QStringLiteral("Arial");
+    qint16 FontSize = 10;
+    QString CurrentLanguage = QStringLiteral("en");
+    QVector<QString> MenuCaptions = QVector<QString>(kMenuCaptionCount);
+    QVector<QString> FormCaptions = QVector<QString>(kFormCaptionCount);
+    QVector<QString> ButtonCaptions = QVector<QString>(kButtonCaptionCount);
+    QString CatalogConnectString;
+    bool LoggedIn = false;
+    qint32 BodyBackColor = 0xEEEEEE;
+    qint32 BodyForeColor = 0x222222;
+    qint32 CategoryBackColor = 0x444444;
+    qint32 CategoryForeColor = 0xEEEEEE;
+    qint32 SubItemForeColor = 0x444444;
+    qint32 SubItemBackColor = 0xAAAAAA;
+    QVector<LanguageEntry> InstalledLanguages{LanguageEntry{}};
+    QString HelpFile;  // the program's help file; cleared at shut-down
+};
+
+// The one global state record.
+VN_CORE_EXPORT GlobalState &G();
+// Back to the values at launch (tests).
+VN_CORE_EXPORT void ResetGlobalState();
+
+// Caption entries; an index outside the table gives the empty text.
+VN_CORE_EXPORT QString MenuCaption(int i);
+VN_CORE_EXPORT QString FormCaption(int i);
+VN_CORE_EXPORT QString ButtonCaption(int i);
+
+// Marks the program busy (hourglass) or ready; never lowers peClosing or above.
+VN_CORE_EXPORT void Working(bool fAreWorking = false);
+
+// True when a loaded window has exactly this object name.
+VN_CORE_EXPORT bool IsFormLoaded(const QString &formName);
+
+// Windows mark themselves loaded in their load and unloaded when they close.
+VN_CORE_EXPORT void MarkFormLoaded(QWidget *form, bool loaded);

@@ -1,0 +1,114 @@
+#include "core/RunLog.h"
+
+#include "core/Globals.h"
+#include "platform/EventLog.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+QString prefixOf(qint32 flags)
+{
+    switch (flags) {
+    case 1: return QStringLiteral("ERROR: ");
+    case 2: return QStringLiteral("WARNING: ");
+    case 4: return QStringLiteral("INFO: ");
+    default: return QStringLiteral("UNKNOWN: ");
+    }
+}
+
+QString oneLine(QString text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    return text.replace(breaks, QStringLiteral(" "));
+}
+
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+} // namespace
+
+QString LogFilePath()
+{
+    return platform::appPath(QStringLiteral("Log.dat"));
+}
+
+QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags)
+{
+    QString message;
+    if (!theFormName.isEmpty() && !theProcedure.isEmpty())
+        message = theFormName + QStringLiteral("::") + theProcedure + QLatin1Char(':') + theText;
+    else if (!theFormName.isEmpty())
+        message = theFormName + QLatin1Char(':') + theText;
+    else if (!theProcedure.isEmpty())
+        message = theProcedure + QLatin1Char(':') + theText;
+    else
+        message = theText;
+    return prefixOf(Flags) + oneLine(message);
+}
+
+void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+               bool StoreToNTLog, bool DisplayMessage)
+{
+    try {
+        const QString entry = LogEntryText(theFormName, theProcedure, theText, Flags);
+        if (DisplayMessage) {
+            const platform::MsgIcon icon = Flags == 1   ? platform::MsgIcon::Critical
+                                           : Flags == 4 ? platform::MsgIcon::Information
+                                                        : platform::MsgIcon::Exclamation;
+            platform::MessageBox::show(entry, QStringLiteral("Vondrel - Logged Incident Report"), icon);
+        }
+        const QString stamp = QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy MMMM dd HH:mm"));
+        const QString line = stamp + QStringLiteral("  ") + entry;
+        platform::appendLine(LogFilePath(), line);
+        if (StoreToNTLog)
+            platform::writeEventLog(Flags, line);
+    } catch (...) {
+        // The log never takes the caller's error handling away.
+    }
+}
+
+void DoLimitLogFile()
+{
+    const GlobalState &g = G();
+    if (!g.LimitLogFile)
+        return;
+    const QString path = LogFilePath();
+    const QFileInfo fi(path);
+    if (!fi.exists()) {
+        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be found: ") + path, 1);
+        return;
+    }
+    const qint64 limit = static_cast<qint64>(g.LimitLogFileKB) * 1024;
+    if (fi.size() <= limit)
+        return;
+    QStringList lines;
+    if (!platform::readLines(path, lines)) {
+        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be read: ") + path, 1);
+        return;
+    }
+    if (lines.isEmpty())
+        lines << QString();
+    const qsizetype n = lines.size();
+    QStringList kept;
+    for (qsizetype i = (n - 1) / 2; i < n; ++i) {
+        const QString t = trimBlanks(lines.at(i));
+        if (!t.isEmpty())
+            kept << t;
+    }
+    if (!platform::writeLines(path, kept))
+        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be written: ") + path, 1);
+}

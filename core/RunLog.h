@@ -1,0 +1,19 @@
+#pragma once
+// The run log "Log.dat" in the application folder.
+#include "core/Export.h"
+
+#include <QString>
+
+// Appends one line: "YYYY MMMM DD HH:MM", two blanks, the level prefix and the message.
+// Never throws; a message with line breaks is written on one line.
+VN_CORE_EXPORT void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
+                              qint32 Flags, bool StoreToNTLog = false, bool DisplayMessage = false);
+
+// The line RecordLog would write, without the time stamp (prefix + message).
+VN_CORE_EXPORT QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText,
+                                    qint32 Flags);
+
+// Halves the log when it is longer than LimitLogFileKB kilobytes and LimitLogFile is on.
+VN_CORE_EXPORT void DoLimitLogFile();
+
+VN_CORE_EXPORT QString LogFilePath();

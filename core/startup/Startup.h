@@ -1,0 +1,32 @@
+#pragma once
+// The program's start-up sequence.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Steps of Main that call other parts of the program. Tests replace them to follow the order.
+struct StartupSteps {
+    std::function<bool()> validateTables;     // CFormat: CreateDB(false) + CreateDBStruct; true = tables created
+    std::function<void()> verifyData;
+    std::function<void()> enableMenus;
+    std::function<void()> applySecurity;
+    std::function<void()> showMainWindow;
+    std::function<void(bool)> processLogin;
+    std::function<void()> movieCounts;
+    std::function<void()> showListEditor;     // the lookup list editor, modeless
+    std::function<void()> showTipWindow;      // modal
+    std::function<void(bool)> setShowTipsCheck;
+    std::function<void()> limitLogFile;
+};
+
+StartupSteps &Steps();
+void ResetStartupSteps();
+
+// Entry procedure: from launch to the ready main window. `args` are the command-line
+// arguments after the program name.
+void Main(const QStringList &args);
+void InitializeVariables();
+void ReleaseGlobals();
+void SetSplashStatus(const QString &text);
+// The "debug" switch: the whole command line, lower-cased, is "debug".
+bool IsDebugCommandLine(const QStringList &args);

@@ -1,0 +1,3 @@
+#pragma once
+// Shows the lookup list editor (modeless, inside the main window).
+void ShowListEditor();

@@ -1,0 +1,12 @@
+#pragma once
+// What the start-up needs of the main window and its neighbours.
+#include <QString>
+
+// Registers the main window with the core services (created on first use).
+void InstallMainWindow();
+// True while any top-level window of the program is visible.
+bool AnyWindowOpen();
+// The tip of the day, modal.
+void ShowTipWindowModal();
+// The check mark of Help > Show Tips at Startup.
+void SetShowTipsCheck(bool on);

@@ -1,0 +1,64 @@
+#include "platform/TextFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace platform {
+
+QStringList splitLines(const QByteArray &data)
+{
+    const QString text = QString::fromUtf8(data);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << text.mid(start, i - start);
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+bool readLines(const QString &path, QStringList &lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    lines = splitLines(data);
+    return true;
+}
+
+bool appendLine(const QString &path, const QString &line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray data = line.toUtf8() + "\r\n";
+    return f.write(data) == data.size();
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &l : lines) {
+        const QByteArray data = l.toUtf8() + "\r\n";
+        if (f.write(data) != data.size()) {
+            f.cancelWriting();
+            return false;
+        }
+    }
+    return f.commit();
+}
+
+} // namespace platform

@@ -1,0 +1,136 @@
+#include "core/Captions.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "platform/TextFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+
+namespace {
+
+// A bare main window with the language menu and its design-time item.
+class FakeMain : public MainWindowLink {
+public:
+    FakeMain()
+    {
+        menu.addAction(QStringLiteral("(design)"));
+    }
+    QMainWindow *window() override { return &win; }
+    QMdiArea *mdiArea() override { return nullptr; }
+    QMenu *languageMenu() override { return &menu; }
+    void setStatusText(int, const QString &) override {}
+    QMainWindow win;
+    QMenu menu;
+};
+
+class CaptionsTest : public vntest::Env {
+protected:
+    void SetUp() override
+    {
+        Env::SetUp();
+        fake = std::make_unique<FakeMain>();
+        SetMainWindowProvider([this] { return fake.get(); });
+    }
+    void TearDown() override
+    {
+        SetMainWindowProvider({});
+        ForgetMainWindow();
+        fake.reset();
+        Env::TearDown();
+    }
+    QStringList logLines() const
+    {
+        QStringList l;
+        platform::readLines(path(QStringLiteral("Log.dat")), l);
+        return l;
+    }
+    std::unique_ptr<FakeMain> fake;
+};
+
+} // namespace
+
+TEST(CaptionsStrip, CommentRules)
+{
+    struct Case { const char *in, *out; };
+    const Case cases[] = {
+        {"// a comment", ""}, {"&File", "&File"}, {"Word  // note", "Word  "}, {"   ", "   "},
+        {"a/b", "a/b"}, {"http://x", "http:"}, {"  // indented", "  "},
+    };
+    for (const Case &c : cases) {
+        QString s = QString::fromLatin1(c.in);
+        StripComment(s);
+        EXPECT_EQ(s, QString::fromLatin1(c.out)) << c.in;
+    }
+}
+
+TEST_F(CaptionsTest, NumberingSkipsCommentsAndEmptyLinesAndWarnsOnSurplus)
+{
+    G().CurrentLanguage = QStringLiteral("xx");
+    writeFile(QStringLiteral("lang/xx/buttons.xx"), "// header\r\nOK\r\n\r\nWord  // c\r\n   \r\n// mid\nFour\rFive\r\nSix\r\n");
+    QVector<QString> table(5);
+    ASSERT_TRUE(LoadLanguageFile(QStringLiteral("buttons"), table));
+    EXPECT_EQ(table, (QVector<QString>{"OK", "Word  ", "   ", "Four", "Five"}));
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("WARNING: LoadLanguageFile:") + path(QStringLiteral("lang/xx/buttons.xx")) +
+                                QStringLiteral(" more information than expected.")))
+        << log[0].toStdString();
+
+    // Fewer lines leave the rest empty; a missing file leaves the table as it was.
+    QVector<QString> menus(3, QStringLiteral("old"));
+    EXPECT_FALSE(LoadLanguageFile(QStringLiteral("menus"), menus));
+    EXPECT_EQ(menus, QVector<QString>(3, QStringLiteral("old")));
+}
+
+TEST_F(CaptionsTest, UnknownLanguageGivesEmptyCaptionsWithoutWarnings)
+{
+    G().CurrentLanguage = QStringLiteral("zz");
+    LoadLanguage();
+    for (const auto *t : {&G().MenuCaptions, &G().FormCaptions, &G().ButtonCaptions})
+        for (const QString &c : *t)
+            EXPECT_TRUE(c.isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(CaptionsTest, DeliveredEnglishFilesFillEveryTableExactly)
+{
+    LoadLanguage();
+    EXPECT_EQ(G().MenuCaptions.at(0), QStringLiteral("&File"));
+    EXPECT_EQ(G().ButtonCaptions.at(0), QStringLiteral("OK"));
+    EXPECT_FALSE(G().FormCaptions.at(123).isEmpty());
+    EXPECT_FALSE(G().ButtonCaptions.at(34).isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());  // no surplus lines
+    ASSERT_GE(G().InstalledLanguages.size(), 1);
+    EXPECT_EQ(G().InstalledLanguages.at(0).Code, QStringLiteral("en"));
+}
+
+TEST_F(CaptionsTest, LanguageListFillsTheMenuAndMarksTheCurrentLanguage)
+{
+    G().CurrentLanguage = QStringLiteral("de");
+    writeFile(QStringLiteral("lang/languagelist.dat"),
+              "// languages\r\nEnglish\ten\r\n\r\nDeutsch\tde\r\nbroken line\r\nOdd\tx\ty\r\n");
+    LoadLanguageList();
+    const auto &langs = G().InstalledLanguages;
+    ASSERT_EQ(langs.size(), 3);
+    EXPECT_EQ(langs[0].Name, QStringLiteral("English"));
+    EXPECT_EQ(langs[1].Code, QStringLiteral("de"));
+    EXPECT_EQ(langs[2].Code, QStringLiteral("x\ty"));  // a second tab stays in the code
+    const QList<QAction *> items = fake->menu.actions();
+    ASSERT_EQ(items.size(), 3);  // the design-time item is reused
+    EXPECT_EQ(items[0]->text(), QStringLiteral("English"));
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_FALSE(items[2]->isChecked());
+    // The broken line is skipped with a warning instead of ending the start-up.
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("WARNING: LoadLanguageList:")));
+
+    G().CurrentLanguage = QStringLiteral("fr");
+    LoadLanguageList();
+    for (QAction *a : fake->menu.actions())
+        EXPECT_FALSE(a->isChecked());
+}

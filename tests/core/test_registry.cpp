@@ -1,0 +1,65 @@
+#include "core/Registry.h"
+#include "platform/Settings.h"
+#include "tests/support/TestEnv.h"
+
+class RegistryTest : public vntest::Env {};
+
+TEST_F(RegistryTest, DefaultsAndKinds)
+{
+    RegSettingValue def;
+    def.NumValue = -666;
+    def.StrValue = QStringLiteral("ignored");
+    // Missing value: the default of the requested kind; the other field stays empty.
+    const RegSettingValue login = GetRegSetting(QStringLiteral("Login"), QString(), def, kRegNumber);
+    EXPECT_EQ(login.NumValue, -666);
+    EXPECT_TRUE(login.StrValue.isEmpty());
+    const RegSettingValue lang = GetRegSetting(QStringLiteral("DefaultLang"), QString(), def, kRegText);
+    EXPECT_EQ(lang.StrValue, QStringLiteral("ignored"));
+    EXPECT_EQ(lang.NumValue, 0);
+    // Any other kind reads nothing and writes nothing.
+    const RegSettingValue other = GetRegSetting(QStringLiteral("Login"), QString(), def, 7);
+    EXPECT_EQ(other.NumValue, 0);
+    EXPECT_TRUE(other.StrValue.isEmpty());
+    SaveRegSetting(QStringLiteral("Login"), QString(), 5, QStringLiteral("5"), 7);
+    EXPECT_FALSE(platform::SettingsStore::exists(QString(), QStringLiteral("Login")));
+}
+
+TEST_F(RegistryTest, WrittenValuesReadBackAndWrongKindsGiveTheDefault)
+{
+    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+    EXPECT_EQ(GetRegNumber(QStringLiteral("Login"), QString(), -666), 0);
+    SaveRegSetting(QStringLiteral("FontSize"), QString(), 0, QStringLiteral("ten"), kRegText);
+    EXPECT_EQ(GetRegNumber(QStringLiteral("FontSize"), QString(), 10), 10);
+    platform::SettingsStore::writeText(QString(), QStringLiteral("LimitLogFileKB"), QStringLiteral("512kb"));
+    EXPECT_EQ(GetRegNumber(QStringLiteral("LimitLogFileKB"), QString(), 99), 99);
+    // A section with one leading backslash is the same section.
+    SaveRegSetting(QStringLiteral("Width"), QStringLiteral("\\Main"), 12000, QString(), kRegNumber);
+    EXPECT_EQ(GetRegNumber(QStringLiteral("Width"), QStringLiteral("Main"), 11850), 12000);
+    EXPECT_EQ(GetRegNumber(QStringLiteral("Width"), QString(), 11850), 11850);
+}
+
+TEST_F(RegistryTest, TextIsCutAtItsFirstNul)
+{
+    CRegistry reg;
+    QString withNul = QStringLiteral("abc");
+    withNul += QChar(0);
+    withNul += QStringLiteral("def");
+    ASSERT_TRUE(reg.SaveSettingString(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("PassPhrase"), withNul));
+    EXPECT_EQ(GetRegText(QStringLiteral("PassPhrase"), QString(), QString()), QStringLiteral("abc"));
+}
+
+TEST_F(RegistryTest, ByteValues)
+{
+    CRegistry reg;
+    EXPECT_EQ(reg.GetSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob")).toInt(), 0);
+    EXPECT_EQ(reg.GetSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob"), QByteArray("d")).toByteArray(),
+              QByteArray("d"));
+    ASSERT_TRUE(reg.SaveSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob"), QByteArray("\x00\x01\xff", 3)));
+    EXPECT_EQ(reg.GetSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob")).toByteArray(),
+              QByteArray("\x00\x01\xff", 3));
+    // A binary value is neither text nor number.
+    EXPECT_EQ(reg.GetSettingString(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    ASSERT_TRUE(reg.DeleteValue(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob")));
+    EXPECT_FALSE(platform::SettingsStore::exists(QString(), QStringLiteral("Blob")));
+}

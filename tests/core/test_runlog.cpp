@@ -1,0 +1,119 @@
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QRegularExpression>
+
+class RunLogTest : public vntest::Env {
+protected:
+    QStringList logLines() const
+    {
+        QStringList lines;
+        platform::readLines(path(QStringLiteral("Log.dat")), lines);
+        return lines;
+    }
+};
+
+TEST(RunLogFormat, NameProcedureAndLevel)
+{
+    struct Case { const char *name, *proc; qint32 flags; const char *want; };
+    const Case cases[] = {
+        {"CFormat", "CreateDBStruct", 1, "ERROR: CFormat::CreateDBStruct:boom"},
+        {"frmLogin", "", 2, "WARNING: frmLogin:boom"},
+        {"", "Main()", 4, "INFO: Main():boom"},
+        {"", "", 4, "INFO: boom"},
+        {"x", "y", 3, "UNKNOWN: x::y:boom"},
+        {"", "", 0, "UNKNOWN: boom"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LogEntryText(QString::fromLatin1(c.name), QString::fromLatin1(c.proc), QStringLiteral("boom"), c.flags),
+                  QString::fromLatin1(c.want));
+}
+
+TEST_F(RunLogTest, AppendsOneStampedLinePerEntry)
+{
+    RecordLog(QString(), QString(), QStringLiteral("Program Startup..."), 4);
+    RecordLog(QStringLiteral("frmX"), QStringLiteral("Load"), QStringLiteral("line one\r\nline two\nthree"), 1);
+    const QByteArray raw = readFile(QStringLiteral("Log.dat"));
+    EXPECT_TRUE(raw.endsWith("\r\n"));
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    const QRegularExpression stamp(QStringLiteral("^\\d{4} (January|February|March|April|May|June|July|August|September|"
+                                                  "October|November|December) \\d{2} \\d{2}:\\d{2}  "));
+    EXPECT_TRUE(stamp.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  INFO: Program Startup...")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  ERROR: frmX::Load:line one line two three"))) << lines[1].toStdString();
+}
+
+TEST_F(RunLogTest, DisplayMessageShowsTheEntryWithTheLevelIcon)
+{
+    platform::ScriptedAnswerer answers;
+    RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("WriteXML"), QStringLiteral("disk full"), 1, false, true);
+    RecordLog(QString(), QString(), QStringLiteral("odd"), 3, false, true);
+    RecordLog(QString(), QString(), QStringLiteral("fine"), 4, false, true);
+    ASSERT_EQ(answers.asked().size(), 3u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
+    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("ERROR: CXMLReport::WriteXML:disk full"));
+    EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(answers.asked()[1].icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(answers.asked()[2].icon, platform::MsgIcon::Information);
+}
+
+TEST_F(RunLogTest, LimitTrimsOnlyAboveTheLimitInKilobytes)
+{
+    G().LimitLogFile = true;
+    G().LimitLogFileKB = 1;
+    // 1024 bytes exactly: left alone.
+    QByteArray exact;
+    for (int i = 0; i < 16; ++i)
+        exact += QByteArray(62, 'a' + i) + "\r\n";
+    ASSERT_EQ(exact.size(), 1024);
+    writeFile(QStringLiteral("Log.dat"), exact);
+    DoLimitLogFile();
+    EXPECT_EQ(readFile(QStringLiteral("Log.dat")), exact);
+
+    writeFile(QStringLiteral("Log.dat"), exact + "q\r\n");  // 17 lines, over the limit
+    DoLimitLogFile();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 9);  // indexes 8..16
+    EXPECT_EQ(lines.first(), QString(62, QLatin1Char('i')));
+    EXPECT_EQ(lines.last(), QStringLiteral("q"));
+
+    // Switched off: nothing happens.
+    G().LimitLogFile = false;
+    writeFile(QStringLiteral("Log.dat"), exact + exact);
+    DoLimitLogFile();
+    EXPECT_EQ(readFile(QStringLiteral("Log.dat")).size(), 2048);
+}
+
+TEST_F(RunLogTest, TrimKeepsTheSecondHalfWithoutBlankLines)
+{
+    G().LimitLogFile = true;
+    G().LimitLogFileKB = 0;
+    struct Case { int lines; int firstKept; };
+    for (const Case c : {Case{10, 5}, Case{11, 6}, Case{1, 1}}) {
+        QByteArray data;
+        for (int i = 1; i <= c.lines; ++i)
+            data += "line" + QByteArray::number(i) + "\r\n";
+        writeFile(QStringLiteral("Log.dat"), data);
+        DoLimitLogFile();
+        const QStringList lines = logLines();
+        ASSERT_EQ(lines.size(), c.lines - c.firstKept + 1) << c.lines;
+        EXPECT_EQ(lines.first(), QStringLiteral("line%1").arg(c.firstKept));
+        EXPECT_EQ(lines.last(), QStringLiteral("line%1").arg(c.lines));
+    }
+    writeFile(QStringLiteral("Log.dat"), "a\r\nb\r\n   \r\n\r\n  kept  \r\nlast\n");
+    DoLimitLogFile();
+    EXPECT_EQ(readFile(QStringLiteral("Log.dat")), QByteArray("kept\r\nlast\r\n"));
+}
+
+TEST_F(RunLogTest, MissingLogIsLoggedWhichCreatesIt)
+{
+    G().LimitLogFile = true;
+    DoLimitLogFile();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("ERROR: DoLimitLogFile:")));
+}

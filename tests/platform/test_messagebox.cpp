@@ -1,0 +1,20 @@
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(MessageBoxSeam, ScriptedAnswersAndRecordsRequests)
+{
+    ScriptedAnswerer answers;
+    answers.push(MsgAnswer::No);
+    answers.setDefault(MsgAnswer::Yes);
+    EXPECT_EQ(MessageBox::show(QStringLiteral("Quit?"), QStringLiteral("Vondrel - Quit"), MsgIcon::Question, MsgButtons::YesNo),
+              MsgAnswer::No);
+    EXPECT_EQ(MessageBox::show(QStringLiteral("Again?")), MsgAnswer::Yes);
+    ASSERT_EQ(answers.asked().size(), 2u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Quit"));
+    EXPECT_EQ(answers.asked()[0].icon, MsgIcon::Question);
+    // A box given no title shows the product title.
+    EXPECT_EQ(answers.asked()[1].title, MessageBox::productTitle());
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Every test case runs in its own application folder with its own settings file.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vntest {
+
+class Env : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The case's application folder (also $VONDREL_HOME).
+    QString home() const;
+    QString path(const QString &relative) const;
+    // Writes a file (CRLF kept as given) below the application folder, creating folders.
+    void writeFile(const QString &relative, const QByteArray &data) const;
+    QByteArray readFile(const QString &relative) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+} // namespace vntest
