@@ -1,6 +1,12 @@
 #include "list_editor/ListEditorAccess.h"
 
+#include "main_window/Forms.h"
+
+
+// Stand-in until the lookup list editor is built: a labelled child window named frmEditListings.
 void ShowListEditor()
 {
-    // The lookup list editor is not part of the program yet.
+    if (FindForm(QStringLiteral("frmEditListings")))
+        return;
+    ShowStandInForm(QStringLiteral("frmEditListings"), QStringLiteral("Edit Lookup Lists"));
 }

@@ -78,11 +78,6 @@ bool AnyWindowOpen()
     return false;
 }
 
-void ShowTipWindowModal()
-{
-    // The tip of the day arrives with the administration windows.
-}
-
 void SetShowTipsCheck(bool on)
 {
     if (MainWindowLink *mw = MainWindow())

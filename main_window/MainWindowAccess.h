@@ -6,7 +6,5 @@
 void InstallMainWindow();
 // True while any top-level window of the program is visible.
 bool AnyWindowOpen();
-// The tip of the day, modal.
-void ShowTipWindowModal();
 // The check mark of Help > Show Tips at Startup.
 void SetShowTipsCheck(bool on);

@@ -11,6 +11,7 @@
 #include "core/RunLog.h"
 #include "core/startup/frmSplash.h"
 #include "list_editor/ListEditorAccess.h"
+#include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -44,7 +45,7 @@ StartupSteps defaultSteps()
     s.processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
     s.movieCounts = [] { MovieCounts(); };
     s.showListEditor = [] { ShowListEditor(); };
-    s.showTipWindow = [] { ShowTipWindowModal(); };
+    s.showTipWindow = [] { ShowTipModal(); };
     s.setShowTipsCheck = [](bool on) { SetShowTipsCheck(on); };
     s.limitLogFile = [] { DoLimitLogFile(); };
     return s;

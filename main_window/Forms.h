@@ -1,0 +1,29 @@
+#pragma once
+// Opening the program's windows. Each window is one global instance, created on first use
+// and kept for the whole run. Windows that are not built yet are stand-ins (StandIns.cpp):
+// when a window is built, its function moves from there into the window's own file.
+#include <QString>
+
+class QWidget;
+
+void ShowAddMovie();            // frmAddMovie, the movie record editor
+void ShowViewListing();         // frmViewListing, the library browser
+void ShowSearch();              // frmSearch
+void ShowBorrowed();            // frmBorrowed, the loan desk
+void ShowReportView(int code);  // frmReportView with ViewReport = code (0..10)
+void ShowReportSettings();      // frmReportSettings
+bool ShowLoginModal();          // frmLogin; true when a user logged in
+void ShowSecurity();            // frmSecurity
+void ShowOptions();             // frmOptions
+void ShowDirectSQL();           // frmDirectSQL
+void ShowAboutModal();          // frmAbout
+void ShowIssues();              // frmIssues, the known issues
+void ShowDesiredChanges();      // frmDesiredChanges
+void ShowTipModal();            // frmTip
+void ShowViewRunLog();          // frmViewRunLog
+
+// A labelled placeholder child window for a window that is not built yet.
+void ShowStandInForm(const QString &name, const QString &title);
+
+// The window of that object name when it exists (loaded or not), else nullptr.
+QWidget *FindForm(const QString &name);
