@@ -1,0 +1,40 @@
+#pragma once
+// Shows a local XML document through the XSL style sheet its xml-stylesheet instruction
+// names (libxslt; no network, no file writes from a sheet), a plain HTML file as it is,
+// and "about:blank" as an empty page. Links to http/https open in the user's browser.
+#include "platform/Export.h"
+
+#include <QString>
+#include <QTextBrowser>
+
+namespace platform {
+
+// The HTML that the XML file's style sheet makes of it. False with a message for the
+// user when the file, its style sheet or the transformation fails.
+VN_PLATFORM_EXPORT bool renderXmlFile(const QString &xmlPath, QString *html, QString *error);
+
+class VN_PLATFORM_EXPORT WebView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit WebView(QWidget *parent = nullptr);
+
+    // A local file path or "about:blank" (any case).
+    void navigate(const QString &target);
+    // What navigate was last given.
+    QString currentTarget() const { return m_target; }
+    // Why the last file could not be shown; empty when it was shown.
+    QString errorText() const { return m_error; }
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    void openLink(const QUrl &url);
+    void showError(const QString &text);
+
+    QString m_target;
+    QString m_error;
+    QString m_baseFolder;
+};
+
+} // namespace platform

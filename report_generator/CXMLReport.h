@@ -1,0 +1,192 @@
+#pragma once
+// The report generator: writes the single-movie document "report.xml", the eleven
+// category reports with their change stamp "report.dat", and the twelve style sheets
+// expanded from the templates, all into the folder "Reports" of the application folder.
+// An object serves one use of its caller and is released right after.
+#include "core/Globals.h"
+#include "report_generator/Export.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QSqlQuery;
+namespace vnpages {
+class DocWriter;
+}
+
+struct LinkEntry {
+    QString Text;  // what the link shows
+    QString Link;  // its address
+};
+
+struct ColorHexRecord {
+    QString VBHex;    // prefix + blue, green, red digits
+    QString HTMLHex;  // prefix + red, green, blue digits
+    quint8 Red = 0;
+    quint8 Green = 0;
+    quint8 Blue = 0;
+};
+
+class VN_PAGES_EXPORT CXMLReport {
+public:
+    CXMLReport();
+    ~CXMLReport();
+    CXMLReport(const CXMLReport &) = delete;
+    CXMLReport &operator=(const CXMLReport &) = delete;
+
+    // Stored unchecked; RebuildXSL stops before its next template from peClosing on.
+    void setProgram_Status(Program_Status value) { m_status = value; }
+    Program_Status programStatus() const { return m_status; }
+
+    // Positions 0 to 500; any other position is ignored. Values are kept as given.
+    void StoreIFrame(const QString &Code, qint16 WhichOne);
+    void StoreLinks(const QString &Link, const QString &Text, qint16 WhichOne);
+    void StoreMisc(const QString &Data, qint16 WhichOne);
+    void StoreActor(const QString &Actor, qint16 WhichOne);
+    void StoreCharacter(const QString &Character, qint16 WhichOne);
+    void StoreDirector(const QString &Director, qint16 WhichOne);
+    void StoreWriter(const QString &Writer, qint16 WhichOne);
+    void StoreProducer(const QString &Producer, qint16 WhichOne);
+    void StoreExecProducer(const QString &ExecProducer, qint16 WhichOne);
+
+    // Title is kept with every "&" written as "&amp;" and read back in that form.
+    void setTitle(const QString &v);
+    QString Title() const { return m_Title; }
+    void setYearReleased(const QString &v) { m_YearReleased = v; }
+    QString YearReleased() const { return m_YearReleased; }
+    void setRunningTime(const QString &v) { m_RunningTime = v; }
+    QString RunningTime() const { return m_RunningTime; }
+    void setStudio(const QString &v) { m_Studio = v; }
+    QString Studio() const { return m_Studio; }
+    void setGenre(const QString &v) { m_Genre = v; }
+    QString Genre() const { return m_Genre; }
+    void setPresentation(const QString &v) { m_Presentation = v; }
+    QString Presentation() const { return m_Presentation; }
+    void setMovieType(const QString &v) { m_MovieType = v; }
+    QString MovieType() const { return m_MovieType; }
+    void setMovieFormat(const QString &v) { m_MovieFormat = v; }
+    QString MovieFormat() const { return m_MovieFormat; }
+    void setEdition(const QString &v) { m_Edition = v; }
+    QString Edition() const { return m_Edition; }
+    void setLanguage(const QString &v) { m_Language = v; }
+    QString Language() const { return m_Language; }
+    void setOwner(const QString &v) { m_Owner = v; }
+    QString Owner() const { return m_Owner; }
+    void setEncoding(const QString &v) { m_Encoding = v; }
+    QString Encoding() const { return m_Encoding; }
+    void setLayers(const QString &v) { m_Layers = v; }
+    QString Layers() const { return m_Layers; }
+    void setSides(const QString &v) { m_Sides = v; }
+    QString Sides() const { return m_Sides; }
+    void setRating(const QString &v) { m_Rating = v; }
+    QString Rating() const { return m_Rating; }
+    void setPurchaseDate(const QString &v) { m_PurchaseDate = v; }
+    QString PurchaseDate() const { return m_PurchaseDate; }
+    void setPurchasePrice(const QString &v) { m_PurchasePrice = v; }
+    QString PurchasePrice() const { return m_PurchasePrice; }
+    void setPurchaseCondition(const QString &v) { m_PurchaseCondition = v; }
+    QString PurchaseCondition() const { return m_PurchaseCondition; }
+    void setReplacementCost(const QString &v) { m_ReplacementCost = v; }
+    QString ReplacementCost() const { return m_ReplacementCost; }
+    void setYourRating(const QString &v) { m_YourRating = v; }
+    QString YourRating() const { return m_YourRating; }
+    void setWebsite(const QString &v) { m_Website = v; }
+    QString Website() const { return m_Website; }
+    void setFrontCoverPic(const QString &v) { m_FrontCoverPic = v; }
+    QString FrontCoverPic() const { return m_FrontCoverPic; }
+    void setBackCoverPic(const QString &v) { m_BackCoverPic = v; }
+    QString BackCoverPic() const { return m_BackCoverPic; }
+    void setAdditionalInfo(const QString &v) { m_AdditionalInfo = v; }
+    QString AdditionalInfo() const { return m_AdditionalInfo; }
+
+    // Expands the templates into the style sheets: all twelve, or only the missing ones.
+    void RebuildXSL(bool OnlyIfNotExist = false);
+    // Expands one template; true when the style sheet was written whole (a sheet that
+    // could not be written whole keeps its earlier content).
+    bool WriteXSL(const QString &theXSLInput, const QString &theXSLOutput = QString());
+    // True: the single-movie document. False: the category reports, when they are due.
+    void WriteXML(bool ViewReportOnly = false);
+
+    // Each writes its document and returns true when it was written whole; a document
+    // that could not be written whole keeps its earlier content.
+    bool WriteAllReports();
+    bool WriteTitleReports();
+    bool WriteYearReports();
+    bool WriteActorReports();
+    bool WriteCharacterReports();
+    bool WriteDirectorReports();
+    bool WriteProducerReports();
+    bool WriteExecProducerReports();
+    bool WriteWriterReports();
+    bool WriteStudioReports();
+    bool WriteRunningTimeReports();
+
+    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+                   bool StoreToNTLog = false, bool DisplayMessage = false);
+    // Busy (hourglass) or ready for this object only; never lowers peClosing or above.
+    void Working(bool fAreWorking = false);
+
+    // Read access to the state, for callers that check what an object holds.
+    const QStringList &Actors() const { return m_Actors; }
+    const QStringList &Characters() const { return m_Characters; }
+    const QStringList &Writers() const { return m_Writers; }
+    const QStringList &Directors() const { return m_Directors; }
+    const QStringList &Producers() const { return m_Producers; }
+    const QStringList &ExecProducers() const { return m_ExecProducers; }
+    const QStringList &MiscData() const { return m_MiscData; }
+    const QVector<LinkEntry> &Links() const { return m_Links; }
+    const QStringList &IFrames() const { return m_IFrames; }
+    qint32 BodyBackColor() const { return m_BodyBackColor; }
+    qint32 BodyForeColor() const { return m_BodyForeColor; }
+    qint32 CategoryBackColor() const { return m_CategoryBackColor; }
+    qint32 CategoryForeColor() const { return m_CategoryForeColor; }
+    qint32 SubItemBackColor() const { return m_SubItemBackColor; }
+    qint32 SubItemForeColor() const { return m_SubItemForeColor; }
+    QString CatalogConnectString() const { return m_CatalogConnectString; }
+
+    // The twelve templates in the order they are expanded ("actors.h" ... "report.h").
+    static const QStringList &TemplateNames();
+    // The eleven category report files ("Actors.xml" ... "Years.xml").
+    static const QStringList &ReportFileNames();
+
+private:
+    enum class Body { Flat, Grouped, Years };
+    struct ReportSpec;
+
+    static QString EscapeAmpersands(const QString &text);
+    // False when the template could not be read (it is missing or unreadable).
+    bool ParseFile(const QString &path, QStringList &lines);
+    ColorHexRecord ColorToHex(qint32 colour, const QString &prefix) const;
+    void ReplaceColorTags(QString &line) const;
+    bool WriteXSLViewReport();
+
+    bool writeCategoryReport(const ReportSpec &spec);
+    bool writeMovieRecords(QSqlQuery &movies, QSqlQuery &cast, QSqlQuery &crew, vnpages::DocWriter &out);
+    void regenerateIfDue();
+    QString reportsFolder() const;
+    // Lets pending events other than user input run, at most every 50 ms.
+    void pumpEvents();
+
+    Program_Status m_status = peLoggingIn;
+    bool m_cursorPushed = false;
+    QString m_appFolder;
+    QElapsedTimer m_pumpClock;
+
+    QString m_Title, m_YearReleased, m_RunningTime, m_Studio, m_Genre, m_Presentation, m_MovieType, m_MovieFormat,
+        m_Edition, m_Language, m_Owner, m_Encoding, m_Layers, m_Sides, m_Rating, m_PurchaseDate, m_PurchasePrice,
+        m_PurchaseCondition, m_ReplacementCost, m_YourRating, m_Website, m_FrontCoverPic, m_BackCoverPic,
+        m_AdditionalInfo;
+
+    QStringList m_Actors, m_Characters, m_Writers, m_Directors, m_Producers, m_ExecProducers, m_MiscData, m_IFrames;
+    QVector<LinkEntry> m_Links;
+
+    qint32 m_BodyBackColor = 0xEEEEEE;
+    qint32 m_BodyForeColor = 0x222222;
+    qint32 m_CategoryBackColor = 0x444444;
+    qint32 m_CategoryForeColor = 0xEEEEEE;
+    qint32 m_SubItemForeColor = 0x444444;
+    qint32 m_SubItemBackColor = 0xAAAAAA;
+    QString m_CatalogConnectString;
+};

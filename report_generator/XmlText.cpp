@@ -1,0 +1,262 @@
+#include "report_generator/XmlText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace vnpages {
+
+namespace {
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Names are written as single bytes, so only ASCII and Latin-1 letters are taken.
+bool isNameStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || (u >= 0xC0 && u <= 0xD6) ||
+           (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0xFF);
+}
+
+bool isNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return isNameStart(c) || (u >= '0' && u <= '9') || u == '.' || u == 0xB7;
+}
+
+// Length of the well-formed reference that starts at text[at] (an "&"), or 0.
+qsizetype referenceLength(const QString &text, qsizetype at)
+{
+    static const char *const named[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    const QStringView rest = QStringView(text).mid(at + 1);
+    for (const char *n : named) {
+        if (rest.startsWith(QLatin1String(n)))
+            return 1 + qsizetype(qstrlen(n));
+    }
+    if (!rest.startsWith(QLatin1Char('#')))
+        return 0;
+    const bool hex = rest.size() > 1 && rest.at(1) == QLatin1Char('x');
+    qsizetype i = hex ? 2 : 1;
+    const qsizetype digitsStart = i;
+    while (i < rest.size() && i - digitsStart < 8) {
+        const QChar c = rest.at(i);
+        const bool digit = hex ? c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
+                               : (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!digit)
+            break;
+        ++i;
+    }
+    if (i == digitsStart || i >= rest.size() || rest.at(i) != QLatin1Char(';'))
+        return 0;
+    bool ok = false;
+    const uint value = rest.mid(digitsStart, i - digitsStart).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || !isXmlChar(value))
+        return 0;
+    return 1 + i + 1;
+}
+
+void appendEscaped(QString &out, QChar c)
+{
+    switch (c.unicode()) {
+    case '&': out += QLatin1String("&amp;"); break;
+    case '<': out += QLatin1String("&lt;"); break;
+    case '>': out += QLatin1String("&gt;"); break;
+    default: out += c;
+    }
+}
+
+} // namespace
+
+QString escapeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text)
+        appendEscaped(out, c);
+    return out;
+}
+
+QString escapeKeepingReferences(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('&')) {
+            const qsizetype n = referenceLength(text, i);
+            if (n > 0) {
+                out += QStringView(text).mid(i, n);
+                i += n - 1;
+                continue;
+            }
+        }
+        appendEscaped(out, c);
+    }
+    return out;
+}
+
+QString elementName(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-'))
+            continue;
+        if (isNameChar(c))
+            out += c;
+    }
+    if (out.isEmpty() || !isNameStart(out.at(0)))
+        out.prepend(QLatin1Char('_'));
+    return out;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && text.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+QByteArray encodeLatin1(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(i + 1).unicode());
+            ++i;
+        }
+        if (!isXmlChar(c))
+            c = 0xFFFD;
+        if (c <= 0xFF) {
+            out += char(c);
+        } else {
+            out += "&#";
+            out += QByteArray::number(uint(c));
+            out += ';';
+        }
+    }
+    return out;
+}
+
+DocWriter::DocWriter(const QString &path) : m_file(path)
+{
+    m_file.setDirectWriteFallback(false);
+}
+
+bool DocWriter::open()
+{
+    m_ok = m_file.open(QIODevice::WriteOnly);
+    return m_ok;
+}
+
+void DocWriter::line(const QString &text)
+{
+    m_buffer += encodeLatin1(text);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= 256 * 1024)
+        flush();
+}
+
+void DocWriter::raw(const QByteArray &bytes)
+{
+    m_buffer += bytes;
+}
+
+bool DocWriter::flush()
+{
+    if (m_ok && !m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
+        m_ok = false;
+    m_buffer.clear();
+    return m_ok;
+}
+
+QString DocWriter::errorText() const
+{
+    const QString e = m_file.errorString();
+    return QStringLiteral("%1: %2").arg(m_file.fileName(), e.isEmpty() ? QStringLiteral("write failed") : e);
+}
+
+bool DocWriter::commit()
+{
+    if (!m_file.isOpen())
+        return false;
+    if (!flush()) {
+        m_file.cancelWriting();
+        m_file.commit();
+        return false;
+    }
+    m_ok = m_file.commit();
+    return m_ok;
+}
+
+void DocWriter::cancel()
+{
+    m_buffer.clear();
+    if (m_file.isOpen()) {
+        m_file.cancelWriting();
+        m_file.commit();
+    }
+    m_ok = false;
+}
+
+static const QDate kOleEpoch(1899, 12, 30);
+
+double toOleDate(const QDateTime &localTime)
+{
+    return double(kOleEpoch.daysTo(localTime.date())) + localTime.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDateTime fromOleDate(double days)
+{
+    if (!std::isfinite(days) || days < -657434.0 || days > 2958465.0)
+        return {};
+    double whole = std::floor(days);
+    qint64 ms = qRound64((days - whole) * 86400000.0);
+    if (ms >= 86400000) {
+        whole += 1;
+        ms = 0;
+    }
+    return QDateTime(kOleEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QString generalDate(const QDateTime &localTime)
+{
+    const QLocale loc;
+    QString df = loc.dateFormat(QLocale::ShortFormat);
+    if (!df.contains(QLatin1String("yyyy")))
+        df.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    QString tf = loc.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    tf.remove(zone);
+    const QString date = loc.toString(localTime.date(), df);
+    const QString time = loc.toString(localTime.time(), tf.trimmed());
+    if (localTime.time() == QTime(0, 0))
+        return date;
+    if (localTime.date() == kOleEpoch)
+        return time;
+    return date + QLatin1Char(' ') + time;
+}
+
+QDateTime parseStoredDate(const QString &text)
+{
+    static const char *const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
+                                        "yyyy-MM-dd"};
+    for (const char *f : forms) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+} // namespace vnpages

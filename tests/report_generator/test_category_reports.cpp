@@ -1,0 +1,295 @@
+// The eleven reports of the collection and the change stamp that decides when they are due.
+#include "tests/report_generator/ReportFixture.h"
+
+#include "report_generator/CXMLReport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using vntest::ReportEnv;
+
+const QByteArray kNoEntries = "<html><h1>No Entries found!</h1></html>\r\n";
+
+QByteArray doc(const char *sheet, const QByteArray &body)
+{
+    QByteArray text = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' href='";
+    text += sheet;
+    text += "'?>\r\n\r\n<thereport>\r\n" + body + "</thereport>\r\n";
+    return text;
+}
+
+class CategoryReports : public ReportEnv {
+protected:
+    void SetUp() override
+    {
+        ReportEnv::SetUp();
+        createCatalogue();
+    }
+
+    // Five movies (one title twice), cast and crew with Null and empty keys, keys that
+    // differ only in case, and values that need escaping.
+    void fillCatalogue()
+    {
+        const QString alpha = QStringLiteral("Alpha & Omega");
+        const QString delta = QStringLiteral("Delta <Cut>");
+        a = addMovie({{"Title", alpha}, {"YearReleased", 1999}, {"Studio", "Acme"}, {"RunningTime", "1:45"},
+                      {"Status", 1}, {"PurchaseDate", "2003-02-01 00:00:00"}, {"PurchasePrice", 12.5},
+                      {"Genre", "Drama"}, {"Color", -1}, {"Uploaded", 0}});
+        b = addMovie({{"Title", "beta"}, {"YearReleased", 1999}, {"Studio", "acme"}, {"RunningTime", "1:45"}, {"Status", -2}});
+        g = addMovie({{"Title", "Gamma"}, {"YearReleased", QVariant()}, {"Studio", QVariant()}, {"RunningTime", ""},
+                      {"Status", 0}});
+        d = addMovie({{"Title", delta}, {"YearReleased", 2001}, {"Studio", "Acme"}, {"RunningTime", "2:05"}, {"Status", -1}});
+        addMovie({{"Title", alpha}, {"YearReleased", 1999}, {"Studio", "Acme"}, {"RunningTime", "1:45"}, {"Status", 1}});
+
+        addCast(a, alpha, "Smith", "The \"Boss\"");
+        addCast(b, "beta", "smith", "Boss");
+        addCast(g, "Gamma", QVariant(), "Nobody");
+        addCast(d, delta, "", QVariant());
+        addCast(a, alpha, "Smith", "Twin");
+        addCast(d, delta, "Smith", "Cameo");
+
+        addCrew(a, alpha, "Dee", "Director");
+        addCrew(a, alpha, "Wanda", "Writer");
+        addCrew(a, alpha, "Pat", "Producer");
+        addCrew(a, alpha, "Xena", "Executive Producer");
+        addCrew(a, alpha, "Cole", "Co-Director");
+        addCrew(b, "beta", "Dee", "Director");
+        addCrew(b, "beta", "Nia", "3D Artist");
+        addCrew(g, "Gamma", "Nemo", QVariant());
+        addCrew(d, delta, QVariant(), "Director");
+    }
+
+    double stamp() const
+    {
+        const QByteArray data = report(QStringLiteral("report.dat"));
+        if (data.size() < 8)
+            return -1;
+        const quint64 bits = qFromLittleEndian<quint64>(data.constData());
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+
+    // Marks one report so that a rewrite shows.
+    void mark() const { writeFile(QStringLiteral("Reports/Titles.xml"), "marker"); }
+    bool marked() const { return report(QStringLiteral("Titles.xml")) == "marker"; }
+
+    static void regenerate()
+    {
+        CXMLReport r;
+        r.WriteXML(false);
+    }
+
+    qint64 a = 0, b = 0, g = 0, d = 0;
+};
+
+TEST_F(CategoryReports, FirstCallWritesAllElevenGroupedAndTheStamp)
+{
+    fillCatalogue();
+    const double before = QDate(1899, 12, 30).daysTo(QDate::currentDate()) - 1.0;
+    regenerate();
+
+    EXPECT_EQ(report(QStringLiteral("Actors.xml")),
+              doc("actors.xsl", "        <movies>Gamma</movies>\r\n"
+                                "        <movies>Delta &lt;Cut&gt;</movies>\r\n"
+                                "    <actors>\r\n"
+                                "        <name>Smith</name>\r\n"
+                                "        <movies>Alpha &amp; Omega</movies>\r\n"
+                                "        <movies>Alpha &amp; Omega</movies>\r\n"
+                                "        <movies>Delta &lt;Cut&gt;</movies>\r\n"
+                                "    </actors>\r\n"
+                                "    <actors>\r\n"
+                                "        <name>smith</name>\r\n"
+                                "        <movies>beta</movies>\r\n"
+                                "    </actors>\r\n"));
+    EXPECT_EQ(report(QStringLiteral("Directors.xml")),
+              doc("directors.xsl", "        <movies>Delta &lt;Cut&gt;</movies>\r\n"
+                                   "    <directors>\r\n"
+                                   "        <name>Dee</name>\r\n"
+                                   "        <movies>Alpha &amp; Omega</movies>\r\n"
+                                   "        <movies>beta</movies>\r\n"
+                                   "    </directors>\r\n"));
+    EXPECT_EQ(report(QStringLiteral("Years.xml")),
+              doc("years.xsl", "    <movies>Gamma</movies>\r\n"
+                               "    <years>\r\n"
+                               "        <yearreleased>1999</yearreleased>\r\n"
+                               "    <movies>Alpha &amp; Omega</movies>\r\n"
+                               "    <movies>beta</movies>\r\n"
+                               "    </years>\r\n"
+                               "    <years>\r\n"
+                               "        <yearreleased>2001</yearreleased>\r\n"
+                               "    <movies>Delta &lt;Cut&gt;</movies>\r\n"
+                               "    </years>\r\n"));
+    EXPECT_EQ(report(QStringLiteral("RunningTimes.xml")),
+              doc("runningtimes.xsl", "        <movies>Gamma</movies>\r\n"
+                                      "    <runningtimes>\r\n"
+                                      "        <name>1:45</name>\r\n"
+                                      "        <movies>Alpha &amp; Omega</movies>\r\n"
+                                      "        <movies>Alpha &amp; Omega</movies>\r\n"
+                                      "        <movies>beta</movies>\r\n"
+                                      "    </runningtimes>\r\n"
+                                      "    <runningtimes>\r\n"
+                                      "        <name>2:05</name>\r\n"
+                                      "        <movies>Delta &lt;Cut&gt;</movies>\r\n"
+                                      "    </runningtimes>\r\n"));
+    EXPECT_EQ(report(QStringLiteral("Titles.xml")),
+              doc("titles.xsl", "    <titles>Alpha &amp; Omega</titles>\r\n"
+                                "    <titles>Alpha &amp; Omega</titles>\r\n"
+                                "    <titles>beta</titles>\r\n"
+                                "    <titles>Delta &lt;Cut&gt;</titles>\r\n"
+                                "    <titles>Gamma</titles>\r\n"));
+    const QByteArray studios = report(QStringLiteral("Studios.xml"));
+    EXPECT_EQ(studios.count("<name>Acme</name>"), 1);
+    EXPECT_EQ(studios.count("<name>acme</name>"), 1);
+    const QByteArray characters = report(QStringLiteral("Characters.xml"));
+    EXPECT_TRUE(characters.contains("<name>The \"Boss\"</name>\r\n        <movies>Alpha &amp; Omega</movies>"));
+    EXPECT_TRUE(characters.contains("<thereport>\r\n        <movies>Delta &lt;Cut&gt;</movies>\r\n"
+                                    "    <characters>\r\n        <name>Boss</name>\r\n"));
+    for (const char *file : {"Producers.xml", "ExecProducers.xml", "Writers.xml"})
+        EXPECT_EQ(report(QLatin1String(file)).count("<movies>Alpha &amp; Omega</movies>"), 1) << file;
+    // A Co-Director is in no crew report.
+    for (const char *file : {"Directors.xml", "Producers.xml", "ExecProducers.xml", "Writers.xml"})
+        EXPECT_FALSE(report(QLatin1String(file)).contains("Cole")) << file;
+
+    EXPECT_GE(stamp(), before);
+    EXPECT_LE(stamp(), before + 2.0);
+    for (const QString &file : CXMLReport::ReportFileNames())
+        EXPECT_EQ(vntest::renderError(reports(file)), QString()) << file.toStdString();
+}
+
+TEST_F(CategoryReports, AllMoviesHoldsEveryColumnCastAndCrew)
+{
+    fillCatalogue();
+    CXMLReport r;
+    ASSERT_TRUE(r.WriteAllReports());
+    const QByteArray all = report(QStringLiteral("AllMovies.xml"));
+    EXPECT_EQ(all.count("    <movies>\r\n"), 5);
+    EXPECT_EQ(all.count("        <id>"), 5);
+    EXPECT_EQ(all.count("        <uploaded>"), 5);
+    EXPECT_TRUE(all.startsWith("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
+                               "<?xml-stylesheet type='text/xsl' href='allmovies.xsl'?>\r\n\r\n<thereport>\r\n"
+                               "    <movies>\r\n        <id>1</id>\r\n        <owner></owner>\r\n"
+                               "        <title>Alpha &amp; Omega</title>\r\n        <yearreleased>1999</yearreleased>\r\n"));
+    EXPECT_TRUE(all.endsWith("    </movies>\r\n</thereport>\r\n"));
+    EXPECT_TRUE(all.contains("    </movies>\r\n\r\n    <movies>\r\n"));
+    for (const char *line : {
+             "        <color>True</color>\r\n",
+             "        <uploaded>False</uploaded>\r\n",
+             "        <purchasedate>2/1/2003</purchasedate>\r\n",
+             "        <purchaseprice>12.5</purchaseprice>\r\n",
+             "        <modified>1/1/2020 10:00:00 AM</modified>\r\n",
+             "        <actors character=\"The 'Boss'\">Smith</actors>\r\n        <actors character=\"Twin\">Smith</actors>\r\n"
+             "        <CoDirector>Cole</CoDirector>\r\n        <Director>Dee</Director>\r\n",
+             "        <ExecutiveProducer>Xena</ExecutiveProducer>\r\n",
+             "        <_3DArtist>Nia</_3DArtist>\r\n",
+             "        <actors character=\"Nobody\"></actors>\r\n        <_>Nemo</_>\r\n",
+             "        <actors></actors>\r\n        <actors character=\"Cameo\">Smith</actors>\r\n        <Director></Director>\r\n",
+         })
+        EXPECT_TRUE(all.contains(line)) << line;
+    EXPECT_EQ(vntest::renderError(reports(QStringLiteral("AllMovies.xml"))), QString());
+}
+
+TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
+{
+    fillCatalogue();
+    regenerate();
+    const QByteArray stampBytes = report(QStringLiteral("report.dat"));
+    mark();
+    regenerate();
+    EXPECT_TRUE(marked()) << "nothing changed, nothing is rewritten";
+    EXPECT_EQ(report(QStringLiteral("report.dat")), stampBytes);
+
+    // Changes with and without a new Modified time; each is seen once.
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    struct Change {
+        const char *what;
+        std::function<void()> apply;
+        std::function<void()> settle;  // what makes the next call find nothing new
+    };
+    const Change changes[] = {
+        {"movie modified", [&] { exec(QStringLiteral("UPDATE Vondrel SET Modified=? WHERE ID=?"), {now, b}); },
+         [&] { exec(QStringLiteral("UPDATE Vondrel SET Modified='2020-01-01 10:00:00' WHERE ID=?"), {b}); }},
+        {"movie deleted", [&] { exec(QStringLiteral("DELETE FROM Vondrel WHERE ID=?"), {g}); }, [] {}},
+        {"status changed", [&] { exec(QStringLiteral("UPDATE Vondrel SET Status=0 WHERE ID=?"), {a}); }, [] {}},
+        {"cast deleted", [&] { exec(QStringLiteral("DELETE FROM ActorCharacterList WHERE ActorName='smith'")); }, [] {}},
+        {"crew deleted", [&] { exec(QStringLiteral("DELETE FROM PeopleList WHERE Name='Nia'")); }, [] {}},
+        {"a report missing", [&] { QFile::remove(reports(QStringLiteral("Years.xml"))); }, [] {}},
+    };
+    for (const Change &c : changes) {
+        c.apply();
+        mark();
+        regenerate();
+        EXPECT_FALSE(marked()) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("Years.xml")))) << c.what;
+        c.settle();
+        mark();
+        regenerate();
+        EXPECT_TRUE(marked()) << c.what << ": due only once";
+    }
+}
+
+TEST_F(CategoryReports, OnlyTheSingleMovieDocumentDoesNotCountAsReports)
+{
+    fillCatalogue();
+    CXMLReport r;
+    r.WriteXML(true);
+    ASSERT_TRUE(QFileInfo::exists(reports(QStringLiteral("report.xml"))));
+    r.WriteXML(false);
+    for (const QString &file : CXMLReport::ReportFileNames())
+        EXPECT_TRUE(QFileInfo::exists(reports(file))) << file.toStdString();
+}
+
+TEST_F(CategoryReports, EmptyCatalogueGivesNoEntriesPages)
+{
+    regenerate();
+    for (const QString &file : CXMLReport::ReportFileNames())
+        EXPECT_EQ(report(file), kNoEntries) << file.toStdString();
+    EXPECT_GE(stamp(), 1.0);
+}
+
+TEST_F(CategoryReports, UnreadableCatalogueKeepsTheEarlierReportsAndWritesNoStamp)
+{
+    fillCatalogue();
+    regenerate();
+    mark();
+    QFile::remove(reports(QStringLiteral("report.dat")));
+    QFile::remove(reports(QStringLiteral("Years.xml")));  // due
+    QFile::remove(path(QStringLiteral("Vondrel.mdb")));
+
+    regenerate();
+    EXPECT_TRUE(marked());
+    EXPECT_FALSE(QFileInfo::exists(reports(QStringLiteral("report.dat"))));
+    EXPECT_FALSE(QFileInfo::exists(reports(QStringLiteral("Years.xml"))));
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: CXMLReport::WriteXML:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: CXMLReport::WriteTitleReports:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: CXMLReport::WriteAllReports:")));
+}
+
+TEST_F(CategoryReports, RegenerationStartedWhileOneRunsDoesNothing)
+{
+    fillCatalogue();
+    bool innerRan = false;
+    bool stampAfterInner = true;
+    // Runs from the writer's event pump, as a click during a long regeneration would.
+    QTimer::singleShot(0, [&] {
+        CXMLReport inner;
+        inner.WriteXML(false);
+        innerRan = true;
+        stampAfterInner = QFileInfo::exists(reports(QStringLiteral("report.dat")));
+    });
+    regenerate();
+    EXPECT_TRUE(innerRan);
+    EXPECT_FALSE(stampAfterInner);
+    EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("report.dat"))));
+}
+
+} // namespace
