@@ -72,7 +72,7 @@ TEST_F(ReportShots, DetailsPageAndReports)
     r.WriteXML(false);
 
     platform::WebView v;
-    v.resize(640, 720);
+    v.resize(640, 840);
     const std::pair<const char *, const char *> shots[] = {
         {"report.xml", "vn_details.png"}, {"Actors.xml", "vn_report_actors.png"}, {"AllMovies.xml", "vn_report_all.png"},
         {"Years.xml", "vn_report_years.png"}};
