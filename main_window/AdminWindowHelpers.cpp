@@ -39,8 +39,13 @@ void showChild(QWidget *form, bool atOrigin)
     sub->show();
     form->show();
     sub->raise();
-    if (QMdiArea *area = sub->mdiArea())
+    if (QMdiArea *area = sub->mdiArea(); area && area->subWindowList().contains(sub))
         area->setActiveSubWindow(sub);
+}
+
+bool isLoaded(const QWidget *form)
+{
+    return form && form->property("vnLoaded").toBool();
 }
 
 void closeChild(QWidget *form)

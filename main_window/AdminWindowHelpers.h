@@ -12,6 +12,8 @@ namespace admin {
 // no main window). atOrigin: the first child window opens at the area's top-left corner;
 // otherwise the area places it where it places any new child window.
 void showChild(QWidget *form, bool atOrigin = true);
+// True for a window that is loaded and not closing (a closed one waits for deletion).
+bool isLoaded(const QWidget *form);
 // Closes a working window (its child frame too) through its own close handling.
 void closeChild(QWidget *form);
 // The user's font (FontName, FontSize) on a window and its controls.

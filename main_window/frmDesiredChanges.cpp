@@ -207,7 +207,7 @@ bool frmDesiredChanges::eventFilter(QObject *watched, QEvent *event)
 
 void ShowDesiredChanges()
 {
-    if (!g_desired)
+    if (!admin::isLoaded(g_desired))
         g_desired = new frmDesiredChanges;
     admin::showChild(g_desired);
 }

@@ -192,7 +192,7 @@ void ShowDirectSQL()
         refuseNonAdmin();
         return;
     }
-    if (!g_directSql)
+    if (!admin::isLoaded(g_directSql))
         g_directSql = new frmDirectSQL;
     admin::showChild(g_directSql, false);
 }

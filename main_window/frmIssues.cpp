@@ -72,7 +72,7 @@ void frmIssues::closeEvent(QCloseEvent *e)
 
 void ShowIssues()
 {
-    if (!g_issues)
+    if (!admin::isLoaded(g_issues))
         g_issues = new frmIssues;
     admin::showChild(g_issues);
 }

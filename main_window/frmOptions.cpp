@@ -431,7 +431,7 @@ void frmOptions::keyPressEvent(QKeyEvent *e)
 
 void ShowOptions()
 {
-    if (!g_options)
+    if (!admin::isLoaded(g_options))
         g_options = new frmOptions;
     admin::showChild(g_options);
 }

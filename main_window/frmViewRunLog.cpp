@@ -81,7 +81,7 @@ bool frmViewRunLog::eventFilter(QObject *watched, QEvent *event)
 
 void ShowViewRunLog()
 {
-    if (!g_runLog)
+    if (!admin::isLoaded(g_runLog))
         g_runLog = new frmViewRunLog;
     admin::showChild(g_runLog);
 }
