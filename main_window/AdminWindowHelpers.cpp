@@ -27,14 +27,23 @@ void showChild(QWidget *form, bool atOrigin)
             return;
         }
         const bool first = area->subWindowList().isEmpty();
+        bool anyMaximized = false;
+        for (QMdiSubWindow *other : area->subWindowList())
+            anyMaximized = anyMaximized || other->isMaximized();
         const QSize inner = form->testAttribute(Qt::WA_Resized) ? form->size()
                                                                 : form->sizeHint().expandedTo(form->minimumSize());
         sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose, true);
         // The frame adds the same margins to any inner size.
         sub->resize(inner + (sub->sizeHint() - form->sizeHint()));
-        if (atOrigin && first)
+        if (atOrigin && anyMaximized) {
+            sub->showMaximized();
+        } else if (atOrigin && first) {
             sub->move(0, 0);
+        } else if (atOrigin) {
+            sub->show();
+            area->cascadeSubWindows();
+        }
     }
     sub->show();
     form->show();

@@ -112,6 +112,10 @@ void frmAbout::Form_Load()
     const int right = cmdOk->x() - px(75);
     lblTHWWeb->move(right - lblTHWWeb->width(), cmdOk->y());
     lblTHWForum->move(right - lblTHWForum->width(), lblTHWWeb->geometry().bottom() + 1 + px(75));
+    // A larger user font must not push the forum link out of the window.
+    const int needed = lblTHWForum->geometry().bottom() + 1 + px(75);
+    if (needed > height())
+        setFixedSize(width(), needed);
 
     QStringList lines;
     if (platform::readLines(platform::deliveredPath(QStringLiteral("ChangeLog.txt")), lines)) {
@@ -129,10 +133,9 @@ void frmAbout::Form_Load()
 void frmAbout::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    if (m_picture.isNull())
-        p.fillRect(rect(), QColor(0x1d, 0x26, 0x3b));
-    else
-        p.drawPixmap(rect(), m_picture);
+    p.fillRect(rect(), QColor(0x0d, 0x13, 0x22));  // the picture's own bottom colour
+    if (!m_picture.isNull())
+        p.drawPixmap(QRect(0, 0, width(), m_picture.height() * width() / qMax(1, m_picture.width())), m_picture);
     QDialog::paintEvent(e);
 }
 

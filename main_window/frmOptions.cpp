@@ -291,6 +291,9 @@ void frmOptions::Form_Load()
         item->setData(Qt::UserRole, page);
     }
     lstOptions->setCurrentRow(0);
+    // Wide enough for the longest page name in the user's font.
+    lstOptions->setFixedWidth(qMax(platform::twipsToPixels(2000, this),
+                                   lstOptions->sizeHintForColumn(0) + 2 * lstOptions->frameWidth() + 8));
 
     txtLogFileKB->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), txtLogFileKB));
     MarkFormLoaded(this, true);
