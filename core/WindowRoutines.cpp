@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QUrl>
 
 #include <cmath>
@@ -72,6 +73,24 @@ public:
 private:
     QPointer<QWidget> m_w;
 };
+
+// Steps the open, not minimised children down and to the right by one title bar each,
+// bottom of the stack first, keeping their sizes (QMdiArea's own cascade shrinks them to
+// their size hints).
+void cascade(QMdiArea *area)
+{
+    const auto subs = area->subWindowList(QMdiArea::StackingOrder);
+    int step = 0;
+    for (QMdiSubWindow *s : subs) {
+        if (s->isHidden() || s->isMinimized())
+            continue;
+        if (s->isMaximized())
+            s->showNormal();
+        const int offset = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+        s->move(step, step);
+        step += offset;
+    }
+}
 
 // --- minimum sizes ---------------------------------------------------------------------
 
@@ -253,7 +272,7 @@ void ShowChildForm(QWidget *form)
         sub->show();
         sub->raise();
         area->setActiveSubWindow(sub);
-        area->cascadeSubWindows();
+        cascade(area);
     } else {
         sub->move(0, 0);
         sub->show();

@@ -75,10 +75,18 @@ TEST_F(WindowTest, FirstChildAtTheOriginTheNextOnesCascaded)
     QMdiSubWindow *subB = ChildWindowOf(b);
     ASSERT_NE(subB, nullptr);
     EXPECT_EQ(mw->area->activeSubWindow(), subB);
-    // Cascaded: stepped down and to the right from the corner, the new one in front.
+    // Cascaded: stepped down and to the right from the corner, the new one in front,
+    // sizes kept.
+    const QSize sizeA = subA->size();
     EXPECT_EQ(subA->pos(), QPoint(0, 0));
     EXPECT_GT(subB->pos().x(), 0);
-    EXPECT_GT(subB->pos().y(), 0);
+    EXPECT_EQ(subB->pos().x(), subB->pos().y());
+    EXPECT_EQ(subA->size(), sizeA);
+    EXPECT_EQ(b->size(), QSize(300, 200));
+    QWidget *c = makeForm(QStringLiteral("frmOptions"));
+    ShowChildForm(c);
+    EXPECT_EQ(ChildWindowOf(c)->pos(), subB->pos() * 2);
+    ChildWindowOf(c)->close();
     EXPECT_EQ(CountChildForms(QString()), 2);
     EXPECT_EQ(CountChildForms(QStringLiteral("frmBorrowed")), 1);
     EXPECT_TRUE(mw->updatesEnabled());
@@ -90,7 +98,7 @@ TEST_F(WindowTest, FirstChildAtTheOriginTheNextOnesCascaded)
     EXPECT_EQ(ChildWindowOf(a), subA);
     EXPECT_TRUE(subA->isVisible());
     EXPECT_EQ(CountChildForms(QString()), 2);
-    EXPECT_EQ(mw->area->subWindowList().size(), 2);
+    EXPECT_EQ(mw->area->subWindowList().size(), 3);  // frmOptions is closed, not gone
 }
 
 TEST_F(WindowTest, ANewChildOpensMaximisedWhileAnotherIsMaximised)
