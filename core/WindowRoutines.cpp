@@ -290,13 +290,13 @@ void SetChildWindowState(qint32 state)
         if (childName(s) == QLatin1String("MDIMain"))
             continue;
         switch (state) {
-        case vbNormal:
+        case kWindowNormal:
             s->showNormal();
             break;
-        case vbMinimized:
+        case kWindowMinimized:
             s->showMinimized();
             break;
-        case vbMaximized:
+        case kWindowMaximized:
             s->showMaximized();
             break;
         default:

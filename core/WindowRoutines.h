@@ -27,7 +27,7 @@ VN_CORE_EXPORT bool IsChildMaximized();
 // Open child windows whose name is neither the main window's nor the given one.
 VN_CORE_EXPORT qint16 CountChildForms(const QString &formName);
 
-enum ChildWindowState : qint32 { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
+enum ChildWindowState : qint32 { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
 // Gives every open child window that state (the Window menu).
 VN_CORE_EXPORT void SetChildWindowState(qint32 state);
 

@@ -115,17 +115,17 @@ TEST_F(WindowTest, ANewChildOpensMaximisedWhileAnotherIsMaximised)
     EXPECT_EQ(mw->area->activeSubWindow(), ChildWindowOf(b));
 
     // The Window menu's states.
-    SetChildWindowState(vbNormal);
+    SetChildWindowState(kWindowNormal);
     EXPECT_FALSE(IsChildMaximized());
-    SetChildWindowState(vbMinimized);
+    SetChildWindowState(kWindowMinimized);
     EXPECT_TRUE(ChildWindowOf(a)->isMinimized());
     EXPECT_TRUE(ChildWindowOf(b)->isMinimized());
-    SetChildWindowState(vbMaximized);
+    SetChildWindowState(kWindowMaximized);
     EXPECT_TRUE(IsChildMaximized());
     EXPECT_TRUE(mw->updatesEnabled());
 
     // A window that was maximised when it was closed comes back maximised.
-    SetChildWindowState(vbNormal);
+    SetChildWindowState(kWindowNormal);
     ChildWindowOf(b)->showMaximized();
     ChildWindowOf(b)->close();
     EXPECT_FALSE(IsChildMaximized());
@@ -135,7 +135,7 @@ TEST_F(WindowTest, ANewChildOpensMaximisedWhileAnotherIsMaximised)
 
 TEST_F(WindowTest, SetChildWindowStateWithoutChildrenDoesNothing)
 {
-    SetChildWindowState(vbMaximized);
+    SetChildWindowState(kWindowMaximized);
     EXPECT_EQ(CountChildForms(QString()), 0);
     EXPECT_FALSE(IsChildMaximized());
 }
