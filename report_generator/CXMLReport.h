@@ -11,10 +11,6 @@
 #include <QStringList>
 #include <QVector>
 
-class QSqlQuery;
-namespace vnpages {
-class DocWriter;
-}
 
 struct LinkEntry {
     QString Text;  // what the link shows
@@ -152,9 +148,6 @@ public:
     static const QStringList &ReportFileNames();
 
 private:
-    enum class Body { Flat, Grouped, Years };
-    struct ReportSpec;
-
     static QString EscapeAmpersands(const QString &text);
     // False when the template could not be read (it is missing or unreadable).
     bool ParseFile(const QString &path, QStringList &lines);
@@ -162,8 +155,10 @@ private:
     void ReplaceColorTags(QString &line) const;
     bool WriteXSLViewReport();
 
-    bool writeCategoryReport(const ReportSpec &spec);
-    bool writeMovieRecords(QSqlQuery &movies, QSqlQuery &cast, QSqlQuery &crew, vnpages::DocWriter &out);
+    // One report writer on this thread, its failure logged under its own name.
+    bool runWriter(const void *report);
+    // The eleven writers at once; the number written whole.
+    int writeAllSideBySide();
     void regenerateIfDue();
     QString reportsFolder() const;
     // Lets pending events other than user input run, at most every 50 ms.

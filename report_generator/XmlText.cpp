@@ -1,13 +1,14 @@
 #include "report_generator/XmlText.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
 namespace vnpages {
 
 namespace {
+
+constexpr qsizetype kFlushAt = 256 * 1024;
 
 bool isXmlChar(char32_t c)
 {
@@ -74,6 +75,8 @@ void appendEscaped(QString &out, QChar c)
 
 QString escapeText(const QString &text)
 {
+    if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('>')))
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (QChar c : text)
@@ -128,11 +131,36 @@ QByteArray encodeLatin1(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
+    appendLatin1(out, text, false);
+    return out;
+}
+
+void appendLatin1(QByteArray &out, QStringView text, bool escape)
+{
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            c = QChar::surrogateToUcs4(char16_t(c), text.at(i + 1).unicode());
+    qsizetype i = 0;
+    // Most text is plain Latin-1: one byte per character, written in one go.
+    {
+        const qsizetype start = out.size();
+        out.resize(start + n);
+        char *p = out.data() + start;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c > 0xFF || (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) ||
+                (escape && (c == '&' || c == '<' || c == '>')))
+                break;
+            *p++ = char(c);
+        }
+        out.truncate(p - out.constData());
+    }
+    for (; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (escape && (c == '&' || c == '<' || c == '>')) {
+            out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
             ++i;
         }
         if (!isXmlChar(c))
@@ -145,7 +173,6 @@ QByteArray encodeLatin1(const QString &text)
             out += ';';
         }
     }
-    return out;
 }
 
 DocWriter::DocWriter(const QString &path) : m_file(path)
@@ -156,27 +183,28 @@ DocWriter::DocWriter(const QString &path) : m_file(path)
 bool DocWriter::open()
 {
     m_ok = m_file.open(QIODevice::WriteOnly);
+    m_buffer.reserve(kFlushAt + 64 * 1024);
     return m_ok;
 }
 
-void DocWriter::line(const QString &text)
+DocWriter &DocWriter::encode(QStringView text, bool escape)
 {
-    m_buffer += encodeLatin1(text);
-    m_buffer += "\r\n";
-    if (m_buffer.size() >= 256 * 1024)
-        flush();
+    appendLatin1(m_buffer, text, escape);
+    return *this;
 }
 
-void DocWriter::raw(const QByteArray &bytes)
+void DocWriter::endLine()
 {
-    m_buffer += bytes;
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kFlushAt)
+        flush();
 }
 
 bool DocWriter::flush()
 {
     if (m_ok && !m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
         m_ok = false;
-    m_buffer.clear();
+    m_buffer.resize(0);  // keeps the buffer's room
     return m_ok;
 }
 
@@ -229,34 +257,65 @@ QDateTime fromOleDate(double days)
     return QDateTime(kOleEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-QString generalDate(const QDateTime &localTime)
+StoredDate parseStoredDate(QStringView text)
 {
-    const QLocale loc;
-    QString df = loc.dateFormat(QLocale::ShortFormat);
-    if (!df.contains(QLatin1String("yyyy")))
-        df.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString tf = loc.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    tf.remove(zone);
-    const QString date = loc.toString(localTime.date(), df);
-    const QString time = loc.toString(localTime.time(), tf.trimmed());
-    if (localTime.time() == QTime(0, 0))
-        return date;
-    if (localTime.date() == kOleEpoch)
-        return time;
-    return date + QLatin1Char(' ') + time;
+    // Fixed positions: "yyyy-MM-dd" and then " HH:mm:ss" (or with a "T").
+    auto number = [&](qsizetype at, qsizetype len, int &v) {
+        if (at + len > text.size())
+            return false;
+        v = 0;
+        for (qsizetype i = at; i < at + len; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    StoredDate d;
+    int y, mo, da, h = 0, mi = 0, se = 0;
+    if (text.size() < 10 || !number(0, 4, y) || text[4] != QLatin1Char('-') || !number(5, 2, mo) ||
+        text[7] != QLatin1Char('-') || !number(8, 2, da))
+        return {QDate(), QTime()};
+    if (text.size() > 10) {
+        const QChar sep = text[10];
+        if ((sep != QLatin1Char(' ') && sep != QLatin1Char('T')) || !number(11, 2, h) || text.size() < 19 ||
+            text[13] != QLatin1Char(':') || !number(14, 2, mi) || text[16] != QLatin1Char(':') || !number(17, 2, se))
+            return {QDate(), QTime()};
+        if (text.size() > 19 && text[19] != QLatin1Char('.'))
+            return {QDate(), QTime()};
+    }
+    d.date = QDate(y, mo, da);
+    d.time = QTime(h, mi, se);
+    return d;
 }
 
-QDateTime parseStoredDate(const QString &text)
+GeneralDate::GeneralDate()
 {
-    static const char *const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                                        "yyyy-MM-dd"};
-    for (const char *f : forms) {
-        const QDateTime dt = QDateTime::fromString(text, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
+    m_date = m_locale.dateFormat(QLocale::ShortFormat);
+    if (!m_date.contains(QLatin1String("yyyy")))
+        m_date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    // The long time form without its time zone ("t" outside quoted text).
+    const QString longTime = m_locale.timeFormat(QLocale::LongFormat);
+    bool quoted = false;
+    for (QChar c : longTime) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            m_time += c;
     }
-    return {};
+    m_time = m_time.simplified();
+}
+
+QString GeneralDate::format(const StoredDate &d) const
+{
+    const QString date = m_locale.toString(d.date, m_date);
+    if (d.time == QTime(0, 0))
+        return date;
+    const QString time = m_locale.toString(d.time, m_time);
+    if (d.date == kOleEpoch)
+        return time;
+    return date + QLatin1Char(' ') + time;
 }
 
 } // namespace vnpages

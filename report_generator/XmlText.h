@@ -3,6 +3,7 @@
 // single-byte file encoding and the date forms of the reports and the change stamp.
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QSaveFile>
 #include <QString>
 
@@ -21,32 +22,59 @@ QString trimBlanks(const QString &text);
 // One byte per character up to U+00FF; every other character as "&#N;". Characters that
 // XML does not allow are written as U+FFFD.
 QByteArray encodeLatin1(const QString &text);
+void appendLatin1(QByteArray &out, QStringView text, bool escape);
 
 // A file of CRLF lines that replaces its target only when it was written whole.
+// Text goes straight into the file's single-byte form (see encodeLatin1).
 class DocWriter {
 public:
     explicit DocWriter(const QString &path);
     bool open();
-    void line(const QString &text);
-    void raw(const QByteArray &bytes);
+    DocWriter &put(QStringView text) { return encode(text, false); }
+    // "&", "<" and ">" as references.
+    DocWriter &putEscaped(QStringView text) { return encode(text, true); }
+    void endLine();
+    void line(QStringView text)
+    {
+        put(text);
+        endLine();
+    }
     bool ok() const { return m_ok; }
     QString errorText() const;
     bool commit();
     void cancel();
 
 private:
+    DocWriter &encode(QStringView text, bool escape);
+    bool flush();
     QSaveFile m_file;
     QByteArray m_buffer;
     bool m_ok = true;
-    bool flush();
 };
 
 // Days since 30 December 1899 00:00 with the time of day as the fraction.
 double toOleDate(const QDateTime &localTime);
 QDateTime fromOleDate(double days);
-// The regional "general date": date and time, the date alone at midnight.
-QString generalDate(const QDateTime &localTime);
-// A stored date ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"); invalid when it is none of these.
-QDateTime parseStoredDate(const QString &text);
+
+// A date as the catalogue stores it: "yyyy-MM-dd", optionally followed by " HH:mm:ss".
+struct StoredDate {
+    QDate date;
+    QTime time{0, 0};
+    bool valid() const { return date.isValid() && time.isValid(); }
+};
+StoredDate parseStoredDate(QStringView text);
+
+// The regional "general date": date and time, the date alone at midnight, the time alone
+// on 30 December 1899. The formats are taken once from the locale.
+class GeneralDate {
+public:
+    GeneralDate();
+    QString format(const StoredDate &d) const;
+
+private:
+    QLocale m_locale;
+    QString m_date;
+    QString m_time;
+};
 
 } // namespace vnpages
