@@ -136,7 +136,8 @@ public:
     }
     bool failed() const { return m_failed; }
     bool stopped() const { return m_stopped; }
-    void stop() { m_stopped = true; }
+    // A failure inside a step that the step has dealt with.
+    void report(const QString &what, const QString &text) { log(what, text); }
 
 private:
     void log(const QString &what, const QString &text)
@@ -304,6 +305,7 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
 bool CFormat::CreateDBStruct()
 {
     StepRunner steps(*this);
+    const Reporter report = [&steps](const QString &what, const QString &text) { steps.report(what, text); };
     std::unique_ptr<DbConnection> conn;
     steps.run(QStringLiteral("opening the catalogue"), [&] {
         conn = std::make_unique<DbConnection>(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder"));
@@ -316,16 +318,9 @@ bool CFormat::CreateDBStruct()
     setBusyTimeout(db);
 
     bool tablesCreated = false;
-    for (TableDef &t : m_tableDefs) {
-        if (t.Name.isEmpty())
-            continue;
-        steps.run(QStringLiteral("table ") + t.Name, [&] {
-            if (CheckTable(db, t))
-                tablesCreated = true;
-        });
-        if (steps.stopped())
-            return false;
-    }
+    steps.run(QStringLiteral("checking the tables"), [&] { tablesCreated = CheckTables(db, report); });
+    if (steps.stopped())
+        return false;
 
     if (tablesCreated)
         AddLookupMatches(db);
@@ -344,38 +339,103 @@ bool CFormat::CreateDBStruct()
     if (steps.stopped())
         return false;
 
-    for (const StoredQuery &q : StoredQueries()) {
-        // A query that takes parameters is no view; callers run its statement themselves.
-        if (!q.Parameterised) {
-            steps.run(QStringLiteral("stored query ") + q.Name, [&] {
-                if (!ViewExists(db, q.Name))
-                    Exec(db, QStringLiteral("CREATE VIEW %1 AS %2").arg(bracket(q.Name), q.Select));
-            });
-        }
-        if (q.Name == QLatin1String("RunningTimes")) {
-            steps.run(QStringLiteral("running times"), [&] {
-                Exec(db, QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime=':00' OR RunningTime IS NULL"));
-            });
-        }
-        if (steps.stopped())
-            return false;
-    }
+    steps.run(QStringLiteral("stored queries"), [&] { CheckQueries(db, report); });
     return tablesCreated && !steps.failed();
 }
 
-bool CFormat::CheckTable(QSqlDatabase &db, TableDef &table)
+namespace {
+
+// Runs one unit of work inside the open transaction; a failure that waiting cannot mend
+// undoes only that unit and is reported, the rest goes on.
+template <typename Fn>
+bool inSavepoint(QSqlDatabase &db, const QString &what, const CFormat::Reporter &report, Fn &&fn)
 {
-    if (!TableExists(db, table.Name)) {
-        CreateTable(db, table);
+    Exec(db, QStringLiteral("SAVEPOINT vn_unit"));
+    try {
+        fn();
+        Exec(db, QStringLiteral("RELEASE vn_unit"));
         return true;
+    } catch (const SqlFailure &e) {
+        if (e.transient)
+            throw;  // the whole transaction is tried again
+        Exec(db, QStringLiteral("ROLLBACK TO vn_unit"), what);
+        Exec(db, QStringLiteral("RELEASE vn_unit"), what);
+        report(what, e.text());
+        return false;
     }
-    RepairColumns(db, table);
-    return false;
+}
+
+} // namespace
+
+bool CFormat::CheckTables(QSqlDatabase &db, const Reporter &report)
+{
+    // Look first, without a lock on writing, so that a complete catalogue is only read.
+    struct Work {
+        TableDef *table = nullptr;
+        bool create = false;
+        QVector<ColumnDef *> repairs;
+        bool rebuild = false;
+    };
+    QVector<Work> work;
+    bool anyRebuild = false;
+    for (TableDef &t : m_tableDefs) {
+        if (t.Name.isEmpty())
+            continue;
+        Work w;
+        w.table = &t;
+        if (!TableExists(db, t.Name)) {
+            w.create = true;
+        } else {
+            w.repairs = VerifyColumns(db, t, &w.rebuild);
+            bool indexesMissing = false;
+            for (const IndexDef &ix : t.Indexes)
+                indexesMissing = indexesMissing || !IndexExists(db, ix.Name);
+            if (w.repairs.isEmpty() && !indexesMissing)
+                continue;
+        }
+        anyRebuild = anyRebuild || w.rebuild;
+        work << w;
+    }
+    if (work.isEmpty())
+        return false;
+
+    // One transaction for all tables; a rebuild needs the foreign keys off meanwhile.
+    bool created = false;
+    Transaction tx(db, anyRebuild);
+    for (const Work &w : work) {
+        TableDef &t = *w.table;
+        inSavepoint(db, QStringLiteral("table ") + t.Name, report, [&] {
+            if (w.create) {
+                CreateTable(db, t);
+                created = true;
+            } else {
+                RepairColumns(db, t, w.repairs, w.rebuild);
+            }
+        });
+    }
+    tx.commit();
+    return created;
+}
+
+void CFormat::CheckQueries(QSqlDatabase &db, const Reporter &report)
+{
+    Transaction tx(db);
+    for (const StoredQuery &q : StoredQueries()) {
+        // A query that takes parameters is no view; callers run its statement themselves.
+        if (!q.Parameterised && !ViewExists(db, q.Name))
+            inSavepoint(db, QStringLiteral("stored query ") + q.Name, report, [&] {
+                Exec(db, QStringLiteral("CREATE VIEW %1 AS %2").arg(bracket(q.Name), q.Select));
+            });
+        if (q.Name == QLatin1String("RunningTimes"))
+            inSavepoint(db, QStringLiteral("running times"), report, [&] {
+                Exec(db, QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime=':00' OR RunningTime IS NULL"));
+            });
+    }
+    tx.commit();
 }
 
 void CFormat::CreateTable(QSqlDatabase &db, const TableDef &table)
 {
-    Transaction tx(db);
     Exec(db, table.CreateSQL);
     if (table.HasDefaults)
         for (const DefaultRow &row : table.DefaultRows)
@@ -383,7 +443,6 @@ void CFormat::CreateTable(QSqlDatabase &db, const TableDef &table)
     if (!table.PostCreateSQL.isEmpty())
         Exec(db, table.PostCreateSQL);
     EnsureIndexes(db, table);
-    tx.commit();
 }
 
 void CFormat::AddDefaultRow(QSqlDatabase &db, const TableDef &table, const DefaultRow &row)
@@ -414,10 +473,11 @@ void CFormat::AddDefaultRow(QSqlDatabase &db, const TableDef &table, const Defau
          values, QStringLiteral("adding a default row to ") + table.Name);
 }
 
-void CFormat::RepairColumns(QSqlDatabase &db, TableDef &table)
+QVector<ColumnDef *> CFormat::VerifyColumns(QSqlDatabase &db, TableDef &table, bool *rebuild)
 {
     const QVector<ExistingColumn> existing = TableColumns(db, table.Name);
     QVector<ColumnDef *> repairs;
+    *rebuild = false;
     for (ColumnDef &entry : table.Columns) {
         if (entry.Name.isEmpty())
             continue;
@@ -438,29 +498,17 @@ void CFormat::RepairColumns(QSqlDatabase &db, TableDef &table)
             entry.Mismatch = true;
         }
         repairs << &entry;
+        // ADD COLUMN takes a plain column; keys, unique columns and required values without
+        // a default, like changed types, need the table rebuilt.
+        const SqlTypeSpec s = ParseDataType(entry.DataType);
+        if (entry.Mismatch || s.primaryKey || s.unique || (s.notNull && !s.hasDefault) || s.base == SqlTypeSpec::AutoNumber)
+            *rebuild = true;
     }
+    return repairs;
+}
 
-    if (repairs.isEmpty()) {
-        bool indexesMissing = false;
-        for (const IndexDef &ix : table.Indexes)
-            indexesMissing = indexesMissing || !IndexExists(db, ix.Name);
-        if (indexesMissing) {
-            Transaction tx(db);
-            EnsureIndexes(db, table);
-            tx.commit();
-        }
-        return;
-    }
-
-    // ADD COLUMN takes a plain column; keys, unique columns and required values without a
-    // default, like changed types, need the table rebuilt.
-    bool rebuild = false;
-    for (const ColumnDef *c : repairs) {
-        const SqlTypeSpec s = ParseDataType(c->DataType);
-        if (c->Mismatch || s.primaryKey || s.unique || (s.notNull && !s.hasDefault) || s.base == SqlTypeSpec::AutoNumber)
-            rebuild = true;
-    }
-    Transaction tx(db, rebuild);
+void CFormat::RepairColumns(QSqlDatabase &db, const TableDef &table, const QVector<ColumnDef *> &repairs, bool rebuild)
+{
     if (rebuild) {
         RebuildSpec spec;
         for (const ColumnDef *c : repairs) {
@@ -478,7 +526,6 @@ void CFormat::RepairColumns(QSqlDatabase &db, TableDef &table)
             Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(bracket(table.Name), bracket(c->Name), SqlColumnType(c->DataType)));
     }
     EnsureIndexes(db, table);
-    tx.commit();
 }
 
 void CFormat::EnsureIndexes(QSqlDatabase &db, const TableDef &table)
@@ -487,10 +534,29 @@ void CFormat::EnsureIndexes(QSqlDatabase &db, const TableDef &table)
         Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(bracket(ix.Name), bracket(table.Name), bracket(ix.Column)));
 }
 
+namespace {
+
+bool HasLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
+{
+    for (const ExistingForeignKey &fk : ForeignKeys(db, QStringLiteral("Vondrel")))
+        if (fk.from.size() == 1 && fk.from.first().compare(match.Column, Qt::CaseInsensitive) == 0 &&
+            fk.refTable.compare(match.RefTable, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CFormat::AddLookupMatches(QSqlDatabase &db)
 {
     try {
         if (!TableExists(db, QStringLiteral("Vondrel")))
+            return;
+        // Usually all of them are there: then nothing needs a lock on writing.
+        bool anyMissing = false;
+        for (const ForeignKeyDef &m : LookupMatches())
+            anyMissing = anyMissing || !HasLookupMatch(db, m);
+        if (!anyMissing)
             return;
         Transaction tx(db, true);
         QVector<ForeignKeyDef> added;
@@ -521,10 +587,8 @@ bool CFormat::AddLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
     const QString &Field = match.Column;
     const QString &ListTable = match.RefTable;
     const QString &ListField = match.RefColumn;
-    for (const ExistingForeignKey &fk : ForeignKeys(db, QStringLiteral("Vondrel")))
-        if (fk.from.size() == 1 && fk.from.first().compare(Field, Qt::CaseInsensitive) == 0 &&
-            fk.refTable.compare(ListTable, Qt::CaseInsensitive) == 0)
-            return false;  // there already
+    if (HasLookupMatch(db, match))
+        return false;  // there already
     if (!TableExists(db, ListTable))
         return false;
 

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class VN_BUILDER_EXPORT CFormat {
 public:
@@ -31,16 +32,22 @@ public:
     QString DBVersion() const { return m_dbVersion; }
     const QVector<TableDef> &TableDefs() const { return m_tableDefs; }
 
+    // Where a step reports a failure it has dealt with: what failed and the engine's words.
+    using Reporter = std::function<void(const QString &what, const QString &text)>;
+
 private:
     void AcquireDBVersion();
     bool VersionChanges();
     void AddDefaultRow(QSqlDatabase &db, const TableDef &table, const DefaultRow &row);
     bool AddLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match);
     void AddLookupMatches(QSqlDatabase &db);
-    // True when the table was created.
-    bool CheckTable(QSqlDatabase &db, TableDef &table);
+    // True when a table was created.
+    bool CheckTables(QSqlDatabase &db, const Reporter &report);
+    void CheckQueries(QSqlDatabase &db, const Reporter &report);
     void CreateTable(QSqlDatabase &db, const TableDef &table);
-    void RepairColumns(QSqlDatabase &db, TableDef &table);
+    // The columns to repair; `rebuild` when ADD COLUMN cannot do it.
+    QVector<ColumnDef *> VerifyColumns(QSqlDatabase &db, TableDef &table, bool *rebuild);
+    void RepairColumns(QSqlDatabase &db, const TableDef &table, const QVector<ColumnDef *> &repairs, bool rebuild);
     void EnsureIndexes(QSqlDatabase &db, const TableDef &table);
     void MarkVersionCurrent(QSqlDatabase &db);
 

@@ -235,7 +235,7 @@ TEST_F(BuilderTest, ALockedCatalogueIsTriedElevenTimesThenLogged)
         EXPECT_EQ(pauses, QVector<int>(11, 50));
         const QStringList errors = logLines(QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1) << logLines().join('\n').toStdString();
-        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("ERROR: CFormat::CreateDBStruct:running times:"))) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("ERROR: CFormat::CreateDBStruct:stored queries:"))) << errors.first().toStdString();
         other.exec(QStringLiteral("ROLLBACK"));
     }
     pauses.clear();
