@@ -69,10 +69,3 @@ void ShowReportView(int) { standIn(QStringLiteral("frmReportView"), QStringLiter
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
 bool ShowLoginModal() { return false; }
 void ShowSecurity() { standIn(QStringLiteral("frmSecurity"), QStringLiteral("User Security")); }
-void ShowOptions() { standIn(QStringLiteral("frmOptions"), QStringLiteral("Options")); }
-void ShowDirectSQL() { standIn(QStringLiteral("frmDirectSQL"), QStringLiteral("Direct SQL")); }
-void ShowAboutModal() {}
-void ShowIssues() { standIn(QStringLiteral("frmIssues"), QStringLiteral("Known Issues")); }
-void ShowDesiredChanges() { standIn(QStringLiteral("frmDesiredChanges"), QStringLiteral("Desired Changes")); }
-void ShowTipModal() {}
-void ShowViewRunLog() { standIn(QStringLiteral("frmViewRunLog"), QStringLiteral("Run Log")); }
