@@ -67,8 +67,6 @@ void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search"
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportView(int) { standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-bool ShowLoginModal() { return false; }
-void ShowSecurity() { standIn(QStringLiteral("frmSecurity"), QStringLiteral("User Security")); }
 void ShowOptions() { standIn(QStringLiteral("frmOptions"), QStringLiteral("Options")); }
 void ShowDirectSQL() { standIn(QStringLiteral("frmDirectSQL"), QStringLiteral("Direct SQL")); }
 void ShowAboutModal() {}
