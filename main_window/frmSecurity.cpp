@@ -127,6 +127,8 @@ frmSecurity::frmSecurity(QWidget *parent)
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
+    resize(platform::twipsToPixels(kMinWidth, this), platform::twipsToPixels(kMinHeight, this));
+
     connect(txtLogin, &QLineEdit::textChanged, this, &frmSecurity::txtLogin_Change);
     connect(lst, &QListWidget::itemSelectionChanged, this, &frmSecurity::lst_Click);
     connect(cmdAddUser, &QPushButton::clicked, this, &frmSecurity::cmdAddUser_Click);
@@ -145,11 +147,6 @@ frmSecurity::frmSecurity(QWidget *parent)
 
 void frmSecurity::Form_Load()
 {
-    // TODO(WindowRoutines): register the minimum size through the shared routine.
-    setMinimumSize(platform::twipsToPixels(kMinWidth, this), platform::twipsToPixels(kMinHeight, this));
-    if (width() < minimumWidth() || height() < minimumHeight())
-        resize(minimumSize());
-
     Users = {SecurityUser{}};
     lst->clear();
     txtLogin->clear();
@@ -163,6 +160,13 @@ void frmSecurity::Form_Load()
     m_permissionWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
                         platform::twipsToPixels(250, this);
     LoadCaptions();
+    // TODO(WindowRoutines): register the minimum size through the shared routine.
+    // Never narrower than the permission box with its label needs in the user's font.
+    auto tw = [this](int twips) { return platform::twipsToPixels(twips, this); };
+    const int labels = std::max({lblLogin->sizeHint().width(), lblPassword->sizeHint().width(),
+                                 lblPermissions->sizeHint().width()});
+    setMinimumSize(std::max(tw(kMinWidth), labels + m_permissionWidth + tw(75 + 225 + 300 + 75)), tw(kMinHeight));
+    resize(size().expandedTo(minimumSize()));
     txtLogin_Change();
     lst_Click();
     MarkFormLoaded(this, true);
