@@ -67,10 +67,3 @@ void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search"
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportView(int) { standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-void ShowOptions() { standIn(QStringLiteral("frmOptions"), QStringLiteral("Options")); }
-void ShowDirectSQL() { standIn(QStringLiteral("frmDirectSQL"), QStringLiteral("Direct SQL")); }
-void ShowAboutModal() {}
-void ShowIssues() { standIn(QStringLiteral("frmIssues"), QStringLiteral("Known Issues")); }
-void ShowDesiredChanges() { standIn(QStringLiteral("frmDesiredChanges"), QStringLiteral("Desired Changes")); }
-void ShowTipModal() {}
-void ShowViewRunLog() { standIn(QStringLiteral("frmViewRunLog"), QStringLiteral("Run Log")); }

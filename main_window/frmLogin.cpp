@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/PasswordStore.h"
 #include "core/RunLog.h"
+#include "main_window/AdminWindowHelpers.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -46,6 +47,7 @@ frmLogin::frmLogin(QWidget *parent)
 {
     setObjectName(kFormName);
     setModal(true);
+    admin::installHelpKey(this, 1008);
     lblUserName = new QLabel(this);
     lblUserName->setObjectName(QStringLiteral("lblUserName"));
     txtUserName = new QLineEdit(this);
@@ -84,6 +86,7 @@ void frmLogin::Form_Load()
     cmdOK->setText(ButtonCaption(0));
     cmdCancel->setText(ButtonCaption(2));
     // TODO(WindowRoutines): SetupForm(this) once the shared window routines are on main.
+    admin::applyFont(this);
     layoutControls();
     MarkFormLoaded(this, true);
 

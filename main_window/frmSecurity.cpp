@@ -7,6 +7,7 @@
 #include "core/PasswordStore.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "main_window/AdminWindowHelpers.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -18,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
@@ -33,6 +32,7 @@ const QString kUpdate = QStringLiteral("&Update");
 
 // The level from which a user may open this window and so look after the users.
 constexpr qint64 kSecurityLevel = 32768;
+constexpr int kHelpTopic = 1012;
 
 // Minimum size and design sizes in twips.
 constexpr int kMinWidth = 4350;
@@ -94,6 +94,8 @@ frmSecurity::frmSecurity(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(kFormName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    admin::installHelpKey(this, kHelpTopic);
     fraSecurityList = new QGroupBox(this);
     fraSecurityList->setObjectName(QStringLiteral("fraSecurityList"));
     lblLogin = new QLabel(fraSecurityList);
@@ -160,7 +162,6 @@ void frmSecurity::Form_Load()
     m_permissionWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
                         platform::twipsToPixels(250, this);
     LoadCaptions();
-    // TODO(WindowRoutines): register the minimum size through the shared routine.
     // Never narrower than the permission box with its label needs in the user's font.
     auto tw = [this](int twips) { return platform::twipsToPixels(twips, this); };
     const int labels = std::max({lblLogin->sizeHint().width(), lblPassword->sizeHint().width(),
@@ -219,6 +220,7 @@ void frmSecurity::LoadCaptions()
     cmdSave->setText(ButtonCaption(7));
     cmdCancel->setText(ButtonCaption(2));
     // TODO(WindowRoutines): SetupForm(this) once the shared window routines are on main.
+    admin::applyFont(this);
 }
 
 void frmSecurity::txtLogin_Change()
@@ -415,10 +417,7 @@ void frmSecurity::cmdSave_Click()
 
 void frmSecurity::closeForm()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    admin::closeChild(this);
 }
 
 void frmSecurity::closeEvent(QCloseEvent *e)
@@ -485,25 +484,12 @@ void ShowSecurity()
     // The window changes who may do what: only for users who may look after users.
     if (G().PermissionLevel < kSecurityLevel)
         return;
+    // A window that is closing is never reused; each opening loads a new one.
     static QPointer<frmSecurity> form;
-    if (!form)
+    if (!admin::isLoaded(form)) {
         form = new frmSecurity;
-    if (!IsFormLoaded(kFormName))
         form->Form_Load();
-    // TODO(WindowRoutines): ShowChildForm(form) once the shared window routines are on main.
-    MainWindowLink *mw = MainWindow();
-    QMdiArea *mdi = mw ? mw->mdiArea() : nullptr;
-    if (!mdi) {
-        form->show();
-        form->raise();
-        return;
     }
-    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
-    if (!sub) {
-        sub = mdi->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    }
-    form->show();
-    sub->show();
-    mdi->setActiveSubWindow(sub);
+    // TODO(WindowRoutines): ShowChildForm once the shared window routines are on main.
+    admin::showChild(form);
 }

@@ -56,8 +56,10 @@ protected:
     }
     void TearDown() override
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (QWidget *f = FindForm(QStringLiteral("frmSecurity")); f && IsFormLoaded(QStringLiteral("frmSecurity")))
             f->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         answers.reset();
         Env::TearDown();
     }
@@ -124,6 +126,7 @@ struct SecurityUi {
     SecurityUi()
     {
         ShowSecurity();
+        flush();
         form = FindForm(QStringLiteral("frmSecurity"));
         if (!form)
             return;
@@ -166,6 +169,8 @@ struct SecurityUi {
         edit->click();
     }
     static bool loaded() { return IsFormLoaded(QStringLiteral("frmSecurity")); }
+    // Runs the deletions that closed windows asked for.
+    static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QWidget *form = nullptr;
     QLineEdit *login = nullptr;
