@@ -267,11 +267,7 @@ AdvancedTextbox::AdvancedTextbox(QWidget *parent)
     setInnerLimit(0);
 }
 
-AdvancedTextbox::~AdvancedTextbox()
-{
-    m_plain.fill(QChar(0));
-    m_plain.clear();
-}
+AdvancedTextbox::~AdvancedTextbox() = default;
 
 QLineEdit *AdvancedTextbox::txt() const
 {

@@ -87,6 +87,8 @@ public:
     // The password rules of PasswordStrength and the lengths, as checked at focus loss.
     bool MeetsPasswordRules() const;
 
+    // The inner edit control, for its signals (returnPressed) and for tests; its text is
+    // changed only through this box.
     QLineEdit *txt() const;
 
 signals:

@@ -159,9 +159,10 @@ void frmSecurity::Form_Load()
     for (const Level &l : kLevels)
         cboPermissions->addItem(QString::fromLatin1(l.text));
     cboPermissions->setCurrentIndex(0);
+    LoadCaptions();
+    // Measured in the user's font, which the captions step has just set.
     m_permissionWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
                         platform::twipsToPixels(250, this);
-    LoadCaptions();
     // Never narrower than the permission box with its label needs in the user's font.
     auto tw = [this](int twips) { return platform::twipsToPixels(twips, this); };
     const int labels = std::max({lblLogin->sizeHint().width(), lblPassword->sizeHint().width(),

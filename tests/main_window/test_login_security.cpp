@@ -275,10 +275,12 @@ TEST_F(LoginSecurityTest, OldStoredTextLogsInOnceAndBecomesAHash)
     EXPECT_TRUE(IsPasswordHash(table()[QStringLiteral("empty")].password.toString()));
 }
 
-TEST_F(LoginSecurityTest, LoadSetsStatusCaptionsAndLimits)
+TEST_F(LoginSecurityTest, LoadSetsStatusCaptionsAndLimitsAndEnterLogsIn)
 {
+    addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), 3);
     G().ProgramStatus = peReady;
     frmLogin dlg;
+    dlg.show();
     LoginUi ui(dlg);
     EXPECT_EQ(G().ProgramStatus, peLoggingIn);
     EXPECT_EQ(dlg.windowTitle(), FormCaption(9));
@@ -288,6 +290,13 @@ TEST_F(LoginSecurityTest, LoadSetsStatusCaptionsAndLimits)
     EXPECT_EQ(ui.password->MaxLength(), 64);
     QTest::keyClicks(ui.password->txt(), QString(70, QLatin1Char('p')));
     EXPECT_EQ(ui.password->PlainPassword().size(), 64);
+
+    ui.user->setText(QStringLiteral("bob"));
+    ui.password->setText(QString());
+    QTest::keyClicks(ui.password->txt(), QStringLiteral("secret"));
+    QTest::keyClick(ui.password->txt(), Qt::Key_Return);
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(LoginSecurityTest, CancelAndDatabaseFailures)
