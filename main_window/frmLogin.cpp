@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/PasswordStore.h"
 #include "core/RunLog.h"
+#include "core/WindowRoutines.h"
 #include "main_window/AdminWindowHelpers.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
@@ -30,8 +31,6 @@ const QString kInvalidCase = QStringLiteral("Invalid Username or Password. Both 
 
 // Design sizes in twips.
 constexpr int kUserBoxWidth = 3000;
-constexpr int kButtonWidth = 1200;
-constexpr int kButtonHeight = 375;
 
 struct SecurityRow {
     qint64 rowid = 0;
@@ -85,8 +84,7 @@ void frmLogin::Form_Load()
     lblPassword->setText(FormCaption(69));
     cmdOK->setText(ButtonCaption(0));
     cmdCancel->setText(ButtonCaption(2));
-    // TODO(WindowRoutines): SetupForm(this) once the shared window routines are on main.
-    admin::applyFont(this);
+    SetupForm(this);
     layoutControls();
     MarkFormLoaded(this, true);
 
@@ -107,8 +105,9 @@ void frmLogin::layoutControls()
     const int H = txtUserName->sizeHint().height();
     const int W = std::max(lblUserName->sizeHint().width(), lblPassword->sizeHint().width());
     const int boxW = twipsToPixels(kUserBoxWidth, this);
-    const int okW = std::max({twipsToPixels(kButtonWidth, this), cmdOK->sizeHint().width(), cmdCancel->sizeHint().width()});
-    const int okH = std::max(twipsToPixels(kButtonHeight, this), cmdOK->sizeHint().height());
+    // Both buttons take cmdOK's size, as SetupForm gave it.
+    const int okW = cmdOK->width();
+    const int okH = cmdOK->height();
     const int innerW = W + boxW + twipsToPixels(225, this);
     const int innerH = 2 * H + okH + twipsToPixels(300, this);
     const int t75 = twipsToPixels(75, this);

@@ -7,6 +7,7 @@
 #include "core/PasswordStore.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "core/WindowRoutines.h"
 #include "main_window/AdminWindowHelpers.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
@@ -37,8 +39,6 @@ constexpr int kHelpTopic = 1012;
 // Minimum size and design sizes in twips.
 constexpr int kMinWidth = 4350;
 constexpr int kMinHeight = 6435;
-constexpr int kButtonWidth = 1200;
-constexpr int kButtonHeight = 375;
 
 struct Level {
     const char *text;
@@ -94,7 +94,6 @@ frmSecurity::frmSecurity(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(kFormName);
-    setAttribute(Qt::WA_DeleteOnClose);
     admin::installHelpKey(this, kHelpTopic);
     fraSecurityList = new QGroupBox(this);
     fraSecurityList->setObjectName(QStringLiteral("fraSecurityList"));
@@ -163,12 +162,13 @@ void frmSecurity::Form_Load()
     // Measured in the user's font, which the captions step has just set.
     m_permissionWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
                         platform::twipsToPixels(250, this);
-    // Never narrower than the permission box with its label needs in the user's font.
-    auto tw = [this](int twips) { return platform::twipsToPixels(twips, this); };
+    // Never narrower than the permission box with its label needs in the user's font
+    // (the frame of the child window adds about 150 twips).
     const int labels = std::max({lblLogin->sizeHint().width(), lblPassword->sizeHint().width(),
                                  lblPermissions->sizeHint().width()});
-    setMinimumSize(std::max(tw(kMinWidth), labels + m_permissionWidth + tw(75 + 225 + 300 + 75)), tw(kMinHeight));
-    resize(size().expandedTo(minimumSize()));
+    const double needed = platform::pixelsToTwips(labels + m_permissionWidth, this) + 75 + 225 + 300 + 75 + 150;
+    m_minWidthTwips = std::max<double>(kMinWidth, needed);
+    resize(size().expandedTo(QSize(platform::twipsToPixels(m_minWidthTwips, this), platform::twipsToPixels(kMinHeight, this))));
     txtLogin_Change();
     lst_Click();
     MarkFormLoaded(this, true);
@@ -220,8 +220,7 @@ void frmSecurity::LoadCaptions()
     cmdRemove->setText(ButtonCaption(21));
     cmdSave->setText(ButtonCaption(7));
     cmdCancel->setText(ButtonCaption(2));
-    // TODO(WindowRoutines): SetupForm(this) once the shared window routines are on main.
-    admin::applyFont(this);
+    SetupForm(this);
 }
 
 void frmSecurity::txtLogin_Change()
@@ -418,13 +417,17 @@ void frmSecurity::cmdSave_Click()
 
 void frmSecurity::closeForm()
 {
-    admin::closeChild(this);
+    if (QMdiSubWindow *sub = ChildWindowOf(this))
+        sub->close();
+    else
+        close();
 }
 
 void frmSecurity::closeEvent(QCloseEvent *e)
 {
     txtPassword->setText(QString());
     Users.clear();
+    ReleaseMinimumSize(kSlotSecurity);
     MarkFormLoaded(this, false);
     QWidget::closeEvent(e);
 }
@@ -438,9 +441,8 @@ void frmSecurity::resizeEvent(QResizeEvent *e)
 void frmSecurity::layoutControls()
 {
     auto tw = [this](int twips) { return platform::twipsToPixels(twips, this); };
-    auto buttonSize = [&](QPushButton *b) {
-        return QSize(std::max(tw(kButtonWidth), b->sizeHint().width()), std::max(tw(kButtonHeight), b->sizeHint().height()));
-    };
+    // Buttons keep the size SetupForm gave them.
+    auto buttonSize = [](QPushButton *b) { return b->size(); };
     const int innerW = width();
     const int innerH = height();
     const QSize save = buttonSize(cmdSave);
@@ -485,12 +487,12 @@ void ShowSecurity()
     // The window changes who may do what: only for users who may look after users.
     if (G().PermissionLevel < kSecurityLevel)
         return;
-    // A window that is closing is never reused; each opening loads a new one.
     static QPointer<frmSecurity> form;
-    if (!admin::isLoaded(form)) {
+    if (!form)
         form = new frmSecurity;
+    if (!IsFormLoaded(kFormName))
         form->Form_Load();
-    }
-    // TODO(WindowRoutines): ShowChildForm once the shared window routines are on main.
-    admin::showChild(form);
+    ShowChildForm(form);
+    // Registered once the form has its child window, so that the limit lies on that frame only.
+    RegisterMinimumSize(kSlotSecurity, form, form->m_minWidthTwips, kMinHeight);
 }

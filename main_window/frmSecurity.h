@@ -49,8 +49,11 @@ private:
     void closeForm();
     void layoutControls();
 
+    friend void ShowSecurity();
+
     QVector<SecurityUser> Users;
     int m_permissionWidth = 0;
+    double m_minWidthTwips = 0;
 
     QGroupBox *fraSecurityList = nullptr;
     QLabel *lblLogin = nullptr;
