@@ -3,7 +3,6 @@
 #include "core/AdvancedTextbox.h"
 #include "core/Database.h"
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
 #include "core/PasswordStore.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
@@ -36,7 +35,7 @@ const QString kUpdate = QStringLiteral("&Update");
 constexpr qint64 kSecurityLevel = 32768;
 constexpr int kHelpTopic = 1012;
 
-// Minimum size and design sizes in twips.
+// Minimum size in twips.
 constexpr int kMinWidth = 4350;
 constexpr int kMinHeight = 6435;
 
