@@ -255,9 +255,13 @@ void ShowChildForm(QWidget *form)
         } else {
             sub->adjustSize();
         }
-        for (const Slot &s : g_slots)
-            if (s.window == form)
+        for (const Slot &s : g_slots) {
+            if (s.window == form) {
+                // Registered before it had a frame: the minimum moves from the form to its frame.
+                form->setMinimumSize(0, 0);
                 applyMinimum(s);
+            }
+        }
     }
     form->show();
 

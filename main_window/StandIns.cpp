@@ -67,5 +67,3 @@ void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search"
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportView(int) { standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-bool ShowLoginModal() { return false; }
-void ShowSecurity() { standIn(QStringLiteral("frmSecurity"), QStringLiteral("User Security")); }

@@ -149,6 +149,8 @@ TEST_F(WindowTest, MinimumSizesAreHeld)
     ShowChildForm(search);
     QMdiSubWindow *sub = ChildWindowOf(search);
     EXPECT_EQ(sub->minimumSize(), QSize(px(9375), px(5925)));
+    // The frame holds the minimum; the form inside may be smaller by the frame's width.
+    EXPECT_EQ(search->minimumSize(), QSize(0, 0));
     sub->resize(100, 100);
     EXPECT_EQ(sub->size(), QSize(px(9375), px(5925)));
     sub->resize(px(9375) + 40, px(5925) - 10);  // each direction on its own
