@@ -1,5 +1,6 @@
 #include "tests/report_generator/ReportFixture.h"
 
+#include "catalog_builder/CFormat.h"
 #include "core/Database.h"
 #include "platform/WebView.h"
 
@@ -10,35 +11,18 @@ namespace vntest {
 
 void ReportEnv::createCatalogue()
 {
-    static const char *const schema[] = {
-        "CREATE TABLE Vondrel(ID INTEGER PRIMARY KEY AUTOINCREMENT, Owner TEXT(50) COLLATE NOCASE, "
-        "Title TEXT(75) COLLATE NOCASE, YearReleased NUMERIC, Genre TEXT(25) COLLATE NOCASE, "
-        "Presentation TEXT(30) COLLATE NOCASE, MovieType TEXT(15) COLLATE NOCASE DEFAULT 'Movie', "
-        "Studio TEXT(25) COLLATE NOCASE, Format TEXT(8) COLLATE NOCASE DEFAULT 'DVD', "
-        "RunningTime TEXT(5) COLLATE NOCASE, Plot TEXT COLLATE NOCASE, Rating TEXT(8) COLLATE NOCASE, "
-        "Language TEXT(30) COLLATE NOCASE DEFAULT 'English', Color INTEGER NOT NULL DEFAULT -1, "
-        "Edition TEXT(25) COLLATE NOCASE DEFAULT 'Standard', Region NUMERIC DEFAULT 1, "
-        "Side TEXT(6) COLLATE NOCASE DEFAULT 'Single', Layer TEXT(6) COLLATE NOCASE DEFAULT 'Single', "
-        "Status NUMERIC DEFAULT 0, SoundCert TEXT(25) COLLATE NOCASE, CloseCaptioning INTEGER NOT NULL DEFAULT -1, "
-        "SubTitles INTEGER NOT NULL DEFAULT -1, PurchaseDate DATE, PurchasePrice NUMERIC, ReplacementCost NUMERIC, "
-        "PurchaseCondition TEXT(25) COLLATE NOCASE, YourRating TEXT(10) COLLATE NOCASE, "
-        "Website TEXT(128) COLLATE NOCASE, AdditionalInfo TEXT COLLATE NOCASE, UPC TEXT(15) COLLATE NOCASE, "
-        "FrontCoverID TEXT(255) COLLATE NOCASE, BackCoverID TEXT(255) COLLATE NOCASE, Modified DATE, "
-        "Uploaded INTEGER NOT NULL DEFAULT 0)",
-        "CREATE TABLE ActorCharacterList(ActorName TEXT(50) COLLATE NOCASE, CharacterName TEXT(50) COLLATE NOCASE, "
-        "Title TEXT(75) COLLATE NOCASE, ID NUMERIC)",
-        "CREATE TABLE PeopleList(LID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(50) COLLATE NOCASE, "
-        "Position TEXT(50) COLLATE NOCASE, Title TEXT(75) COLLATE NOCASE, TID NUMERIC)",
-        "CREATE INDEX VondrelTitle ON Vondrel(Title)",
-        "CREATE INDEX VondrelModified ON Vondrel(Modified)",
-        "CREATE INDEX ActorCharacterListID ON ActorCharacterList(ID)",
-        "CREATE INDEX PeopleListTID ON PeopleList(TID)",
-    };
-    DbConnection c(MakeConnectString(path(QStringLiteral("Vondrel.mdb"))), DbOpenMode::Create, QStringLiteral("test"));
-    ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
-    QSqlQuery q(c.db());
-    for (const char *sql : schema)
-        ASSERT_TRUE(q.exec(QLatin1String(sql))) << q.lastError().text().toStdString();
+    CFormat builder;
+    builder.CreateDB(false);
+    ASSERT_TRUE(builder.CreateDBStruct()) << readFile(QStringLiteral("Log.dat")).toStdString();
+}
+
+void ReportEnv::addLookup(const QString &table, const QString &value)
+{
+    const QString column = table == QLatin1String("StudioList")           ? QStringLiteral("StudioName")
+                           : table == QLatin1String("PeoplePositionList") ? QStringLiteral("Position")
+                           : table == QLatin1String("OwnerList")          ? QStringLiteral("OwnerName")
+                                                                          : table.left(table.size() - 4);
+    exec(QStringLiteral("INSERT OR IGNORE INTO %1(%2, UseDefault) VALUES(?, 0)").arg(table, column), {value});
 }
 
 void ReportEnv::exec(const QString &sql, const QVariantList &values)

@@ -10,8 +10,10 @@ namespace vntest {
 
 class ReportEnv : public Env {
 protected:
-    // Creates "Vondrel.mdb" with Vondrel, ActorCharacterList and PeopleList.
+    // Creates "Vondrel.mdb" through the catalogue builder.
     void createCatalogue();
+    // A lookup list entry that movie or crew rows need ("StudioList", "PeoplePositionList" ...).
+    void addLookup(const QString &table, const QString &value);
     // Runs one statement with positional values; fails the case on an error.
     void exec(const QString &sql, const QVariantList &values = {});
     // A movie row from column -> value (ID and Modified taken care of); returns its ID.

@@ -17,6 +17,8 @@ TEST_F(ReportShots, DetailsPageAndReports)
 {
     const QString out = qEnvironmentVariable("VN_SHOT_DIR", QStringLiteral("/tmp"));
     createCatalogue();
+    addLookup(QStringLiteral("StudioList"), QStringLiteral("Acme"));
+    addLookup(QStringLiteral("StudioList"), QStringLiteral("Borealis"));
     const QString t1 = QStringLiteral("Tom & Jerry: The \"Lost\" Reel");
     const qint64 m1 = addMovie({{"Title", t1}, {"YearReleased", 1999}, {"Studio", "Acme"}, {"RunningTime", "1:45"},
                                 {"Genre", "Comedy"}, {"Status", -2}});

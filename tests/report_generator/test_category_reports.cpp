@@ -38,6 +38,8 @@ protected:
     // differ only in case, and values that need escaping.
     void fillCatalogue()
     {
+        addLookup(QStringLiteral("StudioList"), QStringLiteral("Acme"));
+        addLookup(QStringLiteral("PeoplePositionList"), QStringLiteral("3D Artist"));
         const QString alpha = QStringLiteral("Alpha & Omega");
         const QString delta = QStringLiteral("Delta <Cut>");
         a = addMovie({{"Title", alpha}, {"YearReleased", 1999}, {"Studio", "Acme"}, {"RunningTime", "1:45"},
