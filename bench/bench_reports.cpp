@@ -1,0 +1,208 @@
+// The report generator on a generated catalogue: all eleven reports regenerated, the check
+// that finds nothing to do, the report of all movies alone, and one details document.
+//
+// The catalogue is made by vn_gencatalog in a child process (so that this process's peak
+// memory is the generator's alone), or taken from $VN_BENCH_CATALOGUE when that names a
+// folder holding a Vondrel.mdb. Peak memory is the resident high-water mark of the process,
+// reset before each measured run.
+#include "bench/CatalogGenerator.h"
+#include "report_generator/CXMLReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+QTemporaryDir *g_root = nullptr;
+
+QString generated(int movies)
+{
+    static std::map<int, QString> folders;
+    if (auto it = folders.find(movies); it != folders.end())
+        return it->second;
+    QString folder = qEnvironmentVariable("VN_BENCH_CATALOGUE");
+    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
+        folder = g_root->filePath(QStringLiteral("catalogue-%1").arg(movies));
+        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vn_gencatalog");
+        QProcess gen;
+        gen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (QFileInfo::exists(tool)) {
+            gen.start(tool, {folder, QString::number(movies), QStringLiteral("1")});
+            if (!gen.waitForFinished(-1) || gen.exitCode() != 0) {
+                std::fprintf(stderr, "vn_gencatalog failed for %d movies\n", movies);
+                std::exit(1);
+            }
+        } else {
+            QString error;
+            if (!GenerateCatalog(folder, movies, 1, &error)) {
+                std::fprintf(stderr, "generating %d movies failed: %s\n", movies, qPrintable(error));
+                std::exit(1);
+            }
+        }
+    }
+    return folders.emplace(movies, folder).first->second;
+}
+
+// The process's resident high-water mark starts again from what it holds now.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMemoryMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void useCatalogue(int movies)
+{
+    const QString folder = generated(movies);
+    qputenv("VONDREL_HOME", QFile::encodeName(folder));
+}
+
+bool allReportsThere()
+{
+    const QString reports = QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Reports/");
+    for (const QString &f : CXMLReport::ReportFileNames())
+        if (!QFileInfo::exists(reports + f))
+            return false;
+    return QFileInfo::exists(reports + QStringLiteral("report.dat"));
+}
+
+void BM_RegenerateAllReports(benchmark::State &state)
+{
+    useCatalogue(static_cast<int>(state.range(0)));
+    const QString stamp = QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Reports/report.dat");
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(stamp);  // makes the next call due
+        resetPeakMemory();
+        state.ResumeTiming();
+        CXMLReport r;
+        r.WriteXML(false);
+        state.PauseTiming();
+        peak = std::max(peak, peakMemoryMB());
+        if (!allReportsThere()) {
+            state.SkipWithError("not every report was written; see the run log");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak;
+    qint64 bytes = 0;
+    for (const QString &f : CXMLReport::ReportFileNames())
+        bytes += QFileInfo(QFileInfo(stamp).absolutePath() + QLatin1Char('/') + f).size();
+    state.counters["reports_MB"] = bytes / 1048576.0;
+}
+
+// What every later opening of the report viewer costs when nothing changed.
+void BM_ReportsUpToDate(benchmark::State &state)
+{
+    useCatalogue(static_cast<int>(state.range(0)));
+    {
+        CXMLReport r;
+        r.WriteXML(false);
+    }
+    for (auto _ : state) {
+        CXMLReport r;
+        r.WriteXML(false);
+    }
+}
+
+// The largest single report on the caller's thread, as a direct call writes it.
+void BM_AllMoviesReport(benchmark::State &state)
+{
+    useCatalogue(static_cast<int>(state.range(0)));
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakMemory();
+        state.ResumeTiming();
+        CXMLReport r;
+        if (!r.WriteAllReports()) {
+            state.SkipWithError("WriteAllReports failed; see the run log");
+            break;
+        }
+        state.PauseTiming();
+        peak = std::max(peak, peakMemoryMB());
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+// The report generator's share of one details pane: a new object, one movie, its document.
+void BM_DetailsDocument(benchmark::State &state)
+{
+    useCatalogue(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CXMLReport r;
+        r.setTitle(QStringLiteral("Tom & Jerry: The \"Lost\" Reel"));
+        r.setYearReleased(QStringLiteral("1999"));
+        r.setRunningTime(QStringLiteral("1:45"));
+        r.setStudio(QStringLiteral("Acme"));
+        r.setGenre(QStringLiteral("Comedy"));
+        r.setPresentation(QStringLiteral("Pan & Scan"));
+        r.setMovieFormat(QStringLiteral("DVD"));
+        r.setLanguage(QStringLiteral("Fran\u00e7ais"));
+        for (qint16 i = 1; i <= 10; ++i) {
+            r.StoreActor(QStringLiteral("Actor %1 O'Neil").arg(i), i);
+            r.StoreCharacter(QStringLiteral("Character \"%1\"").arg(i), i);
+        }
+        r.StoreDirector(QStringLiteral("Dee Vance"), 1);
+        r.StoreWriter(QStringLiteral("Wanda Reyes"), 1);
+        r.StoreProducer(QStringLiteral("Pat Lowe"), 1);
+        r.StoreExecProducer(QStringLiteral("Xena Marr"), 1);
+        r.StoreMisc(QStringLiteral("Gus Grip"), 1);
+        r.StoreLinks(QStringLiteral("http://shop.example/?k=Tom &amp; Jerry"), QStringLiteral("Buy It Now"), 0);
+        r.WriteXML(true);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RegenerateAllReports)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportsUpToDate)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllMoviesReport)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailsDocument)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    g_root = &root;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    // Anything the report generator had to report.
+    QFile log(QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Log.dat"));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QByteArray text = log.readAll();
+        if (text.contains("ERROR") || text.contains("WARNING"))
+            std::fprintf(stderr, "Run log:\n%s", text.constData());
+    }
+    benchmark::Shutdown();
+    return 0;
+}
