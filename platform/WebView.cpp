@@ -66,6 +66,10 @@ xsltSecurityPrefsPtr securityPrefs()
     return prefs;
 }
 
+// Rendering needs some 40 times a document's size, and a long page takes the text view
+// long to lay out; larger documents get a message instead of exhausting memory.
+constexpr qint64 kLargestDocument = 16 * 1024 * 1024;
+
 // No network, no DTD loading, no entity expansion.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
@@ -200,6 +204,13 @@ void WebView::navigate(const QString &target)
     const QFileInfo fi(path);
     if (!fi.isFile()) {
         showError(QStringLiteral("The page \"%1\" was not found.").arg(path));
+        return;
+    }
+    if (fi.size() > kLargestDocument) {
+        showError(QStringLiteral("\"%1\" is too large to show here (%2 MB). The file is in \"%3\".")
+                      .arg(fi.fileName())
+                      .arg((fi.size() + 1024 * 1024 - 1) / (1024 * 1024))
+                      .arg(QDir::toNativeSeparators(fi.absolutePath())));
         return;
     }
     m_baseFolder = fi.absolutePath();

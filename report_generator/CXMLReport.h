@@ -12,6 +12,10 @@
 #include <QVector>
 
 
+namespace vnpages {
+struct ReportSpec;
+}
+
 struct LinkEntry {
     QString Text;  // what the link shows
     QString Link;  // its address
@@ -156,7 +160,7 @@ private:
     bool WriteXSLViewReport();
 
     // One report writer on this thread, its failure logged under its own name.
-    bool runWriter(const void *report);
+    bool runWriter(const vnpages::ReportSpec &spec);
     // The eleven writers at once; the number written whole.
     int writeAllSideBySide();
     void regenerateIfDue();

@@ -24,7 +24,7 @@
 
 using namespace vnpages;
 
-namespace {
+namespace vnpages {
 
 enum class Body { Flat, Grouped, Years, Movies };
 
@@ -37,6 +37,10 @@ struct ReportSpec {
     Body body;
     const char *position;  // crew position the query is bound to, or null
 };
+
+} // namespace vnpages
+
+namespace {
 
 const QString kClass = QStringLiteral("CXMLReport");
 const QString kNoEntries = QStringLiteral("<html><h1>No Entries found!</h1></html>");
@@ -379,9 +383,8 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
 
 } // namespace
 
-bool CXMLReport::runWriter(const void *report)
+bool CXMLReport::runWriter(const ReportSpec &spec)
 {
-    const ReportSpec &spec = *static_cast<const ReportSpec *>(report);
     WriterJob job{m_CatalogConnectString, reportsFolder(), [this] { pumpEvents(); }, {}};
     const bool ok = writeReport(spec, job);
     if (!ok)
@@ -389,21 +392,21 @@ bool CXMLReport::runWriter(const void *report)
     return ok;
 }
 
-bool CXMLReport::WriteTitleReports() { return runWriter(&kTitles); }
-bool CXMLReport::WriteYearReports() { return runWriter(&kYears); }
-bool CXMLReport::WriteActorReports() { return runWriter(&kActors); }
-bool CXMLReport::WriteCharacterReports() { return runWriter(&kCharacters); }
-bool CXMLReport::WriteDirectorReports() { return runWriter(&kDirectors); }
-bool CXMLReport::WriteProducerReports() { return runWriter(&kProducers); }
-bool CXMLReport::WriteExecProducerReports() { return runWriter(&kExecProducers); }
-bool CXMLReport::WriteWriterReports() { return runWriter(&kWriters); }
-bool CXMLReport::WriteStudioReports() { return runWriter(&kStudios); }
-bool CXMLReport::WriteRunningTimeReports() { return runWriter(&kRunningTimes); }
+bool CXMLReport::WriteTitleReports() { return runWriter(kTitles); }
+bool CXMLReport::WriteYearReports() { return runWriter(kYears); }
+bool CXMLReport::WriteActorReports() { return runWriter(kActors); }
+bool CXMLReport::WriteCharacterReports() { return runWriter(kCharacters); }
+bool CXMLReport::WriteDirectorReports() { return runWriter(kDirectors); }
+bool CXMLReport::WriteProducerReports() { return runWriter(kProducers); }
+bool CXMLReport::WriteExecProducerReports() { return runWriter(kExecProducers); }
+bool CXMLReport::WriteWriterReports() { return runWriter(kWriters); }
+bool CXMLReport::WriteStudioReports() { return runWriter(kStudios); }
+bool CXMLReport::WriteRunningTimeReports() { return runWriter(kRunningTimes); }
 
 bool CXMLReport::WriteAllReports()
 {
     Working(true);
-    const bool ok = runWriter(&kAllMovies);
+    const bool ok = runWriter(kAllMovies);
     Working(false);
     return ok;
 }

@@ -6,16 +6,18 @@
 
 <xsl:template match="/thereport">
 <html>
-<head><title>All Movies</title></head>
+<head><title>All Movies</title>
+<style type="text/css">
+p.head { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; font-size: 16pt; font-weight: bold; margin-top: 0px; margin-bottom: 0px; }
+p.count { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; margin-top: 0px; margin-bottom: 8px; }
+p.movie { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; font-weight: bold; margin-top: 10px; margin-bottom: 1px; }
+p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin-top: 0px; margin-bottom: 1px; }
+</style>
+</head>
 <body bgcolor="%BODYBACKCOLOR%">
-<table width="100%" cellspacing="0" cellpadding="6" bgcolor="%CATEGORYBACKCOLOR%">
-<tr><td><font color="%CATEGORYFORECOLOR%" size="+2"><b>All movies</b></font></td>
-<td align="right"><font color="%CATEGORYFORECOLOR%"><xsl:value-of select="count(movies)"/> movies</font></td></tr>
-</table>
-<br/>
-<table width="100%" cellspacing="1" cellpadding="3">
+<p class="head">&#160;All movies</p>
+<p class="count">&#160;<xsl:value-of select="count(movies)"/> movies</p>
 <xsl:apply-templates select="movies"/>
-</table>
 </body>
 </html>
 </xsl:template>
@@ -28,26 +30,22 @@
 <xsl:otherwise><xsl:value-of select="count(*[not(self::actors)])"/></xsl:otherwise>
 </xsl:choose>
 </xsl:variable>
-<tr><td colspan="2" bgcolor="%CATEGORYBACKCOLOR%"><font color="%CATEGORYFORECOLOR%"><b><xsl:value-of select="title"/></b>
-<xsl:if test="string(yearreleased)"><xsl:text> (</xsl:text><xsl:value-of select="yearreleased"/>)</xsl:if></font></td></tr>
+<p class="movie">&#160;<xsl:value-of select="title"/>
+<xsl:if test="string(yearreleased)"><xsl:text> (</xsl:text><xsl:value-of select="yearreleased"/>)</xsl:if></p>
 <xsl:for-each select="*[position() &lt;= number($columns)][not(self::title or self::yearreleased or self::actors)][string(.)]">
-<tr><td width="30%" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><xsl:call-template name="label"/></font></td>
-<td><xsl:call-template name="value"/></td></tr>
+<p class="item">&#160;<b><xsl:call-template name="label"/>:</b><xsl:text> </xsl:text><xsl:call-template name="value"/></p>
 </xsl:for-each>
 <xsl:if test="actors">
-<tr><td width="30%" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%">Cast</font></td>
-<td><xsl:for-each select="actors"><xsl:value-of select="."/>
+<p class="item">&#160;<b>Cast:</b><xsl:text> </xsl:text><xsl:for-each select="actors"><xsl:value-of select="."/>
 <xsl:if test="string(@character)"><xsl:text> as </xsl:text><i><xsl:value-of select="@character"/></i></xsl:if>
-<xsl:if test="position() != last()"><br/></xsl:if></xsl:for-each></td></tr>
+<xsl:if test="position() != last()">; </xsl:if></xsl:for-each></p>
 </xsl:if>
 <xsl:for-each select="*[position() &gt; number($columns)][not(self::actors)]">
-<tr><td width="30%" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><xsl:choose>
+<p class="item">&#160;<b><xsl:choose>
 <xsl:when test="local-name() = '_'">Crew</xsl:when>
 <xsl:otherwise><xsl:value-of select="translate(local-name(), '_', '')"/></xsl:otherwise>
-</xsl:choose></font></td>
-<td><xsl:value-of select="."/></td></tr>
+</xsl:choose>:</b><xsl:text> </xsl:text><xsl:value-of select="."/></p>
 </xsl:for-each>
-<tr><td colspan="2"></td></tr>
 </xsl:template>
 
 <xsl:template name="label">

@@ -1,38 +1,39 @@
 <?xml version="1.0" encoding="ISO-8859-1"?>
 // Running Times report: one headed section per running time, the titles listed under it.
-// Colours: category band for the running time, sub-item rows for the titles.
+// Paragraphs rather than tables: a long report stays quick to lay out.
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" encoding="UTF-8"/>
 
 <xsl:template match="/thereport">
 <html>
-<head><title>Running Times</title></head>
+<head><title>Running Times</title>
+<style type="text/css">
+p.head { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; font-size: 16pt; font-weight: bold; margin-top: 0px; margin-bottom: 0px; }
+p.count { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; margin-top: 0px; margin-bottom: 8px; }
+p.group { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; font-weight: bold; margin-top: 6px; margin-bottom: 1px; }
+p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin-top: 0px; margin-bottom: 1px; margin-left: 16px; }
+</style>
+</head>
 <body bgcolor="%BODYBACKCOLOR%">
-<table width="100%" cellspacing="0" cellpadding="6" bgcolor="%CATEGORYBACKCOLOR%">
-<tr><td><font color="%CATEGORYFORECOLOR%" size="+2"><b>Movies by running time</b></font></td>
-<td align="right"><font color="%CATEGORYFORECOLOR%"><xsl:value-of select="count(runningtimes)"/> running times, <xsl:value-of select="count(descendant::movies)"/> entries</font></td></tr>
-</table>
-<br/>
-<table width="100%" cellspacing="1" cellpadding="4">
+<p class="head">&#160;Movies by running time</p>
+<p class="count">&#160;<xsl:value-of select="count(runningtimes)"/> running times, <xsl:value-of select="count(descendant::movies)"/> entries</p>
 // Rows that belong to no running time come first, as the catalogue sorts them.
 <xsl:if test="movies">
-<tr><td bgcolor="%CATEGORYBACKCOLOR%"><font color="%CATEGORYFORECOLOR%"><b><i>(no running time given)</i></b></font></td></tr>
+<p class="group">&#160;<i>(no running time given)</i></p>
 <xsl:apply-templates select="movies"/>
 </xsl:if>
 <xsl:apply-templates select="runningtimes"/>
-</table>
 </body>
 </html>
 </xsl:template>
 
 <xsl:template match="runningtimes">
-<tr><td bgcolor="%CATEGORYBACKCOLOR%"><font color="%CATEGORYFORECOLOR%"><b><xsl:value-of select="name"/></b>
-<xsl:text> </xsl:text>(<xsl:value-of select="count(movies)"/>)</font></td></tr>
+<p class="group">&#160;<xsl:value-of select="name"/><xsl:text> </xsl:text><span style="font-weight: normal">(<xsl:value-of select="count(movies)"/>)</span></p>
 <xsl:apply-templates select="movies"/>
 </xsl:template>
 
 <xsl:template match="movies">
-<tr><td bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%">&#160;&#160;&#160;&#160;<xsl:value-of select="."/></font></td></tr>
+<p class="item">&#160;<xsl:value-of select="."/></p>
 </xsl:template>
 
 </xsl:stylesheet>

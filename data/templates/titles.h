@@ -5,18 +5,20 @@
 
 <xsl:template match="/thereport">
 <html>
-<head><title>Titles</title></head>
+<head><title>Titles</title>
+<style type="text/css">
+p.head { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; font-size: 16pt; font-weight: bold; margin-top: 0px; margin-bottom: 0px; }
+p.count { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; margin-top: 0px; margin-bottom: 8px; }
+p.group { background-color: %CATEGORYBACKCOLOR%; color: %CATEGORYFORECOLOR%; font-weight: bold; margin-top: 6px; margin-bottom: 1px; }
+p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin-top: 0px; margin-bottom: 1px; margin-left: 16px; }
+</style>
+</head>
 <body bgcolor="%BODYBACKCOLOR%">
-<table width="100%" cellspacing="0" cellpadding="6" bgcolor="%CATEGORYBACKCOLOR%">
-<tr><td><font color="%CATEGORYFORECOLOR%" size="+2"><b>Titles</b></font></td>
-<td align="right"><font color="%CATEGORYFORECOLOR%"><xsl:value-of select="count(titles)"/> titles</font></td></tr>
-</table>
-<br/>
-<table width="100%" cellspacing="1" cellpadding="4">
+<p class="head">&#160;Titles</p>
+<p class="count">&#160;<xsl:value-of select="count(titles)"/> titles</p>
 <xsl:for-each select="titles">
-<tr><td bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><xsl:value-of select="."/></font></td></tr>
+<p class="item">&#160;<xsl:value-of select="."/></p>
 </xsl:for-each>
-</table>
 </body>
 </html>
 </xsl:template>

@@ -87,6 +87,14 @@ TEST_F(WebViewTest, DocumentsThatCannotBeShownGiveAMessage)
     v.navigate(reports(QStringLiteral("nothing.xml")));
     EXPECT_TRUE(v.errorText().contains(QLatin1String("was not found")));
 
+    // A document too large to render is named, not loaded.
+    writeFile(QStringLiteral("Reports/huge.xml"),
+              "<?xml version='1.0'?>\n<?xml-stylesheet type='text/xsl' href='titles.xsl'?>\n<thereport>" +
+                  QByteArray(17 * 1024 * 1024, ' ') + "</thereport>");
+    v.navigate(reports(QStringLiteral("huge.xml")));
+    EXPECT_TRUE(v.errorText().contains(QLatin1String("\"huge.xml\" is too large to show here (18 MB)")))
+        << v.errorText().toStdString();
+
     // A document without a style sheet is shown as its text.
     writeFile(QStringLiteral("Reports/plain.xml"), "<?xml version='1.0'?>\n<a>text</a>");
     v.navigate(reports(QStringLiteral("plain.xml")));
