@@ -127,14 +127,6 @@ QString trimBlanks(const QString &text)
     return text.mid(b, e - b);
 }
 
-QByteArray encodeLatin1(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    appendLatin1(out, text, false);
-    return out;
-}
-
 void appendLatin1(QByteArray &out, QStringView text, bool escape)
 {
     const qsizetype n = text.size();

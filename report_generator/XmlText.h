@@ -19,13 +19,13 @@ QString elementName(const QString &text);
 // Leading and trailing blanks removed (only blanks: a tab is text).
 QString trimBlanks(const QString &text);
 
-// One byte per character up to U+00FF; every other character as "&#N;". Characters that
-// XML does not allow are written as U+FFFD.
-QByteArray encodeLatin1(const QString &text);
+// Appends one byte per character up to U+00FF and every other character as "&#N;";
+// characters that XML does not allow become U+FFFD. With `escape`, "&", "<" and ">" are
+// written as references.
 void appendLatin1(QByteArray &out, QStringView text, bool escape);
 
 // A file of CRLF lines that replaces its target only when it was written whole.
-// Text goes straight into the file's single-byte form (see encodeLatin1).
+// Text goes straight into the file's single-byte form (see appendLatin1).
 class DocWriter {
 public:
     explicit DocWriter(const QString &path);
