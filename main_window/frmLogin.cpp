@@ -8,7 +8,6 @@
 #include "core/PasswordStore.h"
 #include "core/RunLog.h"
 #include "core/WindowRoutines.h"
-#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"

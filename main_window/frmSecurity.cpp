@@ -7,7 +7,6 @@
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "core/WindowRoutines.h"
-#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
