@@ -44,7 +44,8 @@ protected:
         const QString delta = QStringLiteral("Delta <Cut>");
         a = addMovie({{"Title", alpha}, {"YearReleased", 1999}, {"Studio", "Acme"}, {"RunningTime", "1:45"},
                       {"Status", 1}, {"PurchaseDate", "2003-02-01 00:00:00"}, {"PurchasePrice", 12.5},
-                      {"Genre", "Drama"}, {"Color", -1}, {"Uploaded", 0}});
+                      {"Genre", "Drama"}, {"Color", -1}, {"Uploaded", 0},
+                      {"Plot", QString::fromUtf8("bell\x07 clapper \xF0\x9F\x8E\xAC \xC3\xA9t\xC3\xA9")}});
         b = addMovie({{"Title", "beta"}, {"YearReleased", 1999}, {"Studio", "acme"}, {"RunningTime", "1:45"}, {"Status", -2}});
         g = addMovie({{"Title", "Gamma"}, {"YearReleased", QVariant()}, {"Studio", QVariant()}, {"RunningTime", ""},
                       {"Status", 0}});
@@ -192,6 +193,8 @@ TEST_F(CategoryReports, AllMoviesHoldsEveryColumnCastAndCrew)
              "        <CoDirector>Cole</CoDirector>\r\n        <Director>Dee</Director>\r\n",
              "        <ExecutiveProducer>Xena</ExecutiveProducer>\r\n",
              "        <_3DArtist>Nia</_3DArtist>\r\n",
+             // Characters XML cannot hold become U+FFFD; others outside Latin-1 are references.
+             "        <plot>bell&#65533; clapper &#127916; \xE9t\xE9</plot>\r\n",
              "        <actors character=\"Nobody\"></actors>\r\n        <_>Nemo</_>\r\n",
              "        <actors></actors>\r\n        <actors character=\"Cameo\">Smith</actors>\r\n        <Director></Director>\r\n",
          })
