@@ -24,7 +24,6 @@ void ShowViewRunLog();          // frmViewRunLog
 
 // Members of those windows that the main window uses.
 void SetViewListingConnection(const QString &connectString);  // frmViewListing.theConnection (shows it)
-void ClearViewRunLogDisplay();  // empties the text of frmViewRunLog when it is loaded
 
 // A labelled placeholder child window for a window that is not built yet.
 void ShowStandInForm(const QString &name, const QString &title);

@@ -30,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
@@ -598,7 +599,11 @@ bool MDIMain::commandAllowed(Command c)
 
 void MDIMain::bringToFront(const QString &formName)
 {
-    QWidget *w = FindForm(formName);
+    // The loaded one: a window that just closed may wait for deletion under the same name.
+    QWidget *w = nullptr;
+    for (QWidget *candidate : QApplication::allWidgets())
+        if (candidate->objectName() == formName && candidate->property("vnLoaded").toBool() && candidate->isVisible())
+            w = candidate;
     if (!w)
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
@@ -734,7 +739,9 @@ void MDIMain::doClearRunLog()
     if (IsFormLoaded(QStringLiteral("frmViewRunLog")) &&
         ask(QStringLiteral("The old run log is currently open... do you wish to clear the display?"),
             QStringLiteral("Vondrel - Update Display"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes)
-        ClearViewRunLogDisplay();
+        if (QWidget *viewer = FindForm(QStringLiteral("frmViewRunLog")))
+            if (auto *txt = viewer->findChild<QPlainTextEdit *>(QStringLiteral("txt")))
+                txt->clear();
 }
 
 void MDIMain::doShowTips()

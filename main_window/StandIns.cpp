@@ -100,13 +100,6 @@ void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Bor
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
 bool ShowLoginModal() { return false; }
 void ShowSecurity() { standIn(QStringLiteral("frmSecurity"), QStringLiteral("User Security")); }
-void ShowOptions() { standIn(QStringLiteral("frmOptions"), QStringLiteral("Options")); }
-void ShowDirectSQL() { standIn(QStringLiteral("frmDirectSQL"), QStringLiteral("Direct SQL")); }
-void ShowAboutModal() {}
-void ShowIssues() { standIn(QStringLiteral("frmIssues"), QStringLiteral("Known Issues")); }
-void ShowDesiredChanges() { standIn(QStringLiteral("frmDesiredChanges"), QStringLiteral("Desired Changes")); }
-void ShowTipModal() {}
-void ShowViewRunLog() { standIn(QStringLiteral("frmViewRunLog"), QStringLiteral("Run Log")); }
 
 void ShowReportView(int code)
 {
@@ -120,12 +113,6 @@ void SetViewListingConnection(const QString &connectString)
     StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
     w->setProperty("theConnection", connectString);
     w->setNote(connectString);
-}
-
-void ClearViewRunLogDisplay()
-{
-    if (QWidget *w = FindForm(QStringLiteral("frmViewRunLog")))
-        w->setProperty("cleared", true);
 }
 
 // --- the main window's members that later parts build ----------------------------------

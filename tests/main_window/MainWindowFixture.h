@@ -13,6 +13,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -164,10 +165,13 @@ protected:
         return true;
     }
 
+    // Loaded and shown (a closed window may wait for deletion under the same name).
     static bool formOpen(const QString &name)
     {
-        QWidget *w = FindForm(name);
-        return w && IsFormLoaded(name) && w->isVisible();
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == name && w->property("vnLoaded").toBool() && w->isVisible())
+                return true;
+        return false;
     }
 
     QStringList logLines() const

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -271,6 +272,7 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         for (const Opens &o : kOpens) {
             SCOPED_TRACE(o.item);
             ASSERT_TRUE(win->closeOtherWindows());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const QString form = QString::fromLatin1(o.form);
             ASSERT_FALSE(formOpen(form));
             if (*o.how == 's') {
@@ -339,7 +341,7 @@ TEST_F(MainWindowTest, RightsHoldWhicheverWayACommandIsReached)
     };
     const Case cases[] = {
         {true, 4, MDIMain::Command::DirectSQL, "frmDirectSQL", false},
-        {true, 32768, MDIMain::Command::DirectSQL, "frmDirectSQL", true},
+        {true, 65536, MDIMain::Command::DirectSQL, "frmDirectSQL", true},
         {true, 1, MDIMain::Command::Borrowed, "frmBorrowed", false},
         {true, 2, MDIMain::Command::Borrowed, "frmBorrowed", true},
         {true, 0, MDIMain::Command::Report, "frmReportView", false},
@@ -351,6 +353,7 @@ TEST_F(MainWindowTest, RightsHoldWhicheverWayACommandIsReached)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.form) + " at " + std::to_string(c.level));
         ASSERT_TRUE(win->closeOtherWindows());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         G().LoggedIn = c.loggedIn;
         G().PermissionLevel = c.level;
         answers->clear();
@@ -505,7 +508,9 @@ TEST_F(MainWindowTest, ClearRunLogAsksAndEmptiesTheLog)
     EXPECT_EQ(answers->asked()[1].text,
               QStringLiteral("The old run log is currently open... do you wish to clear the display?"));
     EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Vondrel - Update Display"));
-    EXPECT_TRUE(FindForm(QStringLiteral("frmViewRunLog"))->property("cleared").toBool());
+    auto *txt = FindForm(QStringLiteral("frmViewRunLog"))->findChild<QPlainTextEdit *>(QStringLiteral("txt"));
+    ASSERT_NE(txt, nullptr);
+    EXPECT_TRUE(txt->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowTest, ShowTipsToggleTwiceRestoresMarkAndSetting)

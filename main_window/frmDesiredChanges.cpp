@@ -1,0 +1,213 @@
+#include "main_window/frmDesiredChanges.h"
+
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "main_window/AdminWindowHelpers.h"
+#include "main_window/Forms.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kForm = QStringLiteral("frmDesiredChanges");
+QPointer<frmDesiredChanges> g_desired;
+
+QString desiredFile()
+{
+    return platform::appPath(QStringLiteral("Desired.txt"));
+}
+
+// The file holds one entry per line, so line breaks typed into an entry become blanks.
+QString entryOf(const QString &typed)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]+"));
+    QString s = typed;
+    s.replace(breaks, QStringLiteral(" "));
+    return s.trimmed();
+}
+
+} // namespace
+
+frmDesiredChanges::frmDesiredChanges(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(kForm);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
+
+    lstExisting = new QListWidget(this);
+    lstExisting->setObjectName(QStringLiteral("lstExisting"));
+    lstExisting->setSelectionMode(QAbstractItemView::SingleSelection);
+    txtChange = new QPlainTextEdit(this);
+    txtChange->setObjectName(QStringLiteral("txtChange"));
+    txtChange->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtChange->setTabChangesFocus(true);
+    cmdAdd = new QPushButton(QStringLiteral("Add"), this);
+    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    cmdRemove = new QPushButton(QStringLiteral("Remove"), this);
+    cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
+    cmdSave = new QPushButton(QStringLiteral("Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton *b : {cmdAdd, cmdRemove})
+        b->setMinimumSize(px(900), px(375));
+    for (QPushButton *b : {cmdSave, cmdCancel})
+        b->setMinimumSize(px(1200), px(375));
+    cmdAdd->setEnabled(false);
+    cmdRemove->setEnabled(false);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(px(300));
+    side->addWidget(cmdRemove);
+    side->addWidget(cmdAdd);
+    side->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(px(75));
+    buttons->addStretch(1);
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(px(75), px(75), px(150), px(150));
+    grid->setHorizontalSpacing(px(75));
+    grid->setVerticalSpacing(px(75));
+    grid->addWidget(lstExisting, 0, 0, 1, 2);
+    grid->addWidget(txtChange, 1, 0);
+    grid->addLayout(side, 1, 1);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setRowStretch(0, 2);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+
+    connect(txtChange, &QPlainTextEdit::textChanged, this, [this] { txtChange_Change(); });
+    connect(lstExisting, &QListWidget::itemSelectionChanged, this,
+            [this] { cmdRemove->setEnabled(!lstExisting->selectedItems().isEmpty()); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { admin::closeChild(this); });
+    txtChange->installEventFilter(this);
+    lstExisting->installEventFilter(this);
+
+    Form_Load();
+}
+
+frmDesiredChanges::~frmDesiredChanges() = default;
+
+void frmDesiredChanges::Form_Load()
+{
+    Working(true);
+    admin::setMinimumTwips(this, 7755, 4965);
+    admin::installHelpKey(this, 1004);
+    setWindowTitle(FormCaption(5));
+    cmdAdd->setText(ButtonCaption(3));
+    cmdRemove->setText(ButtonCaption(5));
+    cmdSave->setText(ButtonCaption(7));
+    cmdCancel->setText(ButtonCaption(2));
+    admin::applyFont(this);
+    MarkFormLoaded(this, true);
+
+    const QString file = desiredFile();
+    if (QFileInfo::exists(file)) {
+        QStringList lines;
+        if (platform::readLines(file, lines)) {
+            for (const QString &line : lines)
+                lstExisting->addItem(line.trimmed());
+        } else {
+            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), 1);
+        }
+    } else if (!platform::writeLines(file, {})) {
+        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), 1);
+    }
+    Working(false);
+}
+
+void frmDesiredChanges::txtChange_Change()
+{
+    cmdAdd->setEnabled(!entryOf(txtChange->toPlainText()).isEmpty());
+}
+
+void frmDesiredChanges::cmdAdd_Click()
+{
+    const QString entry = entryOf(txtChange->toPlainText());
+    if (!entry.isEmpty()) {
+        lstExisting->addItem(entry);
+        txtChange->clear();
+    }
+    cmdAdd->setEnabled(false);
+}
+
+void frmDesiredChanges::cmdRemove_Click()
+{
+    for (int i = lstExisting->count() - 1; i >= 0; --i)
+        if (lstExisting->item(i)->isSelected())
+            delete lstExisting->takeItem(i);
+}
+
+void frmDesiredChanges::cmdSave_Click()
+{
+    QStringList entries;
+    entries.reserve(lstExisting->count());
+    for (int i = 0; i < lstExisting->count(); ++i)
+        entries << lstExisting->item(i)->text();
+    const QString file = desiredFile();
+    if (!platform::writeLines(file, entries)) {
+        // The window stays open with its entries, so nothing typed is lost.
+        const QString why = QStringLiteral("\"%1\" could not be written.").arg(file);
+        RecordLog(kForm, QStringLiteral("cmdSave_Click"), why, 1);
+        platform::MessageBox::show(QStringLiteral("Error: ") + why, QStringLiteral("Vondrel - Save Error"),
+                                   platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
+        return;
+    }
+    admin::closeChild(this);
+}
+
+void frmDesiredChanges::closeEvent(QCloseEvent *e)
+{
+    MarkFormLoaded(this, false);
+    e->accept();
+}
+
+void frmDesiredChanges::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        cmdCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool frmDesiredChanges::eventFilter(QObject *watched, QEvent *event)
+{
+    // Add is the default button while it is enabled: Enter presses it.
+    if (event->type() == QEvent::KeyPress && (watched == txtChange || watched == lstExisting)) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && cmdAdd->isEnabled()) {
+            cmdAdd->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShowDesiredChanges()
+{
+    if (!admin::isLoaded(g_desired))
+        g_desired = new frmDesiredChanges;
+    admin::showChild(g_desired);
+}

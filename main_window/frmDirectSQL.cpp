@@ -1,0 +1,198 @@
+#include "main_window/frmDirectSQL.h"
+
+#include "core/DataCheck.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "main_window/AdminWindowHelpers.h"
+#include "main_window/Forms.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextCursor>
+
+namespace {
+
+const QString kForm = QStringLiteral("frmDirectSQL");
+const QString kTitle = QStringLiteral("Vondrel - Direct SQL");
+
+QPointer<frmDirectSQL> g_directSql;
+
+bool isAdmin()
+{
+    return G().PermissionLevel >= kLevelAdmin;
+}
+
+void refuseNonAdmin()
+{
+    platform::MessageBox::show(QStringLiteral("Direct SQL is only available to administrators."), kTitle,
+                               platform::MsgIcon::Exclamation);
+}
+
+void showError(const QString &description)
+{
+    platform::MessageBox::show(description, QStringLiteral("Vondrel - Direct SQL Error"), platform::MsgIcon::Exclamation);
+}
+
+QString describe(const QSqlError &e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+// Rows changed on this connection so far. The difference around a command is what the
+// command changed; the driver's own count repeats an earlier command's for a SELECT or DDL.
+bool totalChanges(QSqlDatabase &db, qint64 &out)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT total_changes()")) || !q.next())
+        return false;
+    out = q.value(0).toLongLong();
+    return true;
+}
+
+} // namespace
+
+frmDirectSQL::frmDirectSQL(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(kForm);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
+
+    txtSQL = new QPlainTextEdit(this);
+    txtSQL->setObjectName(QStringLiteral("txtSQL"));
+    txtSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtSQL->setTabChangesFocus(true);
+    cmdExecute = new QPushButton(QStringLiteral("Execute"), this);
+    cmdExecute->setObjectName(QStringLiteral("cmdExecute"));
+    cmdExecute->setFixedSize(px(1140), px(465));
+
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(px(75), px(75), px(75), px(75));
+    lay->setSpacing(px(75));
+    lay->addWidget(txtSQL, 1);
+    lay->addWidget(cmdExecute, 0, Qt::AlignBottom);
+
+    connect(cmdExecute, &QPushButton::clicked, this, [this] { cmdExecute_Click(); });
+    Form_Load();
+}
+
+frmDirectSQL::~frmDirectSQL() = default;
+
+bool frmDirectSQL::hasConnection() const
+{
+    return m_conn && m_conn->isOpen();
+}
+
+void frmDirectSQL::Form_Load()
+{
+    admin::setMinimumTwips(this, 5000, 1600);
+    resize(platform::twipsToPixels(8775, this), minimumHeight());
+    admin::installHelpKey(this, 1005);
+    setWindowTitle(FormCaption(6));
+    cmdExecute->setText(ButtonCaption(16));
+    MarkFormLoaded(this, true);
+
+    m_conn = std::make_unique<DbConnection>(G().CatalogConnectString, DbOpenMode::ReadWrite, kForm);
+    if (!m_conn->isOpen())
+        RecordLog(kForm, QStringLiteral("Form_Load"), m_conn->errorText(), 1);
+}
+
+void frmDirectSQL::cmdExecute_Click()
+{
+    if (!isAdmin()) {
+        refuseNonAdmin();
+        return;
+    }
+    const QString typed = txtSQL->toPlainText();
+    if (typed.left(6).toUpper() == QLatin1String("SELECT")) {
+        platform::MessageBox::show(QStringLiteral("Selecting records isn't enabled."), kTitle,
+                                   platform::MsgIcon::Information);
+        txtSQL->setFocus();
+        QTextCursor cur = txtSQL->textCursor();
+        cur.movePosition(QTextCursor::StartOfLine);
+        cur.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        txtSQL->setTextCursor(cur);
+        MovieCounts();
+        return;
+    }
+
+    if (!hasConnection()) {
+        showError(m_conn ? m_conn->errorText() : QStringLiteral("There is no connection to the catalogue."));
+        return;
+    }
+    QSqlDatabase &db = m_conn->db();
+    const QString command = typed.trimmed();
+    if (command.isEmpty()) {
+        showError(QStringLiteral("There is no command to execute."));
+        return;
+    }
+    if (!db.transaction()) {
+        showError(describe(db.lastError()));
+        return;
+    }
+
+    QString failure;
+    qint64 rows = 0;
+    {
+        qint64 before = 0, after = 0;
+        QSqlQuery q(db);
+        if (!totalChanges(db, before))
+            failure = describe(db.lastError());
+        else if (!q.exec(command))
+            failure = describe(q.lastError());
+        else {
+            q.finish();
+            if (!totalChanges(db, after))
+                failure = describe(db.lastError());
+            rows = after - before;
+        }
+    }
+    if (!failure.isEmpty()) {
+        db.rollback();
+        showError(failure);
+        return;
+    }
+
+    const platform::MsgAnswer a = platform::MessageBox::show(
+        QStringLiteral("This will effect %1 rows. Proceed?").arg(rows), QStringLiteral("Vondrel - Confirm Command"),
+        platform::MsgIcon::Information, platform::MsgButtons::YesNo, this);
+    if (a == platform::MsgAnswer::Yes) {
+        if (!db.commit()) {
+            const QString why = describe(db.lastError());
+            db.rollback();
+            showError(why);
+            return;
+        }
+    } else if (!db.rollback()) {
+        showError(describe(db.lastError()));
+        return;
+    }
+    MovieCounts();
+}
+
+void frmDirectSQL::closeEvent(QCloseEvent *e)
+{
+    m_conn.reset();  // no transaction is open between commands
+    MarkFormLoaded(this, false);
+    e->accept();
+}
+
+void ShowDirectSQL()
+{
+    if (!isAdmin()) {
+        refuseNonAdmin();
+        return;
+    }
+    if (!admin::isLoaded(g_directSql))
+        g_directSql = new frmDirectSQL;
+    admin::showChild(g_directSql, false);
+}

@@ -1,0 +1,78 @@
+#include "main_window/frmIssues.h"
+
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "main_window/AdminWindowHelpers.h"
+#include "main_window/Forms.h"
+#include "platform/Folders.h"
+#include "platform/TextFile.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kForm = QStringLiteral("frmIssues");
+QPointer<frmIssues> g_issues;
+} // namespace
+
+frmIssues::frmIssues(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(kForm);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    lstKnown = new QListWidget(this);
+    lstKnown->setObjectName(QStringLiteral("lstKnown"));
+    auto *lay = new QVBoxLayout(this);
+    const int m = platform::twipsToPixels(75, this);
+    lay->setContentsMargins(m, m, m, m);
+    lay->addWidget(lstKnown);
+    Form_Load();
+}
+
+frmIssues::~frmIssues() = default;
+
+void frmIssues::Form_Load()
+{
+    admin::setMinimumTwips(this, 6675, 4965);
+    admin::installHelpKey(this, 1007);
+    setWindowTitle(FormCaption(8));
+    admin::applyFont(this);
+    MarkFormLoaded(this, true);
+
+    const QString file = platform::appPath(QStringLiteral("KnownIssues.txt"));
+    if (!QFileInfo::exists(file)) {
+        if (!platform::writeLines(file, {QStringLiteral("None")})) {
+            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), 1);
+            return;
+        }
+        lstKnown->addItem(QStringLiteral("None"));
+        return;
+    }
+    QStringList lines;
+    if (!platform::readLines(file, lines)) {
+        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), 1);
+        return;
+    }
+    for (const QString &line : lines) {
+        const QString entry = line.trimmed();
+        if (!entry.isEmpty())
+            lstKnown->addItem(entry);
+    }
+}
+
+void frmIssues::closeEvent(QCloseEvent *e)
+{
+    MarkFormLoaded(this, false);
+    e->accept();
+}
+
+void ShowIssues()
+{
+    if (!admin::isLoaded(g_issues))
+        g_issues = new frmIssues;
+    admin::showChild(g_issues);
+}

@@ -1,0 +1,440 @@
+#include "main_window/frmOptions.h"
+
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/RunLog.h"
+#include "main_window/AdminWindowHelpers.h"
+#include "main_window/Forms.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kForm = QStringLiteral("frmOptions");
+
+constexpr int kMinWidthTwips = 6400;
+constexpr int kMinHeightTwips = 3940;
+constexpr int kLogLimitLow = 50;
+constexpr int kLogLimitHigh = 650000;
+constexpr int kFontSizeLow = 6;
+constexpr int kFontSizeHigh = 14;
+// The value GetRegSetting hands back for a "Login" that was never written.
+constexpr qint32 kLoginMissing = -666;
+
+int clampLogLimit(qint64 kb)
+{
+    return static_cast<int>(qBound(qint64(kLogLimitLow), kb, qint64(kLogLimitHigh)));
+}
+
+QPointer<frmOptions> g_options;
+
+} // namespace
+
+frmOptions::frmOptions(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(kForm);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
+
+    lblSelect = new QLabel(QStringLiteral("Select"), this);
+    lblSelect->setObjectName(QStringLiteral("lblSelect"));
+    lstOptions = new QListWidget(this);
+    lstOptions->setObjectName(QStringLiteral("lstOptions"));
+    lstOptions->setFixedWidth(px(2000));
+    lblCategory = new QLabel(QStringLiteral("Label1"), this);
+    lblCategory->setObjectName(QStringLiteral("lblCategory"));
+    QFont catFont = lblCategory->font();
+    catFont.setBold(true);
+    lblCategory->setFont(catFont);
+    lblCategory->setFrameShape(QFrame::StyledPanel);
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+
+    const auto newFrame = [this](const QString &name, const QString &text) {
+        auto *f = new QGroupBox(text, this);
+        f->setObjectName(name);
+        return f;
+    };
+
+    // Page 1: database maintenance.
+    fraDBMaint = newFrame(QStringLiteral("fraDBMaint"), QStringLiteral("Database Maintenance"));
+    chkVerifyDataAtStartup = new QCheckBox(QStringLiteral("&Verify Data at Startup"), fraDBMaint);
+    chkVerifyDataAtStartup->setObjectName(QStringLiteral("chkVerifyDataAtStartup"));
+    chkCompactRepairAtShutdown = new QCheckBox(QStringLiteral("Compact && Repair Database at shutdown"), fraDBMaint);
+    chkCompactRepairAtShutdown->setObjectName(QStringLiteral("chkCompactRepairAtShutdown"));
+    {
+        auto *l = new QVBoxLayout(fraDBMaint);
+        l->setContentsMargins(px(150), px(150), px(150), px(75));
+        l->setSpacing(px(75));
+        l->addWidget(chkVerifyDataAtStartup);
+        l->addWidget(chkCompactRepairAtShutdown);
+        l->addStretch(1);
+    }
+
+    // Page 2: fonts.
+    fraFonts = newFrame(QStringLiteral("fraFonts"), QStringLiteral("Fonts"));
+    cboFontName = new QComboBox(fraFonts);
+    cboFontName->setObjectName(QStringLiteral("cboFontName"));
+    cboFontName->setFixedWidth(px(3765));
+    cboFontName->setMaxVisibleItems(16);
+    cboFontSize = new QComboBox(fraFonts);
+    cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
+    cboFontSize->setFixedWidth(px(1590));
+    lblFontExample = new QLabel(QStringLiteral("Example"), fraFonts);
+    lblFontExample->setObjectName(QStringLiteral("lblFontExample"));
+    lblFontExample->setMinimumSize(px(2115), px(540));
+    {
+        auto *l = new QGridLayout(fraFonts);
+        l->setContentsMargins(px(150), px(150), px(150), px(75));
+        l->setHorizontalSpacing(px(75));
+        l->setVerticalSpacing(px(150));
+        l->addWidget(cboFontName, 0, 0, 1, 2, Qt::AlignLeft);
+        l->addWidget(cboFontSize, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+        l->addWidget(lblFontExample, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+        l->setColumnStretch(1, 1);
+        l->setRowStretch(2, 1);
+    }
+
+    // Page 3: run-log limit.
+    fraLogFile = newFrame(QStringLiteral("fraLogFile"), QStringLiteral("Log File"));
+    optLogFileUnlimited = new QRadioButton(QStringLiteral("&Unlimited Growth"), fraLogFile);
+    optLogFileUnlimited->setObjectName(QStringLiteral("optLogFileUnlimited"));
+    optLogFileLimited = new QRadioButton(QStringLiteral("&Limited Growth"), fraLogFile);
+    optLogFileLimited->setObjectName(QStringLiteral("optLogFileLimited"));
+    txtLogFileKB = new QLineEdit(QStringLiteral("512"), fraLogFile);
+    txtLogFileKB->setObjectName(QStringLiteral("txtLogFileKB"));
+    txtLogFileKB->setMaxLength(6);
+    txtLogFileKB->setFixedWidth(px(990));
+    lblKB = new QLabel(QStringLiteral("KB"), fraLogFile);
+    lblKB->setObjectName(QStringLiteral("lblKB"));
+    {
+        auto *l = new QVBoxLayout(fraLogFile);
+        l->setContentsMargins(px(150), px(150), px(150), px(75));
+        l->setSpacing(px(75));
+        l->addWidget(optLogFileUnlimited);
+        l->addWidget(optLogFileLimited);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(px(300), 0, 0, 0);
+        row->setSpacing(px(75));
+        row->addWidget(txtLogFileKB);
+        row->addWidget(lblKB);
+        row->addStretch(1);
+        l->addLayout(row);
+        l->addStretch(1);
+    }
+
+    // Page 4: security.
+    fraSecurity = newFrame(QStringLiteral("fraSecurity"), QStringLiteral("Security"));
+    chkRequireLogin = new QCheckBox(QStringLiteral("&Require Login"), fraSecurity);
+    chkRequireLogin->setObjectName(QStringLiteral("chkRequireLogin"));
+    {
+        auto *l = new QVBoxLayout(fraSecurity);
+        l->setContentsMargins(px(150), px(150), px(150), px(75));
+        l->addWidget(chkRequireLogin);
+        l->addStretch(1);
+    }
+
+    // Page 5: display.
+    fraDisplay = newFrame(QStringLiteral("fraDisplay"), QStringLiteral("Display Options"));
+    chkRememberWindowPositions = new QCheckBox(QStringLiteral("Rememver &Window Positions"), fraDisplay);
+    chkRememberWindowPositions->setObjectName(QStringLiteral("chkRememberWindowPositions"));
+    {
+        auto *l = new QVBoxLayout(fraDisplay);
+        l->setContentsMargins(px(150), px(150), px(150), px(75));
+        l->addWidget(chkRememberWindowPositions);
+        l->addStretch(1);
+    }
+
+    // Stack order is the page number, so the list item's page selects its frame.
+    pages->insertWidget(PageDBMaint, fraDBMaint);
+    pages->insertWidget(PageFonts, fraFonts);
+    pages->insertWidget(PageLogFile, fraLogFile);
+    pages->insertWidget(PageSecurity, fraSecurity);
+    pages->insertWidget(PageDisplay, fraDisplay);
+
+    cmdSave = new QPushButton(QStringLiteral("Save Changes"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton *b : {cmdSave, cmdCancel})
+        b->setMinimumSize(px(1200), px(375));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(px(75), px(75), px(150), px(75));
+    grid->setHorizontalSpacing(px(75));
+    grid->setVerticalSpacing(px(75));
+    grid->addWidget(lblSelect, 0, 0);
+    grid->addWidget(lstOptions, 1, 0, 2, 1);
+    grid->addWidget(lblCategory, 0, 1);
+    grid->addWidget(pages, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(px(75));
+    buttons->addStretch(1);
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 2, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+
+    connect(lstOptions, &QListWidget::currentRowChanged, this, [this] { lstOptions_Click(); });
+    connect(chkRequireLogin, &QCheckBox::toggled, this, [this](bool on) { chkRequireLogin_Click(on); });
+    connect(optLogFileUnlimited, &QRadioButton::toggled, this, [this] { optLogFile_Click(); });
+    connect(optLogFileLimited, &QRadioButton::toggled, this, [this] { optLogFile_Click(); });
+    connect(cboFontName, &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        QFont f = lblFontExample->font();
+        f.setFamily(name);
+        lblFontExample->setFont(f);
+    });
+    connect(cboFontSize, &QComboBox::currentTextChanged, this, [this](const QString &size) {
+        const int pt = size.toInt();
+        if (pt > 0) {
+            QFont f = lblFontExample->font();
+            f.setPointSize(pt);
+            lblFontExample->setFont(f);
+        }
+    });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { admin::closeChild(this); });
+    txtLogFileKB->installEventFilter(this);
+
+    Form_Load();
+}
+
+frmOptions::~frmOptions() = default;
+
+frmOptions::Page frmOptions::currentPage() const
+{
+    return static_cast<Page>(pages->currentIndex());
+}
+
+void frmOptions::Form_Load()
+{
+    const GlobalState &g = G();
+    admin::setMinimumTwips(this, kMinWidthTwips, kMinHeightTwips);
+    admin::installHelpKey(this, 1009);
+
+    // Only an administrator may change whether a login is required; checked on every opening.
+    m_mayChangeLogin = g.PermissionLevel >= kLevelAdmin;
+    chkRequireLogin->setEnabled(m_mayChangeLogin);
+    const qint32 login = GetRegNumber(QStringLiteral("Login"), QString(), kLoginMissing);
+    chkRequireLogin->setChecked(login != 0 && login != kLoginMissing);  // a tick runs the users check
+    chkRememberWindowPositions->setChecked(g.RmbrWndPos);
+    chkVerifyDataAtStartup->setChecked(g.VerifyOnStartup);
+    chkCompactRepairAtShutdown->setChecked(g.CompactRepairStartup);
+
+    optLogFileUnlimited->setChecked(true);
+    if (g.LimitLogFile)
+        optLogFileLimited->setChecked(true);
+    optLogFile_Click();
+    txtLogFileKB->setText(QString::number(g.LimitLogFileKB));
+
+    // The installed families, as the system reports them; the list box shows them sorted.
+    QStringList families = admin::fontFamilies();
+    G().FontList = families.isEmpty() ? QStringList{QString()} : families;
+    families.sort(Qt::CaseInsensitive);
+    cboFontName->addItems(families);
+    cboFontName->setCurrentIndex(families.indexOf(g.FontName));  // exact match or none
+
+    for (int s = kFontSizeLow; s <= kFontSizeHigh; ++s)
+        cboFontSize->addItem(QString::number(s));
+    cboFontSize->setCurrentIndex(cboFontSize->findText(QString::number(g.FontSize), Qt::MatchExactly));
+
+    QFont example = lblFontExample->font();
+    example.setFamily(cboFontName->currentIndex() >= 0 ? cboFontName->currentText() : g.FontName);
+    example.setPointSize(cboFontSize->currentIndex() >= 0 ? cboFontSize->currentText().toInt()
+                                                          : qBound<int>(kFontSizeLow, g.FontSize, kFontSizeHigh));
+
+    setWindowTitle(FormCaption(10));
+    fraDBMaint->setTitle(FormCaption(76));
+    chkVerifyDataAtStartup->setText(FormCaption(77));
+    chkCompactRepairAtShutdown->setText(FormCaption(78));
+    fraFonts->setTitle(FormCaption(74));
+    lblFontExample->setText(FormCaption(75));
+    fraLogFile->setTitle(FormCaption(79));
+    optLogFileUnlimited->setText(FormCaption(80));
+    optLogFileLimited->setText(FormCaption(81));
+    lblKB->setText(FormCaption(82));
+    fraSecurity->setTitle(FormCaption(70));
+    chkRequireLogin->setText(FormCaption(71));
+    fraDisplay->setTitle(FormCaption(72));
+    chkRememberWindowPositions->setText(FormCaption(73));
+    cmdSave->setText(ButtonCaption(7));
+    cmdCancel->setText(ButtonCaption(2));
+    admin::applyFont(this);
+    lblFontExample->setFont(example);  // the preview keeps the font it shows
+
+    lblCategory->setText(FormCaption(83));
+    lstOptions->clear();
+    for (int page = PageDBMaint; page < PageCount; ++page) {
+        auto *item = new QListWidgetItem(FormCaption(83 + page), lstOptions);
+        item->setData(Qt::UserRole, page);
+    }
+    lstOptions->setCurrentRow(0);
+    // Wide enough for the longest page name in the user's font.
+    lstOptions->setFixedWidth(qMax(platform::twipsToPixels(2000, this),
+                                   lstOptions->sizeHintForColumn(0) + 2 * lstOptions->frameWidth() + 8));
+
+    txtLogFileKB->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), txtLogFileKB));
+    MarkFormLoaded(this, true);
+}
+
+void frmOptions::lstOptions_Click()
+{
+    QListWidgetItem *item = lstOptions->currentItem();
+    if (!item)
+        return;
+    lblCategory->setText(QStringLiteral("  ") + item->text());
+    // The item carries its page, so equal or empty captions still reach their own page.
+    bool ok = false;
+    const int page = item->data(Qt::UserRole).toInt(&ok);
+    if (ok && page >= 0 && page < PageCount)
+        pages->setCurrentIndex(page);
+}
+
+void frmOptions::chkRequireLogin_Click(bool ticked)
+{
+    if (!ticked || m_inLoginRule || !m_mayChangeLogin)
+        return;
+    m_inLoginRule = true;
+    qint64 users = -1;
+    {
+        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly, kForm);
+        if (!c.isOpen()) {
+            RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), c.errorText(), 1);
+        } else {
+            QSqlQuery q(c.db());
+            if (q.exec(QStringLiteral("SELECT COUNT(LoginID) FROM Security")) && q.next())
+                users = q.value(0).toLongLong();
+            else
+                RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), q.lastError().text(), 1);
+        }
+    }
+    if (users == 0) {
+        const platform::MsgAnswer a = platform::MessageBox::show(
+            QStringLiteral("No security users exist... Do you want to setup some now?\r\n\r\n"
+                           "(You'll have to re-check this option after you add the users.)"),
+            QStringLiteral("Vondrel - No Security Users"), platform::MsgIcon::Exclamation, platform::MsgButtons::YesNo,
+            this);
+        if (a == platform::MsgAnswer::Yes)
+            ShowSecurity();
+        chkRequireLogin->setChecked(false);
+    }
+    m_inLoginRule = false;
+}
+
+void frmOptions::optLogFile_Click()
+{
+    const bool limited = optLogFileLimited->isChecked();
+    txtLogFileKB->setEnabled(limited);
+    lblKB->setEnabled(limited);
+}
+
+void frmOptions::txtLogFileKB_Validate()
+{
+    const QString text = txtLogFileKB->text().trimmed();
+    bool ok = false;
+    const qint64 kb = text.toLongLong(&ok);
+    if (!ok) {
+        RecordLog(kForm, QStringLiteral("txtLogFileKB_Validate"),
+                  QStringLiteral("The log file limit \"%1\" is not a number.").arg(text), 1);
+        return;
+    }
+    if (kb <= kLogLimitLow)
+        txtLogFileKB->setText(QString::number(kLogLimitLow));
+    else if (kb >= kLogLimitHigh)
+        txtLogFileKB->setText(QString::number(kLogLimitHigh));
+}
+
+void frmOptions::cmdSave_Click()
+{
+    GlobalState &g = G();
+    const bool rememberPos = chkRememberWindowPositions->isChecked();
+    const bool verify = chkVerifyDataAtStartup->isChecked();
+    const bool compact = chkCompactRepairAtShutdown->isChecked();
+    // Nothing selected (a stored font that is not installed, a size outside the list) keeps
+    // the current choice rather than storing an empty name or a size no list offers.
+    const QString fontName = cboFontName->currentIndex() >= 0 ? cboFontName->currentText() : g.FontName;
+    const int fontSize = cboFontSize->currentIndex() >= 0 ? cboFontSize->currentText().toInt()
+                                                          : qBound<int>(kFontSizeLow, g.FontSize, kFontSizeHigh);
+
+    if (m_mayChangeLogin && g.PermissionLevel >= kLevelAdmin)
+        SaveRegSetting(QStringLiteral("Login"), QString(), chkRequireLogin->isChecked() ? 1 : 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("RmbrWndPos"), QString(), rememberPos ? 1 : 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("FontName"), QString(), 0, fontName, kRegText);
+    SaveRegSetting(QStringLiteral("FontSize"), QString(), fontSize, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), verify ? 1 : 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("CompactRepairStartup"), QString(), compact ? 1 : 0, QString(), kRegNumber);
+
+    if (txtLogFileKB->isEnabled()) {
+        // Kilobytes, kept within the bounds whether or not the box was left before Save.
+        const int kb = clampLogLimit(txtLogFileKB->text().trimmed().toLongLong());
+        SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), -1, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), kb, QString(), kRegNumber);
+        g.LimitLogFile = true;
+        g.LimitLogFileKB = kb;
+    } else {
+        SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), 0, QString(), kRegNumber);
+        g.LimitLogFile = false;
+        g.LimitLogFileKB = 0;
+    }
+
+    g.RmbrWndPos = rememberPos;
+    g.FontName = fontName;
+    g.FontSize = static_cast<qint16>(fontSize);
+    g.CompactRepairStartup = compact;
+    g.VerifyOnStartup = verify;
+
+    admin::applyFontToLoadedWindows();
+    admin::closeChild(this);
+}
+
+void frmOptions::closeEvent(QCloseEvent *e)
+{
+    MarkFormLoaded(this, false);
+    e->accept();
+}
+
+bool frmOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtLogFileKB && event->type() == QEvent::FocusOut)
+        txtLogFileKB_Validate();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmOptions::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        cmdCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ShowOptions()
+{
+    if (!admin::isLoaded(g_options))
+        g_options = new frmOptions;
+    admin::showChild(g_options);
+}

@@ -1,0 +1,214 @@
+#include "tests/main_window/AdminTestSupport.h"
+
+#include "core/Database.h"
+#include "main_window/frmDirectSQL.h"
+#include "platform/MessageBox.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace admintest;
+using platform::MsgAnswer;
+
+namespace {
+
+class DirectSqlTest : public AdminEnv {
+protected:
+    void SetUp() override
+    {
+        AdminEnv::SetUp();
+        file = path(QStringLiteral("Vondrel.mdb"));
+        DbConnection c(MakeConnectString(file), DbOpenMode::Create);
+        ASSERT_TRUE(c.isOpen());
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT, Status INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES ('Alpha', 1), ('Beta', 1), ('Gamma', 0)")));
+        G().CatalogConnectString = MakeConnectString(file);
+    }
+
+    frmDirectSQL *open()
+    {
+        ShowDirectSQL();
+        return qobject_cast<frmDirectSQL *>(form(QStringLiteral("frmDirectSQL")));
+    }
+    static void run(frmDirectSQL *f, const QString &sql)
+    {
+        child<QPlainTextEdit>(f, "txtSQL")->setPlainText(sql);
+        child<QPushButton>(f, "cmdExecute")->click();
+    }
+    // The titles as another connection sees them.
+    QStringList titles()
+    {
+        DbConnection c(MakeConnectString(file), DbOpenMode::ReadOnly);
+        QSqlQuery q(c.db());
+        QStringList out;
+        if (q.exec(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")))
+            while (q.next())
+                out << q.value(0).toString();
+        return out;
+    }
+
+    QString file;
+    const QStringList original{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+};
+
+} // namespace
+
+TEST_F(DirectSqlTest, CommitsOnYesAndRollsBackOnNo)
+{
+    frmDirectSQL *f = open();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Direct SQL"));
+    EXPECT_EQ(child<QPushButton>(f, "cmdExecute")->text(), QStringLiteral("Execute"));
+    platform::ScriptedAnswerer answers;
+
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("  UPDATE Vondrel SET Title = Title || '!' WHERE Status = 1  "));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    const platform::MsgRequest &ask = answers.asked()[0];
+    EXPECT_EQ(ask.text, QStringLiteral("This will effect 2 rows. Proceed?"));
+    EXPECT_EQ(ask.title, QStringLiteral("Vondrel - Confirm Command"));
+    EXPECT_EQ(ask.icon, platform::MsgIcon::Information);
+    EXPECT_EQ(ask.buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(titles(), original);
+
+    answers.push(MsgAnswer::Yes);
+    run(f, QStringLiteral("UPDATE Vondrel SET Title = Title || '!' WHERE Status = 1"));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha!"), QStringLiteral("Beta!"), QStringLiteral("Gamma")}));
+
+    // The count is this command's own, never a leftover of the one before.
+    answers.clear();
+    answers.push(MsgAnswer::Yes);
+    run(f, QStringLiteral("CREATE TABLE Extra (x INTEGER)"));
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("UPDATE Vondrel SET Status = 5 WHERE Title = 'none'"));
+    EXPECT_EQ(answers.texts(), (QStringList{QStringLiteral("This will effect 0 rows. Proceed?"),
+                                            QStringLiteral("This will effect 0 rows. Proceed?")}));
+}
+
+TEST_F(DirectSqlTest, ChangesStayInvisibleToOthersUntilTheAnswer)
+{
+    frmDirectSQL *f = open();
+    QStringList seenDuringQuestion;
+    platform::MessageBox::setAnswerer([&](const platform::MsgRequest &) {
+        seenDuringQuestion = titles();
+        return MsgAnswer::Yes;
+    });
+    run(f, QStringLiteral("DELETE FROM Vondrel WHERE Title = 'Beta'"));
+    platform::MessageBox::setAnswerer({});
+    EXPECT_EQ(seenDuringQuestion, original);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+}
+
+TEST_F(DirectSqlTest, SelectIsRefusedOnlyWhenTheTextStartsWithIt)
+{
+    frmDirectSQL *f = open();
+    platform::ScriptedAnswerer answers;
+    for (const char *sql : {"select * from Vondrel", "SeLeCt Title FROM Vondrel",
+                            "SELECT Title INTO Copy FROM Vondrel", "select\nTitle from Vondrel"}) {
+        SCOPED_TRACE(sql);
+        answers.clear();
+        run(f, QString::fromLatin1(sql));
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Selecting records isn't enabled."));
+        EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL"));
+        EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Information);
+        // The line under the caret is selected for retyping.
+        auto *txt = child<QPlainTextEdit>(f, "txtSQL");
+        EXPECT_TRUE(txt->textCursor().hasSelection());
+    }
+    // Blanks or a line break before SELECT: it runs, changes nothing, and asks with 0 rows.
+    for (const char *sql : {"  select * from Vondrel", "\nSELECT Title FROM Vondrel"}) {
+        SCOPED_TRACE(sql);
+        answers.clear();
+        answers.push(MsgAnswer::Yes);
+        run(f, QString::fromLatin1(sql));
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 0 rows. Proceed?")});
+    }
+    EXPECT_EQ(titles(), original);
+}
+
+TEST_F(DirectSqlTest, ErrorsAreShownAndRolledBack)
+{
+    frmDirectSQL *f = open();
+    platform::ScriptedAnswerer answers;
+    const struct {
+        const char *sql;
+        const char *inMessage;
+    } cases[] = {
+        {"UPDAT Vondrel SET Title = 'x'", "syntax error"},
+        {"UPDATE NoSuchTable SET a = 1", "no such table"},
+        {"", ""},
+        {"   ", ""},
+        // Two commands at once are refused as a whole; the first never runs.
+        {"DELETE FROM Vondrel; DELETE FROM Vondrel", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        answers.clear();
+        run(f, QString::fromLatin1(c.sql));
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL Error"));
+        EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_TRUE(answers.asked()[0].text.contains(QString::fromLatin1(c.inMessage))) << answers.asked()[0].text.toStdString();
+        EXPECT_FALSE(answers.asked()[0].text.isEmpty());
+        EXPECT_EQ(child<QPlainTextEdit>(f, "txtSQL")->toPlainText(), QString::fromLatin1(c.sql));  // kept as typed
+    }
+    EXPECT_EQ(titles(), original);
+
+    // The next command runs in a fresh transaction.
+    answers.clear();
+    answers.push(MsgAnswer::Yes);
+    run(f, QStringLiteral("DELETE FROM Vondrel WHERE Status = 0"));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+}
+
+TEST_F(DirectSqlTest, HoldsOneConnectionFromLoadToClose)
+{
+    frmDirectSQL *f = open();
+    EXPECT_TRUE(f->hasConnection());
+    EXPECT_EQ(DbConnection::openOwners(file), QStringList{QStringLiteral("frmDirectSQL")});
+    ShowDirectSQL();  // showing it again keeps the same window and connection
+    EXPECT_EQ(form(QStringLiteral("frmDirectSQL")), f);
+    EXPECT_EQ(DbConnection::openCount(file), 1);
+    MainWindow()->mdiArea()->closeAllSubWindows();
+    EXPECT_FALSE(isOpen("frmDirectSQL"));
+    EXPECT_EQ(DbConnection::openCount(file), 0);
+}
+
+TEST_F(DirectSqlTest, MissingCatalogueIsLoggedAndEveryCommandFailsClearly)
+{
+    G().CatalogConnectString = MakeConnectString(path(QStringLiteral("gone.mdb")));
+    frmDirectSQL *f = open();
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->hasConnection());
+    EXPECT_TRUE(readFile(QStringLiteral("Log.dat")).contains("ERROR: frmDirectSQL::Form_Load:"));
+    platform::ScriptedAnswerer answers;
+    run(f, QStringLiteral("DELETE FROM Vondrel"));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL Error"));
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("does not exist")));
+}
+
+TEST_F(DirectSqlTest, OnlyAnAdministratorRunsCommands)
+{
+    platform::ScriptedAnswerer answers;
+    G().PermissionLevel = kLevelUpdateDefaults;
+    ShowDirectSQL();
+    EXPECT_FALSE(isOpen("frmDirectSQL"));
+    EXPECT_EQ(DbConnection::openCount(file), 0);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL"));
+
+    // A window left open when the level drops runs nothing more.
+    G().PermissionLevel = kLevelAdmin;
+    frmDirectSQL *f = open();
+    G().PermissionLevel = kLevelViewOnly;
+    answers.clear();
+    run(f, QStringLiteral("DELETE FROM Vondrel"));
+    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL"));
+    EXPECT_EQ(titles(), original);
+}

@@ -1,0 +1,400 @@
+#include "tests/main_window/AdminTestSupport.h"
+
+#include "main_window/frmAbout.h"
+#include "main_window/frmTip.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace admintest;
+
+namespace {
+
+QStringList items(QListWidget *l)
+{
+    QStringList out;
+    for (int i = 0; l && i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+class HelpWindowsTest : public AdminEnv {};
+
+// --- known issues ---------------------------------------------------------------------
+
+TEST_F(HelpWindowsTest, KnownIssuesCreatesNoneWhenMissingAndReadsTheFileEachTime)
+{
+    ShowIssues();
+    QWidget *w = form(QStringLiteral("frmIssues"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Known Issues"));
+    EXPECT_EQ(items(child<QListWidget>(w, "lstKnown")), QStringList{QStringLiteral("None")});
+    EXPECT_EQ(readFile(QStringLiteral("KnownIssues.txt")), QByteArray("None\r\n"));
+    MainWindow()->mdiArea()->closeAllSubWindows();
+    EXPECT_FALSE(isOpen("frmIssues"));
+
+    writeFile(QStringLiteral("KnownIssues.txt"), "  First issue\r\n\r\n\tIndented one  \n   \rLast");
+    ShowIssues();
+    w = form(QStringLiteral("frmIssues"));
+    EXPECT_EQ(items(child<QListWidget>(w, "lstKnown")),
+              (QStringList{QStringLiteral("First issue"), QStringLiteral("Indented one"), QStringLiteral("Last")}));
+}
+
+// --- desired changes --------------------------------------------------------------------
+
+class DesiredTest : public AdminEnv {
+protected:
+    QWidget *open()
+    {
+        ShowDesiredChanges();
+        return form(QStringLiteral("frmDesiredChanges"));
+    }
+    static void type(QWidget *w, const QString &text) { child<QPlainTextEdit>(w, "txtChange")->setPlainText(text); }
+    static QPushButton *button(QWidget *w, const char *name) { return child<QPushButton>(w, name); }
+};
+
+TEST_F(DesiredTest, AddRemoveAndSave)
+{
+    writeFile(QStringLiteral("Desired.txt"), "  first wish  \r\n\r\nsecond wish\r\n");
+    QWidget *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Desired Changes"));
+    auto *list = child<QListWidget>(w, "lstExisting");
+    // An empty line is an entry of its own here.
+    EXPECT_EQ(items(list), (QStringList{QStringLiteral("first wish"), QString(), QStringLiteral("second wish")}));
+    EXPECT_FALSE(button(w, "cmdAdd")->isEnabled());
+    EXPECT_FALSE(button(w, "cmdRemove")->isEnabled());
+
+    type(w, QStringLiteral("   \t  "));
+    EXPECT_FALSE(button(w, "cmdAdd")->isEnabled());
+    type(w, QStringLiteral("  bigger covers, a loan reminder, more reports "));
+    ASSERT_TRUE(button(w, "cmdAdd")->isEnabled());
+    button(w, "cmdAdd")->click();
+    EXPECT_EQ(child<QPlainTextEdit>(w, "txtChange")->toPlainText(), QString());
+    EXPECT_FALSE(button(w, "cmdAdd")->isEnabled());
+    type(w, QStringLiteral("twice"));
+    button(w, "cmdAdd")->click();
+    type(w, QStringLiteral("twice"));
+    button(w, "cmdAdd")->click();
+
+    // Remove takes the selected entry; nothing selected removes nothing.
+    button(w, "cmdRemove")->click();
+    EXPECT_EQ(list->count(), 6);
+    list->setCurrentRow(1);
+    EXPECT_TRUE(button(w, "cmdRemove")->isEnabled());
+    button(w, "cmdRemove")->click();
+
+    button(w, "cmdSave")->click();
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")),
+              QByteArray("first wish\r\nsecond wish\r\nbigger covers, a loan reminder, more reports\r\ntwice\r\ntwice\r\n"));
+    EXPECT_FALSE(isOpen("frmDesiredChanges"));
+
+    // The comma list comes back as one entry.
+    w = open();
+    EXPECT_EQ(child<QListWidget>(w, "lstExisting")->item(2)->text(),
+              QStringLiteral("bigger covers, a loan reminder, more reports"));
+}
+
+TEST_F(DesiredTest, AnEntryWithLineBreaksStaysOneEntry)
+{
+    QWidget *w = open();
+    type(w, QStringLiteral("line one\nline two\r\n\r\nline three\n"));
+    button(w, "cmdAdd")->click();
+    button(w, "cmdSave")->click();
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("line one line two line three\r\n"));
+}
+
+TEST_F(DesiredTest, EnterPressesAddWhileItIsEnabled)
+{
+    QWidget *w = open();
+    auto *txt = child<QPlainTextEdit>(w, "txtChange");
+    QTest::keyClick(txt, Qt::Key_Return);  // nothing to add: the text box takes the key
+    EXPECT_EQ(child<QListWidget>(w, "lstExisting")->count(), 0);
+    type(w, QStringLiteral("a wish"));
+    QTest::keyClick(txt, Qt::Key_Return);
+    EXPECT_EQ(items(child<QListWidget>(w, "lstExisting")), QStringList{QStringLiteral("a wish")});
+    EXPECT_EQ(txt->toPlainText(), QString());
+}
+
+TEST_F(DesiredTest, MissingFileIsCreatedEmptyAndCancelWritesNothing)
+{
+    QWidget *w = open();
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Desired.txt"))));
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray());
+    type(w, QStringLiteral("lost on cancel"));
+    button(w, "cmdAdd")->click();
+    QTest::keyClick(child<QListWidget>(w, "lstExisting"), Qt::Key_Escape);  // Escape is Cancel
+    EXPECT_FALSE(isOpen("frmDesiredChanges"));
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray());
+
+    // Save with an empty list leaves a zero-byte file.
+    writeFile(QStringLiteral("Desired.txt"), "only\r\n");
+    w = open();
+    child<QListWidget>(w, "lstExisting")->setCurrentRow(0);
+    button(w, "cmdRemove")->click();
+    button(w, "cmdSave")->click();
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray());
+}
+
+TEST_F(DesiredTest, FailedSaveKeepsTheWindowAndItsEntries)
+{
+    // A folder where the file should be: reading and writing both fail.
+    QDir(home()).mkdir(QStringLiteral("Desired.txt"));
+    platform::ScriptedAnswerer answers;
+    QWidget *w = open();
+    EXPECT_TRUE(readFile(QStringLiteral("Log.dat")).contains("ERROR: frmDesiredChanges::Form_Load:"));
+    EXPECT_EQ(G().ProgramStatus, peReady);  // busy state cleared
+    type(w, QStringLiteral("keep me"));
+    button(w, "cmdAdd")->click();
+    button(w, "cmdSave")->click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Save Error"));
+    EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(QStringLiteral("Error: ")));
+    EXPECT_TRUE(readFile(QStringLiteral("Log.dat")).contains("ERROR: frmDesiredChanges::cmdSave_Click:"));
+    EXPECT_TRUE(isOpen("frmDesiredChanges"));
+    EXPECT_EQ(items(child<QListWidget>(form(QStringLiteral("frmDesiredChanges")), "lstExisting")),
+              QStringList{QStringLiteral("keep me")});
+}
+
+// --- tip of the day ---------------------------------------------------------------------
+
+class TipTest : public AdminEnv {
+protected:
+    void SetUp() override
+    {
+        AdminEnv::SetUp();
+        G().CurrentLanguage = QStringLiteral("xx");
+    }
+    void tips(const QByteArray &content) { writeFile(QStringLiteral("lang/xx/tipofday.xx"), content); }
+    static QString shown(frmTip &t) { return child<QLabel>(&t, "lblTipText")->text(); }
+};
+
+const QString kNoTips = QStringLiteral("No tips found for the language specified.");
+
+TEST_F(TipTest, DrawsTipsAtRandomFromTheLanguageFile)
+{
+    tips("First tip\r\n\r\nThird tip\r\n");
+    frmTip t;
+    EXPECT_EQ(t.windowTitle(), QStringLiteral("Tip of the Day"));
+    EXPECT_EQ(child<QLabel>(&t, "Label1")->text(), QStringLiteral("Did you know..."));
+    EXPECT_EQ(child<QPushButton>(&t, "cmdNextTip")->text(), QStringLiteral("&Next Tip"));
+    EXPECT_EQ(child<QCheckBox>(&t, "chkLoadTipsAtStartup")->text(), QStringLiteral("&Show at Startup"));
+    ASSERT_EQ(t.TipList, (QStringList{QStringLiteral("First tip"), QString(), QStringLiteral("Third tip")}));
+    QSet<QString> seen{shown(t)};
+    for (int i = 0; i < 300; ++i) {
+        child<QPushButton>(&t, "cmdNextTip")->click();
+        ASSERT_GE(t.CurrentTip, 1);
+        ASSERT_LE(t.CurrentTip, 3);
+        EXPECT_EQ(shown(t), t.TipList.at(t.CurrentTip - 1));
+        seen.insert(shown(t));
+    }
+    // The blank line is a tip too and can be drawn.
+    EXPECT_EQ(seen, (QSet<QString>{QStringLiteral("First tip"), QString(), QStringLiteral("Third tip")}));
+}
+
+TEST_F(TipTest, FileEdgeCases)
+{
+    {
+        tips("The only tip");
+        frmTip t;
+        for (int i = 0; i < 5; ++i) {
+            child<QPushButton>(&t, "cmdNextTip")->click();
+            EXPECT_EQ(shown(t), QStringLiteral("The only tip"));
+        }
+    }
+    {
+        tips("");
+        frmTip t;
+        EXPECT_TRUE(t.LoadTips());
+        EXPECT_EQ(shown(t), QString());  // no tips, and no message either
+        child<QPushButton>(&t, "cmdNextTip")->click();
+        EXPECT_EQ(shown(t), QString());
+    }
+    {
+        G().CurrentLanguage = QStringLiteral("zz");  // no file for this language
+        frmTip t;
+        EXPECT_EQ(shown(t), kNoTips);
+    }
+    {
+        G().CurrentLanguage.clear();
+        frmTip t;
+        EXPECT_EQ(shown(t), kNoTips);
+        EXPECT_FALSE(t.LoadTips());
+    }
+    EXPECT_FALSE(readFile(QStringLiteral("Log.dat")).contains("ERROR"));
+}
+
+TEST_F(TipTest, ShowTipsIsKeptByTheCheckBox)
+{
+    tips("A tip\r\n");
+    const struct {
+        qint32 stored;  // -999: never written
+        bool ticked;
+        qint32 after;
+    } cases[] = {{-999, true, 1}, {1, true, 1}, {-1, true, 1}, {0, false, 0}, {7, true, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (c.stored != -999)
+            setRegNumber("ShowTips", c.stored);
+        else
+            CRegistry().DeleteValue(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("ShowTips"));
+        frmTip t;
+        EXPECT_EQ(child<QCheckBox>(&t, "chkLoadTipsAtStartup")->isChecked(), c.ticked);
+        EXPECT_EQ(regNumber("ShowTips"), c.after);
+    }
+    // Every change is written at once, before the window closes.
+    frmTip t;
+    child<QCheckBox>(&t, "chkLoadTipsAtStartup")->setChecked(false);
+    EXPECT_EQ(regNumber("ShowTips"), 0);
+    child<QCheckBox>(&t, "chkLoadTipsAtStartup")->setChecked(true);
+    EXPECT_EQ(regNumber("ShowTips"), 1);
+    t.show();
+    child<QPushButton>(&t, "cmdOK")->click();
+    EXPECT_FALSE(t.isVisible());
+    EXPECT_EQ(t.result(), QDialog::Accepted);
+}
+
+TEST_F(TipTest, DeliveredEnglishTipsAreThere)
+{
+    QStringList lines;
+    ASSERT_TRUE(platform::readLines(platform::shareFolder() + QStringLiteral("/lang/en/tipofday.en"), lines));
+    EXPECT_GE(lines.size(), 12);
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.trimmed().isEmpty());
+    G().CurrentLanguage = QStringLiteral("en");
+    frmTip t;
+    EXPECT_TRUE(lines.contains(shown(t)));
+}
+
+// --- about ----------------------------------------------------------------------------
+
+class AboutTest : public AdminEnv {
+protected:
+    void SetUp() override
+    {
+        AdminEnv::SetUp();
+        qputenv("VONDREL_SHARE", emptyShare.path().toLocal8Bit());  // no delivered change log
+    }
+    void TearDown() override
+    {
+        qunsetenv("VONDREL_SHARE");
+        AdminEnv::TearDown();
+    }
+    QTemporaryDir emptyShare;
+};
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+TEST_F(AboutTest, ShowsVersionAndRevisions)
+{
+    {
+        frmAbout a;
+        EXPECT_EQ(items(child<QListWidget>(&a, "lstRevisions")), QStringList());  // no change log, no message
+        EXPECT_EQ(a.windowTitle(), QStringLiteral("About..."));
+        EXPECT_EQ(child<QPushButton>(&a, "cmdOk")->text(), QStringLiteral("OK"));
+        EXPECT_EQ(child<QLabel>(&a, "lblVersion")->text(), frmAbout::versionText());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)$"))
+                        .match(frmAbout::versionText())
+                        .hasMatch());
+        EXPECT_TRUE(child<QLabel>(&a, "lbvbAccelerator")->text().startsWith(
+            QStringLiteral("This product includes software developed by vbAccelerator (")));
+    }
+    writeFile(QStringLiteral("ChangeLog.txt"), "0.1.2  Newest\r\n\r\n   \r\n    0.1.1  Indented\n0.1.0  First");
+    frmAbout a;
+    EXPECT_EQ(items(child<QListWidget>(&a, "lstRevisions")),
+              (QStringList{QStringLiteral("0.1.2  Newest"), QStringLiteral("0.1.1  Indented"), QStringLiteral("0.1.0  First")}));
+}
+
+TEST_F(AboutTest, LinksOpenTheMakersSitesAndClose)
+{
+    UrlRecorder rec;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &rec, "open");
+    for (const char *name : {"lblTHWWeb", "lblTHWForum"}) {
+        frmAbout a;
+        a.show();
+        auto *link = child<QLabel>(&a, name);
+        const QString host = link->text();
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_FALSE(a.isVisible());
+        ASSERT_FALSE(rec.urls.isEmpty());
+        EXPECT_EQ(rec.urls.last().host(), host);
+        EXPECT_EQ(rec.urls.last().scheme(), QStringLiteral("https"));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(rec.urls.size(), 2);
+    EXPECT_EQ(rec.urls[0].host(), frmAbout::kWebHost);
+    EXPECT_EQ(rec.urls[1].host(), frmAbout::kForumHost);
+}
+
+TEST_F(AboutTest, EscapeAndEnterClose)
+{
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        frmAbout a;
+        a.show();
+        QTest::keyClick(child(&a, "lstRevisions"), key);
+        EXPECT_FALSE(a.isVisible());
+    }
+}
+
+// --- run log viewer -----------------------------------------------------------------------
+
+class RunLogTest : public AdminEnv {
+protected:
+    QPlainTextEdit *open()
+    {
+        ShowViewRunLog();
+        return child<QPlainTextEdit>(form(QStringLiteral("frmViewRunLog")), "txt");
+    }
+};
+
+TEST_F(RunLogTest, ShowsLogDatWithALineEndAfterEveryLine)
+{
+    writeFile(QStringLiteral("Log.dat"), "2024 March 01 10:00  INFO: Program Startup...\r\n2024 March 01 10:05  ERROR: last line");
+    QPlainTextEdit *txt = open();
+    ASSERT_TRUE(txt);
+    EXPECT_EQ(form(QStringLiteral("frmViewRunLog"))->windowTitle(), QStringLiteral("The Run Log"));
+    EXPECT_TRUE(txt->isReadOnly());
+    EXPECT_EQ(txt->toPlainText(),
+              QStringLiteral("2024 March 01 10:00  INFO: Program Startup...\n2024 March 01 10:05  ERROR: last line\n"));
+    MainWindow()->mdiArea()->closeAllSubWindows();
+
+    writeFile(QStringLiteral("Log.dat"), "");
+    txt = open();
+    EXPECT_EQ(txt->toPlainText(), QString());
+}
+
+TEST_F(RunLogTest, EscapeClosesItWhereverTheFocusIs)
+{
+    writeFile(QStringLiteral("Log.dat"), "one line\r\n");
+    QPlainTextEdit *txt = open();
+    ASSERT_TRUE(isOpen("frmViewRunLog"));
+    QTest::keyClick(txt, Qt::Key_Escape);
+    EXPECT_FALSE(isOpen("frmViewRunLog"));
+    EXPECT_EQ(form(QStringLiteral("frmViewRunLog")), nullptr);
+}
+
+} // namespace
+
+#include "test_help_windows.moc"
