@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -941,10 +942,31 @@ void MDIMain::requestClose(CloseMode mode)
     close();
 }
 
+// Closes the dialogs that keep a busy operation waiting, so that it can come to its end.
+static void closeModalWindows()
+{
+    for (int i = 0; i < 20; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (modal->isVisible())
+            return;  // it would not go
+    }
+}
+
 void MDIMain::retryPendingClose()
 {
-    if (!m_closePending || G().ProgramStatus == peWorking)
+    if (!m_closePending)
         return;
+    if (G().ProgramStatus == peWorking) {
+        if (m_pendingMode == CloseMode::System)
+            closeModalWindows();
+        return;
+    }
     m_closePending = false;
     m_closeRetry.stop();
     requestClose(m_pendingMode);
@@ -969,6 +991,9 @@ void MDIMain::closeEvent(QCloseEvent *e)
             m_pendingMode = mode;
         m_closePending = true;
         m_closeRetry.start();
+        // The system does not wait for questions to be answered.
+        if (m_pendingMode == CloseMode::System)
+            closeModalWindows();
         return;
     }
     if (shutDown(mode)) {

@@ -15,8 +15,7 @@ QToolBox::tab {
     border: 1px solid #27303c;
     border-radius: 2px;
     color: #1d2633;
-    font-weight: bold;
-    padding: 3px 4px;
+    min-height: 22px;
 }
 QToolBox::tab:selected {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dce6f3);

@@ -5,7 +5,9 @@
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <csignal>
@@ -236,6 +238,29 @@ TEST_F(ShutdownTest, ACloseDuringALongOperationWaitsForIt)
     EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Are you sure you want to quit?")});
     EXPECT_TRUE(win->shutDownDone());
     EXPECT_EQ(copied().size(), 2);
+}
+
+TEST_F(ShutdownTest, SystemCloseDuringABusyQuestionClosesTheQuestionAndWaits)
+{
+    openMain();
+    // The start-up is busy and shows a modal question (shown, not run, so nothing blocks).
+    Working(true);
+    QDialog question;
+    question.setModal(true);
+    question.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &question);
+
+    win->requestClose(MDIMain::CloseMode::System);
+    EXPECT_FALSE(question.isVisible());
+    EXPECT_EQ(question.result(), QDialog::Rejected);
+    EXPECT_TRUE(win->closePending());
+    EXPECT_FALSE(win->shutDownDone());
+
+    // The operation ends; the next tick shuts down without asking.
+    Working(false);
+    win->retryPendingClose();
+    EXPECT_TRUE(win->shutDownDone());
+    EXPECT_TRUE(answers->asked().empty());
 }
 
 TEST_F(ShutdownTest, PlacementRoundTrips)
