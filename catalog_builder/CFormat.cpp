@@ -1,5 +1,742 @@
 #include "catalog_builder/CFormat.h"
 
-bool CFormat::CreateDB(bool) { return false; }
-bool CFormat::CreateDBStruct() { return false; }
-bool CFormat::CompactRepair() { return false; }
+#include "catalog_builder/BuilderHooks.h"
+#include "catalog_builder/SqlUtil.h"
+#include "core/Database.h"
+#include "core/RunLog.h"
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace vnbuilder;
+
+namespace {
+
+constexpr int kMaxRetries = 11;
+constexpr int kRetryPauseMs = 50;
+// Short lock waits: the retry rule decides how long the builder keeps trying.
+constexpr int kBusyTimeoutMs = 100;
+
+PauseFunction &pauseFunction()
+{
+    static PauseFunction f;
+    return f;
+}
+
+RenameFunction &renameFunction()
+{
+    static RenameFunction f;
+    return f;
+}
+
+QString bracket(const QString &name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+void setBusyTimeout(QSqlDatabase &db)
+{
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
+}
+
+// The kind of an existing column, read from its declared type.
+enum class FieldKind { Date, Boolean, Numeric, Text, Memo, Other };
+
+FieldKind kindOf(const QVector<ExistingColumn> &all, const ExistingColumn &c, int *size)
+{
+    *size = 0;
+    if (IsRowIdAlias(all, c))
+        return FieldKind::Other;  // an auto-number is never judged
+    const QString t = c.type.trimmed().toUpper();
+    if (t.startsWith(QLatin1String("DATE")) || t.startsWith(QLatin1String("TIME")))
+        return FieldKind::Date;
+    if (t == QLatin1String("INTEGER") || t == QLatin1String("BIT") || t.startsWith(QLatin1String("BOOL")))
+        return FieldKind::Boolean;
+    for (const char *n : {"NUMERIC", "DECIMAL", "REAL", "DOUBLE", "FLOAT"})
+        if (t.startsWith(QLatin1String(n)))
+            return FieldKind::Numeric;
+    static const QRegularExpression sized(QStringLiteral("^(TEXT|VARCHAR|CHAR|NVARCHAR|NCHAR)\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    const QRegularExpressionMatch m = sized.match(t);
+    if (m.hasMatch()) {
+        *size = m.captured(2).toInt();
+        return FieldKind::Text;
+    }
+    if (t == QLatin1String("TEXT") || t == QLatin1String("CLOB") || t == QLatin1String("MEMO"))
+        return FieldKind::Memo;
+    return FieldKind::Other;
+}
+
+bool matches(const QString &dataType, FieldKind kind, int size)
+{
+    switch (kind) {
+    case FieldKind::Date: return dataType.startsWith(QLatin1String("DATE"));
+    case FieldKind::Boolean: return dataType.startsWith(QLatin1String("BIT"));
+    case FieldKind::Numeric: return dataType.startsWith(QLatin1String("NUMERIC"));
+    case FieldKind::Memo: return dataType.startsWith(QLatin1String("MEMO"));
+    case FieldKind::Text: {
+        if (!dataType.startsWith(QLatin1String("TEXT")))
+            return false;
+        const qsizetype open = dataType.indexOf(QLatin1Char('('));
+        const qsizetype close = open < 0 ? -1 : dataType.indexOf(QLatin1Char(')'), open);
+        if (close < 0)
+            return false;
+        bool ok = false;
+        const int n = dataType.mid(open + 1, close - open - 1).toInt(&ok);
+        return ok && n == size;
+    }
+    case FieldKind::Other: return true;
+    }
+    return true;
+}
+
+// Runs the steps of one CreateDBStruct call: a step that hits a locked file is tried again
+// after a pause, with one retry count for the whole call; any other failure cannot get
+// better by waiting and is logged at once.
+class StepRunner {
+public:
+    explicit StepRunner(CFormat &owner) : m_owner(owner) {}
+
+    template <typename Fn>
+    bool run(const QString &what, Fn &&fn)
+    {
+        if (m_stopped)
+            return false;
+        for (;;) {
+            try {
+                fn();
+                return true;
+            } catch (const SqlFailure &e) {
+                if (e.transient && m_retries < kMaxRetries) {
+                    Pause(kRetryPauseMs);
+                    ++m_retries;
+                    continue;
+                }
+                log(what, e.text());
+                if (e.transient)
+                    m_stopped = true;  // the file stays locked; later steps would fail alike
+                return false;
+            } catch (const std::exception &e) {
+                log(what, QString::fromLocal8Bit(e.what()));
+                return false;
+            }
+        }
+    }
+    bool failed() const { return m_failed; }
+    bool stopped() const { return m_stopped; }
+    // A failure inside a step that the step has dealt with.
+    void report(const QString &what, const QString &text) { log(what, text); }
+
+private:
+    void log(const QString &what, const QString &text)
+    {
+        m_failed = true;
+        m_owner.RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDBStruct"), what + QStringLiteral(": ") + text, 1);
+    }
+
+    CFormat &m_owner;
+    int m_retries = 0;
+    bool m_failed = false;
+    bool m_stopped = false;
+};
+
+void removeIfExists(const QString &file)
+{
+    if (QFileInfo::exists(file))
+        QFile::remove(file);
+}
+
+// A new or deleted catalogue must not meet a journal left by an earlier file of that name.
+void removeSideFiles(const QString &file)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        removeIfExists(file + QLatin1String(suffix));
+}
+
+bool syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+namespace vnbuilder {
+
+void SetPauseFunction(PauseFunction f)
+{
+    pauseFunction() = std::move(f);
+}
+
+void SetRenameFunction(RenameFunction f)
+{
+    renameFunction() = std::move(f);
+}
+
+void Pause(int milliseconds)
+{
+    if (pauseFunction())
+        pauseFunction()(milliseconds);
+    else
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+bool SystemRename(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+bool RenameReplacing(const QString &from, const QString &to, QString *error)
+{
+    return renameFunction() ? renameFunction()(from, to, error) : SystemRename(from, to, error);
+}
+
+} // namespace vnbuilder
+
+CFormat::CFormat(const QString &folder)
+    : m_folder(folder.isEmpty() ? platform::appFolder() : QDir::cleanPath(folder)),
+      m_connectString(MakeConnectString(m_folder + QStringLiteral("/Vondrel.mdb"))),
+      m_tableDefs(CatalogTables())
+{
+    AcquireDBVersion();
+}
+
+QString CFormat::filePath(const char *name) const
+{
+    return m_folder + QLatin1Char('/') + QLatin1String(name);
+}
+
+void CFormat::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+                        bool StoreToNTLog, bool DisplayMessage)
+{
+    ::RecordLog(theFormName, theProcedure, theText, Flags, StoreToNTLog, DisplayMessage);
+}
+
+void CFormat::AcquireDBVersion()
+{
+    m_versionKnown = false;
+    if (!QFileInfo(filePath("Vondrel.mdb")).isFile()) {
+        m_dbVersion = QString::fromLatin1(kCatalogVersion);
+        m_versionKnown = true;
+        return;
+    }
+    DbConnection c(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder"));
+    if (!c.isOpen()) {
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AcquireDBVersion"), c.errorText(), 1);
+        return;
+    }
+    setBusyTimeout(c.db());
+    try {
+        if (!TableExists(c.db(), QStringLiteral("vndbver"))) {
+            // Marked current only once the upgrade that this triggers has succeeded.
+            Exec(c.db(), QStringLiteral("CREATE TABLE vndbver (Version %1)").arg(SqlColumnType(QStringLiteral("TEXT(6)"))),
+                 QStringLiteral("adding the version table"));
+            m_dbVersion = QString::fromLatin1(kCatalogVersion) + QLatin1Char('c');
+        } else {
+            const auto rows = Rows(c.db(), QStringLiteral("SELECT Version FROM vndbver ORDER BY rowid LIMIT 1"));
+            const QString v = rows.isEmpty() ? QString() : rows.first().at(0).toString();
+            // An empty version table counts as one that was just added.
+            m_dbVersion = v.isEmpty() ? QString::fromLatin1(kCatalogVersion) + QLatin1Char('c') : v;
+        }
+        m_versionKnown = true;
+    } catch (const SqlFailure &e) {
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AcquireDBVersion"), e.text(), 1);
+    }
+}
+
+bool CFormat::CreateDB(bool DeleteDBIfExist)
+{
+    const QString file = filePath("Vondrel.mdb");
+    try {
+        if (QFileInfo::exists(file)) {
+            if (!DeleteDBIfExist)
+                return false;
+            if (DbConnection::openCount(file) > 0)
+                throw SqlFailure{QString(), QStringLiteral("The catalogue \"%1\" is in use (%2).")
+                                                .arg(file, DbConnection::openOwners(file).join(QStringLiteral(", ")))};
+            QFile f(file);
+            if (!f.remove())
+                throw SqlFailure{QString(), QStringLiteral("Cannot delete \"%1\": %2").arg(file, f.errorString())};
+            removeSideFiles(file);
+            const QDeadlineTimer deadline(3000);
+            while (QFileInfo::exists(file) && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                QThread::msleep(10);
+            }
+            if (QFileInfo::exists(file)) {
+                RecordLog(QString(), QString(), QStringLiteral("Database Deleted... but hasn't disappeared"), 2);
+                return false;
+            }
+        }
+        RecordLog(QString(), QString(), QStringLiteral("Creating Database"), 4);
+        removeSideFiles(file);
+        DbConnection c(m_connectString, DbOpenMode::Create, QStringLiteral("vnbuilder"));
+        if (!c.isOpen())
+            throw SqlFailure{QString(), c.errorText()};
+        // Writes the file header, so that the empty catalogue is a database file at once.
+        Exec(c.db(), QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("creating the catalogue"));
+        return true;
+    } catch (const SqlFailure &e) {
+        RecordLog(QStringLiteral("vnbuilder"), QStringLiteral("CreateDB"), e.text(), 1);
+        return false;
+    }
+}
+
+bool CFormat::CreateDBStruct()
+{
+    StepRunner steps(*this);
+    const Reporter report = [&steps](const QString &what, const QString &text) { steps.report(what, text); };
+    std::unique_ptr<DbConnection> conn;
+    steps.run(QStringLiteral("opening the catalogue"), [&] {
+        conn = std::make_unique<DbConnection>(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder"));
+        if (!conn->isOpen())
+            Fail(QString(), conn->errorText(), conn->isBusy());
+    });
+    if (!conn || !conn->isOpen())
+        return false;
+    QSqlDatabase &db = conn->db();
+    setBusyTimeout(db);
+
+    bool tablesCreated = false;
+    steps.run(QStringLiteral("checking the tables"), [&] { tablesCreated = CheckTables(db, report); });
+    if (steps.stopped())
+        return false;
+
+    if (tablesCreated)
+        AddLookupMatches(db);
+
+    // A catalogue made from nothing by this object is of the current format.
+    if (m_versionKnown && m_dbVersion == QLatin1String(kCatalogVersion)) {
+        steps.run(QStringLiteral("writing the format version"), [&] {
+            if (!TableExists(db, QStringLiteral("vndbver")))
+                MarkVersionCurrent(db);
+        });
+    }
+    if (m_versionKnown && (m_dbVersion != QLatin1String(kCatalogVersion) || m_dbVersion.endsWith(QLatin1Char('c')))) {
+        if (VersionChanges())
+            steps.run(QStringLiteral("writing the format version"), [&] { MarkVersionCurrent(db); });
+    }
+    if (steps.stopped())
+        return false;
+
+    steps.run(QStringLiteral("stored queries"), [&] { CheckQueries(db, report); });
+    return tablesCreated && !steps.failed();
+}
+
+namespace {
+
+// Runs one unit of work inside the open transaction; a failure that waiting cannot mend
+// undoes only that unit and is reported, the rest goes on.
+template <typename Fn>
+bool inSavepoint(QSqlDatabase &db, const QString &what, const CFormat::Reporter &report, Fn &&fn)
+{
+    Exec(db, QStringLiteral("SAVEPOINT vn_unit"));
+    try {
+        fn();
+        Exec(db, QStringLiteral("RELEASE vn_unit"));
+        return true;
+    } catch (const SqlFailure &e) {
+        if (e.transient)
+            throw;  // the whole transaction is tried again
+        Exec(db, QStringLiteral("ROLLBACK TO vn_unit"), what);
+        Exec(db, QStringLiteral("RELEASE vn_unit"), what);
+        report(what, e.text());
+        return false;
+    }
+}
+
+} // namespace
+
+bool CFormat::CheckTables(QSqlDatabase &db, const Reporter &report)
+{
+    // Look first, without a lock on writing, so that a complete catalogue is only read.
+    struct Work {
+        TableDef *table = nullptr;
+        bool create = false;
+        QVector<ColumnDef *> repairs;
+        bool rebuild = false;
+    };
+    QVector<Work> work;
+    bool anyRebuild = false;
+    for (TableDef &t : m_tableDefs) {
+        if (t.Name.isEmpty())
+            continue;
+        Work w;
+        w.table = &t;
+        if (!TableExists(db, t.Name)) {
+            w.create = true;
+        } else {
+            w.repairs = VerifyColumns(db, t, &w.rebuild);
+            bool indexesMissing = false;
+            for (const IndexDef &ix : t.Indexes)
+                indexesMissing = indexesMissing || !IndexExists(db, ix.Name);
+            if (w.repairs.isEmpty() && !indexesMissing)
+                continue;
+        }
+        anyRebuild = anyRebuild || w.rebuild;
+        work << w;
+    }
+    if (work.isEmpty())
+        return false;
+
+    // One transaction for all tables; a rebuild needs the foreign keys off meanwhile.
+    bool created = false;
+    Transaction tx(db, anyRebuild);
+    for (const Work &w : work) {
+        TableDef &t = *w.table;
+        inSavepoint(db, QStringLiteral("table ") + t.Name, report, [&] {
+            if (w.create) {
+                CreateTable(db, t);
+                created = true;
+            } else {
+                RepairColumns(db, t, w.repairs, w.rebuild);
+            }
+        });
+    }
+    tx.commit();
+    return created;
+}
+
+void CFormat::CheckQueries(QSqlDatabase &db, const Reporter &report)
+{
+    Transaction tx(db);
+    for (const StoredQuery &q : StoredQueries()) {
+        // A query that takes parameters is no view; callers run its statement themselves.
+        if (!q.Parameterised && !ViewExists(db, q.Name))
+            inSavepoint(db, QStringLiteral("stored query ") + q.Name, report, [&] {
+                Exec(db, QStringLiteral("CREATE VIEW %1 AS %2").arg(bracket(q.Name), q.Select));
+            });
+        if (q.Name == QLatin1String("RunningTimes"))
+            inSavepoint(db, QStringLiteral("running times"), report, [&] {
+                Exec(db, QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime=':00' OR RunningTime IS NULL"));
+            });
+    }
+    tx.commit();
+}
+
+void CFormat::CreateTable(QSqlDatabase &db, const TableDef &table)
+{
+    Exec(db, table.CreateSQL);
+    if (table.HasDefaults)
+        for (const DefaultRow &row : table.DefaultRows)
+            AddDefaultRow(db, table, row);
+    if (!table.PostCreateSQL.isEmpty())
+        Exec(db, table.PostCreateSQL);
+    EnsureIndexes(db, table);
+}
+
+void CFormat::AddDefaultRow(QSqlDatabase &db, const TableDef &table, const DefaultRow &row)
+{
+    QStringList names;
+    QVariantList values;
+    const QString given[3] = {row.Value1, row.Value2, row.Value3};
+    for (int i = 0; i < 3 && i < table.CreateColumns.size(); ++i) {
+        if (i > 0 && given[i].isEmpty())
+            continue;
+        const ColumnDef &c = table.CreateColumns.at(i);
+        const SqlTypeSpec spec = ParseDataType(c.DataType);
+        names << bracket(c.Name);
+        if (spec.base == SqlTypeSpec::Bit || spec.base == SqlTypeSpec::Numeric) {
+            bool ok = false;
+            const qlonglong n = given[i].toLongLong(&ok);
+            values << (ok ? QVariant(n) : QVariant(given[i].toDouble()));
+        } else {
+            values << given[i];
+        }
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    ExecBound(db,
+         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+             .arg(bracket(table.Name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+         values, QStringLiteral("adding a default row to ") + table.Name);
+}
+
+QVector<ColumnDef *> CFormat::VerifyColumns(QSqlDatabase &db, TableDef &table, bool *rebuild)
+{
+    const QVector<ExistingColumn> existing = TableColumns(db, table.Name);
+    QVector<ColumnDef *> repairs;
+    *rebuild = false;
+    for (ColumnDef &entry : table.Columns) {
+        if (entry.Name.isEmpty())
+            continue;
+        // SQLite takes column names without regard to case, so "upc" is the column UPC.
+        const ExistingColumn *found = nullptr;
+        for (const ExistingColumn &c : existing)
+            if (c.name.compare(entry.Name, Qt::CaseInsensitive) == 0) {
+                found = &c;
+                break;
+            }
+        if (found) {
+            int size = 0;
+            const FieldKind kind = kindOf(existing, *found, &size);
+            if (matches(entry.DataType, kind, size)) {
+                entry.Name.clear();
+                continue;
+            }
+            entry.Mismatch = true;
+        }
+        repairs << &entry;
+        // ADD COLUMN takes a plain column; keys, unique columns and required values without
+        // a default, like changed types, need the table rebuilt.
+        const SqlTypeSpec s = ParseDataType(entry.DataType);
+        if (entry.Mismatch || s.primaryKey || s.unique || (s.notNull && !s.hasDefault) || s.base == SqlTypeSpec::AutoNumber)
+            *rebuild = true;
+    }
+    return repairs;
+}
+
+void CFormat::RepairColumns(QSqlDatabase &db, const TableDef &table, const QVector<ColumnDef *> &repairs, bool rebuild)
+{
+    if (rebuild) {
+        RebuildSpec spec;
+        for (const ColumnDef *c : repairs) {
+            SqlTypeSpec s = ParseDataType(c->DataType);
+            if (c->Mismatch) {
+                s.primaryKey = false;  // a changed column keeps the key it had, no more
+                spec.replace.insert(c->Name.toLower(), SqlColumnType(s));
+            } else {
+                spec.append.append({c->Name, SqlColumnType(s)});
+            }
+        }
+        RebuildTable(db, table.Name, spec);
+    } else {
+        for (const ColumnDef *c : repairs)
+            Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(bracket(table.Name), bracket(c->Name), SqlColumnType(c->DataType)));
+    }
+    EnsureIndexes(db, table);
+}
+
+void CFormat::EnsureIndexes(QSqlDatabase &db, const TableDef &table)
+{
+    for (const IndexDef &ix : table.Indexes)
+        Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(bracket(ix.Name), bracket(table.Name), bracket(ix.Column)));
+}
+
+namespace {
+
+bool HasLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
+{
+    for (const ExistingForeignKey &fk : ForeignKeys(db, QStringLiteral("Vondrel")))
+        if (fk.from.size() == 1 && fk.from.first().compare(match.Column, Qt::CaseInsensitive) == 0 &&
+            fk.refTable.compare(match.RefTable, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CFormat::AddLookupMatches(QSqlDatabase &db)
+{
+    try {
+        if (!TableExists(db, QStringLiteral("Vondrel")))
+            return;
+        // Usually all of them are there: then nothing needs a lock on writing.
+        bool anyMissing = false;
+        for (const ForeignKeyDef &m : LookupMatches())
+            anyMissing = anyMissing || !HasLookupMatch(db, m);
+        if (!anyMissing)
+            return;
+        Transaction tx(db, true);
+        QVector<ForeignKeyDef> added;
+        for (const ForeignKeyDef &m : LookupMatches())
+            if (AddLookupMatch(db, m))
+                added << m;
+        if (added.isEmpty())
+            return;
+        RebuildSpec spec;
+        spec.addForeignKeys = added;
+        RebuildTable(db, QStringLiteral("Vondrel"), spec);
+        QStringList parents;
+        for (const ForeignKeyDef &m : added)
+            parents << m.RefTable.toLower();
+        for (const QVariantList &v : Rows(db, QStringLiteral("PRAGMA foreign_key_check([Vondrel])")))
+            if (parents.contains(v.at(2).toString().toLower()))
+                Fail(QStringLiteral("checking the lookup constraints"),
+                     QStringLiteral("a movie refers to a missing entry of ") + v.at(2).toString());
+        tx.commit();
+    } catch (const SqlFailure &e) {
+        // A constraint that is already there is no failure; anything else is worth knowing.
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AddLookupMatch"), e.text(), 1);
+    }
+}
+
+bool CFormat::AddLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
+{
+    const QString &Field = match.Column;
+    const QString &ListTable = match.RefTable;
+    const QString &ListField = match.RefColumn;
+    if (HasLookupMatch(db, match))
+        return false;  // there already
+    if (!TableExists(db, ListTable))
+        return false;
+
+    Exec(db, QStringLiteral("SAVEPOINT lookup_match"));
+    try {
+        const QString col = QStringLiteral("[Vondrel].") + bracket(Field);
+        const QString empty = QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col);
+        // Values a movie holds that its list lacks join the list first.
+        Exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT DISTINCT %3 FROM [Vondrel] WHERE NOT %4 AND %3 NOT IN "
+                                "(SELECT %2 FROM %1 WHERE %2 IS NOT NULL)")
+                     .arg(bracket(ListTable), bracket(ListField), col, empty));
+        // Movies without a value take the list's first entry.
+        if (!Rows(db, QStringLiteral("SELECT 1 FROM [Vondrel] WHERE %1 LIMIT 1").arg(empty)).isEmpty()) {
+            const auto first = Rows(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(bracket(ListField), bracket(ListTable)));
+            if (first.isEmpty() || first.first().at(0).isNull())
+                Fail(QString(), QStringLiteral("the list is empty"));
+            ExecBound(db, QStringLiteral("UPDATE [Vondrel] SET %1 = ? WHERE %2").arg(bracket(Field), empty), {first.first().at(0)});
+        }
+        Exec(db, QStringLiteral("RELEASE lookup_match"));
+        return true;
+    } catch (const SqlFailure &) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO lookup_match"));
+        QSqlQuery(db).exec(QStringLiteral("RELEASE lookup_match"));
+        return false;
+    }
+}
+
+bool CFormat::VersionChanges()
+{
+    DbConnection c(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder"));
+    if (!c.isOpen()) {
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), c.errorText(), 1);
+        return false;
+    }
+    QSqlDatabase &db = c.db();
+    setBusyTimeout(db);
+    try {
+        if (!TableExists(db, QStringLiteral("PeopleList"))) {
+            RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), QStringLiteral("PeopleList doesn't exist!"), 2);
+            return false;
+        }
+        for (const char *name : {"DirectorList", "WriterList", "ProducerList", "ExecProducerList"}) {
+            const QString T = QString::fromLatin1(name);
+            if (!TableExists(db, T))
+                continue;
+            QString role = T;
+            role.remove(QStringLiteral("List"));
+            const QString position = T == QLatin1String("ExecProducerList") ? QStringLiteral("Executive Producer") : role;
+            // The copy and the drop go together, so a second run never copies twice.
+            Transaction tx(db);
+            ExecBound(db,
+                 QStringLiteral("INSERT INTO PeopleList ([Name], [Position], [Title], [TID]) SELECT %1, ?, [Title], [ID] FROM %2")
+                     .arg(bracket(role + QStringLiteral("Name")), bracket(T)),
+                 {position}, QStringLiteral("moving ") + T);
+            Exec(db, QStringLiteral("DROP TABLE %1").arg(bracket(T)));
+            Exec(db, QStringLiteral("DROP VIEW IF EXISTS %1").arg(bracket(role + QStringLiteral("Counts"))));
+            tx.commit();
+        }
+        return true;
+    } catch (const SqlFailure &e) {
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), e.text(), 1);
+        return false;
+    }
+}
+
+void CFormat::MarkVersionCurrent(QSqlDatabase &db)
+{
+    Transaction tx(db);
+    if (!TableExists(db, QStringLiteral("vndbver")))
+        Exec(db, QStringLiteral("CREATE TABLE vndbver (Version %1)").arg(SqlColumnType(QStringLiteral("TEXT(6)"))));
+    Exec(db, QStringLiteral("DELETE FROM vndbver"));
+    ExecBound(db, QStringLiteral("INSERT INTO vndbver (Version) VALUES (?)"), {QString::fromLatin1(kCatalogVersion)});
+    tx.commit();
+    m_dbVersion = QString::fromLatin1(kCatalogVersion);
+}
+
+bool CFormat::CompactRepair()
+{
+    const QString mdb = filePath("Vondrel.mdb");
+    const QString cr = filePath("Vondrel.cr");
+    const QString bak = filePath("Vondrel.bak");
+    const QString bakNew = filePath("Vondrel.bak.new");
+    try {
+        if (!QFileInfo(mdb).isFile())
+            throw SqlFailure{QString(), QStringLiteral("The catalogue \"%1\" does not exist.").arg(mdb)};
+        if (DbConnection::openCount(mdb) > 0)
+            throw SqlFailure{QString(), QStringLiteral("The catalogue is in use (%1).")
+                                            .arg(DbConnection::openOwners(mdb).join(QStringLiteral(", ")))};
+        for (const QString &stale : {cr, bakNew}) {
+            QFile f(stale);
+            if (f.exists() && !f.remove())
+                throw SqlFailure{QString(), QStringLiteral("Cannot delete \"%1\": %2").arg(stale, f.errorString())};
+            removeSideFiles(stale);
+        }
+
+        {
+            // The writer lock is held until the copy has replaced the catalogue, so no commit
+            // can slip in between the two.
+            DbConnection lock(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact-lock"));
+            if (!lock.isOpen())
+                throw SqlFailure{QString(), lock.errorText()};
+            setBusyTimeout(lock.db());
+            QSqlQuery begin(lock.db());
+            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program: ") +
+                                                begin.lastError().databaseText()};
+            {
+                DbConnection src(m_connectString, DbOpenMode::ReadOnly, QStringLiteral("vnbuilder-compact"));
+                if (!src.isOpen())
+                    throw SqlFailure{QString(), src.errorText()};
+                const auto check = Rows(src.db(), QStringLiteral("PRAGMA quick_check"), {}, QStringLiteral("checking the catalogue"));
+                if (check.isEmpty() || check.first().at(0).toString() != QLatin1String("ok")) {
+                    QStringList problems;
+                    for (const QVariantList &r : check)
+                        problems << r.at(0).toString();
+                    throw SqlFailure{QString(), QStringLiteral("The catalogue is damaged: ") + problems.join(QStringLiteral("; "))};
+                }
+                ExecBound(src.db(), QStringLiteral("VACUUM INTO ?"), {cr}, QStringLiteral("compacting"));
+            }
+            syncPath(cr);
+
+            if (!QFileInfo(cr).isFile() || !QFileInfo(mdb).isFile()) {
+                QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
+                RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), 2);
+                return false;
+            }
+
+            // The old file becomes the backup under a second name while "Vondrel.mdb" stays in
+            // place, then the copy replaces it in one step.
+            if (::link(QFile::encodeName(mdb).constData(), QFile::encodeName(bakNew).constData()) != 0 &&
+                !QFile::copy(mdb, bakNew))
+                throw SqlFailure{QString(), QStringLiteral("Cannot keep the old catalogue as \"%1\".").arg(bakNew)};
+            QString error;
+            if (!RenameReplacing(cr, mdb, &error)) {
+                // The catalogue was never moved; the earlier backup stays as it was.
+                QFile::remove(bakNew);
+                QFile::remove(cr);
+                throw SqlFailure{QString(), error};
+            }
+            QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
+            if (!RenameReplacing(bakNew, bak, &error))
+                throw SqlFailure{QString(), error};
+            syncPath(m_folder);
+        }
+        RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), 4);
+        return true;
+    } catch (const SqlFailure &e) {
+        RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), e.text(), 1);
+        return false;
+    }
+}

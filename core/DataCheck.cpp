@@ -1,8 +1,297 @@
 #include "core/DataCheck.h"
 
-qint32 MovieCounts()
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/RunLog.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const kDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+QString catalogConnectString()
 {
-    return 0;
+    const QString s = G().CatalogConnectString;
+    return s.isEmpty() ? MakeConnectString(CatalogFilePath()) : s;
 }
 
-void VerifyData() {}
+std::function<void()> &structureCheck()
+{
+    static std::function<void()> check;
+    return check;
+}
+
+bool toLong(double d, qint32 &out)
+{
+    if (!std::isfinite(d))
+        return false;
+    const double r = std::nearbyint(d);  // the default rounding mode: a half to the even neighbour
+    if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max())
+        return false;
+    out = static_cast<qint32>(r);
+    return true;
+}
+
+} // namespace
+
+qint32 GetFieldLong(const QVariant &value, qint32 Default, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (value.isNull())
+        return Default;
+    qint32 out = 0;
+    bool good = false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out = value.toBool() ? -1 : 0;
+        good = true;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        good = toLong(value.toDouble(), out);
+        break;
+    default: {
+        bool isNumber = false;
+        const double d = value.toString().trimmed().toDouble(&isNumber);
+        good = isNumber && toLong(d, out);
+        break;
+    }
+    }
+    if (good)
+        return out;
+    if (ok)
+        *ok = false;
+    return Default;
+}
+
+QString GetFieldString(const QVariant &value, const QString &Default)
+{
+    if (value.isNull())
+        return Default;
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QLatin1String(kDateFormat));
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(Qt::ISODate);
+    return value.toString();
+}
+
+bool GetFieldBool(const QVariant &value, bool Default)
+{
+    if (value.isNull())
+        return Default;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    bool isNumber = false;
+    const double d = text.toDouble(&isNumber);
+    if (isNumber)
+        return d != 0.0;
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return Default;
+}
+
+QDateTime GetFieldDate(const QVariant &value, const QDateTime &Default)
+{
+    if (value.isNull())
+        return Default;
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString text = value.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(text, QLatin1String(kDateFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt.isValid() ? dt : Default;
+}
+
+QVariant DbBool(bool value)
+{
+    return QVariant(qint32(value ? -1 : 0));
+}
+
+QVariant DbDate(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QVariant(QMetaType(QMetaType::QString));
+    return QVariant(value.toLocalTime().toString(QLatin1String(kDateFormat)));
+}
+
+qint32 MovieCounts()
+{
+    try {
+        DbConnection c(catalogConnectString(), DbOpenMode::ReadOnly, QStringLiteral("MovieCounts"));
+        if (!c.isOpen()) {
+            RecordLog(QString(), QStringLiteral("MovieCounts"), c.errorText(), 1);
+            return -1;
+        }
+        qint32 inLibrary = 0, desired = 0, borrowed = 0, ordered = 0;
+        {
+            QSqlQuery q(c.db());
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT Status, Count(Title) AS theCount FROM Vondrel GROUP BY Status"))) {
+                RecordLog(QString(), QStringLiteral("MovieCounts"), q.lastError().text(), 1);
+                return -1;
+            }
+            while (q.next()) {
+                bool statusOk = false, countOk = false;
+                const QVariant status = q.value(0), count = q.value(1);
+                if (status.isNull() || count.isNull())
+                    continue;
+                const qint32 s = GetFieldLong(status, 0, &statusOk);
+                const qint32 n = GetFieldLong(count, 0, &countOk);
+                if (!statusOk || !countOk)
+                    continue;
+                switch (s) {
+                case 1:
+                    inLibrary = n;
+                    break;
+                case -2:
+                    desired = n;
+                    break;
+                case 0:
+                    borrowed = n;
+                    break;
+                case -1:
+                    ordered = n;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        QString text;
+        if (inLibrary > 0)
+            text += QStringLiteral("In Library: ") + QString::number(inLibrary);
+        if (desired > 0)
+            text += QStringLiteral(" Desired: ") + QString::number(desired);
+        if (borrowed > 0)
+            text += QStringLiteral(" Borrowed: ") + QString::number(borrowed);
+        if (ordered > 0)
+            text += QStringLiteral(" Ordered: ") + QString::number(ordered);
+        // Written also when empty, so that the counts of a catalogue emptied since do not stay.
+        if (MainWindowLink *mw = MainWindow())
+            mw->setStatusText(1, text);
+        return inLibrary + borrowed;
+    } catch (const std::exception &e) {
+        RecordLog(QString(), QStringLiteral("MovieCounts"), QString::fromLocal8Bit(e.what()), 1);
+        return -1;
+    }
+}
+
+QString MovieSiteBase()
+{
+    return QStringLiteral("https://www.imdb.com/");
+}
+
+QString UrlEncode(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+void OpenMovieSite(MovieSiteQuery &query)
+{
+    query.Text = UrlEncode(query.Text);
+    QString address;
+    if (query.Kind == kMovieSiteNameSearch)
+        address = query.Text.isEmpty() ? MovieSiteBase() : MovieSiteBase() + QStringLiteral("Name?") + query.Text;
+    else if (query.Kind == kMovieSiteHomePage)
+        address = MovieSiteBase();
+    else
+        address = MovieSiteBase() + QStringLiteral("Tsearch?title=") + query.Text;
+    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+}
+
+void OpenWebPage(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid())
+        return;
+    const QString scheme = url.scheme().toLower();
+    // A stored address must not start a program or open a local file.
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    QDesktopServices::openUrl(url);
+}
+
+void SetStructureCheck(std::function<void()> check)
+{
+    structureCheck() = std::move(check);
+}
+
+CValidateData::CValidateData()
+{
+    try {
+        if (!QFileInfo::exists(CatalogFilePath()))
+            return;
+        m_db = std::make_unique<DbConnection>(catalogConnectString(), DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
+        if (!m_db->isOpen()) {
+            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), 1);
+            m_db.reset();
+        }
+    } catch (const std::exception &e) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        m_db.reset();
+    }
+}
+
+CValidateData::~CValidateData()
+{
+    try {
+        m_db.reset();
+    } catch (...) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), 1);
+    }
+}
+
+bool CValidateData::isOpen() const
+{
+    return m_db && m_db->isOpen();
+}
+
+void CValidateData::ValidateData(bool checkStructure)
+{
+    try {
+        if (checkStructure && structureCheck())
+            structureCheck()();
+        if (!isOpen())
+            return;
+        QSqlQuery q(m_db->db());
+        if (!q.exec(QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime IS NULL OR RunningTime='0' "
+                                   "OR RunningTime=':00' OR RunningTime=''")))
+            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), q.lastError().text(), 1, false, true);
+    } catch (const std::exception &e) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), 1,
+                  false, true);
+    }
+}
+
+void VerifyData()
+{
+    CValidateData check;
+    check.ValidateData(false);
+}

@@ -1,10 +1,75 @@
 #pragma once
-// Status-bar counts and the start-up data check.
+// Small routines on the catalogue and the web that several windows share: the status-bar
+// counts, null-safe field readers, links to the online movie database and the start-up
+// data check.
 #include "core/Export.h"
 
-#include <QtGlobal>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
 
-// Writes the counts into the main window's status bar; In Library + Borrowed, -1 on failure.
+class DbConnection;
+
+// Counts the titles per status into panel 1 of the main window's status bar (also when
+// the catalogue has become empty: the panel is then cleared). Returns In Library +
+// Borrowed, -1 after a failure (logged).
 VN_CORE_EXPORT qint32 MovieCounts();
-// Repairs running times at start-up.
+
+// Field readers. One rule for the whole program: Null gives the default; yes/no columns
+// hold -1 (True) and 0 (False) and any non-zero number reads as True; dates are stored as
+// text "yyyy-MM-dd HH:mm:ss" in local time.
+//
+// The value as a 32-bit number (a fraction rounds to the even neighbour at one half).
+// A value that is not a number, or does not fit, gives the default and sets *ok false.
+VN_CORE_EXPORT qint32 GetFieldLong(const QVariant &value, qint32 Default, bool *ok = nullptr);
+// The value as text ("12", "2.5", dates as stored), or the default when Null.
+VN_CORE_EXPORT QString GetFieldString(const QVariant &value, const QString &Default);
+// Non-zero numbers and "True" are True; 0 and "False" are False; anything else the default.
+VN_CORE_EXPORT bool GetFieldBool(const QVariant &value, bool Default);
+// A stored date ("yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd"); the default when Null or unreadable.
+VN_CORE_EXPORT QDateTime GetFieldDate(const QVariant &value, const QDateTime &Default = QDateTime());
+// What to bind when writing: -1/0 for a yes/no column, the stored text (or Null) for a date.
+VN_CORE_EXPORT QVariant DbBool(bool value);
+VN_CORE_EXPORT QVariant DbDate(const QDateTime &value);
+
+// A request for a page of the online movie database.
+struct MovieSiteQuery {
+    QString Text;     // replaced by its escaped form during the call
+    qint32 Kind = 0;  // 0 name search, 3 home page, anything else title search
+};
+constexpr qint32 kMovieSiteNameSearch = 0;
+constexpr qint32 kMovieSiteHomePage = 3;
+constexpr qint32 kMovieSiteTitleSearch = 1;
+
+// The site's home page, ending in a slash.
+VN_CORE_EXPORT QString MovieSiteBase();
+VN_CORE_EXPORT void OpenMovieSite(MovieSiteQuery &query);
+// Opens a web address (http or https; "www.example.com" counts as http) in the user's
+// browser. Other kinds of address are not opened.
+VN_CORE_EXPORT void OpenWebPage(const QString &address);
+// Every character but letters, digits and "-._~" percent-encoded as UTF-8.
+VN_CORE_EXPORT QString UrlEncode(const QString &text);
+
+// The start-up data check: repairs empty running times.
 VN_CORE_EXPORT void VerifyData();
+
+// The catalogue builder's structure check, run by ValidateData(true). The program installs
+// it; the core cannot reach the builder itself.
+VN_CORE_EXPORT void SetStructureCheck(std::function<void()> check);
+
+class VN_CORE_EXPORT CValidateData {
+public:
+    // Opens the catalogue when "Vondrel.mdb" exists in the application folder; never creates it.
+    CValidateData();
+    ~CValidateData();
+    CValidateData(const CValidateData &) = delete;
+    CValidateData &operator=(const CValidateData &) = delete;
+
+    void ValidateData(bool checkStructure = false);
+    bool isOpen() const;
+
+private:
+    std::unique_ptr<DbConnection> m_db;
+};

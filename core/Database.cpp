@@ -101,7 +101,11 @@ DbConnection::DbConnection(const QString &connectString, DbOpenMode mode, const 
     QSqlQuery q(m_db);
     // Reading the schema fails on a file that is not an SQLite database (an old catalogue, say).
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
-        m_error = QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(m_file);
+        // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with or without their extended codes.
+        const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
+        m_busy = code == 5 || code == 6;
+        m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
+                         : QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(m_file);
         q = QSqlQuery();
         close();
         return;

@@ -34,6 +34,9 @@ public:
     bool isOpen() const { return m_open; }
     // Why opening failed, in words for the user and the log.
     QString errorText() const { return m_error; }
+    // Opening failed only because another connection or program held a lock; trying again
+    // later may succeed.
+    bool isBusy() const { return m_busy; }
     QSqlDatabase &db() { return m_db; }
     QString filePath() const { return m_file; }
     QString connectionName() const { return m_name; }
@@ -50,4 +53,5 @@ private:
     QString m_file;
     QString m_error;
     bool m_open = false;
+    bool m_busy = false;
 };

@@ -1,11 +1,15 @@
 #include "main_window/MDIMain.h"
 
 #include "catalog_builder/CFormat.h"
+#include "catalog_builder/Schema.h"
+#include "core/AdvProgressBar.h"
+#include "core/DataCheck.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "core/WindowRoutines.h"
 #include "core/startup/Startup.h"
 #include "list_editor/ListEditorAccess.h"
 #include "main_window/Forms.h"
@@ -19,7 +23,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -32,7 +35,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
@@ -42,7 +44,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QHash>
 
 #include <csignal>
@@ -61,12 +62,6 @@ constexpr int kMinWidthTwips = 11850;
 constexpr int kMinHeightTwips = 9000;
 const QString kMain = QStringLiteral("Main");
 
-// The columns of a movie row, in table order; VondrelCopy has the same ones.
-const char *const kMovieColumns =
-    "ID, Owner, Title, YearReleased, Genre, Presentation, MovieType, Studio, Format, RunningTime, Plot, "
-    "Rating, [Language], Color, Edition, Region, Side, Layer, Status, SoundCert, CloseCaptioning, SubTitles, "
-    "PurchaseDate, PurchasePrice, ReplacementCost, PurchaseCondition, YourRating, Website, AdditionalInfo, "
-    "UPC, FrontCoverID, BackCoverID, Modified, Uploaded";
 
 MsgAnswer ask(const QString &text, const QString &title, MsgIcon icon, MsgButtons buttons, int defaultButton = 0)
 {
@@ -100,18 +95,6 @@ QString formNameOf(QWidget *w)
         if (sub->widget())
             return sub->widget()->objectName();
     return w->objectName();
-}
-
-// Help until the shared help routine is in: the help file with the default handler.
-void helpStandIn(int)
-{
-    const QString file = G().HelpFile;
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
-        platform::MessageBox::show(QStringLiteral("The help file could not be found."),
-                                   QStringLiteral("Vondrel - Help Error"), MsgIcon::Exclamation);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 } // namespace
@@ -152,24 +135,20 @@ MDIMain::MDIMain(QWidget *parent)
     m_counts->setObjectName(QStringLiteral("sbPanel1"));
     m_counts->setMinimumWidth(200);
     statusBar()->addWidget(m_counts, 1);
-    pb = new QProgressBar;
+    pb = new AdvProgressBar(statusBar());
     pb->setObjectName(QStringLiteral("pb"));
-    pb->setTextVisible(false);
-    pb->setMaximumWidth(260);
     pb->hide();
-    statusBar()->addPermanentWidget(pb);
 
-    setMinimumSize(platform::twipsToPixels(kMinWidthTwips, this), platform::twipsToPixels(kMinHeightTwips, this));
-    resize(minimumSize());
+    resize(platform::twipsToPixels(kMinWidthTwips, this), platform::twipsToPixels(kMinHeightTwips, this));
 
     m_closeRetry.setInterval(100);
     connect(&m_closeRetry, &QTimer::timeout, this, &MDIMain::retryPendingClose);
 
     openMovieSite = [] {
-        // Until the shared web-link routine is in: the movie site's home page.
-        QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.imdb.com/")));
+        MovieSiteQuery home;  // an empty query opens the home page
+        OpenMovieSite(home);
     };
-    displayHelp = helpStandIn;
+    displayHelp = [](int topic) { DisplayHelp(topic); };
 }
 
 MDIMain::~MDIMain() = default;
@@ -421,16 +400,20 @@ void MDIMain::LoadToolbarCaptions()
 void MDIMain::Form_Load()
 {
     guarded(QStringLiteral("MDIForm_Load"), [this] {
+        RegisterMinimumSize(kSlotMDIMain, this, kMinWidthTwips, kMinHeightTwips);
         LoadMenuCaptions();
         LoadToolbarCaptions();
-        // Only the picture box follows the font setting in this window.
-        pic->setFont(QFont(G().FontName, G().FontSize));
+        ApplyFontSettings(this);
         if (QAction *tips = action(QStringLiteral("menuHelpShowTipsAtStartup")))
             tips->setChecked(GetRegNumber(QStringLiteral("ShowTips"), QString(), 1) != 0);
         if (G().RmbrWndPos)
             restorePlacement();
         DrawSideButtons();
-        pb->setRange(0, 100);
+        pb->setMin(0);
+        pb->setMax(100);
+        pb->setGradient(true);
+        pb->setMyParent(statusBar());
+        pb->setStatusBarPanelIndex(1);
         pb->hide();
     });
     MarkFormLoaded(this, true);
@@ -641,9 +624,9 @@ void MDIMain::runCommand(Command c, const QString &source, int reportCode)
         case Command::Cascade: m_mdi->cascadeSubWindows(); break;
         case Command::TileHorizontal: tileChildren(Qt::Horizontal); break;
         case Command::TileVertical: tileChildren(Qt::Vertical); break;
-        case Command::Minimize: setChildWindowState(Qt::WindowMinimized); break;
-        case Command::Maximize: setChildWindowState(Qt::WindowMaximized); break;
-        case Command::Restore: setChildWindowState(Qt::WindowNoState); break;
+        case Command::Minimize: SetChildWindowState(kWindowMinimized); break;
+        case Command::Maximize: SetChildWindowState(kWindowMaximized); break;
+        case Command::Restore: SetChildWindowState(kWindowNormal); break;
         case Command::CloseAll: doCloseAll(); break;
         case Command::Help: if (displayHelp) displayHelp(0); break;
         case Command::About: ShowAboutModal(); break;
@@ -794,7 +777,7 @@ void MDIMain::doCloseAll()
 {
     setUpdatesEnabled(false);
     const auto unlock = qScopeGuard([this] { setUpdatesEnabled(true); });
-    if (!openWindows().isEmpty())
+    if (CountChildForms(QString()) >= 1)
         closeOtherWindows();
 }
 
@@ -823,25 +806,6 @@ void MDIMain::tileChildren(Qt::Orientation o)
             sub->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
         }
     }
-}
-
-void MDIMain::setChildWindowState(Qt::WindowState state)
-{
-    const QList<QMdiSubWindow *> subs = m_mdi->subWindowList();
-    if (subs.isEmpty())
-        return;
-    setUpdatesEnabled(false);
-    for (QMdiSubWindow *sub : subs) {
-        if (!sub->isVisible())
-            continue;
-        if (state == Qt::WindowMinimized)
-            sub->showMinimized();
-        else if (state == Qt::WindowMaximized)
-            sub->showMaximized();
-        else
-            sub->showNormal();
-    }
-    setUpdatesEnabled(true);
 }
 
 void MDIMain::fillWindowList()
@@ -1020,6 +984,7 @@ bool MDIMain::shutDown(CloseMode mode)
         return false;
     }
     g.ProgramStatus = peClosing;
+    ReleaseMinimumSize(kSlotMDIMain);
 
     // From here every step runs, whatever the one before it did.
     guarded(proc, [this] {
@@ -1057,7 +1022,14 @@ bool MDIMain::copyChangedMovies()
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), c.errorText(), 1);
         return false;
     }
-    const QString columns = QString::fromLatin1(kMovieColumns);
+    // The copy's columns by name, as the schema defines them, in one list for both tables.
+    const TableDef *copy = CatalogTable(QStringLiteral("VondrelCopy"));
+    if (!copy || copy->Columns.isEmpty())
+        return false;
+    QStringList names;
+    for (const ColumnDef &col : copy->Columns)
+        names << QLatin1Char('[') + col.Name + QLatin1Char(']');
+    const QString columns = names.join(QStringLiteral(", "));
     QSqlQuery q(c.db());
     q.prepare(QStringLiteral("INSERT INTO VondrelCopy (%1) SELECT %1 FROM Vondrel WHERE Modified >= ?").arg(columns));
     q.addBindValue(g.StartTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

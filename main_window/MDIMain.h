@@ -10,8 +10,8 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QProgressBar;
 class QToolBar;
+class AdvProgressBar;
 class SideBar;
 
 // The program's main window: menus, tool bar, side bar, the area that holds the working
@@ -19,6 +19,8 @@ class SideBar;
 // request shuts the program down.
 class MDIMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
+    // Set by the progress window while it is shown.
+    Q_PROPERTY(bool ProgressShowing READ ProgressShowing WRITE setProgressShowing)
 public:
     // Everything the menus, the tool bar and the side bar can ask for.
     enum class Command {
@@ -76,7 +78,7 @@ public:
     QAction *action(const QString &name) const;
     QToolBar *toolBar() const { return tb; }
     SideBar *sideBar() const { return vblb; }
-    QProgressBar *progressBar() const { return pb; }
+    AdvProgressBar *progressBar() const { return pb; }
 
     // Runs a command when the current user may; `source` names the item for the log.
     void runCommand(Command c, const QString &source, int reportCode = 0);
@@ -119,7 +121,6 @@ private:
     void updateToolSeparators();
     void fillWindowList();
     void tileChildren(Qt::Orientation o);
-    void setChildWindowState(Qt::WindowState state);
     void bringToFront(const QString &formName);
     QList<QWidget *> openWindows() const;
 
@@ -139,7 +140,7 @@ private:
     QMdiArea *m_mdi = nullptr;
     QToolBar *tb = nullptr;
     SideBar *vblb = nullptr;
-    QProgressBar *pb = nullptr;
+    AdvProgressBar *pb = nullptr;
     QLabel *m_counts = nullptr;
     QWidget *pic = nullptr;
     QMenu *menuLanguages = nullptr;

@@ -6,14 +6,13 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "core/WindowRoutines.h"
 #include "main_window/MDIMain.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,25 +48,14 @@ private:
 StandInForm *standIn(const QString &name, const QString &title)
 {
     if (auto *w = dynamic_cast<StandInForm *>(FindForm(name))) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
-            sub->show();
-            sub->raise();
-        }
-        w->show();
         MarkFormLoaded(w, true);
+        ShowChildForm(w);
         return w;
     }
     auto *w = new StandInForm(name, title);
     MarkFormLoaded(w, true);
-    MainWindowLink *mw = MainWindowExists() ? MainWindow() : nullptr;
-    if (mw && mw->mdiArea()) {
-        QMdiSubWindow *sub = mw->mdiArea()->addSubWindow(w);
-        sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->resize(420, 240);
-        sub->show();
-    } else {
-        w->show();
-    }
+    w->resize(420, 220);
+    ShowChildForm(w);
     return w;
 }
 
@@ -98,8 +86,6 @@ void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLitera
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-bool ShowLoginModal() { return false; }
-void ShowSecurity() { standIn(QStringLiteral("frmSecurity"), QStringLiteral("User Security")); }
 
 void ShowReportView(int code)
 {

@@ -52,13 +52,12 @@ frmAbout::frmAbout(QWidget *parent)
     setFixedSize(px(kInnerWidth), px(kInnerHeight));
     m_picture.load(platform::deliveredPath(QStringLiteral("about.png")));
 
-    lbvbAccelerator = new QLabel(this);
-    lbvbAccelerator->setObjectName(QStringLiteral("lbvbAccelerator"));
-    lbvbAccelerator->setText(QStringLiteral("This product includes software developed by vbAccelerator "
-                                            "(www.example.org/vbaccelerator)."));
-    lbvbAccelerator->setWordWrap(true);
-    lbvbAccelerator->setGeometry(px(75), px(1875), px(5565), px(540));
-    setTextColor(lbvbAccelerator, Qt::white);
+    lblCredit = new QLabel(this);
+    lblCredit->setObjectName(QStringLiteral("lblCredit"));
+    lblCredit->setText(QStringLiteral("This product is built with the Qt toolkit (www.qt.io)."));
+    lblCredit->setWordWrap(true);
+    lblCredit->setGeometry(px(75), px(1875), px(5565), px(540));
+    setTextColor(lblCredit, Qt::white);
 
     lstRevisions = new QListWidget(this);
     lstRevisions->setObjectName(QStringLiteral("lstRevisions"));

@@ -31,7 +31,7 @@ private:
     QPixmap m_picture;
     QLabel *lblVersion = nullptr;
     QListWidget *lstRevisions = nullptr;
-    QLabel *lbvbAccelerator = nullptr;
+    QLabel *lblCredit = nullptr;
     QLabel *lblTHWWeb = nullptr;
     QLabel *lblTHWForum = nullptr;
     QPushButton *cmdOk = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // A real main window over a small catalogue in the case's own application folder, with
 // scripted message boxes and a scripted login window.
+#include "catalog_builder/CFormat.h"
 #include "core/Captions.h"
 #include "core/Database.h"
 #include "core/Globals.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -60,22 +62,13 @@ protected:
         Env::TearDown();
     }
 
-    // The catalogue's tables that the main window touches.
+    // A catalogue as the builder makes it.
     void createCatalogue()
     {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::Create, QStringLiteral("fixture"));
-        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
-        const QString cols = QStringLiteral(
-            "Owner TEXT(50), Title TEXT(75), YearReleased NUMERIC, Genre TEXT(25), Presentation TEXT(30), "
-            "MovieType TEXT(15), Studio TEXT(25), Format TEXT(8), RunningTime TEXT(5), Plot TEXT, Rating TEXT(8), "
-            "[Language] TEXT(30), Color INTEGER, Edition TEXT(25), Region NUMERIC, Side TEXT(6), Layer TEXT(6), "
-            "Status NUMERIC DEFAULT 0, SoundCert TEXT(25), CloseCaptioning INTEGER, SubTitles INTEGER, "
-            "PurchaseDate TEXT, PurchasePrice NUMERIC, ReplacementCost NUMERIC, PurchaseCondition TEXT(25), "
-            "YourRating TEXT(10), Website TEXT(128), AdditionalInfo TEXT, UPC TEXT(15), FrontCoverID TEXT(255), "
-            "BackCoverID TEXT(255), Modified TEXT, Uploaded INTEGER");
-        sql(c, QStringLiteral("CREATE TABLE Security(LoginID TEXT(50) PRIMARY KEY, Password TEXT(128), Permissions NUMERIC)"));
-        sql(c, QStringLiteral("CREATE TABLE Vondrel(ID INTEGER PRIMARY KEY AUTOINCREMENT, %1)").arg(cols));
-        sql(c, QStringLiteral("CREATE TABLE VondrelCopy(ID NUMERIC, %1)").arg(cols));
+        CFormat f(home());
+        f.CreateDB(false);
+        f.CreateDBStruct();
+        ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("Vondrel.mdb"))));
     }
 
     static void sql(DbConnection &c, const QString &statement)

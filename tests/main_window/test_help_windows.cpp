@@ -318,8 +318,8 @@ TEST_F(AboutTest, ShowsVersionAndRevisions)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)$"))
                         .match(frmAbout::versionText())
                         .hasMatch());
-        EXPECT_TRUE(child<QLabel>(&a, "lbvbAccelerator")->text().startsWith(
-            QStringLiteral("This product includes software developed by vbAccelerator (")));
+        EXPECT_TRUE(child<QLabel>(&a, "lblCredit")->text().startsWith(
+            QStringLiteral("This product is built with the Qt toolkit")));
     }
     writeFile(QStringLiteral("ChangeLog.txt"), "0.1.2  Newest\r\n\r\n   \r\n    0.1.1  Indented\n0.1.0  First");
     frmAbout a;

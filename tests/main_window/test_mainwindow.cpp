@@ -1,3 +1,4 @@
+#include "core/AdvProgressBar.h"
 #include "core/Registry.h"
 #include "main_window/SideBar.h"
 #include "platform/Settings.h"
@@ -650,7 +651,11 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     win->setStatusText(1, QStringLiteral("In Library: 12 Desired: 3"));
     EXPECT_EQ(win->statusText(1), QStringLiteral("In Library: 12 Desired: 3"));
     EXPECT_EQ(win->statusBar()->objectName(), QStringLiteral("sb"));
-    EXPECT_FALSE(win->progressBar()->isVisible());
-    EXPECT_EQ(win->progressBar()->minimum(), 0);
-    EXPECT_EQ(win->progressBar()->maximum(), 100);
+    AdvProgressBar *pb = win->progressBar();
+    EXPECT_FALSE(pb->isVisible());
+    EXPECT_EQ(pb->Min(), 0);
+    EXPECT_EQ(pb->Max(), 100);
+    EXPECT_TRUE(pb->Gradient());
+    EXPECT_EQ(pb->parentWidget(), win->statusBar());
+    EXPECT_EQ(pb->StatusBarPanelIndex(), 1);
 }

@@ -1,0 +1,124 @@
+// Creating and verifying the catalogue, and compacting one of 100,000 movies.
+#include "bench/CatalogGenerator.h"
+#include "catalog_builder/CFormat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+QTemporaryDir *g_root = nullptr;
+
+// One generated catalogue per size, made on first use and kept for the whole run.
+QString generated(int movies)
+{
+    static std::map<int, QString> folders;
+    auto it = folders.find(movies);
+    if (it != folders.end())
+        return it->second;
+    const QString folder = g_root->filePath(QStringLiteral("catalogue-%1").arg(movies));
+    QString error;
+    if (!GenerateCatalog(folder, movies, 1, &error)) {
+        std::fprintf(stderr, "generating %d movies failed: %s\n", movies, qPrintable(error));
+        std::exit(1);
+    }
+    return folders.emplace(movies, folder).first->second;
+}
+
+void BM_GenerateCatalogue(benchmark::State &state)
+{
+    const int movies = static_cast<int>(state.range(0));
+    const QString folder = g_root->filePath(QStringLiteral("generate"));
+    for (auto _ : state) {
+        QString error;
+        if (!GenerateCatalog(folder, movies, 2, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    state.counters["file_MB"] = QFileInfo(folder + QStringLiteral("/Vondrel.mdb")).size() / 1048576.0;
+}
+
+// What the first start does: an empty file, then all tables, seed rows, keys and views.
+void BM_CreateCatalogue(benchmark::State &state)
+{
+    static int n = 0;  // the function runs more than once; every iteration needs a new folder
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = g_root->filePath(QStringLiteral("create-%1").arg(n++));
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        CFormat f(folder);
+        f.CreateDB(false);
+        if (!f.CreateDBStruct()) {
+            state.SkipWithError("CreateDBStruct did not create the tables; see the run log");
+            break;
+        }
+    }
+}
+
+// What every later start does: read the version, check every table, the views and the
+// running times.
+void BM_VerifyCatalogue(benchmark::State &state)
+{
+    const QString folder = generated(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CFormat f(folder);
+        f.CreateDB(false);
+        if (f.CreateDBStruct()) {
+            state.SkipWithError("a complete catalogue should create nothing");
+            break;
+        }
+    }
+}
+
+void BM_CompactRepair(benchmark::State &state)
+{
+    const QString folder = generated(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        if (!CFormat(folder).CompactRepair()) {
+            state.SkipWithError("CompactRepair failed; see the run log");
+            break;
+        }
+    }
+    state.counters["file_MB"] = QFileInfo(folder + QStringLiteral("/Vondrel.mdb")).size() / 1048576.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_GenerateCatalogue)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreateCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompactRepair)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    g_root = &root;
+    // The builder's log lines stay in the scratch folder.
+    qputenv("VONDREL_HOME", QFile::encodeName(root.path()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    // Anything the builder had to report.
+    QFile log(root.filePath(QStringLiteral("Log.dat")));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QByteArray text = log.readAll();
+        if (text.contains("ERROR") || text.contains("WARNING"))
+            std::fprintf(stderr, "Run log:\n%s", text.constData());
+    }
+    benchmark::Shutdown();
+    return 0;
+}

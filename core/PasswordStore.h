@@ -1,0 +1,37 @@
+#pragma once
+// How passwords are kept in Security.Password: an Argon2id hash string. Texts of the old
+// form (RC4 under the pass phrase) still match and are replaced by a hash at the next login.
+#include "core/Export.h"
+
+#include <QString>
+#include <optional>
+
+class QSqlDatabase;
+
+// Argon2id hash string of the password (under 128 characters); empty when hashing failed.
+VN_CORE_EXPORT QString HashPassword(const QString &plain);
+
+// True for a hash string; anything else is a stored text of the old form.
+VN_CORE_EXPORT bool IsPasswordHash(const QString &stored);
+
+// The old stored text of a password under the "PassPhrase" setting, checked by decrypting
+// it again; nothing when the password cannot be written in that form.
+VN_CORE_EXPORT std::optional<QString> LegacyPasswordText(const QString &plain);
+
+enum class PasswordMatch {
+    NoMatch,
+    Match,
+    MatchOldForm,  // matched a text of the old form: store HashPassword(plain) now
+};
+
+// Compares a typed password with a stored value; a NULL (null text) never matches.
+VN_CORE_EXPORT PasswordMatch CheckPassword(const QString &stored, const QString &plain);
+
+// Input limits for the login ID and password boxes from the declared sizes of
+// Security.LoginID (50) and Security.Password (half of 128). False when the table
+// cannot be read; the limits then keep these values.
+struct SecurityLimits {
+    int loginId = 50;
+    int password = 64;
+};
+VN_CORE_EXPORT bool ReadSecurityLimits(QSqlDatabase &db, SecurityLimits &limits, QString *error = nullptr);

@@ -1,0 +1,480 @@
+#include "core/WindowRoutines.h"
+
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/RunLog.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+// --- child windows ---------------------------------------------------------------------
+
+QMdiArea *mainArea()
+{
+    MainWindowLink *mw = MainWindow();
+    return mw ? mw->mdiArea() : nullptr;
+}
+
+QList<QMdiSubWindow *> openChildren()
+{
+    QList<QMdiSubWindow *> out;
+    if (QMdiArea *area = mainArea()) {
+        const auto subs = area->subWindowList();
+        for (QMdiSubWindow *s : subs)
+            if (!s->isHidden())
+                out << s;
+    }
+    return out;
+}
+
+QString childName(const QMdiSubWindow *sub)
+{
+    const QWidget *w = sub->widget();
+    return w ? w->objectName() : sub->objectName();
+}
+
+// Same as a drawing lock on the main window: nothing repaints until it goes.
+class UpdateLock {
+public:
+    explicit UpdateLock(QWidget *w)
+        : m_w(w)
+    {
+        if (m_w)
+            m_w->setUpdatesEnabled(false);
+    }
+    ~UpdateLock()
+    {
+        if (m_w)
+            m_w->setUpdatesEnabled(true);
+    }
+    UpdateLock(const UpdateLock &) = delete;
+    UpdateLock &operator=(const UpdateLock &) = delete;
+
+private:
+    QPointer<QWidget> m_w;
+};
+
+// Steps the open, not minimised children down and to the right by one title bar each,
+// bottom of the stack first, keeping their sizes (QMdiArea's own cascade shrinks them to
+// their size hints).
+void cascade(QMdiArea *area)
+{
+    const auto subs = area->subWindowList(QMdiArea::StackingOrder);
+    int step = 0;
+    for (QMdiSubWindow *s : subs) {
+        if (s->isHidden() || s->isMinimized())
+            continue;
+        if (s->isMaximized())
+            s->showNormal();
+        const int offset = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+        s->move(step, step);
+        step += offset;
+    }
+}
+
+// --- minimum sizes ---------------------------------------------------------------------
+
+struct Slot {
+    QPointer<QWidget> window;
+    double widthTwips = 0;
+    double heightTwips = 0;
+};
+
+Slot g_slots[kMinimumSizeSlots];
+
+const MinimumSizeEntry kTable[kMinimumSizeSlots] = {
+    {"MDIMain", 11850, 9000},          {"frmAddMovie", 10365, 7650},    {"frmBorrowed", 8820, 4845},
+    {"frmDesiredChanges", 7755, 4965}, {"frmDirectSQL", 5000, 1600},    {"frmEditListings", 9420, 5550},
+    {"frmIssues", 6675, 4965},         {"frmOptions", 6400, 3940},      {"frmReportSettings", 6285, 5850},
+    {"frmReportView", 7250, 3600},     {"frmSearch", 9375, 5925},       {"frmSecurity", 4350, 6435},
+    {"", 0, 0},                        {"frmViewListing", 8625, 6135}, {"frmViewRunLog", 4800, 3600},
+};
+
+void applyMinimum(const Slot &s)
+{
+    QWidget *w = s.window;
+    if (!w)
+        return;
+    QWidget *outer = ChildWindowOf(w);
+    if (!outer)
+        outer = w;
+    outer->setMinimumSize(platform::twipsToPixels(s.widthTwips, outer), platform::twipsToPixels(s.heightTwips, outer));
+}
+
+// --- digits-only text boxes --------------------------------------------------------------
+
+class DigitsOnlyFilter : public QObject {
+public:
+    explicit DigitsOnlyFilter(QObject *parent)
+        : QObject(parent)
+    {
+        setObjectName(QStringLiteral("vnNumberStyle"));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            // Shortcuts (paste among them) pass; only typed characters are checked.
+            if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
+            for (QChar c : k->text())
+                if (c.isPrint() && (c < QLatin1Char('0') || c > QLatin1Char('9')))
+                    return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// --- fonts -----------------------------------------------------------------------------
+
+bool isMainWindow(const QWidget *form)
+{
+    if (form->objectName() == QLatin1String("MDIMain"))
+        return true;
+    return MainWindowExists() && MainWindow()->window() == form;
+}
+
+bool keepsOwnFont(const QWidget *w)
+{
+    return w->objectName().contains(QLatin1String("browse"), Qt::CaseInsensitive) || qobject_cast<const QSlider *>(w) ||
+           w->inherits("WebView") || w->inherits("QWebEngineView");
+}
+
+QFont withUserFont(QFont f)
+{
+    const GlobalState &g = G();
+    if (!g.FontName.isEmpty())
+        f.setFamily(g.FontName);
+    if (g.FontSize > 0)
+        f.setPointSize(g.FontSize);
+    return f;
+}
+
+bool hasExcludedAncestor(const QWidget *w, const QWidget *form)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != form; p = p->parentWidget())
+        if (keepsOwnFont(p))
+            return true;
+    return false;
+}
+
+// The blank nearest the middle of the caption becomes a line break.
+QString breakInTwo(const QString &caption)
+{
+    const qsizetype mid = caption.size() / 2;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < caption.size(); ++i)
+        if (caption.at(i) == QLatin1Char(' ') && (best < 0 || std::abs(i - mid) < std::abs(best - mid)))
+            best = i;
+    if (best < 0)
+        return caption;
+    QString out = caption;
+    out[best] = QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+// --- child windows ---------------------------------------------------------------------
+
+QMdiSubWindow *ChildWindowOf(const QWidget *form)
+{
+    if (!form)
+        return nullptr;
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    return (sub && sub->widget() == form) ? sub : nullptr;
+}
+
+bool IsChildMaximized()
+{
+    const auto subs = openChildren();
+    for (QMdiSubWindow *s : subs)
+        if (s->isMaximized() && childName(s) != QLatin1String("MDIMain"))
+            return true;
+    return false;
+}
+
+qint16 CountChildForms(const QString &formName)
+{
+    qint16 n = 0;
+    const auto subs = openChildren();
+    for (QMdiSubWindow *s : subs) {
+        const QString name = childName(s);
+        if (name != QLatin1String("MDIMain") && name != formName)
+            ++n;
+    }
+    return n;
+}
+
+void ShowChildForm(QWidget *form)
+{
+    if (!form)
+        return;
+    QMdiArea *area = mainArea();
+    if (!area) {
+        // No main window (a tool or a test): an ordinary window.
+        form->show();
+        form->raise();
+        return;
+    }
+    QMdiSubWindow *sub = ChildWindowOf(form);
+    if (!sub) {
+        const bool sized = form->testAttribute(Qt::WA_Resized);
+        const QSize size = form->size();
+        sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->setObjectName(form->objectName() + QStringLiteral("_child"));
+        // The form's own size is its client area; the frame comes around it.
+        if (sized) {
+            sub->resize(size);
+            if (sub->layout())
+                sub->layout()->activate();
+            sub->resize(size + (size - form->size()));
+        } else {
+            sub->adjustSize();
+        }
+        for (const Slot &s : g_slots) {
+            if (s.window == form) {
+                // Registered before it had a frame: the minimum moves from the form to its frame.
+                form->setMinimumSize(0, 0);
+                applyMinimum(s);
+            }
+        }
+    }
+    form->show();
+
+    if (IsChildMaximized() || sub->isMaximized()) {
+        sub->showMaximized();
+        sub->raise();
+        area->setActiveSubWindow(sub);
+        return;
+    }
+    UpdateLock lock(MainWindow()->window());
+    if (CountChildForms(form->objectName()) != 0) {
+        sub->show();
+        sub->raise();
+        area->setActiveSubWindow(sub);
+        cascade(area);
+    } else {
+        sub->move(0, 0);
+        sub->show();
+        area->setActiveSubWindow(sub);
+    }
+}
+
+void SetChildWindowState(qint32 state)
+{
+    if (CountChildForms(QString()) < 1)
+        return;
+    UpdateLock lock(MainWindow()->window());
+    const auto subs = openChildren();
+    for (QMdiSubWindow *s : subs) {
+        if (childName(s) == QLatin1String("MDIMain"))
+            continue;
+        switch (state) {
+        case kWindowNormal:
+            s->showNormal();
+            break;
+        case kWindowMinimized:
+            s->showMinimized();
+            break;
+        case kWindowMaximized:
+            s->showMaximized();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// --- text boxes, buttons, fonts --------------------------------------------------------
+
+void SetNumberStyle(QWidget *textBox, bool on)
+{
+    if (!textBox)
+        return;
+    auto *existing = textBox->findChild<DigitsOnlyFilter *>(QStringLiteral("vnNumberStyle"), Qt::FindDirectChildrenOnly);
+    if (on && !existing)
+        textBox->installEventFilter(new DigitsOnlyFilter(textBox));
+    else if (!on && existing)
+        delete existing;  // removes itself as filter
+    textBox->update();
+}
+
+void ApplyFontSettings(QWidget *form)
+{
+    if (!form)
+        return;
+    if (isMainWindow(form)) {
+        if (auto *pic = form->findChild<QWidget *>(QStringLiteral("pic")))
+            pic->setFont(withUserFont(pic->font()));
+        return;
+    }
+    const auto children = form->findChildren<QWidget *>();
+    // Controls that keep their font hold on to it before the window's font changes.
+    for (QWidget *w : children) {
+        if (keepsOwnFont(w)) {
+            QFont f = w->font();
+            // Marked as the widget's own, so that it no longer follows the window.
+            f.setFamily(f.family());
+            if (f.pointSizeF() > 0)
+                f.setPointSizeF(f.pointSizeF());
+            else
+                f.setPixelSize(f.pixelSize());
+            w->setFont(f);
+        }
+    }
+    form->setFont(withUserFont(form->font()));
+    for (QWidget *w : children) {
+        if (keepsOwnFont(w))
+            continue;
+        const bool named = !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"));
+        // Others inherit the window's font; those with a font of their own, or inside a
+        // control that keeps its font, are set one by one.
+        if (w->testAttribute(Qt::WA_SetFont) || (named && hasExcludedAncestor(w, form)))
+            w->setFont(withUserFont(w->font()));
+    }
+}
+
+void SetupForm(QWidget *form)
+{
+    if (!form)
+        return;
+    ApplyFontSettings(form);
+    const QFontMetrics fm(form->font());
+    const auto buttons = form->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->property("tag").toString().toLower() == QLatin1String("noautosize"))
+            continue;
+        QString caption = b->text();
+        caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const double textWidth = platform::pixelsToTwips(fm.horizontalAdvance(caption), b);
+        const double textHeight = platform::pixelsToTwips(fm.height(), b);
+        const int lines = (caption.contains(QLatin1Char(' ')) && textWidth >= 1200) ? 2 : 1;
+        // Whole twips, a half to the even neighbour.
+        const double neededWidth = std::nearbyint(textWidth / lines);
+        const double neededHeight = std::nearbyint(lines * textHeight);
+
+        double width = 1200, height = 375;
+        if (caption == ButtonCaption(6)) {
+            width = 360;
+            height = 243.75;
+        } else if (caption == ButtonCaption(3) || caption == ButtonCaption(5) || caption == ButtonCaption(4)) {
+            width = 900;
+            height = 281.25;
+        }
+        width = std::max(width, neededWidth);
+        height = std::max(height, neededHeight);
+
+        const QString shown = lines == 2 ? breakInTwo(caption) : caption;
+        if (shown != b->text())
+            b->setText(shown);
+        int px = platform::twipsToPixels(width, b);
+        if (lines == 2) {
+            // Both lines must fit, whichever is the longer.
+            for (const QString &line : shown.split(QLatin1Char('\n')))
+                px = std::max(px, fm.horizontalAdvance(line));
+        }
+        const QSize size(px, platform::twipsToPixels(height, b));
+        b->setMinimumSize(size);
+        b->resize(size);
+    }
+}
+
+void DisplayHelp(qint32 topic)
+{
+    Q_UNUSED(topic);
+    QString file = G().HelpFile;
+    if (file.isEmpty())
+        file = platform::deliveredPath(QStringLiteral("Pellandry Database.chm"));
+    if (QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return;
+    RecordLog(QString(), QStringLiteral("DisplayHelp"),
+              QFileInfo(file).isFile() ? QStringLiteral("No program opens the help file \"%1\".").arg(file)
+                                       : QStringLiteral("The help file \"%1\" does not exist.").arg(file),
+              1);
+    platform::MessageBox::show(QStringLiteral("Error opening help file..."), QStringLiteral("Vondrel - Help Error"),
+                               platform::MsgIcon::Exclamation);
+}
+
+// --- minimum sizes ---------------------------------------------------------------------
+
+MinimumSizeEntry MinimumSizeTableEntry(int slot)
+{
+    if (slot < 0 || slot >= kMinimumSizeSlots)
+        return MinimumSizeEntry{"", 0, 0};
+    return kTable[slot];
+}
+
+void RegisterMinimumSize(int slot, QWidget *window, double minWidthTwips, double minHeightTwips)
+{
+    if (slot < 0 || slot >= kMinimumSizeSlots || !window)
+        return;
+    Slot &s = g_slots[slot];
+    s.window = window;
+    s.widthTwips = minWidthTwips;
+    s.heightTwips = minHeightTwips;
+    applyMinimum(s);
+}
+
+void RegisterMinimumSize(int slot, QWidget *window)
+{
+    const MinimumSizeEntry e = MinimumSizeTableEntry(slot);
+    RegisterMinimumSize(slot, window, e.widthTwips, e.heightTwips);
+}
+
+void ReleaseMinimumSize(int slot)
+{
+    if (slot < 0 || slot >= kMinimumSizeSlots)
+        return;
+    g_slots[slot] = Slot{};
+}
+
+QWidget *MinimumSizeOwner(int slot)
+{
+    if (slot < 0 || slot >= kMinimumSizeSlots)
+        return nullptr;
+    return g_slots[slot].window;
+}
+
+// --- font list -------------------------------------------------------------------------
+
+int EnumFontProc(const QString &faceName)
+{
+    QStringList &list = G().FontList;
+    if (!list.isEmpty() && list.last().isEmpty())
+        list.last() = faceName;
+    else
+        list << faceName;
+    return 1;
+}
+
+void EnumerateFonts()
+{
+    G().FontList = QStringList{QString()};
+    const QStringList families = QFontDatabase::families();
+    for (const QString &f : families)
+        EnumFontProc(f);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Routines every window uses: placing a working window inside the main window, sizing
+// command buttons to their captions, the user's font, digits-only text boxes, help, the
+// minimum sizes of resizable windows and the list of installed fonts.
+//
+// Child windows: a working window is a plain QWidget (its objectName is the window's
+// name, e.g. "frmSearch"). ShowChildForm puts it into a QMdiSubWindow of the main
+// window's QMdiArea the first time; from then on the widget is that subwindow's widget
+// for the whole run (ChildWindowOf finds it). The subwindow is not deleted when the user
+// closes it, only hidden, so the window object and its public members survive closing
+// and reopening. A child window counts as open while its subwindow is not hidden.
+#include "core/Export.h"
+
+#include <QString>
+
+class QMdiSubWindow;
+class QWidget;
+
+// Shows a working window inside the main window: maximised when another child is
+// maximised (or this one was), else at the top-left corner when it is the only child, or
+// brought to the front with all children cascaded. The last step of every window's load.
+VN_CORE_EXPORT void ShowChildForm(QWidget *form);
+// The subwindow that holds the form; nullptr while it is not a child window.
+VN_CORE_EXPORT QMdiSubWindow *ChildWindowOf(const QWidget *form);
+// True when an open child window is maximised.
+VN_CORE_EXPORT bool IsChildMaximized();
+// Open child windows whose name is neither the main window's nor the given one.
+VN_CORE_EXPORT qint16 CountChildForms(const QString &formName);
+
+enum ChildWindowState : qint32 { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
+// Gives every open child window that state (the Window menu).
+VN_CORE_EXPORT void SetChildWindowState(qint32 state);
+
+// Digits only while typing; pasted text is taken as it comes. Works on any text box.
+VN_CORE_EXPORT void SetNumberStyle(QWidget *textBox, bool on);
+
+// ApplyFontSettings, then every QPushButton whose dynamic property "tag" is not
+// "NoAutoSize" (any case) is sized to its caption: a preset size by caption, grown to the
+// caption's text width and height. A caption that needs two lines is broken at the blank
+// nearest its middle (compare captions with text().replace('\n', ' ')).
+VN_CORE_EXPORT void SetupForm(QWidget *form);
+// The user's FontName and FontSize for the window and its controls, except controls whose
+// name contains "Browse" (any case), sliders and web views. For the main window only its
+// picture box "pic".
+VN_CORE_EXPORT void ApplyFontSettings(QWidget *form);
+
+// Opens the help file with the desktop's default handler; a file that is missing or that
+// nothing opens is logged and reported. (Context numbers cannot be passed to a default
+// handler, so every topic opens the file's start page.)
+VN_CORE_EXPORT void DisplayHelp(qint32 topic);
+
+// Minimum sizes: 15 fixed slots, one per resizable window, in twips of the outer window.
+// For a child window the limit applies to its subwindow (also when registered before
+// ShowChildForm wraps it). Users cannot drag a border below it.
+constexpr int kMinimumSizeSlots = 15;
+enum MinimumSizeSlot : int {
+    kSlotMDIMain = 0,
+    kSlotAddMovie = 1,
+    kSlotBorrowed = 2,
+    kSlotDesiredChanges = 3,
+    kSlotDirectSQL = 4,
+    kSlotEditListings = 5,
+    kSlotIssues = 6,
+    kSlotOptions = 7,
+    kSlotReportSettings = 8,
+    kSlotReportView = 9,
+    kSlotSearch = 10,
+    kSlotSecurity = 11,
+    kSlotFree = 12,
+    kSlotViewListing = 13,
+    kSlotViewRunLog = 14,
+};
+struct MinimumSizeEntry {
+    const char *form;     // the window that owns the slot ("" for the free one)
+    double widthTwips;
+    double heightTwips;
+};
+// The fixed table of the program's windows.
+VN_CORE_EXPORT MinimumSizeEntry MinimumSizeTableEntry(int slot);
+// Registers the window in its slot and applies the limit. A slot outside 0..14 is ignored.
+VN_CORE_EXPORT void RegisterMinimumSize(int slot, QWidget *window, double minWidthTwips, double minHeightTwips);
+// The same with the table's measures for that slot.
+VN_CORE_EXPORT void RegisterMinimumSize(int slot, QWidget *window);
+// Frees the slot when its window closes.
+VN_CORE_EXPORT void ReleaseMinimumSize(int slot);
+// The window holding the slot, nullptr when free.
+VN_CORE_EXPORT QWidget *MinimumSizeOwner(int slot);
+
+// Font list of the options window: FontList becomes one empty entry, then every installed
+// font family in the order the system reports them.
+VN_CORE_EXPORT void EnumerateFonts();
+// Stores one face name into FontList (the empty last entry first); returns 1 to go on.
+VN_CORE_EXPORT int EnumFontProc(const QString &faceName);

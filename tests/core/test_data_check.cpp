@@ -1,0 +1,305 @@
+#include "core/DataCheck.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "platform/MessageBox.h"
+#include "tests/core/FakeMainWindow.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+// Catches what would be opened in the user's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char *s : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(s), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char *s : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(s));
+    }
+    QStringList opened;
+public slots:
+    void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
+};
+
+class DataCheckTest : public vntest::Env {
+protected:
+    void SetUp() override
+    {
+        Env::SetUp();
+        G().AppFolder = home();
+        G().CatalogConnectString = MakeConnectString(CatalogFilePath());
+    }
+    // The columns these routines read, as the catalogue declares them.
+    void makeCatalogue()
+    {
+        DbConnection c(G().CatalogConnectString, DbOpenMode::Create, QStringLiteral("fixture"));
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                          "Title TEXT(75) COLLATE NOCASE, RunningTime TEXT(5) COLLATE NOCASE, "
+                                          "Status NUMERIC DEFAULT 0)")));
+    }
+    void exec(const QString &sql, const QVariantList &binds = {})
+    {
+        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("fixture"));
+        ASSERT_TRUE(c.isOpen());
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare(sql));
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    void addMovies(int count, const QVariant &status, const QVariant &title = QStringLiteral("A Movie"))
+    {
+        for (int i = 0; i < count; ++i)
+            exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES (?, ?)"), {title, status});
+    }
+    QStringList runningTimes()
+    {
+        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly);
+        QSqlQuery q(c.db());
+        q.exec(QStringLiteral("SELECT RunningTime FROM Vondrel ORDER BY ID"));
+        QStringList out;
+        while (q.next())
+            out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(DataCheckTest, MovieCountsWritesThePanel)
+{
+    FakeMainWindow mw;
+    makeCatalogue();
+    addMovies(12, 1);
+    addMovies(3, -2);
+    EXPECT_EQ(MovieCounts(), 12);
+    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 12 Desired: 3"));
+
+    addMovies(2, 0);
+    addMovies(1, -1);
+    addMovies(4, QVariant(QMetaType(QMetaType::Int)));  // no status: counts for nothing
+    addMovies(5, 7);                                     // an unknown status too
+    addMovies(6, 1, QVariant(QMetaType(QMetaType::QString)));  // titles that are missing are not counted
+    EXPECT_EQ(MovieCounts(), 14);
+    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 12 Desired: 3 Borrowed: 2 Ordered: 1"));
+    EXPECT_EQ(mw.statusText(0), QStringLiteral("panel 0"));
+}
+
+TEST_F(DataCheckTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
+{
+    FakeMainWindow mw;
+    makeCatalogue();
+    addMovies(2, -1);
+    EXPECT_EQ(MovieCounts(), 0);
+    EXPECT_EQ(mw.statusText(1), QStringLiteral(" Ordered: 2"));
+}
+
+TEST_F(DataCheckTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
+{
+    FakeMainWindow mw;
+    makeCatalogue();
+    addMovies(2, 1);
+    EXPECT_EQ(MovieCounts(), 2);
+    exec(QStringLiteral("DELETE FROM Vondrel"));
+    EXPECT_EQ(MovieCounts(), 0);
+    EXPECT_EQ(mw.statusText(1), QString());
+}
+
+TEST_F(DataCheckTest, MovieCountsFailureIsLoggedAndLeavesThePanel)
+{
+    FakeMainWindow mw;
+    mw.setStatusText(1, QStringLiteral("In Library: 4"));
+    EXPECT_EQ(MovieCounts(), -1);  // no catalogue
+    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
+    EXPECT_FALSE(QFileInfo::exists(CatalogFilePath()));
+    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("ERROR: MovieCounts:")));
+
+    makeCatalogue();
+    exec(QStringLiteral("DROP TABLE Vondrel"));
+    EXPECT_EQ(MovieCounts(), -1);
+    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
+}
+
+TEST(FieldReaders, OneRuleForNullNumbersBooleansAndDates)
+{
+    const QVariant null = QVariant(QMetaType(QMetaType::QString));
+    bool ok = false;
+    EXPECT_EQ(GetFieldLong(null, 7, &ok), 7);
+    EXPECT_TRUE(ok);
+    struct LongCase {
+        QVariant in;
+        qint32 out;
+        bool ok;
+    };
+    const LongCase longs[] = {
+        {QVariant(qlonglong(42)), 42, true},   {QVariant(2.5), 2, true},          {QVariant(3.5), 4, true},
+        {QVariant(-1.5), -2, true},            {QVariant(QStringLiteral(" 12 ")), 12, true},
+        {QVariant(true), -1, true},            {QVariant(qlonglong(1) << 40), 9, false},
+        {QVariant(QStringLiteral("abc")), 9, false}, {QVariant(QString()), 9, false},
+    };
+    for (const LongCase &c : longs) {
+        EXPECT_EQ(GetFieldLong(c.in, 9, &ok), c.out) << c.in.toString().toStdString();
+        EXPECT_EQ(ok, c.ok) << c.in.toString().toStdString();
+    }
+
+    EXPECT_EQ(GetFieldString(null, QStringLiteral("0.00")), QStringLiteral("0.00"));
+    EXPECT_EQ(GetFieldString(QVariant(12.5), QString()), QStringLiteral("12.5"));
+    EXPECT_EQ(GetFieldString(QVariant(qlonglong(1999)), QString()), QStringLiteral("1999"));
+    EXPECT_EQ(GetFieldString(QVariant(QString()), QStringLiteral("x")), QString());  // empty is not Null
+
+    EXPECT_TRUE(GetFieldBool(QVariant(-1), false));
+    EXPECT_TRUE(GetFieldBool(QVariant(1), false));
+    EXPECT_FALSE(GetFieldBool(QVariant(0), true));
+    EXPECT_TRUE(GetFieldBool(QVariant(QStringLiteral("True")), false));
+    EXPECT_FALSE(GetFieldBool(QVariant(QStringLiteral("0")), true));
+    EXPECT_TRUE(GetFieldBool(null, true));
+    EXPECT_FALSE(GetFieldBool(QVariant(QStringLiteral("maybe")), false));
+    EXPECT_EQ(DbBool(true), QVariant(qint32(-1)));
+    EXPECT_EQ(DbBool(false), QVariant(qint32(0)));
+
+    const QDateTime when(QDate(2004, 2, 29), QTime(13, 5, 9));
+    EXPECT_EQ(DbDate(when).toString(), QStringLiteral("2004-02-29 13:05:09"));
+    EXPECT_TRUE(DbDate(QDateTime()).isNull());
+    EXPECT_EQ(GetFieldDate(DbDate(when)), when);
+    EXPECT_EQ(GetFieldDate(QVariant(QStringLiteral("2004-02-29"))), QDateTime(QDate(2004, 2, 29), QTime(0, 0)));
+    EXPECT_EQ(GetFieldDate(QVariant(QStringLiteral("not a date")), when), when);
+    EXPECT_EQ(GetFieldDate(null, when), when);
+}
+
+TEST_F(DataCheckTest, BooleansAndDatesRoundTripThroughTheCatalogue)
+{
+    // Booleans and dates bound through the writers read back through the readers.
+    makeCatalogue();
+    exec(QStringLiteral("ALTER TABLE Vondrel ADD COLUMN Color INTEGER NOT NULL DEFAULT -1"));
+    exec(QStringLiteral("ALTER TABLE Vondrel ADD COLUMN Modified DATE"));
+    const QDateTime when(QDate(2010, 12, 31), QTime(23, 59, 58));
+    exec(QStringLiteral("INSERT INTO Vondrel (Title, Status, Color, Modified) VALUES ('x', 1, ?, ?)"),
+         {DbBool(false), DbDate(when)});
+    DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly);
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Color, Modified FROM Vondrel WHERE Modified < '2011-01-01'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_FALSE(GetFieldBool(q.value(0), true));
+    EXPECT_EQ(GetFieldDate(q.value(1)), when);
+}
+
+TEST(WebLinks, UrlEncodeEscapesEverythingButUnreserved)
+{
+    EXPECT_EQ(UrlEncode(QString()), QString());
+    EXPECT_EQ(UrlEncode(QStringLiteral("Fast & Furious #2? 50% off/on")),
+              QStringLiteral("Fast%20%26%20Furious%20%232%3F%2050%25%20off%2Fon"));
+    EXPECT_EQ(UrlEncode(QStringLiteral("Amélie")), QStringLiteral("Am%C3%A9lie"));
+    EXPECT_EQ(UrlEncode(QStringLiteral("a-b_c.d~e")), QStringLiteral("a-b_c.d~e"));
+}
+
+TEST(WebLinks, OpenMovieSitePages)
+{
+    UrlCatcher catcher;
+    const QString base = MovieSiteBase();
+    ASSERT_TRUE(base.endsWith(QLatin1Char('/')));
+    struct Case {
+        qint32 kind;
+        QString text;
+        QString page;
+        QString escaped;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("Tom Hanks"), base + QStringLiteral("Name?Tom%20Hanks"), QStringLiteral("Tom%20Hanks")},
+        {0, QString(), base, QString()},
+        {3, QStringLiteral("ignored"), base, QStringLiteral("ignored")},
+        {1, QStringLiteral("Fast & Furious #2?"), base + QStringLiteral("Tsearch?title=Fast%20%26%20Furious%20%232%3F"),
+         QStringLiteral("Fast%20%26%20Furious%20%232%3F")},
+        {1, QString(), base + QStringLiteral("Tsearch?title="), QString()},
+        {7, QStringLiteral("x=y"), base + QStringLiteral("Tsearch?title=x%3Dy"), QStringLiteral("x%3Dy")},
+    };
+    for (const Case &c : cases) {
+        catcher.opened.clear();
+        MovieSiteQuery q{c.text, c.kind};
+        OpenMovieSite(q);
+        EXPECT_EQ(catcher.opened, QStringList{c.page}) << c.text.toStdString();
+        EXPECT_EQ(q.Text, c.escaped);
+    }
+}
+
+TEST(WebLinks, OpenWebPageOpensOnlyWebAddresses)
+{
+    UrlCatcher catcher;
+    OpenWebPage(QStringLiteral("  https://example.org/a b  "));
+    OpenWebPage(QStringLiteral("www.example.com"));
+    OpenWebPage(QStringLiteral("file:///etc/passwd"));
+    OpenWebPage(QStringLiteral("/usr/bin/xterm"));
+    OpenWebPage(QString());
+    EXPECT_EQ(catcher.opened,
+              (QStringList{QStringLiteral("https://example.org/a%20b"), QStringLiteral("http://www.example.com")}));
+}
+
+TEST_F(DataCheckTest, VerifyDataRepairsEmptyRunningTimesOnly)
+{
+    makeCatalogue();
+    const QVariant times[] = {QVariant(QMetaType(QMetaType::QString)),
+                              QStringLiteral("0"),
+                              QStringLiteral(":00"),
+                              QString(""),
+                              QStringLiteral("00:00"),
+                              QStringLiteral("0:0"),
+                              QStringLiteral(" 0"),
+                              QStringLiteral("1:45")};
+    for (const QVariant &t : times)
+        exec(QStringLiteral("INSERT INTO Vondrel (Title, RunningTime, Status) VALUES ('t', ?, 1)"), {t});
+    platform::ScriptedAnswerer answers;
+    VerifyData();
+    EXPECT_EQ(runningTimes(), (QStringList{"0:00", "0:00", "0:00", "0:00", "00:00", "0:0", " 0", "1:45"}));
+    EXPECT_TRUE(answers.asked().empty());
+    EXPECT_EQ(DbConnection::openCount(), 0);
+}
+
+TEST_F(DataCheckTest, VerifyDataWithoutCatalogueDoesNothing)
+{
+    platform::ScriptedAnswerer answers;
+    int structureChecks = 0;
+    SetStructureCheck([&] { ++structureChecks; });
+    VerifyData();
+    EXPECT_FALSE(QFileInfo::exists(CatalogFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Log.dat"))));
+    EXPECT_TRUE(answers.asked().empty());
+    EXPECT_EQ(structureChecks, 0);  // only asked for explicitly
+
+    CValidateData v;
+    EXPECT_FALSE(v.isOpen());
+    v.ValidateData(true);
+    EXPECT_EQ(structureChecks, 1);
+    SetStructureCheck({});
+}
+
+TEST_F(DataCheckTest, VerifyDataFailureIsLoggedAndShown)
+{
+    makeCatalogue();
+    exec(QStringLiteral("DROP TABLE Vondrel"));
+    platform::ScriptedAnswerer answers;
+    VerifyData();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("CValidateData::ValidateData:")));
+
+    // A file that is not a catalogue is logged at opening, without a message box.
+    answers.clear();
+    QFile::remove(CatalogFilePath());
+    writeFile(QStringLiteral("Vondrel.mdb"), "Standard Jet DB, not SQLite");
+    VerifyData();
+    EXPECT_TRUE(answers.asked().empty());
+    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("CValidateData::Class_Initialize:")));
+}
+
+#include "test_data_check.moc"

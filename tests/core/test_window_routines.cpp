@@ -1,0 +1,356 @@
+#include "core/Globals.h"
+#include "core/WindowRoutines.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "tests/core/FakeMainWindow.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+class WindowTest : public vntest::Env {
+protected:
+    void SetUp() override
+    {
+        Env::SetUp();
+        mw = std::make_unique<FakeMainWindow>();
+        mw->show();
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < kMinimumSizeSlots; ++s)
+            ReleaseMinimumSize(s);
+        mw.reset();
+        Env::TearDown();
+    }
+    // A working window as the windows of the program make them: a plain widget with its name.
+    QWidget *makeForm(const QString &name, QSize size = QSize(300, 200))
+    {
+        auto *w = new QWidget;
+        w->setObjectName(name);
+        w->setWindowTitle(name);
+        w->resize(size);
+        forms.push_back(w);
+        return w;
+    }
+    std::unique_ptr<FakeMainWindow> mw;
+    std::vector<QWidget *> forms;  // owned by their subwindows, which the main window owns
+};
+
+int px(double twips)
+{
+    return platform::twipsToPixels(twips);
+}
+
+} // namespace
+
+TEST_F(WindowTest, FirstChildAtTheOriginTheNextOnesCascaded)
+{
+    QWidget *a = makeForm(QStringLiteral("frmSearch"));
+    ShowChildForm(a);
+    QMdiSubWindow *subA = ChildWindowOf(a);
+    ASSERT_NE(subA, nullptr);
+    EXPECT_EQ(subA->mdiArea(), mw->area);
+    EXPECT_EQ(subA->pos(), QPoint(0, 0));
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->size(), QSize(300, 200));  // the form keeps its size inside the frame
+    EXPECT_EQ(CountChildForms(QString()), 1);
+    EXPECT_EQ(CountChildForms(QStringLiteral("frmSearch")), 0);
+
+    subA->move(200, 150);
+    QWidget *b = makeForm(QStringLiteral("frmBorrowed"));
+    ShowChildForm(b);
+    QMdiSubWindow *subB = ChildWindowOf(b);
+    ASSERT_NE(subB, nullptr);
+    EXPECT_EQ(mw->area->activeSubWindow(), subB);
+    // Cascaded: stepped down and to the right from the corner, the new one in front,
+    // sizes kept.
+    const QSize sizeA = subA->size();
+    EXPECT_EQ(subA->pos(), QPoint(0, 0));
+    EXPECT_GT(subB->pos().x(), 0);
+    EXPECT_EQ(subB->pos().x(), subB->pos().y());
+    EXPECT_EQ(subA->size(), sizeA);
+    EXPECT_EQ(b->size(), QSize(300, 200));
+    QWidget *c = makeForm(QStringLiteral("frmOptions"));
+    ShowChildForm(c);
+    EXPECT_EQ(ChildWindowOf(c)->pos(), subB->pos() * 2);
+    ChildWindowOf(c)->close();
+    EXPECT_EQ(CountChildForms(QString()), 2);
+    EXPECT_EQ(CountChildForms(QStringLiteral("frmBorrowed")), 1);
+    EXPECT_TRUE(mw->updatesEnabled());
+
+    // Closing only hides: the same window object comes back in the same subwindow.
+    subA->close();
+    EXPECT_EQ(CountChildForms(QString()), 1);
+    ShowChildForm(a);
+    EXPECT_EQ(ChildWindowOf(a), subA);
+    EXPECT_TRUE(subA->isVisible());
+    EXPECT_EQ(CountChildForms(QString()), 2);
+    EXPECT_EQ(mw->area->subWindowList().size(), 3);  // frmOptions is closed, not gone
+}
+
+TEST_F(WindowTest, ANewChildOpensMaximisedWhileAnotherIsMaximised)
+{
+    QWidget *a = makeForm(QStringLiteral("frmViewListing"));
+    ShowChildForm(a);
+    EXPECT_FALSE(IsChildMaximized());
+    ChildWindowOf(a)->showMaximized();
+    EXPECT_TRUE(IsChildMaximized());
+
+    QWidget *b = makeForm(QStringLiteral("frmAddMovie"));
+    ShowChildForm(b);
+    EXPECT_TRUE(ChildWindowOf(b)->isMaximized());
+    EXPECT_EQ(mw->area->activeSubWindow(), ChildWindowOf(b));
+
+    // The Window menu's states.
+    SetChildWindowState(kWindowNormal);
+    EXPECT_FALSE(IsChildMaximized());
+    SetChildWindowState(kWindowMinimized);
+    EXPECT_TRUE(ChildWindowOf(a)->isMinimized());
+    EXPECT_TRUE(ChildWindowOf(b)->isMinimized());
+    SetChildWindowState(kWindowMaximized);
+    EXPECT_TRUE(IsChildMaximized());
+    EXPECT_TRUE(mw->updatesEnabled());
+
+    // A window that was maximised when it was closed comes back maximised.
+    SetChildWindowState(kWindowNormal);
+    ChildWindowOf(b)->showMaximized();
+    ChildWindowOf(b)->close();
+    EXPECT_FALSE(IsChildMaximized());
+    ShowChildForm(b);
+    EXPECT_TRUE(ChildWindowOf(b)->isMaximized());
+}
+
+TEST_F(WindowTest, SetChildWindowStateWithoutChildrenDoesNothing)
+{
+    SetChildWindowState(kWindowMaximized);
+    EXPECT_EQ(CountChildForms(QString()), 0);
+    EXPECT_FALSE(IsChildMaximized());
+}
+
+TEST_F(WindowTest, MinimumSizesAreHeld)
+{
+    // Registered in the window's load, before ShowChildForm wraps it.
+    QWidget *search = makeForm(QStringLiteral("frmSearch"), QSize(200, 100));
+    RegisterMinimumSize(kSlotSearch, search);
+    EXPECT_EQ(MinimumSizeOwner(kSlotSearch), search);
+    ShowChildForm(search);
+    QMdiSubWindow *sub = ChildWindowOf(search);
+    EXPECT_EQ(sub->minimumSize(), QSize(px(9375), px(5925)));
+    // The frame holds the minimum; the form inside may be smaller by the frame's width.
+    EXPECT_EQ(search->minimumSize(), QSize(0, 0));
+    sub->resize(100, 100);
+    EXPECT_EQ(sub->size(), QSize(px(9375), px(5925)));
+    sub->resize(px(9375) + 40, px(5925) - 10);  // each direction on its own
+    EXPECT_EQ(sub->size(), QSize(px(9375) + 40, px(5925)));
+    // Moving is never limited.
+    sub->move(-50, -20);
+    EXPECT_EQ(sub->pos(), QPoint(-50, -20));
+
+    // The main window: 11850 twips are 790 pixels at 15 twips per pixel.
+    RegisterMinimumSize(kSlotMDIMain, mw.get());
+    if (platform::logicalDpi(mw.get()) == 96.0) {
+        EXPECT_EQ(mw->minimumSize(), QSize(790, 600));
+    }
+    mw->resize(300, 300);
+    EXPECT_EQ(mw->size(), QSize(px(11850), px(9000)));
+
+    // Slots of the table, and the slot freed by a closing or vanished window.
+    EXPECT_STREQ(MinimumSizeTableEntry(kSlotAddMovie).form, "frmAddMovie");
+    EXPECT_EQ(MinimumSizeTableEntry(kSlotAddMovie).widthTwips, 10365);
+    EXPECT_EQ(MinimumSizeTableEntry(kSlotDirectSQL).heightTwips, 1600);
+    EXPECT_STREQ(MinimumSizeTableEntry(kSlotFree).form, "");
+    ReleaseMinimumSize(kSlotSearch);
+    EXPECT_EQ(MinimumSizeOwner(kSlotSearch), nullptr);
+    {
+        QWidget gone;
+        RegisterMinimumSize(kSlotOptions, &gone, 6400, 3940);
+        EXPECT_EQ(gone.minimumSize(), QSize(px(6400), px(3940)));
+    }
+    EXPECT_EQ(MinimumSizeOwner(kSlotOptions), nullptr);
+    RegisterMinimumSize(15, search);  // outside the table: ignored
+    EXPECT_EQ(MinimumSizeOwner(15), nullptr);
+}
+
+TEST_F(WindowTest, SetupFormSizesButtonsToTheirCaptions)
+{
+    GlobalState &g = G();
+    g.FontName = QStringLiteral("DejaVu Sans");
+    g.FontSize = 8;
+    g.ButtonCaptions[3] = QStringLiteral("&Add");
+    g.ButtonCaptions[4] = QStringLiteral("&Remove");
+    g.ButtonCaptions[5] = QStringLiteral("&Clear");
+    g.ButtonCaptions[6] = QStringLiteral("...");
+
+    QWidget form;
+    auto button = [&form](const QString &caption, const QString &tag = QString()) {
+        auto *b = new QPushButton(caption, &form);
+        b->resize(33, 11);
+        if (!tag.isEmpty())
+            b->setProperty("tag", tag);
+        return b;
+    };
+    QPushButton *dots = button(QStringLiteral("..."));
+    QPushButton *add = button(QStringLiteral("&Add"));
+    QPushButton *remove = button(QStringLiteral("&Remove"));
+    QPushButton *clear = button(QStringLiteral("&Clear"));
+    QPushButton *ok = button(QStringLiteral("OK"));
+    QPushButton *fixed = button(QStringLiteral("Whatever"), QStringLiteral("NoAutoSize"));
+    QPushButton *fixed2 = button(QStringLiteral("Whatever"), QStringLiteral("noAUTOsize"));
+    const QString twoWords = QStringLiteral("Upload Everything Immediately");
+    const QString oneWord = QStringLiteral("Uploadeverythingimmediately");
+    QPushButton *wide = button(twoWords);
+    QPushButton *wideNoBlank = button(oneWord);
+
+    SetupForm(&form);
+    // Preset sizes: 360 x 243.75, 900 x 281.25 and 1200 x 375 twips.
+    EXPECT_EQ(dots->size(), QSize(px(360), px(243.75)));
+    for (QPushButton *b : {add, remove, clear})
+        EXPECT_EQ(b->size(), QSize(px(900), px(281.25))) << b->text().toStdString();
+    EXPECT_EQ(ok->size(), QSize(px(1200), px(375)));
+    EXPECT_EQ(fixed->size(), QSize(33, 11));
+    EXPECT_EQ(fixed2->size(), QSize(33, 11));
+
+    // A caption at least 1200 twips wide with a blank takes two lines of half the width.
+    const QFontMetrics fm(form.font());
+    ASSERT_GE(platform::pixelsToTwips(fm.horizontalAdvance(twoWords)), 1200.0);
+    EXPECT_EQ(wide->height(), px(std::nearbyint(2 * platform::pixelsToTwips(fm.height()))));
+    EXPECT_GE(wide->width(), px(platform::pixelsToTwips(fm.horizontalAdvance(twoWords)) / 2) - 1);
+    EXPECT_LT(wide->width(), fm.horizontalAdvance(twoWords));
+    EXPECT_EQ(wide->text(), QStringLiteral("Upload Everything\nImmediately"));
+    // Without a blank it stays on one line and grows to the whole width.
+    EXPECT_EQ(wideNoBlank->height(), px(375));
+    EXPECT_GE(wideNoBlank->width(), fm.horizontalAdvance(oneWord) - 1);
+
+    // Running it again (a window's second load) gives the same sizes.
+    const QSize before = wide->size();
+    SetupForm(&form);
+    EXPECT_EQ(wide->size(), before);
+    EXPECT_EQ(wide->text(), QStringLiteral("Upload Everything\nImmediately"));
+}
+
+TEST_F(WindowTest, ApplyFontSettingsSkipsBrowseSlidersAndKeepsStyles)
+{
+    G().FontName = QStringLiteral("DejaVu Serif");
+    G().FontSize = 14;
+    QWidget form;
+    auto *txtName = new QLineEdit(&form);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    auto *lblBold = new QLineEdit(&form);
+    lblBold->setObjectName(QStringLiteral("lblBold"));
+    QFont bold(QStringLiteral("DejaVu Sans Mono"), 9);
+    bold.setBold(true);
+    lblBold->setFont(bold);
+    auto *cmdBrowse = new QPushButton(QStringLiteral("Browse"), &form);
+    cmdBrowse->setObjectName(QStringLiteral("cmdBROWSEFront"));
+    auto *fraBrowse = new QGroupBox(&form);
+    fraBrowse->setObjectName(QStringLiteral("fraBrowse"));
+    auto *txtInside = new QLineEdit(fraBrowse);
+    txtInside->setObjectName(QStringLiteral("txtInside"));
+    auto *sld = new QSlider(&form);
+    sld->setObjectName(QStringLiteral("sldRating"));
+    const QFont original = cmdBrowse->font();
+
+    ApplyFontSettings(&form);
+    for (QWidget *w : std::initializer_list<QWidget *>{&form, txtName, lblBold, txtInside}) {
+        EXPECT_EQ(w->font().family(), QStringLiteral("DejaVu Serif")) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().pointSize(), 14) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(lblBold->font().bold());
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdBrowse, fraBrowse, sld}) {
+        EXPECT_EQ(w->font().family(), original.family()) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().pointSize(), original.pointSize()) << w->objectName().toStdString();
+    }
+
+    // The main window: only its picture box.
+    auto *pic = new QWidget(mw.get());
+    pic->setObjectName(QStringLiteral("pic"));
+    const QFont mainFont = mw->font();
+    ApplyFontSettings(mw.get());
+    EXPECT_EQ(pic->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(mw->font(), mainFont);
+    EXPECT_EQ(mw->panels[0]->font().family(), mainFont.family());
+}
+
+TEST_F(WindowTest, NumberStyleRejectsTypedLettersButNotPaste)
+{
+    QLineEdit box;
+    box.show();
+    SetNumberStyle(&box, true);
+    QTest::keyClicks(&box, QStringLiteral("12a3 b-"));
+    EXPECT_EQ(box.text(), QStringLiteral("123"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.text(), QStringLiteral("12"));
+    QApplication::clipboard()->setText(QStringLiteral("x9"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("12x9"));
+    SetNumberStyle(&box, true);  // twice is once
+    SetNumberStyle(&box, false);
+    QTest::keyClicks(&box, QStringLiteral("a"));
+    EXPECT_EQ(box.text(), QStringLiteral("12x9a"));
+}
+
+namespace {
+class FileOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+} // namespace
+
+TEST_F(WindowTest, DisplayHelpOpensTheFileOrSaysWhy)
+{
+    FileOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    platform::ScriptedAnswerer answers;
+    writeFile(QStringLiteral("Pellandry Database.chm"), "help");
+    G().HelpFile = path(QStringLiteral("Pellandry Database.chm"));
+    DisplayHelp(1011);
+    DisplayHelp(0);
+    EXPECT_EQ(opener.opened.size(), 2);
+    EXPECT_EQ(opener.opened.value(0), QUrl::fromLocalFile(G().HelpFile));
+    EXPECT_TRUE(answers.asked().empty());
+
+    G().HelpFile = path(QStringLiteral("missing.chm"));
+    DisplayHelp(1000);
+    EXPECT_EQ(opener.opened.size(), 2);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Error opening help file..."));
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Help Error"));
+    EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("ERROR: DisplayHelp:")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST_F(WindowTest, FontListHoldsEveryFamilyInOrder)
+{
+    G().FontList = QStringList{QStringLiteral("stale"), QStringLiteral("names")};
+    EnumerateFonts();
+    const QStringList families = QFontDatabase::families();
+    if (families.isEmpty())
+        EXPECT_EQ(G().FontList, QStringList{QString()});
+    else
+        EXPECT_EQ(G().FontList, families);
+
+    G().FontList = QStringList{QString()};
+    EXPECT_EQ(EnumFontProc(QStringLiteral("B")), 1);
+    EnumFontProc(QStringLiteral("A"));
+    EnumFontProc(QStringLiteral("A"));  // duplicates are kept, nothing is sorted
+    EXPECT_EQ(G().FontList, (QStringList{"B", "A", "A"}));
+}
+
+#include "test_window_routines.moc"
