@@ -891,8 +891,10 @@ bool MDIMain::event(QEvent *e)
         // The progress window goes back on top without taking the focus.
         if (QWidget *progress = FindForm(QStringLiteral("frmProgressVN")); progress && progress->isWindow()) {
             progress->setAttribute(Qt::WA_ShowWithoutActivating);
-            progress->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            if (!(progress->windowFlags() & Qt::WindowStaysOnTopHint))
+                progress->setWindowFlag(Qt::WindowStaysOnTopHint, true);
             progress->show();
+            progress->raise();
         }
     }
     return QMainWindow::event(e);

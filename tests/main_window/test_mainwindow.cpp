@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -638,6 +639,17 @@ TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
     act("menuWindowRestore")->trigger();
     EXPECT_FALSE(subs[0]->isMaximized() || subs[1]->isMaximized());
 
+    // The window list names the open children, the active one checked.
+    QMenu *list = win->findChild<QMenu *>(QStringLiteral("menuWindowList"));
+    ASSERT_NE(list, nullptr);
+    emit list->aboutToShow();
+    ASSERT_EQ(list->actions().size(), 2);
+    list->actions().at(0)->trigger();
+    EXPECT_EQ(win->mdiArea()->activeSubWindow(), subs[0]);
+    emit list->aboutToShow();
+    EXPECT_TRUE(list->actions().at(0)->isChecked());
+    EXPECT_FALSE(list->actions().at(1)->isChecked());
+
     act("menuWindowCloseAll")->trigger();
     EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
     EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
@@ -658,4 +670,14 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     EXPECT_TRUE(pb->Gradient());
     EXPECT_EQ(pb->parentWidget(), win->statusBar());
     EXPECT_EQ(pb->StatusBarPanelIndex(), 1);
+    // The progress window tells the main window through the property.
+    win->setProperty("ProgressShowing", true);
+    EXPECT_TRUE(win->ProgressShowing());
+    win->setProperty("ProgressShowing", false);
+    EXPECT_FALSE(win->ProgressShowing());
+
+    // F1 that no working window takes opens the main window's help topic.
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &f1);
+    EXPECT_EQ(helpTopics, QList<int>{1000});
 }
