@@ -26,8 +26,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
@@ -44,7 +45,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QHash>
 
 #include <csignal>
 #include <exception>
@@ -61,7 +61,6 @@ namespace {
 constexpr int kMinWidthTwips = 11850;
 constexpr int kMinHeightTwips = 9000;
 const QString kMain = QStringLiteral("Main");
-
 
 MsgAnswer ask(const QString &text, const QString &title, MsgIcon icon, MsgButtons buttons, int defaultButton = 0)
 {
@@ -854,15 +853,21 @@ bool MDIMain::closeOtherWindows()
     // A closing window may hand something back that opens another window again, so
     // go round until nothing is open, or until a round closes nothing.
     for (int round = 0; round < 10; ++round) {
-        const QList<QWidget *> open = openWindows();
-        if (open.isEmpty())
+        const QList<QWidget *> found = openWindows();
+        if (found.isEmpty())
             return true;
+        // A close handler may run events and so delete another window of the list.
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : found)
+            open << w;
         int closed = 0;
-        for (QWidget *w : open) {
-            const QString name = formNameOf(w);
-            if (!guarded(QStringLiteral("Unload ") + name, [w] { w->close(); }))
+        for (const QPointer<QWidget> &w : open) {
+            if (!w || !w->isVisible())
                 continue;
-            if (!w->isVisible())
+            const QString name = formNameOf(w);
+            if (!guarded(QStringLiteral("Unload ") + name, [&w] { w->close(); }))
+                continue;
+            if (!w || !w->isVisible())
                 ++closed;
         }
         if (closed == 0)
