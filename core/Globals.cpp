@@ -54,10 +54,15 @@ bool IsFormLoaded(const QString &formName)
         return false;
     const auto widgets = QApplication::allWidgets();
     for (QWidget *w : widgets) {
-        if (w->objectName() == formName && w->property("vnLoaded").toBool())
+        if (w->objectName() == formName && IsFormLoaded(w))
             return true;
     }
     return false;
+}
+
+bool IsFormLoaded(const QWidget *form)
+{
+    return form && form->property("vnLoaded").toBool();
 }
 
 void MarkFormLoaded(QWidget *form, bool loaded)

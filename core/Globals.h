@@ -80,6 +80,8 @@ VN_CORE_EXPORT void Working(bool fAreWorking = false);
 
 // True when a loaded window has exactly this object name.
 VN_CORE_EXPORT bool IsFormLoaded(const QString &formName);
+// True for a window that is loaded and not closing (a closed one may await deletion).
+VN_CORE_EXPORT bool IsFormLoaded(const QWidget *form);
 
 // Windows mark themselves loaded in their load and unloaded when they close.
 VN_CORE_EXPORT void MarkFormLoaded(QWidget *form, bool loaded);

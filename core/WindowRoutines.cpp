@@ -121,6 +121,76 @@ void applyMinimum(const Slot &s)
     outer->setMinimumSize(platform::twipsToPixels(s.widthTwips, outer), platform::twipsToPixels(s.heightTwips, outer));
 }
 
+// --- child windows, continued ----------------------------------------------------------
+
+// Shows the form in its subwindow, made the first time; nullptr without a main window (a
+// tool or a test), when the form is shown as an ordinary window instead.
+QMdiSubWindow *showInFrame(QWidget *form)
+{
+    QMdiArea *area = mainArea();
+    if (!area) {
+        form->show();
+        form->raise();
+        return nullptr;
+    }
+    QMdiSubWindow *sub = ChildWindowOf(form);
+    if (!sub) {
+        const bool sized = form->testAttribute(Qt::WA_Resized);
+        const QSize size = form->size();
+        const Slot *slot = nullptr;
+        for (const Slot &s : g_slots)
+            if (s.window == form)
+                slot = &s;
+        // A limit registered before it had a frame: the frame takes it over, or the form
+        // would stick out of a frame at its limit.
+        if (slot)
+            form->setMinimumSize(0, 0);
+        sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose, form->testAttribute(Qt::WA_DeleteOnClose));
+        sub->setObjectName(form->objectName() + QStringLiteral("_child"));
+        // The form's own size is its client area; the frame comes around it.
+        if (sized) {
+            sub->resize(size);
+            if (sub->layout())
+                sub->layout()->activate();
+            sub->resize(size + (size - form->size()));
+        } else {
+            sub->adjustSize();
+        }
+        if (slot)
+            applyMinimum(*slot);
+    }
+    form->show();
+    return sub;
+}
+
+// --- help ------------------------------------------------------------------------------
+
+class HelpKey : public QObject {
+public:
+    explicit HelpKey(QObject *window)
+        : QObject(window)
+    {
+        setObjectName(QStringLiteral("vnHelpKey"));
+    }
+    qint32 topic = 0;
+
+protected:
+    // Keys the controls leave alone pass up through their windows; the first window with
+    // a topic keeps F1, so an outer window never opens its topic as well.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            if (k->key() == Qt::Key_F1 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                DisplayHelp(topic);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // --- digits-only text boxes --------------------------------------------------------------
 
 class DigitsOnlyFilter : public QObject {
@@ -232,39 +302,10 @@ void ShowChildForm(QWidget *form)
 {
     if (!form)
         return;
-    QMdiArea *area = mainArea();
-    if (!area) {
-        // No main window (a tool or a test): an ordinary window.
-        form->show();
-        form->raise();
+    QMdiSubWindow *sub = showInFrame(form);
+    if (!sub)
         return;
-    }
-    QMdiSubWindow *sub = ChildWindowOf(form);
-    if (!sub) {
-        const bool sized = form->testAttribute(Qt::WA_Resized);
-        const QSize size = form->size();
-        sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->setObjectName(form->objectName() + QStringLiteral("_child"));
-        // The form's own size is its client area; the frame comes around it.
-        if (sized) {
-            sub->resize(size);
-            if (sub->layout())
-                sub->layout()->activate();
-            sub->resize(size + (size - form->size()));
-        } else {
-            sub->adjustSize();
-        }
-        for (const Slot &s : g_slots) {
-            if (s.window == form) {
-                // Registered before it had a frame: the minimum moves from the form to its frame.
-                form->setMinimumSize(0, 0);
-                applyMinimum(s);
-            }
-        }
-    }
-    form->show();
-
+    QMdiArea *area = sub->mdiArea();
     if (IsChildMaximized() || sub->isMaximized()) {
         sub->showMaximized();
         sub->raise();
@@ -282,6 +323,25 @@ void ShowChildForm(QWidget *form)
         sub->show();
         area->setActiveSubWindow(sub);
     }
+}
+
+void RaiseChildForm(QWidget *form)
+{
+    if (!form)
+        return;
+    if (QMdiSubWindow *sub = showInFrame(form)) {
+        sub->show();
+        sub->raise();
+        sub->mdiArea()->setActiveSubWindow(sub);
+    }
+}
+
+void CloseChildForm(QWidget *form)
+{
+    if (QMdiSubWindow *sub = ChildWindowOf(form))
+        sub->close();  // closes the form first
+    else if (form)
+        form->close();
 }
 
 void SetChildWindowState(qint32 state)
@@ -417,6 +477,18 @@ void DisplayHelp(qint32 topic)
               1);
     platform::MessageBox::show(QStringLiteral("Error opening help file..."), QStringLiteral("Vondrel - Help Error"),
                                platform::MsgIcon::Exclamation);
+}
+
+void SetHelpContext(QWidget *window, qint32 topic)
+{
+    if (!window)
+        return;
+    auto *key = window->findChild<HelpKey *>(QStringLiteral("vnHelpKey"), Qt::FindDirectChildrenOnly);
+    if (!key) {
+        key = new HelpKey(window);
+        window->installEventFilter(key);
+    }
+    key->topic = topic;
 }
 
 // --- minimum sizes ---------------------------------------------------------------------

@@ -8,7 +8,8 @@
 // window's QMdiArea the first time; from then on the widget is that subwindow's widget
 // for the whole run (ChildWindowOf finds it). The subwindow is not deleted when the user
 // closes it, only hidden, so the window object and its public members survive closing
-// and reopening. A child window counts as open while its subwindow is not hidden.
+// and reopening; a window that deletes itself on close (Qt::WA_DeleteOnClose) takes its
+// subwindow along. A child window counts as open while its subwindow is not hidden.
 #include "core/Export.h"
 
 #include <QString>
@@ -20,6 +21,12 @@ class QWidget;
 // maximised (or this one was), else at the top-left corner when it is the only child, or
 // brought to the front with all children cascaded. The last step of every window's load.
 VN_CORE_EXPORT void ShowChildForm(QWidget *form);
+// Brings a working window to the front as it stands, arranging nothing; one that is not a
+// child window yet goes where the main window's area puts a new child window.
+VN_CORE_EXPORT void RaiseChildForm(QWidget *form);
+// Closes a working window together with its subwindow (the window may refuse); a window
+// that is not a child window just closes.
+VN_CORE_EXPORT void CloseChildForm(QWidget *form);
 // The subwindow that holds the form; nullptr while it is not a child window.
 VN_CORE_EXPORT QMdiSubWindow *ChildWindowOf(const QWidget *form);
 // True when an open child window is maximised.
@@ -48,10 +55,14 @@ VN_CORE_EXPORT void ApplyFontSettings(QWidget *form);
 // nothing opens is logged and reported. (Context numbers cannot be passed to a default
 // handler, so every topic opens the file's start page.)
 VN_CORE_EXPORT void DisplayHelp(qint32 topic);
+// F1 in the window or any of its controls opens that help topic; a window inside another
+// one that has a topic of its own answers alone.
+VN_CORE_EXPORT void SetHelpContext(QWidget *window, qint32 topic);
 
 // Minimum sizes: 15 fixed slots, one per resizable window, in twips of the outer window.
 // For a child window the limit applies to its subwindow (also when registered before
-// ShowChildForm wraps it). Users cannot drag a border below it.
+// ShowChildForm wraps it: the limit then moves from the window to its frame). Users
+// cannot drag a border below it.
 constexpr int kMinimumSizeSlots = 15;
 enum MinimumSizeSlot : int {
     kSlotMDIMain = 0,

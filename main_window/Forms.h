@@ -1,10 +1,13 @@
 #pragma once
 // Opening the program's windows. Each window is one global instance, created on first use
-// and kept for the whole run. Windows that are not built yet are stand-ins (StandIns.cpp):
-// when a window is built, its function moves from there into the window's own file.
-#include <QString>
+// and kept for the whole run unless it is unloaded when it closes. Windows that are not
+// built yet are stand-ins (StandIns.cpp): when a window is built, its function moves from
+// there into the window's own file.
+#include "core/Globals.h"
+#include "core/WindowRoutines.h"
 
-class QWidget;
+#include <QPointer>
+#include <QString>
 
 void ShowAddMovie();            // frmAddMovie, the movie record editor
 void ShowViewListing();         // frmViewListing, the library browser
@@ -30,3 +33,14 @@ void ShowStandInForm(const QString &name, const QString &title);
 
 // The window of that object name when it exists (loaded or not), else nullptr.
 QWidget *FindForm(const QString &name);
+
+// Opens a window that is unloaded when it closes: the loaded one comes to the front as it
+// stands, else a new one loads and is placed.
+template <typename Form>
+void ShowSingleForm(QPointer<Form> &instance)
+{
+    if (IsFormLoaded(instance))
+        RaiseChildForm(instance);
+    else
+        ShowChildForm(instance = new Form);
+}

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
@@ -103,7 +103,7 @@ void frmAbout::Form_Load()
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
     setWindowTitle(FormCaption(1));
     cmdOk->setText(ButtonCaption(0));
-    admin::applyFont(this);
+    SetupForm(this);
 
     // Links right-aligned 75 twips left of OK: the site level with its top, the forum below.
     for (QLabel *l : {lblTHWWeb, lblTHWForum})

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -64,10 +64,6 @@ frmDesiredChanges::frmDesiredChanges(QWidget *parent)
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    for (QPushButton *b : {cmdAdd, cmdRemove})
-        b->setMinimumSize(px(900), px(375));
-    for (QPushButton *b : {cmdSave, cmdCancel})
-        b->setMinimumSize(px(1200), px(375));
     cmdAdd->setEnabled(false);
     cmdRemove->setEnabled(false);
 
@@ -100,7 +96,7 @@ frmDesiredChanges::frmDesiredChanges(QWidget *parent)
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { admin::closeChild(this); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { CloseChildForm(this); });
     txtChange->installEventFilter(this);
     lstExisting->installEventFilter(this);
 
@@ -112,14 +108,14 @@ frmDesiredChanges::~frmDesiredChanges() = default;
 void frmDesiredChanges::Form_Load()
 {
     Working(true);
-    admin::setMinimumTwips(this, 7755, 4965);
-    admin::installHelpKey(this, 1004);
+    RegisterMinimumSize(kSlotDesiredChanges, this);
+    SetHelpContext(this, 1004);
     setWindowTitle(FormCaption(5));
     cmdAdd->setText(ButtonCaption(3));
     cmdRemove->setText(ButtonCaption(5));
     cmdSave->setText(ButtonCaption(7));
     cmdCancel->setText(ButtonCaption(2));
-    admin::applyFont(this);
+    SetupForm(this);
     MarkFormLoaded(this, true);
 
     const QString file = desiredFile();
@@ -174,11 +170,12 @@ void frmDesiredChanges::cmdSave_Click()
                                    platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         return;
     }
-    admin::closeChild(this);
+    CloseChildForm(this);
 }
 
 void frmDesiredChanges::closeEvent(QCloseEvent *e)
 {
+    ReleaseMinimumSize(kSlotDesiredChanges);
     MarkFormLoaded(this, false);
     e->accept();
 }
@@ -207,7 +204,5 @@ bool frmDesiredChanges::eventFilter(QObject *watched, QEvent *event)
 
 void ShowDesiredChanges()
 {
-    if (!admin::isLoaded(g_desired))
-        g_desired = new frmDesiredChanges;
-    admin::showChild(g_desired);
+    ShowSingleForm(g_desired);
 }

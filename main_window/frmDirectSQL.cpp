@@ -4,7 +4,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -94,9 +94,9 @@ bool frmDirectSQL::hasConnection() const
 
 void frmDirectSQL::Form_Load()
 {
-    admin::setMinimumTwips(this, 5000, 1600);
+    RegisterMinimumSize(kSlotDirectSQL, this);
     resize(platform::twipsToPixels(8775, this), minimumHeight());
-    admin::installHelpKey(this, 1005);
+    SetHelpContext(this, 1005);
     setWindowTitle(FormCaption(6));
     cmdExecute->setText(ButtonCaption(16));
     MarkFormLoaded(this, true);
@@ -182,6 +182,7 @@ void frmDirectSQL::cmdExecute_Click()
 void frmDirectSQL::closeEvent(QCloseEvent *e)
 {
     m_conn.reset();  // no transaction is open between commands
+    ReleaseMinimumSize(kSlotDirectSQL);
     MarkFormLoaded(this, false);
     e->accept();
 }
@@ -192,7 +193,8 @@ void ShowDirectSQL()
         refuseNonAdmin();
         return;
     }
-    if (!admin::isLoaded(g_directSql))
+    if (!IsFormLoaded(g_directSql))
         g_directSql = new frmDirectSQL;
-    admin::showChild(g_directSql, false);
+    // Not arranged with the others: it opens where the main window puts a new window.
+    RaiseChildForm(g_directSql);
 }

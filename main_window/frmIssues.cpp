@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
@@ -37,10 +37,10 @@ frmIssues::~frmIssues() = default;
 
 void frmIssues::Form_Load()
 {
-    admin::setMinimumTwips(this, 6675, 4965);
-    admin::installHelpKey(this, 1007);
+    RegisterMinimumSize(kSlotIssues, this);
+    SetHelpContext(this, 1007);
     setWindowTitle(FormCaption(8));
-    admin::applyFont(this);
+    SetupForm(this);
     MarkFormLoaded(this, true);
 
     const QString file = platform::appPath(QStringLiteral("KnownIssues.txt"));
@@ -66,13 +66,12 @@ void frmIssues::Form_Load()
 
 void frmIssues::closeEvent(QCloseEvent *e)
 {
+    ReleaseMinimumSize(kSlotIssues);
     MarkFormLoaded(this, false);
     e->accept();
 }
 
 void ShowIssues()
 {
-    if (!admin::isLoaded(g_issues))
-        g_issues = new frmIssues;
-    admin::showChild(g_issues);
+    ShowSingleForm(g_issues);
 }

@@ -8,7 +8,6 @@
 #include "core/PasswordStore.h"
 #include "core/RunLog.h"
 #include "core/WindowRoutines.h"
-#include "main_window/AdminWindowHelpers.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -46,7 +45,7 @@ frmLogin::frmLogin(QWidget *parent)
 {
     setObjectName(kFormName);
     setModal(true);
-    admin::installHelpKey(this, 1008);
+    SetHelpContext(this, 1008);
     lblUserName = new QLabel(this);
     lblUserName->setObjectName(QStringLiteral("lblUserName"));
     txtUserName = new QLineEdit(this);

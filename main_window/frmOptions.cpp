@@ -4,11 +4,12 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,8 +33,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmOptions");
 
-constexpr int kMinWidthTwips = 6400;
-constexpr int kMinHeightTwips = 3940;
 constexpr int kLogLimitLow = 50;
 constexpr int kLogLimitHigh = 650000;
 constexpr int kFontSizeLow = 6;
@@ -47,6 +46,15 @@ int clampLogLimit(qint64 kb)
 }
 
 QPointer<frmOptions> g_options;
+
+// The new font goes to every loaded window, the main window and this one included.
+void applyFontToLoadedWindows()
+{
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        if (IsFormLoaded(w))
+            ApplyFontSettings(w);
+}
 
 } // namespace
 
@@ -177,8 +185,6 @@ frmOptions::frmOptions(QWidget *parent)
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    for (QPushButton *b : {cmdSave, cmdCancel})
-        b->setMinimumSize(px(1200), px(375));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(px(75), px(75), px(150), px(75));
@@ -215,7 +221,7 @@ frmOptions::frmOptions(QWidget *parent)
         }
     });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { admin::closeChild(this); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { CloseChildForm(this); });
     txtLogFileKB->installEventFilter(this);
 
     Form_Load();
@@ -231,8 +237,8 @@ frmOptions::Page frmOptions::currentPage() const
 void frmOptions::Form_Load()
 {
     const GlobalState &g = G();
-    admin::setMinimumTwips(this, kMinWidthTwips, kMinHeightTwips);
-    admin::installHelpKey(this, 1009);
+    RegisterMinimumSize(kSlotOptions, this);
+    SetHelpContext(this, 1009);
 
     // Only an administrator may change whether a login is required; checked on every opening.
     m_mayChangeLogin = g.PermissionLevel >= kLevelAdmin;
@@ -250,8 +256,9 @@ void frmOptions::Form_Load()
     txtLogFileKB->setText(QString::number(g.LimitLogFileKB));
 
     // The installed families, as the system reports them; the list box shows them sorted.
-    QStringList families = admin::fontFamilies();
-    G().FontList = families.isEmpty() ? QStringList{QString()} : families;
+    EnumerateFonts();
+    QStringList families = G().FontList;
+    families.removeAll(QString());  // the placeholder of a system without fonts
     families.sort(Qt::CaseInsensitive);
     cboFontName->addItems(families);
     cboFontName->setCurrentIndex(families.indexOf(g.FontName));  // exact match or none
@@ -281,7 +288,7 @@ void frmOptions::Form_Load()
     chkRememberWindowPositions->setText(FormCaption(73));
     cmdSave->setText(ButtonCaption(7));
     cmdCancel->setText(ButtonCaption(2));
-    admin::applyFont(this);
+    SetupForm(this);
     lblFontExample->setFont(example);  // the preview keeps the font it shows
 
     lblCategory->setText(FormCaption(83));
@@ -406,12 +413,13 @@ void frmOptions::cmdSave_Click()
     g.CompactRepairStartup = compact;
     g.VerifyOnStartup = verify;
 
-    admin::applyFontToLoadedWindows();
-    admin::closeChild(this);
+    applyFontToLoadedWindows();
+    CloseChildForm(this);
 }
 
 void frmOptions::closeEvent(QCloseEvent *e)
 {
+    ReleaseMinimumSize(kSlotOptions);
     MarkFormLoaded(this, false);
     e->accept();
 }
@@ -434,7 +442,5 @@ void frmOptions::keyPressEvent(QKeyEvent *e)
 
 void ShowOptions()
 {
-    if (!admin::isLoaded(g_options))
-        g_options = new frmOptions;
-    admin::showChild(g_options);
+    ShowSingleForm(g_options);
 }

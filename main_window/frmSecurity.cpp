@@ -7,7 +7,6 @@
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "core/WindowRoutines.h"
-#include "main_window/AdminWindowHelpers.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -93,7 +92,7 @@ frmSecurity::frmSecurity(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(kFormName);
-    admin::installHelpKey(this, kHelpTopic);
+    SetHelpContext(this, kHelpTopic);
     fraSecurityList = new QGroupBox(this);
     fraSecurityList->setObjectName(QStringLiteral("fraSecurityList"));
     lblLogin = new QLabel(fraSecurityList);

@@ -4,7 +4,7 @@
 #include "core/MainWindowLink.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
@@ -77,8 +77,6 @@ frmTip::frmTip(QWidget *parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    for (QPushButton *b : {cmdOK, cmdNextTip})
-        b->setMinimumSize(px(1200), px(375));
 
     auto *side = new QVBoxLayout;
     side->addWidget(cmdOK);
@@ -115,7 +113,7 @@ void frmTip::Form_Load()
     chkLoadTipsAtStartup->setText(FormCaption(122));
     cmdNextTip->setText(ButtonCaption(24));
     cmdOK->setText(ButtonCaption(0));
-    admin::applyFont(this);
+    SetupForm(this);
 
     // A tick writes the setting back, so a stored -1 becomes 1; 0 stays untouched.
     const qint32 showTips = GetRegNumber(QStringLiteral("ShowTips"), QString(), 1);

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/AdminWindowHelpers.h"
+#include "core/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
@@ -44,7 +44,7 @@ frmViewRunLog::~frmViewRunLog() = default;
 
 void frmViewRunLog::Form_Load()
 {
-    admin::setMinimumTwips(this, 4800, 3600);
+    RegisterMinimumSize(kSlotViewRunLog, this);
     resize(platform::twipsToPixels(9000, this), platform::twipsToPixels(5400, this));
     setWindowTitle(FormCaption(17));
     MarkFormLoaded(this, true);
@@ -66,6 +66,7 @@ void frmViewRunLog::Form_Load()
 
 void frmViewRunLog::closeEvent(QCloseEvent *e)
 {
+    ReleaseMinimumSize(kSlotViewRunLog);
     MarkFormLoaded(this, false);
     e->accept();
 }
@@ -73,7 +74,7 @@ void frmViewRunLog::closeEvent(QCloseEvent *e)
 bool frmViewRunLog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        admin::closeChild(this);
+        CloseChildForm(this);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -81,7 +82,5 @@ bool frmViewRunLog::eventFilter(QObject *watched, QEvent *event)
 
 void ShowViewRunLog()
 {
-    if (!admin::isLoaded(g_runLog))
-        g_runLog = new frmViewRunLog;
-    admin::showChild(g_runLog);
+    ShowSingleForm(g_runLog);
 }

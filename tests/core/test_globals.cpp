@@ -41,6 +41,21 @@ TEST_F(GlobalsTest, IsFormLoadedComparesTheExactName)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmOptions")));
 }
 
+TEST_F(GlobalsTest, IsFormLoadedForOneWindow)
+{
+    QWidget w, twin;
+    w.setObjectName(QStringLiteral("frmIssues"));
+    twin.setObjectName(QStringLiteral("frmIssues"));
+    EXPECT_FALSE(IsFormLoaded(&w));
+    MarkFormLoaded(&twin, true);  // another window of the same name does not count
+    EXPECT_FALSE(IsFormLoaded(&w));
+    MarkFormLoaded(&w, true);
+    EXPECT_TRUE(IsFormLoaded(&w));
+    MarkFormLoaded(&w, false);  // closed, awaiting deletion
+    EXPECT_FALSE(IsFormLoaded(&w));
+    EXPECT_FALSE(IsFormLoaded(static_cast<const QWidget *>(nullptr)));
+}
+
 TEST(GlobalsCaptions, OutOfRangeEntriesAreEmpty)
 {
     ResetGlobalState();

@@ -7,15 +7,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -133,6 +137,77 @@ TEST_F(WindowTest, ANewChildOpensMaximisedWhileAnotherIsMaximised)
     EXPECT_TRUE(ChildWindowOf(b)->isMaximized());
 }
 
+TEST_F(WindowTest, RaiseChildFormBringsAWindowForwardWithoutArranging)
+{
+    QWidget *a = makeForm(QStringLiteral("frmSearch"));
+    ShowChildForm(a);
+    QWidget *b = makeForm(QStringLiteral("frmBorrowed"));
+    ShowChildForm(b);
+    ChildWindowOf(a)->move(120, 80);
+    const QPoint whereB = ChildWindowOf(b)->pos();
+    RaiseChildForm(a);
+    EXPECT_EQ(mw->area->activeSubWindow(), ChildWindowOf(a));
+    EXPECT_EQ(ChildWindowOf(a)->pos(), QPoint(120, 80));
+    EXPECT_EQ(ChildWindowOf(b)->pos(), whereB);
+
+    // A new one gets its frame where the area puts it, keeping its size.
+    QWidget *c = makeForm(QStringLiteral("frmDirectSQL"), QSize(250, 90));
+    RaiseChildForm(c);
+    ASSERT_NE(ChildWindowOf(c), nullptr);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->size(), QSize(250, 90));
+    EXPECT_EQ(mw->area->activeSubWindow(), ChildWindowOf(c));
+    EXPECT_EQ(ChildWindowOf(a)->pos(), QPoint(120, 80));
+    EXPECT_EQ(ChildWindowOf(b)->pos(), whereB);
+    EXPECT_TRUE(mw->updatesEnabled());
+}
+
+TEST_F(WindowTest, CloseChildFormClosesTheWindowWithItsFrame)
+{
+    // A window kept for the run: hidden with its frame, back in the same frame.
+    QWidget *kept = makeForm(QStringLiteral("frmSearch"));
+    ShowChildForm(kept);
+    QMdiSubWindow *keptSub = ChildWindowOf(kept);
+    CloseChildForm(kept);
+    EXPECT_TRUE(keptSub->isHidden());
+    EXPECT_EQ(CountChildForms(QString()), 0);
+    ShowChildForm(kept);
+    EXPECT_EQ(ChildWindowOf(kept), keptSub);
+    EXPECT_EQ(CountChildForms(QString()), 1);
+
+    // A window that deletes itself on close takes its frame along.
+    QPointer<QWidget> gone = new QWidget;
+    gone->setObjectName(QStringLiteral("frmIssues"));
+    gone->setAttribute(Qt::WA_DeleteOnClose);
+    ShowChildForm(gone);
+    QPointer<QMdiSubWindow> goneSub = ChildWindowOf(gone);
+    ASSERT_FALSE(goneSub.isNull());
+    CloseChildForm(gone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(goneSub.isNull());
+    EXPECT_EQ(mw->area->subWindowList(), QList<QMdiSubWindow *>{keptSub});
+
+    // A window may refuse; then its frame stays open too.
+    class Refusing : public QWidget {
+    protected:
+        void closeEvent(QCloseEvent *e) override { e->ignore(); }
+    };
+    auto *stays = new Refusing;
+    stays->setObjectName(QStringLiteral("frmAddMovie"));
+    ShowChildForm(stays);
+    CloseChildForm(stays);
+    EXPECT_TRUE(ChildWindowOf(stays)->isVisible());
+    EXPECT_TRUE(stays->isVisible());
+
+    // Not a child window: it just closes.
+    QWidget top;
+    top.show();
+    CloseChildForm(&top);
+    EXPECT_FALSE(top.isVisible());
+    CloseChildForm(nullptr);
+}
+
 TEST_F(WindowTest, SetChildWindowStateWithoutChildrenDoesNothing)
 {
     SetChildWindowState(kWindowMaximized);
@@ -182,6 +257,22 @@ TEST_F(WindowTest, MinimumSizesAreHeld)
     EXPECT_EQ(MinimumSizeOwner(kSlotOptions), nullptr);
     RegisterMinimumSize(15, search);  // outside the table: ignored
     EXPECT_EQ(MinimumSizeOwner(15), nullptr);
+}
+
+TEST_F(WindowTest, AWindowRegisteredBeforeItsFrameFitsTheFrameAtTheLimit)
+{
+    QWidget *issues = makeForm(QStringLiteral("frmIssues"), QSize(px(8000), px(6000)));
+    auto *lay = new QVBoxLayout(issues);
+    lay->addWidget(new QListWidget(issues));
+    RegisterMinimumSize(kSlotIssues, issues);
+    ShowChildForm(issues);
+    QMdiSubWindow *sub = ChildWindowOf(issues);
+    EXPECT_EQ(issues->size(), QSize(px(8000), px(6000)));
+    sub->resize(1, 1);
+    EXPECT_EQ(sub->size(), QSize(px(6675), px(4965)));
+    // The limit is the frame's; the window inside is smaller by the frame.
+    EXPECT_TRUE(sub->rect().contains(issues->geometry()));
+    EXPECT_LT(issues->height(), sub->height());
 }
 
 TEST_F(WindowTest, SetupFormSizesButtonsToTheirCaptions)
@@ -334,6 +425,35 @@ TEST_F(WindowTest, DisplayHelpOpensTheFileOrSaysWhy)
     EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Exclamation);
     EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("ERROR: DisplayHelp:")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST_F(WindowTest, F1OpensHelpOnceFromTheInnermostWindowWithATopic)
+{
+    // Without a help file every opening says so: the messages count the openings.
+    G().HelpFile = path(QStringLiteral("missing.chm"));
+    platform::ScriptedAnswerer answers;
+
+    SetHelpContext(mw.get(), 1000);
+    QWidget *search = makeForm(QStringLiteral("frmSearch"));
+    auto *txt = new QLineEdit(search);
+    SetHelpContext(search, 1011);
+    SetHelpContext(search, 1011);  // twice is once
+    ShowChildForm(search);
+    QTest::keyClick(txt, Qt::Key_F1);
+    EXPECT_EQ(answers.asked().size(), 1u);
+    // Other keys, and F1 with a modifier, are the control's as before.
+    QTest::keyClicks(txt, QStringLiteral("ab"));
+    QTest::keyClick(txt, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(txt->text(), QStringLiteral("ab"));
+    EXPECT_EQ(answers.asked().size(), 1u);
+
+    // A window without a topic leaves F1 to the main window.
+    QWidget *log = makeForm(QStringLiteral("frmViewRunLog"));
+    auto *logText = new QLineEdit(log);
+    ShowChildForm(log);
+    QTest::keyClick(logText, Qt::Key_F1);
+    EXPECT_EQ(answers.asked().size(), 2u);
+    EXPECT_EQ(answers.asked().back().title, QStringLiteral("Vondrel - Help Error"));
 }
 
 TEST_F(WindowTest, FontListHoldsEveryFamilyInOrder)

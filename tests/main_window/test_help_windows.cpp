@@ -1,16 +1,20 @@
 #include "tests/main_window/AdminTestSupport.h"
 
+#include "core/WindowRoutines.h"
 #include "main_window/frmAbout.h"
 #include "main_window/frmTip.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
+#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -393,6 +397,106 @@ TEST_F(RunLogTest, EscapeClosesItWhereverTheFocusIs)
     QTest::keyClick(txt, Qt::Key_Escape);
     EXPECT_FALSE(isOpen("frmViewRunLog"));
     EXPECT_EQ(form(QStringLiteral("frmViewRunLog")), nullptr);
+}
+
+// --- what the working windows share --------------------------------------------------------
+
+class SharedServicesTest : public AdminEnv {};
+
+TEST_F(SharedServicesTest, WorkingWindowsHoldTheirMinimumSizeAndHelpTopicWhileOpen)
+{
+    UrlRecorder help;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &help, "open");
+    writeFile(QStringLiteral("help.chm"), "help");
+    G().HelpFile = path(QStringLiteral("help.chm"));
+    platform::ScriptedAnswerer answers;
+    const struct {
+        void (*show)();
+        const char *name;
+        int slot;
+        const char *control;  // F1 is pressed in it
+        bool hasHelp;
+    } windows[] = {
+        {ShowOptions, "frmOptions", kSlotOptions, "lstOptions", true},
+        {ShowDirectSQL, "frmDirectSQL", kSlotDirectSQL, "txtSQL", true},
+        {ShowIssues, "frmIssues", kSlotIssues, "lstKnown", true},
+        {ShowDesiredChanges, "frmDesiredChanges", kSlotDesiredChanges, "txtChange", true},
+        {ShowViewRunLog, "frmViewRunLog", kSlotViewRunLog, "txt", false},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        w.show();
+        QWidget *f = form(QString::fromLatin1(w.name));
+        ASSERT_TRUE(f);
+        const MinimumSizeEntry limit = MinimumSizeTableEntry(w.slot);
+        EXPECT_STREQ(limit.form, w.name);
+        EXPECT_EQ(MinimumSizeOwner(w.slot), f);
+        QMdiSubWindow *frame = ChildWindowOf(f);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->minimumSize(), QSize(platform::twipsToPixels(limit.widthTwips, frame),
+                                              platform::twipsToPixels(limit.heightTwips, frame)));
+
+        const qsizetype opened = help.urls.size();
+        QTest::keyClick(child(f, w.control), Qt::Key_F1);
+        EXPECT_EQ(help.urls.size(), opened + (w.hasHelp ? 1 : 0));
+
+        CloseChildForm(f);
+        EXPECT_EQ(MinimumSizeOwner(w.slot), nullptr);  // freed on closing, not only on deletion
+        EXPECT_FALSE(isOpen(w.name));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(answers.asked().empty());
+}
+
+TEST_F(SharedServicesTest, ShowingAnOpenWindowAgainOnlyBringsItForward)
+{
+    QMdiArea *area = MainWindow()->mdiArea();
+    ShowIssues();
+    QMdiSubWindow *issues = ChildWindowOf(form(QStringLiteral("frmIssues")));
+    ASSERT_TRUE(issues);
+    EXPECT_EQ(issues->pos(), QPoint(0, 0));
+    issues->move(50, 40);
+    ShowDirectSQL();  // goes where the area puts it; nothing else moves
+    EXPECT_EQ(issues->pos(), QPoint(50, 40));
+    EXPECT_EQ(area->activeSubWindow(), ChildWindowOf(form(QStringLiteral("frmDirectSQL"))));
+
+    ShowDesiredChanges();
+    QMdiSubWindow *desired = ChildWindowOf(form(QStringLiteral("frmDesiredChanges")));
+    EXPECT_EQ(area->activeSubWindow(), desired);
+    const QPoint issuesAt = issues->pos();
+    const QPoint desiredAt = desired->pos();
+    ShowIssues();
+    EXPECT_EQ(ChildWindowOf(form(QStringLiteral("frmIssues"))), issues);
+    EXPECT_EQ(area->activeSubWindow(), issues);
+    EXPECT_EQ(issues->pos(), issuesAt);
+    EXPECT_EQ(desired->pos(), desiredAt);
+}
+
+TEST_F(SharedServicesTest, WindowsTakeTheUserFontAndSizeTheirButtons)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    G().FontName = families.last();
+    G().FontSize = 12;
+    G().CurrentLanguage = QStringLiteral("xx");
+    ShowOptions();
+    ShowIssues();
+    ShowDesiredChanges();
+    frmAbout about;
+    frmTip tip;
+    for (QWidget *w : {form(QStringLiteral("frmOptions")), form(QStringLiteral("frmIssues")),
+                       form(QStringLiteral("frmDesiredChanges")), static_cast<QWidget *>(&about),
+                       static_cast<QWidget *>(&tip)}) {
+        ASSERT_TRUE(w);
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(w->font().family(), G().FontName);
+        EXPECT_EQ(w->font().pointSize(), 12);
+        // No caption is smaller than the smallest preset size (Add and Remove).
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            EXPECT_GE(b->minimumWidth(), platform::twipsToPixels(900, b)) << b->objectName().toStdString();
+            EXPECT_GE(b->minimumHeight(), platform::twipsToPixels(281.25, b)) << b->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace
