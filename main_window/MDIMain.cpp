@@ -880,8 +880,10 @@ bool MDIMain::closeOtherWindows()
 
 void MDIMain::keyPressEvent(QKeyEvent *e)
 {
-    // F1 that no working window took: the main window's help topic.
-    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+    // F1 in the main window itself (a working window without a help topic has none).
+    QWidget *focus = QApplication::focusWidget();
+    const bool inChild = focus && m_mdi->isAncestorOf(focus);
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier && !inChild) {
         if (displayHelp)
             displayHelp(1000);
         e->accept();

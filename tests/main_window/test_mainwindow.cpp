@@ -680,4 +680,15 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(win.get(), &f1);
     EXPECT_EQ(helpTopics, QList<int>{1000});
+    // Not from inside a working window that has no topic of its own.
+    logIn(kLevelAdmin);
+    ShowViewListing();
+    QWidget *child = FindForm(QStringLiteral("frmViewListing"));
+    ASSERT_NE(child, nullptr);
+    child->setFocusPolicy(Qt::StrongFocus);
+    child->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), child);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &again);
+    EXPECT_EQ(helpTopics, QList<int>{1000});
 }
