@@ -32,4 +32,3 @@ VN_CORE_EXPORT bool HasRight(qint32 level);
 
 // Levels of the rights that are not levels of a user.
 constexpr qint32 kLevelAddMovie = 2;
-constexpr qint32 kLevelSecurity = 32768;
