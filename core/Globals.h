@@ -34,6 +34,8 @@ constexpr qint32 kLevelViewOnly = 1;
 constexpr qint32 kLevelAddMovies = 3;
 constexpr qint32 kLevelUpdateDefaults = 4;
 constexpr qint32 kLevelAdmin = 65536;
+// The rights of an administrator (direct SQL, users, required login) start here.
+constexpr qint32 kLevelSecurity = 32768;
 
 struct GlobalState {
     qint32 PermissionLevel = 0;

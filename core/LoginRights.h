@@ -1,10 +1,34 @@
 #pragma once
-// Login decision and menu rights.
+// Login decision and menu rights: who may use what of the main window.
 #include "core/Export.h"
 
-// Decides between free access and a required login (Login setting).
+#include <QString>
+#include <functional>
+
+// What the user table says. A table that cannot be read is an error, never "no users".
+enum class UsersState { None, Some, Error };
+
+// Decides between free access and a required login (the "Login" setting). With false it
+// only marks the user as logged out.
 VN_CORE_EXPORT void ProcessLogin(bool fromStartup);
-// Enables menus and tool buttons by the logged-in flag.
+// Enables whole menus and tool buttons by the logged-in flag.
 VN_CORE_EXPORT void EnableMenus();
-// Shows or hides menu items, tool buttons and side-bar items by PermissionLevel.
+// Shows or hides menu items and tool buttons by PermissionLevel, then redraws the side bar.
 VN_CORE_EXPORT void ApplySecurity();
+// True when the user table holds a user; File > Login/Logout is enabled exactly then.
+// A failure is logged and gives false.
+VN_CORE_EXPORT bool UsersExist();
+// UsersExist with the error kept apart from "no users".
+VN_CORE_EXPORT UsersState CheckUsersExist();
+
+// The modal login window. It sets LoggedIn and PermissionLevel and returns true when a
+// user logged in. The program installs the real window; tests install their own.
+VN_CORE_EXPORT void SetLoginWindow(std::function<bool()> show);
+// Shows it; without one installed nobody can log in.
+VN_CORE_EXPORT bool RunLoginWindow();
+
+// True when a user is logged in with at least this level.
+VN_CORE_EXPORT bool HasRight(qint32 level);
+
+// Levels of the rights that are not levels of a user.
+constexpr qint32 kLevelAddMovie = 2;

@@ -19,6 +19,8 @@ public:
     virtual QMenu *languageMenu() = 0;
     // Panel 1 is the counts panel of the status bar.
     virtual void setStatusText(int panel, const QString &text) = 0;
+    // Rebuilds the side bar for the current PermissionLevel and login state.
+    virtual void drawSideButtons() {}
 };
 
 VN_CORE_EXPORT void SetMainWindowProvider(std::function<MainWindowLink *()> provider);

@@ -25,6 +25,9 @@ void ShowDesiredChanges();      // frmDesiredChanges
 void ShowTipModal();            // frmTip
 void ShowViewRunLog();          // frmViewRunLog
 
+// Members of those windows that the main window uses.
+void SetViewListingConnection(const QString &connectString);  // frmViewListing.theConnection (shows it)
+
 // A labelled placeholder child window for a window that is not built yet.
 void ShowStandInForm(const QString &name, const QString &title);
 

@@ -2,29 +2,167 @@
 #include "core/MainWindowLink.h"
 
 #include <QMainWindow>
+#include <QTimer>
+#include <functional>
 
+class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
+class QToolBar;
+class AdvProgressBar;
+class SideBar;
 
-// The program's main window: menus, the area that holds the working windows, status bar.
+// The program's main window: menus, tool bar, side bar, the area that holds the working
+// windows, the status bar with the title counts, and the movie popup menu. Its close
+// request shuts the program down.
 class MDIMain : public QMainWindow, public MainWindowLink {
     Q_OBJECT
+    // Set by the progress window while it is shown.
+    Q_PROPERTY(bool ProgressShowing READ ProgressShowing WRITE setProgressShowing)
 public:
+    // Everything the menus, the tool bar and the side bar can ask for.
+    enum class Command {
+        LoginLogout, OpenOtherDB, Exit,
+        AddMovie, ViewExisting, Search, Borrowed,
+        ReportSettings, Report,
+        DirectSQL, Security, CompactRepair, Defaults, Options,
+        Upload, WebSite,
+        Cascade, TileHorizontal, TileVertical, Minimize, Maximize, Restore, CloseAll,
+        Help, About, KnownIssues, DesiredChanges, ViewRunLog, ClearRunLog, ViewTip, ShowTips,
+        PopupEdit, PopupBorrowed, PopupReturned, PopupOrdered, PopupInLibrary, PopupDelete,
+    };
+    // Who asks the window to close: the user (asked to confirm) or the system (SIGTERM,
+    // the end of the desktop session), which is not asked.
+    enum class CloseMode { User, System };
+
     explicit MDIMain(QWidget *parent = nullptr);
     ~MDIMain() override;
 
+    // MainWindowLink
     QMainWindow *window() override { return this; }
     QMdiArea *mdiArea() override { return m_mdi; }
     QMenu *languageMenu() override { return menuLanguages; }
     void setStatusText(int panel, const QString &text) override;
+    void drawSideButtons() override { DrawSideButtons(); }
     QString statusText(int panel) const;
+
+    // Captions, font, placement, side bar and progress bar; then shows the window.
+    void Form_Load();
+
+    // The movie the popup menu acts on; set by the library browser just before it pops
+    // the menu up.
+    QString Title;
+    qint32 ID = 0;
+    QString Key;
+
+    bool ProgressShowing() const { return m_progressShowing; }
+    void setProgressShowing(bool on) { m_progressShowing = on; }
+
+    // Sends every movie not yet uploaded to the online movie data service.
+    void UploadMovies();
+    // Rebuilds the side bar for the current PermissionLevel.
+    void DrawSideButtons();
+
+    // The hidden movie popup menu and its items.
+    QMenu *menuMovieEdit = nullptr;
+    void menuMovieEditEdit_Click();
+    void menuMovieEditBorrowed_Click();
+    void menuMovieEditReturned_Click();
+    void menuMovieEditOrdered_Click();
+    void menuMovieEditInLibrary_Click();
+    void menuMovieEditDelete_Click();
+
+    // A menu item, tool button or drop-down item by its object name.
+    QAction *action(const QString &name) const;
+    QToolBar *toolBar() const { return tb; }
+    SideBar *sideBar() const { return vblb; }
+    AdvProgressBar *progressBar() const { return pb; }
+
+    // Runs a command when the current user may; `source` names the item for the log.
+    void runCommand(Command c, const QString &source, int reportCode = 0);
+    static bool commandAllowed(Command c);
+
+    // Closes every window but this one, each with its own close handling, also those
+    // that a closing window opens again. False when a window stayed open.
+    bool closeOtherWindows();
+
+    // Close requests. A request that arrives while a long operation runs waits for it.
+    void requestClose(CloseMode mode);
+    bool closePending() const { return m_closePending; }
+    void retryPendingClose();  // one tick of that wait
+    bool shutDownDone() const { return m_shutDownDone; }
+    // The program quits its event loop after the shut-down (tests leave it off).
+    void setQuitAfterShutDown(bool on) { m_quitAfterShutDown = on; }
+
+    // Outside effects, replaceable in tests.
+    std::function<QString()> chooseOtherDatabase;  // a file name, empty when cancelled
+    std::function<bool()> compactRepair;           // the catalogue builder's compaction
+    std::function<void()> openMovieSite;           // the movie site's home page
+    std::function<void(int)> displayHelp;          // the help file at a topic
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
+    QMenu *addMenu(QWidget *parent, const char *name, const char *designed, int entry);
+    QAction *addItem(QMenu *menu, const char *name, const char *designed, int entry, Command c, int reportCode = 0);
+    void addSeparator(QMenu *menu, const char *name);
+    QAction *addToolButton(const char *name, int entry, Command c);
+    void buildMenus();
+    void buildToolBar();
+    void LoadMenuCaptions();
+    void LoadToolbarCaptions();
+    void restorePlacement();
+    void savePlacement();
+    void updateToolSeparators();
+    void fillWindowList();
+    void tileChildren(Qt::Orientation o);
+    void bringToFront(const QString &formName);
+    QList<QWidget *> openWindows() const;
+
+    void doLoginLogout();
+    void doOpenOtherDB();
+    void doReport(int code);
+    void doClearRunLog();
+    void doShowTips();
+    void doDirectSQL();
+    void doCompactRepair();
+    void doCloseAll();
+    void sideItemClicked(const QString &key);
+
+    bool shutDown(CloseMode mode);
+    bool copyChangedMovies();
+
     QMdiArea *m_mdi = nullptr;
+    QToolBar *tb = nullptr;
+    SideBar *vblb = nullptr;
+    AdvProgressBar *pb = nullptr;
+    QLabel *m_counts = nullptr;
+    QWidget *pic = nullptr;
     QMenu *menuLanguages = nullptr;
-    QLabel *m_panels[3] = {};
+    QMenu *menuWindowList = nullptr;
+    QMenu *tbViewMenu = nullptr;
+    struct Captioned {
+        QAction *action;
+        int entry;
+    };
+    QList<Captioned> m_menuCaptions;
+    QList<Captioned> m_toolCaptions;
+
+    QString m_sideGroup;  // the side-bar group the user opened last
+    bool m_progressShowing = false;
+    bool m_inShutDown = false;
+    bool m_shutDownDone = false;
+    bool m_quitAfterShutDown = false;
+    bool m_closePending = false;
+    CloseMode m_nextCloseMode = CloseMode::User;
+    CloseMode m_pendingMode = CloseMode::User;
+    QTimer m_closeRetry;
 };
+
+// The main window when it exists (never creates it).
+MDIMain *MainForm();

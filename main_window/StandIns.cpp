@@ -1,48 +1,68 @@
 // Small placeholder windows for the parts of the program that are not built yet. Each
 // opens as a labelled child window under its real window name, so that every command of
-// the main window already leads somewhere.
+// the main window already leads somewhere. The members other windows use of them are kept
+// as properties of the placeholder ("theConnection", "ViewReport").
 #include "main_window/Forms.h"
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "core/WindowRoutines.h"
+#include "main_window/MDIMain.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 namespace {
 
-QWidget *standIn(const QString &name, const QString &title)
+class StandInForm : public QWidget {
+public:
+    StandInForm(const QString &name, const QString &title)
+    {
+        setObjectName(name);
+        setWindowTitle(title);
+        auto *lay = new QVBoxLayout(this);
+        m_label = new QLabel(QStringLiteral("%1 is not available in this version.").arg(title), this);
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setWordWrap(true);
+        lay->addWidget(m_label);
+    }
+    void setNote(const QString &note)
+    {
+        m_label->setText(QStringLiteral("%1 is not available in this version.\n\n%2").arg(windowTitle(), note));
+    }
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        MarkFormLoaded(this, false);
+        e->accept();
+    }
+
+private:
+    QLabel *m_label = nullptr;
+};
+
+StandInForm *standIn(const QString &name, const QString &title)
 {
-    if (QWidget *w = FindForm(name)) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
-            sub->show();
-            sub->raise();
-        }
-        w->show();
+    if (auto *w = dynamic_cast<StandInForm *>(FindForm(name))) {
         MarkFormLoaded(w, true);
+        ShowChildForm(w);
         return w;
     }
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    w->setWindowTitle(title);
-    auto *lay = new QVBoxLayout(w);
-    auto *l = new QLabel(QStringLiteral("%1 is not available in this version.").arg(title), w);
-    l->setAlignment(Qt::AlignCenter);
-    lay->addWidget(l);
+    auto *w = new StandInForm(name, title);
     MarkFormLoaded(w, true);
-    MainWindowLink *mw = MainWindow();
-    if (mw && mw->mdiArea()) {
-        QMdiSubWindow *sub = mw->mdiArea()->addSubWindow(w);
-        sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->resize(420, 240);
-        sub->show();
-    } else {
-        w->show();
-    }
+    w->resize(420, 220);
+    ShowChildForm(w);
     return w;
+}
+
+void notYet(const QString &what)
+{
+    platform::MessageBox::show(QStringLiteral("%1 is not available in this version.").arg(what), QString(),
+                               platform::MsgIcon::Information);
 }
 
 } // namespace
@@ -65,5 +85,32 @@ void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
-void ShowReportView(int) { standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
+
+void ShowReportView(int code)
+{
+    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
+    w->setProperty("ViewReport", code);
+    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
+}
+
+void SetViewListingConnection(const QString &connectString)
+{
+    StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
+    w->setProperty("theConnection", connectString);
+    w->setNote(connectString);
+}
+
+// --- the main window's members that later parts build ----------------------------------
+
+void MDIMain::UploadMovies()
+{
+    standIn(QStringLiteral("frmUploadProgress"), QStringLiteral("Upload Progress"));
+}
+
+void MDIMain::menuMovieEditEdit_Click() { ShowAddMovie(); }
+void MDIMain::menuMovieEditBorrowed_Click() { ShowBorrowed(); }
+void MDIMain::menuMovieEditReturned_Click() { ShowBorrowed(); }
+void MDIMain::menuMovieEditOrdered_Click() { notYet(QStringLiteral("Setting a movie to Ordered")); }
+void MDIMain::menuMovieEditInLibrary_Click() { notYet(QStringLiteral("Setting a movie to In Library")); }
+void MDIMain::menuMovieEditDelete_Click() { notYet(QStringLiteral("Deleting a movie")); }

@@ -27,7 +27,7 @@ QPointer<frmDirectSQL> g_directSql;
 
 bool isAdmin()
 {
-    return G().PermissionLevel >= kLevelAdmin;
+    return G().PermissionLevel >= kLevelSecurity;
 }
 
 void refuseNonAdmin()

@@ -241,7 +241,7 @@ void frmOptions::Form_Load()
     SetHelpContext(this, 1009);
 
     // Only an administrator may change whether a login is required; checked on every opening.
-    m_mayChangeLogin = g.PermissionLevel >= kLevelAdmin;
+    m_mayChangeLogin = g.PermissionLevel >= kLevelSecurity;
     chkRequireLogin->setEnabled(m_mayChangeLogin);
     const qint32 login = GetRegNumber(QStringLiteral("Login"), QString(), kLoginMissing);
     chkRequireLogin->setChecked(login != 0 && login != kLoginMissing);  // a tick runs the users check
@@ -385,7 +385,7 @@ void frmOptions::cmdSave_Click()
     const int fontSize = cboFontSize->currentIndex() >= 0 ? cboFontSize->currentText().toInt()
                                                           : qBound<int>(kFontSizeLow, g.FontSize, kFontSizeHigh);
 
-    if (m_mayChangeLogin && g.PermissionLevel >= kLevelAdmin)
+    if (m_mayChangeLogin && g.PermissionLevel >= kLevelSecurity)
         SaveRegSetting(QStringLiteral("Login"), QString(), chkRequireLogin->isChecked() ? 1 : 0, QString(), kRegNumber);
     SaveRegSetting(QStringLiteral("RmbrWndPos"), QString(), rememberPos ? 1 : 0, QString(), kRegNumber);
     SaveRegSetting(QStringLiteral("FontName"), QString(), 0, fontName, kRegText);

@@ -3,6 +3,7 @@
 #include "core/AdvancedTextbox.h"
 #include "core/Database.h"
 #include "core/Globals.h"
+#include "core/LoginRights.h"
 #include "core/PasswordStore.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
@@ -30,8 +31,6 @@ const QString kFormName = QStringLiteral("frmSecurity");
 const QString kAddUser = QStringLiteral("&Add User");
 const QString kUpdate = QStringLiteral("&Update");
 
-// The level from which a user may open this window and so look after the users.
-constexpr qint64 kSecurityLevel = 32768;
 constexpr int kHelpTopic = 1012;
 
 // Minimum size in twips.
@@ -387,7 +386,7 @@ void frmSecurity::cmdSave_Click()
     QSqlQuery count(db);
     count.prepare(QStringLiteral(
         "SELECT COUNT(*), COALESCE(SUM(CASE WHEN Permissions BETWEEN ? AND ? THEN 1 ELSE 0 END), 0) FROM Security"));
-    count.addBindValue(kSecurityLevel);
+    count.addBindValue(qint64(kLevelSecurity));
     count.addBindValue(qint64(kLevelAdmin));
     if (!count.exec() || !count.next())
         return fail(count);
@@ -409,7 +408,7 @@ void frmSecurity::cmdSave_Click()
     c.close();
     if (users == 0)
         SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
-    // TODO(LoginRights): UsersExist() here once it is on main, for the Login/Logout item.
+    UsersExist();  // enables or disables the Login/Logout item
     closeForm();
 }
 
@@ -483,7 +482,7 @@ void frmSecurity::layoutControls()
 void ShowSecurity()
 {
     // The window changes who may do what: only for users who may look after users.
-    if (G().PermissionLevel < kSecurityLevel)
+    if (G().PermissionLevel < kLevelSecurity)
         return;
     static QPointer<frmSecurity> form;
     if (!form)

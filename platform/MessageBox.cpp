@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -25,6 +28,21 @@ MsgAnswer fromQt(int b)
     }
 }
 
+// The order in which the buttons of a set are named: Yes, No, Cancel; Ok, Cancel ...
+int buttonOrder(QMessageBox::StandardButton b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return 0;
+    case QMessageBox::Yes: return 0;
+    case QMessageBox::Abort: return 0;
+    case QMessageBox::Retry: return 1;
+    case QMessageBox::No: return 1;
+    case QMessageBox::Ignore: return 2;
+    case QMessageBox::Cancel: return 2;
+    default: return 3;
+    }
+}
+
 } // namespace
 
 QString MessageBox::productTitle()
@@ -39,12 +57,19 @@ void MessageBox::setAnswerer(Answerer a)
 
 MsgAnswer MessageBox::show(const QString &text, const QString &title, MsgIcon icon, MsgButtons buttons, QWidget *parent)
 {
-    const MsgRequest req{title.isEmpty() ? productTitle() : title, text, icon, buttons};
+    return show(MsgRequest{title, text, icon, buttons}, parent);
+}
+
+MsgAnswer MessageBox::show(const MsgRequest &request, QWidget *parent)
+{
+    MsgRequest req = request;
+    if (req.title.isEmpty())
+        req.title = productTitle();
     if (answerer())
         return answerer()(req);
 
     QMessageBox::Icon qi = QMessageBox::NoIcon;
-    switch (icon) {
+    switch (req.icon) {
     case MsgIcon::Information: qi = QMessageBox::Information; break;
     case MsgIcon::Exclamation: qi = QMessageBox::Warning; break;
     case MsgIcon::Critical: qi = QMessageBox::Critical; break;
@@ -52,7 +77,7 @@ MsgAnswer MessageBox::show(const QString &text, const QString &title, MsgIcon ic
     case MsgIcon::None: break;
     }
     QMessageBox::StandardButtons sb = QMessageBox::Ok;
-    switch (buttons) {
+    switch (req.buttons) {
     case MsgButtons::Ok: sb = QMessageBox::Ok; break;
     case MsgButtons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
     case MsgButtons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
@@ -63,6 +88,18 @@ MsgAnswer MessageBox::show(const QString &text, const QString &title, MsgIcon ic
     if (!qApp)
         return MsgAnswer::Cancel;
     QMessageBox box(qi, req.title, req.text, sb, parent ? parent : QApplication::activeWindow());
+    if (req.defaultButton > 0) {
+        // Buttons in the order the caller names them (Yes before No and so on).
+        QList<QPushButton *> ordered;
+        for (int b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1)
+            if (auto *p = qobject_cast<QPushButton *>(box.button(QMessageBox::StandardButton(b))))
+                ordered << p;
+        std::sort(ordered.begin(), ordered.end(), [&box](QPushButton *a, QPushButton *b) {
+            return buttonOrder(box.standardButton(a)) < buttonOrder(box.standardButton(b));
+        });
+        if (req.defaultButton < ordered.size())
+            box.setDefaultButton(ordered.at(req.defaultButton));
+    }
     return fromQt(box.exec());
 }
 

@@ -21,6 +21,7 @@ struct MsgRequest {
     QString text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
+    int defaultButton = 0;  // position of the default button among the buttons, from 0
 };
 
 class VN_PLATFORM_EXPORT MessageBox {
@@ -30,6 +31,8 @@ public:
     // Title "" shows the product title, as boxes given no title do.
     static MsgAnswer show(const QString &text, const QString &title = QString(), MsgIcon icon = MsgIcon::None,
                           MsgButtons buttons = MsgButtons::Ok, QWidget *parent = nullptr);
+    // The same with a request that may name another default button.
+    static MsgAnswer show(const MsgRequest &request, QWidget *parent = nullptr);
     static void setAnswerer(Answerer answerer);  // empty = real QMessageBox
     static QString productTitle();
 };

@@ -202,6 +202,13 @@ TEST_F(DirectSqlTest, OnlyAnAdministratorRunsCommands)
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL"));
 
+    // The administrator's rights start at the level the menu item is shown from.
+    G().PermissionLevel = kLevelSecurity;
+    answers.clear();
+    ShowDirectSQL();
+    EXPECT_TRUE(isOpen("frmDirectSQL"));
+    EXPECT_TRUE(answers.asked().empty());
+
     // A window left open when the level drops runs nothing more.
     G().PermissionLevel = kLevelAdmin;
     frmDirectSQL *f = open();

@@ -1,0 +1,694 @@
+#include "core/AdvProgressBar.h"
+#include "core/Registry.h"
+#include "main_window/SideBar.h"
+#include "platform/Settings.h"
+#include "tests/main_window/MainWindowFixture.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using vntest::MainWindowTest;
+
+namespace {
+
+enum class Users { None, Some, Error };
+
+struct LoginCase {
+    const char *name;
+    std::optional<qint32> login;  // the stored "Login"; nullopt = missing
+    Users users;
+    // Expected:
+    bool loginWindow;
+    bool loggedIn;
+    qint32 level;
+    std::optional<qint32> loginAfter;
+    const char *message;  // the one message box, or "" for none
+    bool loginItemEnabled;
+};
+
+const char *const kIncident = "ERROR: ProcessLogin:The list of users could not be read";
+const char *const kNoUsers =
+    "Login required, but no users exist! Please add users. Required login has be removed.";
+
+// The login window of the cases logs in at level 3.
+const LoginCase kLoginCases[] = {
+    {"missing/none", std::nullopt, Users::None, false, true, 65536, 0, "", false},
+    {"missing/users", std::nullopt, Users::Some, true, true, 3, std::nullopt, "", true},
+    {"missing/error", std::nullopt, Users::Error, false, false, 0, std::nullopt, kIncident, false},
+    {"-666/none", -666, Users::None, false, true, 65536, 0, "", false},
+    {"-666/users", -666, Users::Some, true, true, 3, -666, "", true},
+    {"-666/error", -666, Users::Error, false, false, 0, -666, kIncident, false},
+    {"0/none", 0, Users::None, false, true, 65536, 0, "", false},
+    {"0/users", 0, Users::Some, false, true, 65536, 0, "", true},
+    {"0/error", 0, Users::Error, false, true, 65536, 0, "", false},
+    {"1/none", 1, Users::None, false, true, 65536, 0, kNoUsers, false},
+    {"1/users", 1, Users::Some, true, true, 3, 1, "", true},
+    {"1/error", 1, Users::Error, false, false, 0, 1, kIncident, false},
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, LoginDecisionTable)
+{
+    for (const LoginCase &c : kLoginCases) {
+        SCOPED_TRACE(c.name);
+        // A fresh start for every case.
+        TearDown();
+        SetUp();
+        if (c.login)
+            SaveRegSetting(QStringLiteral("Login"), QString(), *c.login, QString(), kRegNumber);
+        if (c.users == Users::Some)
+            addUser();
+        if (c.users == Users::Error)
+            exec(QStringLiteral("DROP TABLE Security"));
+        openMain();
+
+        ProcessLogin(true);
+
+        EXPECT_EQ(loginCalls, c.loginWindow ? 1 : 0);
+        EXPECT_EQ(G().LoggedIn, c.loggedIn);
+        EXPECT_EQ(G().PermissionLevel, c.level);
+        EXPECT_EQ(platform::SettingsStore::readNumber(QString(), QStringLiteral("Login")), c.loginAfter);
+        const QStringList asked = answers->texts();
+        if (QByteArray(c.message).isEmpty()) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+        } else {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked.first().startsWith(QString::fromLatin1(c.message))) << asked.first().toStdString();
+        }
+        if (c.users == Users::None && c.login == 1) {
+            EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Required Login"));
+            EXPECT_EQ(answers->asked().front().icon, MsgIcon::Information);
+        }
+        EXPECT_EQ(act("menuFileLoginLogout")->isEnabled(), c.loginItemEnabled);
+        // A user table that cannot be read is an error in the log, never "no users".
+        EXPECT_EQ(logLines().filter(QStringLiteral("ERROR: UsersExist:")).size(), c.users == Users::Error ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, CancelledLoginLeavesNobodyLoggedIn)
+{
+    addUser();
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    openMain();
+    loginSucceeds = false;
+    // A window that cancels but leaves stale rights behind must not let them through.
+    SetLoginWindow([] {
+        G().PermissionLevel = kLevelAdmin;
+        return false;
+    });
+    ProcessLogin(true);
+    EXPECT_FALSE(G().LoggedIn);
+    EXPECT_EQ(G().PermissionLevel, 0);
+
+    ProcessLogin(false);
+    EXPECT_FALSE(G().LoggedIn);
+}
+
+TEST_F(MainWindowTest, VisibilityMatrixOverLevels)
+{
+    addUser();
+    openMain();
+    // Columns: logged out, then logged in at 0, 1, 2, 3, 4, 32768, 65536.
+    // V shown and usable, d shown but disabled, - not shown.
+    struct Row {
+        const char *item;
+        const char *expect;
+    };
+    const Row menus[] = {
+        {"menuFile", "VVVVVVVV"},
+        {"menuFileLoginLogout", "VVVVVVVV"},
+        {"menuFileOpenOtherDBForViewing", "dVVVVVVV"},
+        {"menuFileExit", "VVVVVVVV"},
+        {"menuMovies", "--VVVVVV"},
+        {"menuMoviesViewExisting", "--VVVVVV"},
+        {"menuMoviesSearch", "--VVVVVV"},
+        {"menuMoviesAddMovie", "---VVVVV"},
+        {"menuMoviesBorrowed", "---VVVVV"},
+        {"menuReports", "--VVVVVV"},
+        {"menuReportsTitle", "--VVVVVV"},
+        {"menuTools", "-----VVV"},
+        {"menuToolsOptions", "-----VVV"},
+        {"menuToolsDefaults", "-----VVV"},
+        {"menuToolsCompactRepairDatabase", "-----VVV"},
+        {"menuToolsSecuritySettings", "------VV"},
+        {"menuToolsDirectSQL", "------VV"},
+        {"menuOnline", "--VVVVVV"},
+        {"menuOnlineUpload", "--VVVVVV"},
+        {"menuLanguages", "VVVVVVVV"},
+        {"menuWindow", "dVVVVVVV"},
+        {"menuWindowCloseAll", "dVVVVVVV"},
+        {"menuHelp", "VVVVVVVV"},
+        {"menuHelpAboutVondrel", "VVVVVVVV"},
+        {"menuHelpClearRunLog", "VVVVVVVV"},
+        {"tbView", "--VVVVVV"},
+        {"tbAddMovie", "---VVVVV"},
+        {"tbBorrowed", "---VVVVV"},
+        {"tbOptions", "-----VVV"},
+        {"tbSecurity", "------VV"},
+        {"tbExit", "VVVVVVVV"},
+    };
+    const Row side[] = {
+        {"View", "--VVVVVV"},   {"Search", "--VVVVVV"},  {"AddMovie", "---VVVVV"},
+        {"Borrowed", "---VVVVV"}, {"Options", "-----VVV"}, {"Security", "------VV"},
+        {"Upload", "--VVVVVV"}, {"IMDb", "VVVVVVVV"},    {"Open", "-VVVVVVV"},
+    };
+    const qint32 levels[] = {0, 0, 1, 2, 3, 4, 32768, 65536};
+    for (int col = 0; col < 8; ++col) {
+        SCOPED_TRACE(col == 0 ? std::string("logged out") : "level " + std::to_string(levels[col]));
+        G().LoggedIn = col > 0;
+        G().PermissionLevel = levels[col];
+        UsersExist();
+        EnableMenus();
+        ApplySecurity();
+        for (const Row &r : menus) {
+            QAction *a = act(r.item);
+            const char want = r.expect[col];
+            EXPECT_EQ(shown(a), want != '-') << r.item;
+            if (want != '-') {
+                EXPECT_EQ(usable(a), want == 'V') << r.item;
+            }
+        }
+        const QStringList items = win->sideBar()->itemKeys();
+        for (const Row &r : side)
+            EXPECT_EQ(items.contains(QString::fromLatin1(r.item)), r.expect[col] == 'V') << r.item;
+        // The four groups stay, also when empty.
+        EXPECT_EQ(win->sideBar()->groupKeys(),
+                  QStringList({"MyMovies", "DBFunc", "online", "OtherMovies"}));
+        EXPECT_TRUE(win->toolBar()->isVisibleTo(win.get()));
+    }
+}
+
+TEST_F(MainWindowTest, SideBarGroupsAndItemsInOrder)
+{
+    openMain();
+    logIn(kLevelAdmin);
+    SideBar *bar = win->sideBar();
+    EXPECT_EQ(bar->groupCaption(QStringLiteral("MyMovies")), QStringLiteral("My Movies"));
+    EXPECT_EQ(bar->groupCaption(QStringLiteral("DBFunc")), QStringLiteral("Settings"));
+    EXPECT_EQ(bar->groupCaption(QStringLiteral("online")), QStringLiteral("Online"));
+    EXPECT_EQ(bar->groupCaption(QStringLiteral("OtherMovies")), QStringLiteral("Other's Movies"));
+    EXPECT_EQ(bar->itemKeys(QStringLiteral("MyMovies")), QStringList({"View", "Search", "AddMovie", "Borrowed"}));
+    EXPECT_EQ(bar->itemKeys(QStringLiteral("DBFunc")), QStringList({"Options", "Security"}));
+    EXPECT_EQ(bar->itemKeys(QStringLiteral("online")), QStringList({"Upload", "IMDb"}));
+    EXPECT_EQ(bar->itemKeys(QStringLiteral("OtherMovies")), QStringList({"Open"}));
+    EXPECT_EQ(bar->itemButton(QStringLiteral("AddMovie"))->text(), QStringLiteral("Add Movie"));
+    // A redraw keeps the group the user opened.
+    bar->setCurrentGroup(QStringLiteral("online"));
+    emit bar->groupChosen(QStringLiteral("online"));
+    win->DrawSideButtons();
+    EXPECT_EQ(bar->currentGroup(), QStringLiteral("online"));
+}
+
+namespace {
+
+enum class CaptionSet { English, Empty, AllEqual };
+
+struct Opens {
+    const char *how;   // m: menu item, t: tool button, s: side-bar item
+    const char *item;
+    const char *form;
+};
+
+const Opens kOpens[] = {
+    {"m", "menuMoviesAddMovie", "frmAddMovie"},
+    {"m", "menuMoviesViewExisting", "frmViewListing"},
+    {"m", "menuMoviesSearch", "frmSearch"},
+    {"m", "menuMoviesBorrowed", "frmBorrowed"},
+    {"m", "menuReportsSettings", "frmReportSettings"},
+    {"m", "menuReportsAllItems", "frmReportView"},
+    {"m", "menuToolsSecuritySettings", "frmSecurity"},
+    {"m", "menuToolsDefaults", "frmEditListings"},
+    {"m", "menuToolsOptions", "frmOptions"},
+    {"m", "menuOnlineUpload", "frmUploadProgress"},
+    {"m", "menuHelpKnownIssues", "frmIssues"},
+    {"m", "menuHelpDesiredChanges", "frmDesiredChanges"},
+    {"m", "menuHelpViewRunLog", "frmViewRunLog"},
+    {"m", "menuToolsDirectSQL", "frmDirectSQL"},
+    {"m", "menuMovieEditEdit", "frmAddMovie"},
+    {"m", "menuMovieEditBorrowed", "frmBorrowed"},
+    {"m", "menuMovieEditReturned", "frmBorrowed"},
+    {"t", "tbView", "frmViewListing"},
+    {"t", "tbAddMovie", "frmAddMovie"},
+    {"t", "tbBorrowed", "frmBorrowed"},
+    {"t", "tbOptions", "frmOptions"},
+    {"t", "tbSecurity", "frmSecurity"},
+    {"t", "tbDropViewExisting", "frmViewListing"},
+    {"t", "tbDropSearch", "frmSearch"},
+    {"s", "View", "frmViewListing"},
+    {"s", "Search", "frmSearch"},
+    {"s", "AddMovie", "frmAddMovie"},
+    {"s", "Borrowed", "frmBorrowed"},
+    {"s", "Options", "frmOptions"},
+    {"s", "Security", "frmSecurity"},
+    {"s", "Upload", "frmUploadProgress"},
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
+{
+    for (CaptionSet set : {CaptionSet::English, CaptionSet::Empty, CaptionSet::AllEqual}) {
+        SCOPED_TRACE(int(set));
+        TearDown();
+        SetUp();
+        if (set != CaptionSet::Empty)
+            loadEnglishCaptions();
+        if (set == CaptionSet::AllEqual)
+            for (int i = 25; i <= 33; ++i)
+                G().ButtonCaptions[i] = QStringLiteral("Same");
+        openMain();
+        logIn(kLevelAdmin);
+        answers->setDefault(MsgAnswer::Yes);
+
+        for (const Opens &o : kOpens) {
+            SCOPED_TRACE(o.item);
+            ASSERT_TRUE(win->closeOtherWindows());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QString form = QString::fromLatin1(o.form);
+            ASSERT_FALSE(formOpen(form));
+            if (*o.how == 's') {
+                ASSERT_NE(win->sideBar()->itemButton(QString::fromLatin1(o.item)), nullptr);
+                win->sideBar()->itemButton(QString::fromLatin1(o.item))->click();
+            } else {
+                act(o.item)->trigger();
+            }
+            EXPECT_TRUE(formOpen(form));
+            // The tool bar brings its window to the front and always ends ready.
+            if (*o.how == 't') {
+                QMdiSubWindow *active = win->mdiArea()->activeSubWindow();
+                ASSERT_NE(active, nullptr);
+                EXPECT_EQ(active->widget()->objectName(), form);
+                EXPECT_EQ(G().ProgramStatus, peReady);
+            }
+        }
+        // The two side-bar items that open no window.
+        win->sideBar()->itemButton(QStringLiteral("IMDb"))->click();
+        EXPECT_EQ(siteCalls, 1);
+        win->sideBar()->itemButton(QStringLiteral("Open"))->click();
+        EXPECT_EQ(chooserCalls, 1);
+        act("menuHelpHelp")->trigger();
+        EXPECT_EQ(helpTopics, QList<int>{0});
+    }
+}
+
+TEST_F(MainWindowTest, CaptionsComeFromTheTablesWithoutFallback)
+{
+    // An empty table gives empty captions; three items keep their designed texts.
+    openMain();
+    EXPECT_EQ(act("menuFile")->text(), QString());
+    EXPECT_EQ(act("menuMovieEditDelete")->text(), QString());
+    EXPECT_EQ(act("tbView")->text(), QString());
+    EXPECT_EQ(win->windowTitle(), QString());
+    EXPECT_EQ(act("menuOnline")->text(), QStringLiteral("&Online Database"));
+    EXPECT_EQ(act("menuOnlineUpload")->text(), QStringLiteral("Upload my movie info"));
+    EXPECT_EQ(act("menuLanguages")->text(), QStringLiteral("&Languages"));
+    TearDown();
+    SetUp();
+    loadEnglishCaptions();
+    openMain();
+    EXPECT_EQ(win->windowTitle(), QStringLiteral("Vondrel"));
+    EXPECT_EQ(act("menuToolsCompactRepairDatabase")->text(), QStringLiteral("&Compact && Repair Database"));
+    // The Ordered item stands before In Library but takes the later entry.
+    EXPECT_EQ(act("menuMovieEditOrdered")->text(), QStringLiteral("&Ordered"));
+    EXPECT_EQ(act("menuMovieEditInLibrary")->text(), QStringLiteral("&In Library"));
+    EXPECT_EQ(act("tbDropViewExisting")->text(), G().ButtonCaptions[26]);
+    EXPECT_EQ(act("tbDropSearch")->text(), G().ButtonCaptions[27]);
+    // The popup is never part of the menu bar.
+    for (QAction *a : win->menuBar()->actions())
+        EXPECT_NE(a->objectName(), QStringLiteral("menuMovieEdit"));
+    EXPECT_EQ(win->menuMovieEdit->actions().size(), 8);
+}
+
+TEST_F(MainWindowTest, RightsHoldWhicheverWayACommandIsReached)
+{
+    openMain();
+    answers->setDefault(MsgAnswer::Yes);
+    struct Case {
+        bool loggedIn;
+        qint32 level;
+        MDIMain::Command command;
+        const char *form;  // opened exactly when allowed
+        bool allowed;
+    };
+    const Case cases[] = {
+        {true, 4, MDIMain::Command::DirectSQL, "frmDirectSQL", false},
+        {true, 65536, MDIMain::Command::DirectSQL, "frmDirectSQL", true},
+        {true, 1, MDIMain::Command::Borrowed, "frmBorrowed", false},
+        {true, 2, MDIMain::Command::Borrowed, "frmBorrowed", true},
+        {true, 0, MDIMain::Command::Report, "frmReportView", false},
+        {true, 1, MDIMain::Command::Report, "frmReportView", true},
+        {true, 0, MDIMain::Command::Upload, "frmUploadProgress", false},
+        {false, 65536, MDIMain::Command::Security, "frmSecurity", false},
+        {true, 1, MDIMain::Command::PopupEdit, "frmAddMovie", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " at " + std::to_string(c.level));
+        ASSERT_TRUE(win->closeOtherWindows());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        G().LoggedIn = c.loggedIn;
+        G().PermissionLevel = c.level;
+        answers->clear();
+        win->runCommand(c.command, QStringLiteral("test"));
+        EXPECT_EQ(formOpen(QString::fromLatin1(c.form)), c.allowed);
+        if (!c.allowed) {
+            EXPECT_TRUE(answers->asked().empty());
+        }
+    }
+    // Logged out: another database cannot be opened, the movie site still can.
+    G().LoggedIn = false;
+    G().PermissionLevel = 0;
+    win->runCommand(MDIMain::Command::OpenOtherDB, QStringLiteral("test"));
+    EXPECT_EQ(chooserCalls, 0);
+    win->runCommand(MDIMain::Command::WebSite, QStringLiteral("test"));
+    EXPECT_EQ(siteCalls, 1);
+}
+
+TEST_F(MainWindowTest, LogoutClosesEveryWindowAndLoginAppliesRights)
+{
+    addUser();
+    openMain();
+    logIn(kLevelAdmin);
+    ShowViewListing();
+    ShowAddMovie();
+    // A window whose close hands something back that opens the browser again.
+    auto *probe = new QWidget;
+    probe->setObjectName(QStringLiteral("probe"));
+    struct Reopen : QObject {
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Close)
+                ShowViewListing();
+            return false;
+        }
+    } reopen;
+    probe->installEventFilter(&reopen);
+    win->mdiArea()->addSubWindow(probe)->show();
+
+    act("menuFileLoginLogout")->trigger();
+    EXPECT_FALSE(G().LoggedIn);
+    EXPECT_EQ(G().PermissionLevel, 0);
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_FALSE(formOpen(QStringLiteral("frmAddMovie")));
+    EXPECT_FALSE(probe->isVisible());
+    EXPECT_EQ(win->sideBar()->itemKeys(), QStringList{QStringLiteral("IMDb")});
+    EXPECT_FALSE(usable(act("menuMovies")));
+    EXPECT_FALSE(act("tbView")->isEnabled());
+    EXPECT_TRUE(act("tbExit")->isEnabled());
+
+    // Logging in again: the login window, then the rights of the new user.
+    loginLevel = kLevelAddMovies;
+    act("menuFileLoginLogout")->trigger();
+    EXPECT_EQ(loginCalls, 1);
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_TRUE(shown(act("menuMoviesAddMovie")));
+    EXPECT_FALSE(shown(act("menuTools")));
+    EXPECT_FALSE(shown(act("tbSecurity")));
+    EXPECT_FALSE(shown(act("tbOptions")));
+    EXPECT_TRUE(win->sideBar()->itemKeys().contains(QStringLiteral("AddMovie")));
+}
+
+TEST_F(MainWindowTest, LogoutStopsWhenAWindowWillNotClose)
+{
+    addUser();
+    openMain();
+    logIn(kLevelAdmin);
+    auto *stubborn = new QWidget;
+    struct Refuse : QObject {
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Close) {
+                e->ignore();
+                return true;
+            }
+            return false;
+        }
+    } refuse;
+    stubborn->installEventFilter(&refuse);
+    win->mdiArea()->addSubWindow(stubborn)->show();
+    act("menuFileLoginLogout")->trigger();
+    // The window keeps its work; the user stays logged in with the same rights.
+    EXPECT_TRUE(stubborn->isVisible());
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_EQ(G().PermissionLevel, kLevelAdmin);
+    stubborn->removeEventFilter(&refuse);
+}
+
+TEST_F(MainWindowTest, LoginLogoutWithoutUsersDoesNothing)
+{
+    openMain();
+    logIn(kLevelAdmin);
+    ShowViewListing();
+    act("menuFileLoginLogout")->trigger();
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_TRUE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_FALSE(act("menuFileLoginLogout")->isEnabled());
+    EXPECT_EQ(loginCalls, 0);
+}
+
+TEST_F(MainWindowTest, ReportItemsShowTheirReportAndLeaveTheMenuEnabled)
+{
+    loadEnglishCaptions();
+    openMain();
+    logIn(1);
+    const char *items[] = {"menuReportsTitle", "menuReportsYear", "menuReportsActor", "menuReportsCharacter",
+                           "menuReportsDirector", "menuReportsProducer", "menuReportsExecProducer",
+                           "menuReportsWriter", "menuReportsStudios", "menuReportsRunningTimes",
+                           "menuReportsAllItems"};
+    for (int code = 0; code <= 10; ++code) {
+        SCOPED_TRACE(items[code]);
+        act(items[code])->trigger();
+        QWidget *viewer = FindForm(QStringLiteral("frmReportView"));
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->property("ViewReport").toInt(), code);
+        EXPECT_TRUE(act("menuReports")->isEnabled());
+    }
+}
+
+TEST_F(MainWindowTest, ClearRunLogAsksAndEmptiesTheLog)
+{
+    openMain();
+    writeFile(QStringLiteral("Log.dat"), "2024 May 01 10:00  INFO: Program Startup...\r\n");
+    const QByteArray before = readFile(QStringLiteral("Log.dat"));
+
+    answers->push(MsgAnswer::No);
+    act("menuHelpClearRunLog")->trigger();
+    EXPECT_EQ(readFile(QStringLiteral("Log.dat")), before);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    const platform::MsgRequest &q = answers->asked().front();
+    EXPECT_EQ(q.text, QStringLiteral("This will erase all entries! Are you sure?"));
+    EXPECT_EQ(q.title, QStringLiteral("Vondrel - Clear Log"));
+    EXPECT_EQ(q.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(q.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(q.defaultButton, 1);  // No
+
+    // Yes with the viewer closed asks nothing more.
+    answers->clear();
+    answers->push(MsgAnswer::Yes);
+    act("menuHelpClearRunLog")->trigger();
+    EXPECT_TRUE(readFile(QStringLiteral("Log.dat")).isEmpty());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Log.dat"))));
+    EXPECT_EQ(answers->asked().size(), 1u);
+
+    // With the viewer open it offers to clear the display too.
+    ShowViewRunLog();
+    answers->clear();
+    answers->push(MsgAnswer::Yes);
+    answers->push(MsgAnswer::Yes);
+    act("menuHelpClearRunLog")->trigger();
+    ASSERT_EQ(answers->asked().size(), 2u);
+    EXPECT_EQ(answers->asked()[1].text,
+              QStringLiteral("The old run log is currently open... do you wish to clear the display?"));
+    EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Vondrel - Update Display"));
+    auto *txt = FindForm(QStringLiteral("frmViewRunLog"))->findChild<QPlainTextEdit *>(QStringLiteral("txt"));
+    ASSERT_NE(txt, nullptr);
+    EXPECT_TRUE(txt->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, ShowTipsToggleTwiceRestoresMarkAndSetting)
+{
+    SaveRegSetting(QStringLiteral("ShowTips"), QString(), -1, QString(), kRegNumber);
+    openMain();
+    QAction *tips = act("menuHelpShowTipsAtStartup");
+    ASSERT_TRUE(tips->isChecked());
+    tips->trigger();
+    EXPECT_FALSE(tips->isChecked());
+    EXPECT_EQ(GetRegNumber(QStringLiteral("ShowTips"), QString(), 99), 0);
+    tips->trigger();
+    EXPECT_TRUE(tips->isChecked());
+    EXPECT_EQ(GetRegNumber(QStringLiteral("ShowTips"), QString(), 99), -1);
+}
+
+TEST_F(MainWindowTest, DirectSqlAsksTwiceBeforeTheWindow)
+{
+    openMain();
+    logIn(kLevelAdmin);
+    answers->push(MsgAnswer::No);
+    act("menuToolsDirectSQL")->trigger();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmDirectSQL")));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.startsWith(
+        QStringLiteral("Do you understand the SQL Language? If you don't know what SQL is, don't even continue.")));
+    EXPECT_EQ(answers->asked()[0].defaultButton, 1);
+
+    answers->clear();
+    answers->push(MsgAnswer::Yes);
+    act("menuToolsDirectSQL")->trigger();
+    ASSERT_EQ(answers->asked().size(), 2u);
+    EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Vondrel - SQL"));
+    EXPECT_EQ(answers->asked()[1].buttons, MsgButtons::Ok);
+    EXPECT_EQ(answers->asked()[1].icon, MsgIcon::Information);
+    EXPECT_TRUE(formOpen(QStringLiteral("frmDirectSQL")));
+}
+
+TEST_F(MainWindowTest, CompactRepairReportsItsResultAndWaitsForOtherUsers)
+{
+    openMain();
+    logIn(kLevelAdmin);
+    struct Case {
+        bool result;
+        const char *text;
+        MsgIcon icon;
+    };
+    for (const Case &c : {Case{true, "Database Successfully compacted and repaired.", MsgIcon::Information},
+                          Case{false, "Problem compacting database...", MsgIcon::Exclamation}}) {
+        answers->clear();
+        compactResult = c.result;
+        act("menuToolsCompactRepairDatabase")->trigger();
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Compact/Repair"));
+        EXPECT_EQ(answers->asked()[0].icon, c.icon);
+    }
+    EXPECT_EQ(compactCalls, 2);
+
+    // Another window still holds the catalogue: refused with the reason.
+    DbConnection held(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("frmEditListings"));
+    ASSERT_TRUE(held.isOpen());
+    answers->clear();
+    act("menuToolsCompactRepairDatabase")->trigger();
+    EXPECT_EQ(compactCalls, 2);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("frmEditListings")));
+}
+
+TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
+{
+    openMain();
+    logIn(1);
+    // Cancelled: nothing happens.
+    chosenFile.clear();
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_TRUE(answers->asked().empty());
+
+    // Not a catalogue: a clear message, the browser is left alone.
+    writeFile(QStringLiteral("other/notes.mdb"), "Standard Jet DB, or just text");
+    chosenFile = path(QStringLiteral("other/notes.mdb"));
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(readFile(QStringLiteral("other/notes.mdb")), QByteArray("Standard Jet DB, or just text"));
+
+    // Another catalogue: the browser shows it; the catalogue's own connection text stays.
+    const QString own = G().CatalogConnectString;
+    QFile::copy(path(QStringLiteral("Vondrel.mdb")), path(QStringLiteral("other/Friend.mdb")));
+    chosenFile = path(QStringLiteral("other/Friend.mdb"));
+    answers->clear();
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_TRUE(answers->asked().empty());
+    ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_EQ(FindForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
+              MakeConnectString(chosenFile));
+    EXPECT_EQ(G().CatalogConnectString, own);
+    EXPECT_EQ(DbConnection::openCount(), 0);
+}
+
+TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
+{
+    openMain();
+    logIn(kLevelAdmin);
+    ShowViewListing();
+    ShowSearch();
+    QList<QMdiSubWindow *> subs = win->mdiArea()->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+
+    act("menuWindowTileHorizontal")->trigger();
+    EXPECT_EQ(subs[0]->width(), subs[1]->width());
+    EXPECT_NE(subs[0]->y(), subs[1]->y());
+    EXPECT_EQ(subs[0]->x(), subs[1]->x());
+    act("menuWindowTileVertical")->trigger();
+    EXPECT_EQ(subs[0]->y(), subs[1]->y());
+    EXPECT_NE(subs[0]->x(), subs[1]->x());
+    act("menuWindowMaximize")->trigger();
+    // The area shows one maximised child at a time: the active one.
+    ASSERT_NE(win->mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_TRUE(win->mdiArea()->activeSubWindow()->isMaximized());
+    act("menuWindowRestore")->trigger();
+    EXPECT_FALSE(subs[0]->isMaximized() || subs[1]->isMaximized());
+
+    // The window list names the open children, the active one checked.
+    QMenu *list = win->findChild<QMenu *>(QStringLiteral("menuWindowList"));
+    ASSERT_NE(list, nullptr);
+    emit list->aboutToShow();
+    ASSERT_EQ(list->actions().size(), 2);
+    list->actions().at(0)->trigger();
+    EXPECT_EQ(win->mdiArea()->activeSubWindow(), subs[0]);
+    emit list->aboutToShow();
+    EXPECT_TRUE(list->actions().at(0)->isChecked());
+    EXPECT_FALSE(list->actions().at(1)->isChecked());
+
+    act("menuWindowCloseAll")->trigger();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(win->updatesEnabled());
+}
+
+TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
+{
+    openMain();
+    win->setStatusText(1, QStringLiteral("In Library: 12 Desired: 3"));
+    EXPECT_EQ(win->statusText(1), QStringLiteral("In Library: 12 Desired: 3"));
+    EXPECT_EQ(win->statusBar()->objectName(), QStringLiteral("sb"));
+    AdvProgressBar *pb = win->progressBar();
+    EXPECT_FALSE(pb->isVisible());
+    EXPECT_EQ(pb->Min(), 0);
+    EXPECT_EQ(pb->Max(), 100);
+    EXPECT_TRUE(pb->Gradient());
+    EXPECT_EQ(pb->parentWidget(), win->statusBar());
+    EXPECT_EQ(pb->StatusBarPanelIndex(), 1);
+    // The progress window tells the main window through the property.
+    win->setProperty("ProgressShowing", true);
+    EXPECT_TRUE(win->ProgressShowing());
+    win->setProperty("ProgressShowing", false);
+    EXPECT_FALSE(win->ProgressShowing());
+
+    // F1 that no working window takes opens the main window's help topic.
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &f1);
+    EXPECT_EQ(helpTopics, QList<int>{1000});
+    // Not from inside a working window that has no topic of its own.
+    logIn(kLevelAdmin);
+    ShowViewListing();
+    QWidget *child = FindForm(QStringLiteral("frmViewListing"));
+    ASSERT_NE(child, nullptr);
+    child->setFocusPolicy(Qt::StrongFocus);
+    child->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), child);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &again);
+    EXPECT_EQ(helpTopics, QList<int>{1000});
+}
