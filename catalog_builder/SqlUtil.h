@@ -77,7 +77,7 @@ struct RebuildSpec {
     QVector<QPair<QString, QString>> append;  // new columns with type and constraints
     QVector<ForeignKeyDef> addForeignKeys;
 };
-// Rebuilds a table as the spec says, keeping every row, its rowid, the other columns as they
+// Rebuilds a table to its definition, keeping every row, its rowid, the other columns as they
 // are, keys, unique constraints, foreign keys, indexes, triggers, views and the auto-number
 // sequence. The caller holds a transaction with foreign keys off.
 void RebuildTable(QSqlDatabase &db, const QString &table, const RebuildSpec &spec);
