@@ -4,6 +4,7 @@
 #include "core/Captions.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "core/FileUtils.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/MainWindowLink.h"
@@ -139,7 +140,7 @@ void Main(const QStringList &args)
         if (IsDebugCommandLine(args))
             QDir::setCurrent(folder);
         g.HelpFile = platform::deliveredPath(QStringLiteral("Pellandry Database.chm"));
-        QDir(folder).mkpath(QStringLiteral("Reports"));
+        CDirStruct().DirectoryExists(QStringLiteral("Reports"), folder, true);
 
         Splash()->load();
         QCoreApplication::processEvents();
