@@ -20,6 +20,26 @@ QPen outline(const QColor &c, qreal w = 1.6)
     return p;
 }
 
+// A path through the points in order; a polygon is closed back to its first point.
+QPainterPath polylinePath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF &pt : points) {
+        if (path.elementCount() == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
+    }
+    return path;
+}
+
+QPainterPath polygonPath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path = polylinePath(points);
+    path.closeSubpath();
+    return path;
+}
+
 void disc(QPainter &p, const QPointF &c, qreal r)
 {
     QRadialGradient g(c + QPointF(-r * 0.3, -r * 0.35), r * 1.3);
@@ -146,9 +166,7 @@ void drawSecurity(QPainter &p)
 {
     p.setPen(QPen(QColor(0x6f, 0x78, 0x85), 5, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    QPainterPath shackle;
-    shackle.moveTo(15, 23);
-    shackle.lineTo(15, 16);
+    QPainterPath shackle = polylinePath({{15, 23}, {15, 16}});
     shackle.arcTo(QRectF(15, 6, 18, 20), 180, -180);
     shackle.lineTo(33, 23);
     p.drawPath(shackle);
@@ -169,21 +187,9 @@ void drawUpload(QPainter &p)
     // A tray with an arrow rising out of it.
     p.setPen(outline(QColor(0x3d, 0x47, 0x55), 3));
     p.setBrush(Qt::NoBrush);
-    QPainterPath tray;
-    tray.moveTo(7, 30);
-    tray.lineTo(7, 41);
-    tray.lineTo(41, 41);
-    tray.lineTo(41, 30);
+    QPainterPath tray = polylinePath({{7, 30}, {7, 41}, {41, 41}, {41, 30}});
     p.drawPath(tray);
-    QPainterPath arrow;
-    arrow.moveTo(24, 5);
-    arrow.lineTo(37, 19);
-    arrow.lineTo(29, 19);
-    arrow.lineTo(29, 35);
-    arrow.lineTo(19, 35);
-    arrow.lineTo(19, 19);
-    arrow.lineTo(11, 19);
-    arrow.closeSubpath();
+    QPainterPath arrow = polygonPath({{24, 5}, {37, 19}, {29, 19}, {29, 35}, {19, 35}, {19, 19}, {11, 19}});
     QLinearGradient g(0, 5, 0, 35);
     g.setColorAt(0, QColor(0x63, 0xc9, 0x6f));
     g.setColorAt(1, QColor(0x2a, 0x8a, 0x38));
@@ -215,14 +221,7 @@ void drawOpen(QPainter &p)
     // A folder with its front flap open.
     p.setPen(outline(QColor(0x9a, 0x6a, 0x10)));
     p.setBrush(QColor(0xe3, 0xa8, 0x2b));
-    QPainterPath back;
-    back.moveTo(5, 11);
-    back.lineTo(18, 11);
-    back.lineTo(21, 15);
-    back.lineTo(41, 15);
-    back.lineTo(41, 39);
-    back.lineTo(5, 39);
-    back.closeSubpath();
+    QPainterPath back = polygonPath({{5, 11}, {18, 11}, {21, 15}, {41, 15}, {41, 39}, {5, 39}});
     p.drawPath(back);
     p.setBrush(QColor(0xff, 0xff, 0xff));
     p.setPen(outline(QColor(0x9a, 0xa3, 0xb0), 1));
@@ -232,12 +231,7 @@ void drawOpen(QPainter &p)
     g.setColorAt(1, QColor(0xf0, 0xb0, 0x2e));
     p.setPen(outline(QColor(0x9a, 0x6a, 0x10)));
     p.setBrush(g);
-    QPainterPath flap;
-    flap.moveTo(10, 23);
-    flap.lineTo(45, 23);
-    flap.lineTo(40, 39);
-    flap.lineTo(5, 39);
-    flap.closeSubpath();
+    QPainterPath flap = polygonPath({{10, 23}, {45, 23}, {40, 39}, {5, 39}});
     p.drawPath(flap);
 }
 
@@ -251,25 +245,12 @@ void drawExit(QPainter &p)
     g.setColorAt(0, QColor(0xb0, 0x74, 0x3c));
     g.setColorAt(1, QColor(0x8a, 0x55, 0x26));
     p.setBrush(g);
-    QPainterPath door;
-    door.moveTo(8, 6);
-    door.lineTo(21, 10);
-    door.lineTo(21, 45);
-    door.lineTo(8, 42);
-    door.closeSubpath();
+    QPainterPath door = polygonPath({{8, 6}, {21, 10}, {21, 45}, {8, 42}});
     p.drawPath(door);
     p.setBrush(QColor(0xff, 0xd5, 0x4f));
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(18, 27), 1.6, 1.6);
-    QPainterPath arrow;
-    arrow.moveTo(26, 21);
-    arrow.lineTo(35, 21);
-    arrow.lineTo(35, 15);
-    arrow.lineTo(45, 25);
-    arrow.lineTo(35, 35);
-    arrow.lineTo(35, 29);
-    arrow.lineTo(26, 29);
-    arrow.closeSubpath();
+    QPainterPath arrow = polygonPath({{26, 21}, {35, 21}, {35, 15}, {45, 25}, {35, 35}, {35, 29}, {26, 29}});
     p.setPen(outline(QColor(0x8e, 0x1b, 0x1b)));
     p.setBrush(QColor(0xe0, 0x3c, 0x31));
     p.drawPath(arrow);
