@@ -75,9 +75,11 @@ void Exec(QSqlDatabase &db, const QString &sql, const QString &what)
     ExecBound(db, sql, QVariantList(), what);
 }
 
-void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
+namespace {
+
+// Prepares, binds and runs the statement on q; a failure raises with what was being done.
+void RunPrepared(QSqlQuery &q, const QString &sql, const QVariantList &values, const QString &what)
 {
-    QSqlQuery q(db);
     if (!q.prepare(sql))
         Fail(what.isEmpty() ? sql : what, q.lastError());
     for (int i = 0; i < values.size(); ++i)
@@ -86,16 +88,19 @@ void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values,
         Fail(what.isEmpty() ? sql : what, q.lastError());
 }
 
+} // namespace
+
+void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
+{
+    QSqlQuery q(db);
+    RunPrepared(q, sql, values, what);
+}
+
 QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        Fail(what.isEmpty() ? sql : what, q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        Fail(what.isEmpty() ? sql : what, q.lastError());
+    RunPrepared(q, sql, values, what);
     QVector<QVariantList> out;
     const int n = q.record().count();
     while (q.next()) {
