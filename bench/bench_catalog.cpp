@@ -1,4 +1,5 @@
 // Creating and verifying the catalogue, and compacting one of 100,000 movies.
+#include "bench/BenchSupport.h"
 #include "bench/CatalogGenerator.h"
 #include "catalog_builder/CFormat.h"
 
@@ -108,17 +109,5 @@ int main(int argc, char **argv)
     g_root = &root;
     // The builder's log lines stay in the scratch folder.
     qputenv("VONDREL_HOME", QFile::encodeName(root.path()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    // Anything the builder had to report.
-    QFile log(root.filePath(QStringLiteral("Log.dat")));
-    if (log.open(QIODevice::ReadOnly)) {
-        const QByteArray text = log.readAll();
-        if (text.contains("ERROR") || text.contains("WARNING"))
-            std::fprintf(stderr, "Run log:\n%s", text.constData());
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, root.filePath(QStringLiteral("Log.dat")));
 }

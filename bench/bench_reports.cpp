@@ -5,7 +5,7 @@
 // memory is the generator's alone), or taken from $VN_BENCH_CATALOGUE when that names a
 // folder holding a Vondrel.mdb. Peak memory is the resident high-water mark of the process,
 // reset before each measured run.
-#include "bench/CatalogGenerator.h"
+#include "bench/BenchSupport.h"
 #include "report_generator/CXMLReport.h"
 
 #include <benchmark/benchmark.h>
@@ -14,44 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
 QTemporaryDir *g_root = nullptr;
-
-QString generated(int movies)
-{
-    static std::map<int, QString> folders;
-    if (auto it = folders.find(movies); it != folders.end())
-        return it->second;
-    QString folder = qEnvironmentVariable("VN_BENCH_CATALOGUE");
-    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
-        folder = g_root->filePath(QStringLiteral("catalogue-%1").arg(movies));
-        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vn_gencatalog");
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (QFileInfo::exists(tool)) {
-            gen.start(tool, {folder, QString::number(movies), QStringLiteral("1")});
-            if (!gen.waitForFinished(-1) || gen.exitCode() != 0) {
-                std::fprintf(stderr, "vn_gencatalog failed for %d movies\n", movies);
-                std::exit(1);
-            }
-        } else {
-            QString error;
-            if (!GenerateCatalog(folder, movies, 1, &error)) {
-                std::fprintf(stderr, "generating %d movies failed: %s\n", movies, qPrintable(error));
-                std::exit(1);
-            }
-        }
-    }
-    return folders.emplace(movies, folder).first->second;
-}
 
 // The process's resident high-water mark starts again from what it holds now.
 void resetPeakMemory()
@@ -75,7 +45,12 @@ double peakMemoryMB()
 
 void useCatalogue(int movies)
 {
-    const QString folder = generated(movies);
+    QString error;
+    const QString folder = BenchCatalogue(g_root->path(), movies, &error);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::exit(1);
+    }
     qputenv("VONDREL_HOME", QFile::encodeName(folder));
 }
 
@@ -192,17 +167,5 @@ int main(int argc, char **argv)
     if (!root.isValid())
         return 1;
     g_root = &root;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    // Anything the report generator had to report.
-    QFile log(QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Log.dat"));
-    if (log.open(QIODevice::ReadOnly)) {
-        const QByteArray text = log.readAll();
-        if (text.contains("ERROR") || text.contains("WARNING"))
-            std::fprintf(stderr, "Run log:\n%s", text.constData());
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Log.dat"));
 }

@@ -13,6 +13,7 @@
 // The catalogue is made by vn_gencatalog, or taken from $VN_BENCH_CATALOGUE when that
 // names a folder holding a Vondrel.mdb; either way the runs use a copy of it. Settings go
 // to a scratch folder, never to the user's own.
+#include "bench/BenchSupport.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/MainWindowLink.h"
@@ -210,18 +211,9 @@ bool prepareCatalogue(QString *error)
     static bool done = false;
     if (done)
         return true;
-    QString source = qEnvironmentVariable("VN_BENCH_CATALOGUE");
-    if (source.isEmpty() || !QFileInfo::exists(source + QStringLiteral("/Vondrel.mdb"))) {
-        source = g_root->filePath(QStringLiteral("generated"));
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::ForwardedChannels);
-        gen.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_gencatalog"),
-                  {source, QString::number(kMovies), QStringLiteral("1")});
-        if (!gen.waitForFinished(-1) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0) {
-            *error = QStringLiteral("vn_gencatalog failed");
-            return false;
-        }
-    }
+    const QString source = BenchCatalogue(g_root->path(), kMovies, error);
+    if (source.isEmpty())
+        return false;
     QDir().mkpath(home());
     if (!QFile::copy(source + QStringLiteral("/Vondrel.mdb"), home() + QStringLiteral("/Vondrel.mdb"))) {
         *error = QStringLiteral("cannot copy the catalogue from ") + source;
@@ -343,16 +335,5 @@ int main(int argc, char **argv)
     // The children inherit the scratch application folder.
     qputenv("VONDREL_HOME", QFile::encodeName(home()));
     InstallMainWindow();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    QFile log(home() + QStringLiteral("/Log.dat"));
-    if (log.open(QIODevice::ReadOnly)) {
-        const QByteArray text = log.readAll();
-        if (text.contains("ERROR") || text.contains("WARNING"))
-            std::fprintf(stderr, "Run log:\n%s", text.constData());
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, home() + QStringLiteral("/Log.dat"));
 }

@@ -1,0 +1,47 @@
+#include "bench/BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+#include <map>
+
+QString BenchCatalogue(const QString &scratch, int movies, QString *error)
+{
+    static std::map<int, QString> made;
+    if (auto it = made.find(movies); it != made.end())
+        return it->second;
+    QString folder = qEnvironmentVariable("VN_BENCH_CATALOGUE");
+    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
+        // A separate process, so that its memory never counts against the benchmark.
+        folder = scratch + QStringLiteral("/catalogue-%1").arg(movies);
+        QProcess gen;
+        gen.setProcessChannelMode(QProcess::ForwardedChannels);
+        gen.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_gencatalog"),
+                  {folder, QString::number(movies), QStringLiteral("1")});
+        if (!gen.waitForFinished(-1) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0) {
+            *error = QStringLiteral("vn_gencatalog failed for %1 movies").arg(movies);
+            return QString();
+        }
+    }
+    return made.emplace(movies, folder).first->second;
+}
+
+int RunBenchmarks(int &argc, char **argv, const QString &logPath)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    QFile log(logPath);
+    if (log.open(QIODevice::ReadOnly)) {
+        const QByteArray text = log.readAll();
+        if (text.contains("ERROR") || text.contains("WARNING"))
+            std::fprintf(stderr, "Run log:\n%s", text.constData());
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// What every benchmark program shares: the test catalogue and the run itself.
+#include <QString>
+
+// A folder holding "Vondrel.mdb" with `movies` generated movies: $VN_BENCH_CATALOGUE when
+// that names such a folder, otherwise one made once by vn_gencatalog below `scratch`.
+// Empty, with *error set, when it cannot be had.
+QString BenchCatalogue(const QString &scratch, int movies, QString *error);
+
+// Runs the benchmarks named on the command line; afterwards shows the run log at `logPath`
+// when it holds errors or warnings. The exit code for main().
+int RunBenchmarks(int &argc, char **argv, const QString &logPath);
