@@ -1,7 +1,7 @@
 #include "catalog_builder/CFormat.h"
 
 #include "catalog_builder/BuilderHooks.h"
-#include "catalog_builder/SqlUtil.h"
+#include "catalog/SqlUtil.h"
 #include "core/Database.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace catalog;
 using namespace vnbuilder;
 
 namespace {

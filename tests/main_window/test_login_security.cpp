@@ -1,4 +1,4 @@
-#include "core/AdvancedTextbox.h"
+#include "widgets/AdvancedTextbox.h"
 #include "core/Captions.h"
 #include "core/Database.h"
 #include "core/Globals.h"

@@ -1,4 +1,4 @@
-#include "core/AdvProgressBar.h"
+#include "widgets/AdvProgressBar.h"
 #include "core/Registry.h"
 #include "main_window/SideBar.h"
 #include "platform/Settings.h"
