@@ -87,7 +87,7 @@ void InitializeVariables()
 {
     GlobalState &g = G();
     const QString folder = platform::appFolder();
-    g.CatalogConnectString = MakeConnectString(folder + QStringLiteral("/Vondrel.mdb"));
+    g.CatalogConnectString = folder + QStringLiteral("/Vondrel.mdb");
     g.CurrentLanguage = GetRegText(QStringLiteral("DefaultLang"), QString(), QStringLiteral("en"));
     g.FontList = QStringList{QString()};
     g.RmbrWndPos = number("RmbrWndPos", QString(), 0) != 0;

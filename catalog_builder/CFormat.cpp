@@ -216,7 +216,7 @@ bool RenameReplacing(const QString &from, const QString &to, QString *error)
 
 CFormat::CFormat(const QString &folder)
     : m_folder(folder.isEmpty() ? platform::appFolder() : QDir::cleanPath(folder)),
-      m_connectString(MakeConnectString(m_folder + QStringLiteral("/Vondrel.mdb"))),
+      m_connectString(m_folder + QStringLiteral("/Vondrel.mdb")),
       m_tableDefs(CatalogTables())
 {
     AcquireDBVersion();

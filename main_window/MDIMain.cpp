@@ -674,7 +674,7 @@ void MDIMain::doOpenOtherDB()
                                                             QStringLiteral("Datafiles (*.mdb)"));
     if (file.isEmpty())
         return;
-    const QString connect = MakeConnectString(file);
+    const QString connect = file;
     {
         // Another catalogue is only looked at: it is checked read-only before the browser shows it.
         DbConnection c(connect, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
