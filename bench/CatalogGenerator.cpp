@@ -329,7 +329,7 @@ bool GenerateCatalog(const QString &folder, int movies, quint32 seed, QString *e
             return false;
         }
     }
-    DbConnection c(MakeConnectString(file), DbOpenMode::ReadWrite, QStringLiteral("generator"));
+    DbConnection c(file, DbOpenMode::ReadWrite, QStringLiteral("generator"));
     if (!c.isOpen()) {
         *err = c.errorText();
         return false;

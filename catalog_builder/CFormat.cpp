@@ -1,7 +1,7 @@
 #include "catalog_builder/CFormat.h"
 
 #include "catalog_builder/BuilderHooks.h"
-#include "catalog_builder/SqlUtil.h"
+#include "catalog/SqlUtil.h"
 #include "core/Database.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace catalog;
 using namespace vnbuilder;
 
 namespace {
@@ -215,7 +216,7 @@ bool RenameReplacing(const QString &from, const QString &to, QString *error)
 
 CFormat::CFormat(const QString &folder)
     : m_folder(folder.isEmpty() ? platform::appFolder() : QDir::cleanPath(folder)),
-      m_connectString(MakeConnectString(m_folder + QStringLiteral("/Vondrel.mdb"))),
+      m_connectString(m_folder + QStringLiteral("/Vondrel.mdb")),
       m_tableDefs(CatalogTables())
 {
     AcquireDBVersion();

@@ -2,7 +2,7 @@
 // The catalogue database builder: creates, verifies, upgrades and compacts "Vondrel.mdb".
 // Created for one use and released at once; every call opens and closes its own connections.
 #include "catalog_builder/Export.h"
-#include "catalog_builder/Schema.h"
+#include "catalog/Schema.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -21,7 +21,7 @@ const char *const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 QString catalogConnectString()
 {
     const QString s = G().CatalogConnectString;
-    return s.isEmpty() ? MakeConnectString(CatalogFilePath()) : s;
+    return s.isEmpty() ? CatalogFilePath() : s;
 }
 
 std::function<void()> &structureCheck()

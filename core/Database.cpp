@@ -40,33 +40,16 @@ QString canonical(const QString &file)
 
 } // namespace
 
-QString MakeConnectString(const QString &file)
-{
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file +
-           QStringLiteral(";Persist Security Info=False");
-}
-
-QString DataSourceOf(const QString &connectString)
-{
-    static const QString key = QStringLiteral("Data Source=");
-    const qsizetype at = connectString.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return connectString;
-    const qsizetype start = at + key.size();
-    const qsizetype end = connectString.indexOf(QLatin1Char(';'), start);
-    return end < 0 ? connectString.mid(start) : connectString.mid(start, end - start);
-}
-
 QString CatalogFilePath()
 {
     const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
     return folder + QStringLiteral("/Vondrel.mdb");
 }
 
-DbConnection::DbConnection(const QString &connectString, DbOpenMode mode, const QString &owner)
+DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &owner)
 {
     static QAtomicInt counter;
-    m_file = DataSourceOf(connectString);
+    m_file = file;
     m_name = QStringLiteral("vn-%1-%2").arg(owner.isEmpty() ? QStringLiteral("db") : owner).arg(counter.fetchAndAddRelaxed(1));
 
     if (m_file.isEmpty()) {

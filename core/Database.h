@@ -14,18 +14,12 @@ enum class DbOpenMode {
     Create,     // created when missing (the catalogue builder only)
 };
 
-// "Provider=...;Data Source=<file>;Persist Security Info=False", as the program names
-// its databases.
-VN_CORE_EXPORT QString MakeConnectString(const QString &file);
-// The file a connection text names ("Data Source=" up to the next ";"); the text itself
-// when it names none.
-VN_CORE_EXPORT QString DataSourceOf(const QString &connectString);
 // The catalogue's file: AppFolder + "/Vondrel.mdb".
 VN_CORE_EXPORT QString CatalogFilePath();
 
 class VN_CORE_EXPORT DbConnection {
 public:
-    explicit DbConnection(const QString &connectString, DbOpenMode mode = DbOpenMode::ReadWrite,
+    explicit DbConnection(const QString &file, DbOpenMode mode = DbOpenMode::ReadWrite,
                           const QString &owner = QString());
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;

@@ -70,3 +70,13 @@ void MarkFormLoaded(QWidget *form, bool loaded)
     if (form)
         form->setProperty("vnLoaded", loaded);
 }
+
+void ReleaseGlobals()
+{
+    GlobalState &g = G();
+    for (auto *table : {&g.MenuCaptions, &g.FormCaptions, &g.ButtonCaptions})
+        for (QString &entry : *table)
+            entry.clear();
+    g.InstalledLanguages.clear();
+    g.HelpFile.clear();
+}

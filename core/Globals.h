@@ -71,6 +71,8 @@ struct GlobalState {
 VN_CORE_EXPORT GlobalState &G();
 // Back to the values at launch (tests).
 VN_CORE_EXPORT void ResetGlobalState();
+// Empties the caption tables, the language list and the help file at shut-down.
+VN_CORE_EXPORT void ReleaseGlobals();
 
 // Caption entries; an index outside the table gives the empty text.
 VN_CORE_EXPORT QString MenuCaption(int i);

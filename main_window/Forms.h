@@ -4,7 +4,7 @@
 // built yet are stand-ins (StandIns.cpp): when a window is built, its function moves from
 // there into the window's own file.
 #include "core/Globals.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,16 +1,15 @@
 #include "main_window/MDIMain.h"
 
 #include "catalog_builder/CFormat.h"
-#include "catalog_builder/Schema.h"
-#include "core/AdvProgressBar.h"
+#include "catalog/Schema.h"
+#include "widgets/AdvProgressBar.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
-#include "core/WindowRoutines.h"
-#include "core/startup/Startup.h"
+#include "widgets/WindowRoutines.h"
 #include "list_editor/ListEditorAccess.h"
 #include "main_window/Forms.h"
 #include "main_window/Icons.h"
@@ -675,7 +674,7 @@ void MDIMain::doOpenOtherDB()
                                                             QStringLiteral("Datafiles (*.mdb)"));
     if (file.isEmpty())
         return;
-    const QString connect = MakeConnectString(file);
+    const QString connect = file;
     {
         // Another catalogue is only looked at: it is checked read-only before the browser shows it.
         DbConnection c(connect, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));

@@ -6,7 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "main_window/MDIMain.h"
 #include "platform/MessageBox.h"
 

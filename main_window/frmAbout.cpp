@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"

@@ -4,7 +4,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"

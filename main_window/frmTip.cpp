@@ -4,7 +4,7 @@
 #include "core/MainWindowLink.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"

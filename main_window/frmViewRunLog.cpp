@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"

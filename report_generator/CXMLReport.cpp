@@ -41,7 +41,7 @@ CXMLReport::CXMLReport()
 {
     try {
         m_appFolder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-        m_CatalogConnectString = MakeConnectString(m_appFolder + QStringLiteral("/Vondrel.mdb"));
+        m_CatalogConnectString = m_appFolder + QStringLiteral("/Vondrel.mdb");
 
         m_BodyBackColor = readColour("BodyBackColor", 0xEEEEEE);
         m_BodyForeColor = readColour("BodyForeColor", 0x222222);

@@ -47,7 +47,7 @@ protected:
     // Runs statements on the catalogue; false (and the error in `error`) when one fails.
     bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr, bool foreignKeys = true)
     {
-        DbConnection c(MakeConnectString(mdb()), DbOpenMode::ReadWrite, QStringLiteral("test"));
+        DbConnection c(mdb(), DbOpenMode::ReadWrite, QStringLiteral("test"));
         if (!c.isOpen()) {
             if (error)
                 *error = c.errorText();
@@ -77,7 +77,7 @@ protected:
     QVector<QVariantList> rows(const QString &sql, const QVariantList &values = {})
     {
         QVector<QVariantList> out;
-        DbConnection c(MakeConnectString(mdb()), DbOpenMode::ReadOnly, QStringLiteral("test"));
+        DbConnection c(mdb(), DbOpenMode::ReadOnly, QStringLiteral("test"));
         EXPECT_TRUE(c.isOpen()) << c.errorText().toStdString();
         QSqlQuery q(c.db());
         q.prepare(sql);

@@ -1,8 +1,8 @@
 // Start-up with the real builder: an empty application folder gets the full catalogue, the
 // user is asked to look at the default entries, and a second start creates nothing.
 #include "core/Globals.h"
-#include "core/startup/Startup.h"
-#include "core/startup/frmSplash.h"
+#include "app/Startup.h"
+#include "app/frmSplash.h"
 #include "platform/MessageBox.h"
 #include "tests/catalog_builder/BuilderFixture.h"
 

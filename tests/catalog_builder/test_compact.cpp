@@ -23,7 +23,7 @@ TEST_F(BuilderTest, CreateDbMakesAnEmptyFileOnlyWhereNoneIsOrWhenAsked)
 
     {
         // Never deleted under a connection that uses it.
-        DbConnection open(MakeConnectString(mdb()), DbOpenMode::ReadOnly, QStringLiteral("browser"));
+        DbConnection open(mdb(), DbOpenMode::ReadOnly, QStringLiteral("browser"));
         EXPECT_FALSE(CFormat().CreateDB(true));
         EXPECT_EQ(readFile(QStringLiteral("Vondrel.mdb")), full);
         const QStringList errors = logLines(QStringLiteral("ERROR"));
@@ -95,7 +95,7 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
     const Case cases[] = {
         {"a window holds a connection",
          [&] {
-             DbConnection browser(MakeConnectString(mdb()), DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
+             DbConnection browser(mdb(), DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
              compact();
          },
          "in use (frmViewListing)"},

@@ -201,7 +201,7 @@ TEST_F(BuilderTest, StoredQueriesGiveTheirResults)
             rt = &q;
     ASSERT_TRUE(rt && rt->Parameterised);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'RunningTimes'")).toInt(), 0);
-    DbConnection c(MakeConnectString(mdb()), DbOpenMode::ReadOnly);
+    DbConnection c(mdb(), DbOpenMode::ReadOnly);
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.prepare(rt->Select));
     q.bindValue(QStringLiteral(":startTime"), QStringLiteral("1:00"));

@@ -37,7 +37,7 @@ protected:
     {
         Env::SetUp();
         G().AppFolder = home();
-        G().CatalogConnectString = MakeConnectString(CatalogFilePath());
+        G().CatalogConnectString = CatalogFilePath();
     }
     // The columns these routines read, as the catalogue declares them.
     void makeCatalogue()

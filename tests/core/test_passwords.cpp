@@ -112,7 +112,7 @@ TEST_F(PasswordTest, OldTextHoldingNulSurvivesTheCatalogueAndStillMatches)
     ASSERT_TRUE(stored.contains(QChar(0)));
     const QString file = path(QStringLiteral("Vondrel.mdb"));
     {
-        DbConnection c(MakeConnectString(file), DbOpenMode::Create);
+        DbConnection c(file, DbOpenMode::Create);
         QSqlQuery q(c.db());
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Security(LoginID TEXT(50) COLLATE NOCASE PRIMARY KEY, "
                                           "Password TEXT(128) COLLATE NOCASE, Permissions NUMERIC)")));
@@ -120,7 +120,7 @@ TEST_F(PasswordTest, OldTextHoldingNulSurvivesTheCatalogueAndStillMatches)
         q.addBindValue(stored);
         ASSERT_TRUE(q.exec());
     }
-    DbConnection c(MakeConnectString(file), DbOpenMode::ReadOnly);
+    DbConnection c(file, DbOpenMode::ReadOnly);
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT Password FROM Security")) && q.next());
     const QString back = q.value(0).toString();
@@ -228,7 +228,7 @@ TEST_F(PasswordTest, LimitsComeFromTheDeclaredColumnSizes)
     };
     int n = 0;
     for (const Case &c : cases) {
-        DbConnection db(MakeConnectString(path(QStringLiteral("l%1.mdb").arg(n++))), DbOpenMode::Create);
+        DbConnection db(path(QStringLiteral("l%1.mdb").arg(n++)), DbOpenMode::Create);
         QSqlQuery q(db.db());
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Security(LoginID %1 PRIMARY KEY, Password %2, Permissions NUMERIC)")
                                .arg(QLatin1String(c.loginType), QLatin1String(c.passwordType))));
@@ -237,7 +237,7 @@ TEST_F(PasswordTest, LimitsComeFromTheDeclaredColumnSizes)
         EXPECT_EQ(limits.loginId, c.loginId) << c.loginType;
         EXPECT_EQ(limits.password, c.password) << c.passwordType;
     }
-    DbConnection empty(MakeConnectString(path(QStringLiteral("none.mdb"))), DbOpenMode::Create);
+    DbConnection empty(path(QStringLiteral("none.mdb")), DbOpenMode::Create);
     SecurityLimits limits;
     QString error;
     EXPECT_FALSE(ReadSecurityLimits(empty.db(), limits, &error));

@@ -37,7 +37,7 @@ protected:
         compactResult = true;
         chosenFile.clear();
         G().AppFolder = home();
-        G().CatalogConnectString = MakeConnectString(path(QStringLiteral("Vondrel.mdb")));
+        G().CatalogConnectString = path(QStringLiteral("Vondrel.mdb"));
         G().StartTime = QDateTime::currentDateTime().addSecs(-60);
         createCatalogue();
         SetLoginWindow([this] {

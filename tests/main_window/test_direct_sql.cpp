@@ -19,12 +19,12 @@ protected:
     {
         AdminEnv::SetUp();
         file = path(QStringLiteral("Vondrel.mdb"));
-        DbConnection c(MakeConnectString(file), DbOpenMode::Create);
+        DbConnection c(file, DbOpenMode::Create);
         ASSERT_TRUE(c.isOpen());
         QSqlQuery q(c.db());
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT, Status INTEGER)")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES ('Alpha', 1), ('Beta', 1), ('Gamma', 0)")));
-        G().CatalogConnectString = MakeConnectString(file);
+        G().CatalogConnectString = file;
     }
 
     frmDirectSQL *open()
@@ -40,7 +40,7 @@ protected:
     // The titles as another connection sees them.
     QStringList titles()
     {
-        DbConnection c(MakeConnectString(file), DbOpenMode::ReadOnly);
+        DbConnection c(file, DbOpenMode::ReadOnly);
         QSqlQuery q(c.db());
         QStringList out;
         if (q.exec(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")))
@@ -180,7 +180,7 @@ TEST_F(DirectSqlTest, HoldsOneConnectionFromLoadToClose)
 
 TEST_F(DirectSqlTest, MissingCatalogueIsLoggedAndEveryCommandFailsClearly)
 {
-    G().CatalogConnectString = MakeConnectString(path(QStringLiteral("gone.mdb")));
+    G().CatalogConnectString = path(QStringLiteral("gone.mdb"));
     frmDirectSQL *f = open();
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->hasConnection());

@@ -1,6 +1,6 @@
 #include "tests/main_window/AdminTestSupport.h"
 
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "main_window/frmAbout.h"
 #include "main_window/frmTip.h"
 #include "platform/Folders.h"

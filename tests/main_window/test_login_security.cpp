@@ -1,4 +1,4 @@
-#include "core/AdvancedTextbox.h"
+#include "widgets/AdvancedTextbox.h"
 #include "core/Captions.h"
 #include "core/Database.h"
 #include "core/Globals.h"
@@ -46,7 +46,7 @@ protected:
     {
         Env::SetUp();
         G().AppFolder = home();
-        G().CatalogConnectString = MakeConnectString(path(QStringLiteral("Vondrel.mdb")));
+        G().CatalogConnectString = path(QStringLiteral("Vondrel.mdb"));
         LoadLanguage();
         DbConnection c(G().CatalogConnectString, DbOpenMode::Create);
         QSqlQuery q(c.db());

@@ -1,4 +1,4 @@
-#include "core/AdvProgressBar.h"
+#include "widgets/AdvProgressBar.h"
 #include "core/Registry.h"
 #include "main_window/SideBar.h"
 #include "platform/Settings.h"
@@ -611,7 +611,7 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     EXPECT_TRUE(answers->asked().empty());
     ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
     EXPECT_EQ(FindForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
-              MakeConnectString(chosenFile));
+              chosenFile);
     EXPECT_EQ(G().CatalogConnectString, own);
     EXPECT_EQ(DbConnection::openCount(), 0);
 }

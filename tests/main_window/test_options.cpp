@@ -31,7 +31,7 @@ protected:
     void makeCatalogue(const QStringList &users)
     {
         const QString file = path(QStringLiteral("Vondrel.mdb"));
-        DbConnection c(MakeConnectString(file), DbOpenMode::Create);
+        DbConnection c(file, DbOpenMode::Create);
         ASSERT_TRUE(c.isOpen());
         QSqlQuery q(c.db());
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Security (LoginID TEXT PRIMARY KEY, Password TEXT, Permissions INTEGER)")));
@@ -40,7 +40,7 @@ protected:
             q.addBindValue(u);
             ASSERT_TRUE(q.exec());
         }
-        G().CatalogConnectString = MakeConnectString(file);
+        G().CatalogConnectString = file;
     }
     static void focusOut(QWidget *w)
     {
@@ -210,7 +210,7 @@ TEST_F(OptionsTest, StoredLoginWithoutUsersIsQuestionedWhileLoading)
 
 TEST_F(OptionsTest, UnreadableCatalogueKeepsTheTickAndIsLogged)
 {
-    G().CatalogConnectString = MakeConnectString(path(QStringLiteral("missing.mdb")));
+    G().CatalogConnectString = path(QStringLiteral("missing.mdb"));
     platform::ScriptedAnswerer answers;
     frmOptions *f = open();
     child<QCheckBox>(f, "chkRequireLogin")->setChecked(true);

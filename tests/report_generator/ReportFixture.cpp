@@ -27,7 +27,7 @@ void ReportEnv::addLookup(const QString &table, const QString &value)
 
 void ReportEnv::exec(const QString &sql, const QVariantList &values)
 {
-    DbConnection c(MakeConnectString(path(QStringLiteral("Vondrel.mdb"))), DbOpenMode::ReadWrite, QStringLiteral("test"));
+    DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadWrite, QStringLiteral("test"));
     ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
@@ -49,7 +49,7 @@ qint64 ReportEnv::addMovie(const QVariantMap &columns)
         values << it.value();
     }
     exec(QStringLiteral("INSERT INTO Vondrel(%1) VALUES(%2)").arg(names.join(','), marks.join(',')), values);
-    DbConnection conn(MakeConnectString(path(QStringLiteral("Vondrel.mdb"))), DbOpenMode::ReadOnly, QStringLiteral("test"));
+    DbConnection conn(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
     QSqlQuery q(conn.db());
     q.exec(QStringLiteral("SELECT max(ID) FROM Vondrel"));
     q.next();

@@ -26,7 +26,6 @@ void ResetStartupSteps();
 // arguments after the program name.
 void Main(const QStringList &args);
 void InitializeVariables();
-void ReleaseGlobals();
 void SetSplashStatus(const QString &text);
 // The "debug" switch: the whole command line, lower-cased, is "debug".
 bool IsDebugCommandLine(const QStringList &args);

@@ -4,7 +4,7 @@
 // typed to itself and shows random decoy characters, so the edit control never holds the
 // password; every edit of a password box changes the password and the shown text alike,
 // or is refused.
-#include "core/Export.h"
+#include "widgets/Export.h"
 
 #include <QColor>
 #include <QString>
@@ -16,7 +16,7 @@ class QKeyEvent;
 class QLineEdit;
 class AdvancedTextboxEdit;
 
-class VN_CORE_EXPORT AdvancedTextbox : public QWidget {
+class VN_WIDGETS_EXPORT AdvancedTextbox : public QWidget {
     Q_OBJECT
 public:
     // Mode numbers of TextboxType.

@@ -1,4 +1,4 @@
-#include "core/startup/Startup.h"
+#include "app/Startup.h"
 #include "main_window/MainWindowAccess.h"
 
 #include <QApplication>

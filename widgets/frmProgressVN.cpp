@@ -1,4 +1,4 @@
-#include "core/frmProgressVN.h"
+#include "widgets/frmProgressVN.h"
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"

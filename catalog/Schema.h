@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue's schema, defined once: tables with their columns in order, seed rows,
 // foreign keys, indexes and stored queries. Other parts read names and sizes from here.
-#include "catalog_builder/Export.h"
+#include "catalog/Export.h"
 
 #include <QString>
 #include <QVector>
@@ -55,15 +55,15 @@ struct StoredQuery {
 };
 
 // The 25 tables in creation order (lists before the tables that refer to them).
-VN_BUILDER_EXPORT const QVector<TableDef> &CatalogTables();
+VN_CATALOG_EXPORT const QVector<TableDef> &CatalogTables();
 // The definition of one table by name (case-insensitive); nullptr when unknown.
-VN_BUILDER_EXPORT const TableDef *CatalogTable(const QString &name);
+VN_CATALOG_EXPORT const TableDef *CatalogTable(const QString &name);
 // The thirteen lookup constraints of Vondrel, in the order they are added.
-VN_BUILDER_EXPORT const QVector<ForeignKeyDef> &LookupMatches();
+VN_CATALOG_EXPORT const QVector<ForeignKeyDef> &LookupMatches();
 // The ten stored queries in creation order.
-VN_BUILDER_EXPORT const QVector<StoredQuery> &StoredQueries();
+VN_CATALOG_EXPORT const QVector<StoredQuery> &StoredQueries();
 // The size n of a "TEXT(n)" column, 0 for other columns or unknown names.
-VN_BUILDER_EXPORT int TextColumnSize(const QString &table, const QString &column);
+VN_CATALOG_EXPORT int TextColumnSize(const QString &table, const QString &column);
 
 // Translation of a definition's type text into a SQLite column definition.
 struct SqlTypeSpec {
@@ -77,7 +77,7 @@ struct SqlTypeSpec {
     bool unique = false;
     bool primaryKey = false;
 };
-VN_BUILDER_EXPORT SqlTypeSpec ParseDataType(const QString &dataType);
+VN_CATALOG_EXPORT SqlTypeSpec ParseDataType(const QString &dataType);
 // "TEXT(50) COLLATE NOCASE PRIMARY KEY NOT NULL", "INTEGER NOT NULL DEFAULT -1" ...
-VN_BUILDER_EXPORT QString SqlColumnType(const SqlTypeSpec &spec);
-VN_BUILDER_EXPORT QString SqlColumnType(const QString &dataType);
+VN_CATALOG_EXPORT QString SqlColumnType(const SqlTypeSpec &spec);
+VN_CATALOG_EXPORT QString SqlColumnType(const QString &dataType);

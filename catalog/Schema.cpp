@@ -1,4 +1,4 @@
-#include "catalog_builder/Schema.h"
+#include "catalog/Schema.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -10,7 +10,7 @@
 // closes it, only hidden, so the window object and its public members survive closing
 // and reopening; a window that deletes itself on close (Qt::WA_DeleteOnClose) takes its
 // subwindow along. A child window counts as open while its subwindow is not hidden.
-#include "core/Export.h"
+#include "widgets/Export.h"
 
 #include <QString>
 
@@ -20,44 +20,44 @@ class QWidget;
 // Shows a working window inside the main window: maximised when another child is
 // maximised (or this one was), else at the top-left corner when it is the only child, or
 // brought to the front with all children cascaded. The last step of every window's load.
-VN_CORE_EXPORT void ShowChildForm(QWidget *form);
+VN_WIDGETS_EXPORT void ShowChildForm(QWidget *form);
 // Brings a working window to the front as it stands, arranging nothing; one that is not a
 // child window yet goes where the main window's area puts a new child window.
-VN_CORE_EXPORT void RaiseChildForm(QWidget *form);
+VN_WIDGETS_EXPORT void RaiseChildForm(QWidget *form);
 // Closes a working window together with its subwindow (the window may refuse); a window
 // that is not a child window just closes.
-VN_CORE_EXPORT void CloseChildForm(QWidget *form);
+VN_WIDGETS_EXPORT void CloseChildForm(QWidget *form);
 // The subwindow that holds the form; nullptr while it is not a child window.
-VN_CORE_EXPORT QMdiSubWindow *ChildWindowOf(const QWidget *form);
+VN_WIDGETS_EXPORT QMdiSubWindow *ChildWindowOf(const QWidget *form);
 // True when an open child window is maximised.
-VN_CORE_EXPORT bool IsChildMaximized();
+VN_WIDGETS_EXPORT bool IsChildMaximized();
 // Open child windows whose name is neither the main window's nor the given one.
-VN_CORE_EXPORT qint16 CountChildForms(const QString &formName);
+VN_WIDGETS_EXPORT qint16 CountChildForms(const QString &formName);
 
 enum ChildWindowState : qint32 { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
 // Gives every open child window that state (the Window menu).
-VN_CORE_EXPORT void SetChildWindowState(qint32 state);
+VN_WIDGETS_EXPORT void SetChildWindowState(qint32 state);
 
 // Digits only while typing; pasted text is taken as it comes. Works on any text box.
-VN_CORE_EXPORT void SetNumberStyle(QWidget *textBox, bool on);
+VN_WIDGETS_EXPORT void SetNumberStyle(QWidget *textBox, bool on);
 
 // ApplyFontSettings, then every QPushButton whose dynamic property "tag" is not
 // "NoAutoSize" (any case) is sized to its caption: a preset size by caption, grown to the
 // caption's text width and height. A caption that needs two lines is broken at the blank
 // nearest its middle (compare captions with text().replace('\n', ' ')).
-VN_CORE_EXPORT void SetupForm(QWidget *form);
+VN_WIDGETS_EXPORT void SetupForm(QWidget *form);
 // The user's FontName and FontSize for the window and its controls, except controls whose
 // name contains "Browse" (any case), sliders and web views. For the main window only its
 // picture box "pic".
-VN_CORE_EXPORT void ApplyFontSettings(QWidget *form);
+VN_WIDGETS_EXPORT void ApplyFontSettings(QWidget *form);
 
 // Opens the help file with the desktop's default handler; a file that is missing or that
 // nothing opens is logged and reported. (Context numbers cannot be passed to a default
 // handler, so every topic opens the file's start page.)
-VN_CORE_EXPORT void DisplayHelp(qint32 topic);
+VN_WIDGETS_EXPORT void DisplayHelp(qint32 topic);
 // F1 in the window or any of its controls opens that help topic; a window inside another
 // one that has a topic of its own answers alone.
-VN_CORE_EXPORT void SetHelpContext(QWidget *window, qint32 topic);
+VN_WIDGETS_EXPORT void SetHelpContext(QWidget *window, qint32 topic);
 
 // Minimum sizes: 15 fixed slots, one per resizable window, in twips of the outer window.
 // For a child window the limit applies to its subwindow (also when registered before
@@ -87,18 +87,18 @@ struct MinimumSizeEntry {
     double heightTwips;
 };
 // The fixed table of the program's windows.
-VN_CORE_EXPORT MinimumSizeEntry MinimumSizeTableEntry(int slot);
+VN_WIDGETS_EXPORT MinimumSizeEntry MinimumSizeTableEntry(int slot);
 // Registers the window in its slot and applies the limit. A slot outside 0..14 is ignored.
-VN_CORE_EXPORT void RegisterMinimumSize(int slot, QWidget *window, double minWidthTwips, double minHeightTwips);
+VN_WIDGETS_EXPORT void RegisterMinimumSize(int slot, QWidget *window, double minWidthTwips, double minHeightTwips);
 // The same with the table's measures for that slot.
-VN_CORE_EXPORT void RegisterMinimumSize(int slot, QWidget *window);
+VN_WIDGETS_EXPORT void RegisterMinimumSize(int slot, QWidget *window);
 // Frees the slot when its window closes.
-VN_CORE_EXPORT void ReleaseMinimumSize(int slot);
+VN_WIDGETS_EXPORT void ReleaseMinimumSize(int slot);
 // The window holding the slot, nullptr when free.
-VN_CORE_EXPORT QWidget *MinimumSizeOwner(int slot);
+VN_WIDGETS_EXPORT QWidget *MinimumSizeOwner(int slot);
 
 // Font list of the options window: FontList becomes one empty entry, then every installed
 // font family in the order the system reports them.
-VN_CORE_EXPORT void EnumerateFonts();
+VN_WIDGETS_EXPORT void EnumerateFonts();
 // Stores one face name into FontList (the empty last entry first); returns 1 to go on.
-VN_CORE_EXPORT int EnumFontProc(const QString &faceName);
+VN_WIDGETS_EXPORT int EnumFontProc(const QString &faceName);

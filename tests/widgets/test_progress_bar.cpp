@@ -1,5 +1,5 @@
-#include "core/AdvProgressBar.h"
-#include "core/frmProgressVN.h"
+#include "widgets/AdvProgressBar.h"
+#include "widgets/frmProgressVN.h"
 #include "platform/Twips.h"
 #include "tests/core/FakeMainWindow.h"
 #include "tests/support/TestEnv.h"

@@ -1,7 +1,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "core/startup/Startup.h"
-#include "core/startup/frmSplash.h"
+#include "app/Startup.h"
+#include "app/frmSplash.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "tests/support/TestEnv.h"
@@ -173,9 +173,7 @@ TEST_F(StartupTest, InitializeVariablesReadsEverySetting)
     EXPECT_EQ(g.CurrentLanguage, QStringLiteral("en"));
     EXPECT_EQ(g.BuyLinkTemplate, QStringLiteral("https://shop.example/?q=%TITLE%"));
     EXPECT_EQ(g.AppFolder, home());
-    EXPECT_EQ(g.CatalogConnectString,
-              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + home() +
-                  QStringLiteral("/Vondrel.mdb;Persist Security Info=False"));
+    EXPECT_EQ(g.CatalogConnectString, home() + QStringLiteral("/Vondrel.mdb"));
     EXPECT_EQ(g.MenuCaptions.at(0), QStringLiteral("&File"));
 
     writeFile(QStringLiteral("amazon.dat"), "");

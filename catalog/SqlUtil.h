@@ -1,7 +1,8 @@
 #pragma once
-// Small SQLite helpers of the builder: statements that throw, transactions, schema reads and
-// the rebuild of a table (SQLite can neither alter a column nor add a constraint in place).
-#include "catalog_builder/Schema.h"
+// The one way the program runs SQL: statements that throw a failure, transactions, schema reads
+// and the rebuild of a table (SQLite can neither alter a column nor add a constraint in place).
+#include "catalog/Export.h"
+#include "catalog/Schema.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -10,11 +11,11 @@
 #include <QVariant>
 #include <QVector>
 
-namespace vnbuilder {
+namespace catalog {
 
 // A failed statement: what was being done, the engine's message and whether trying again
 // later can help (the file was locked).
-struct SqlFailure {
+struct VN_CATALOG_EXPORT SqlFailure {
     QString what;
     QString message;
     bool transient = false;
@@ -22,19 +23,19 @@ struct SqlFailure {
     QString text() const { return what.isEmpty() ? message : what + QStringLiteral(": ") + message; }
 };
 
-bool IsTransient(const QSqlError &e);
-[[noreturn]] void Fail(const QString &what, const QSqlError &e);
-[[noreturn]] void Fail(const QString &what, const QString &message, bool transient = false);
+VN_CATALOG_EXPORT bool IsTransient(const QSqlError &e);
+[[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QSqlError &e);
+[[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QString &message, bool transient = false);
 
-void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
-void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());
+VN_CATALOG_EXPORT void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
+VN_CATALOG_EXPORT void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());
 // All rows of a query, read to the end so that no statement stays open.
-QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
+VN_CATALOG_EXPORT QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
                            const QString &what = QString());
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back unless committed. With foreign keys off for the
 // transaction's time (the switch only works outside a transaction).
-class Transaction {
+class VN_CATALOG_EXPORT Transaction {
 public:
     explicit Transaction(QSqlDatabase &db, bool foreignKeysOff = false);
     ~Transaction();
@@ -48,9 +49,9 @@ private:
     bool m_open = false;
 };
 
-bool TableExists(QSqlDatabase &db, const QString &name);
-bool ViewExists(QSqlDatabase &db, const QString &name);
-bool IndexExists(QSqlDatabase &db, const QString &name);
+VN_CATALOG_EXPORT bool TableExists(QSqlDatabase &db, const QString &name);
+VN_CATALOG_EXPORT bool ViewExists(QSqlDatabase &db, const QString &name);
+VN_CATALOG_EXPORT bool IndexExists(QSqlDatabase &db, const QString &name);
 
 struct ExistingColumn {
     QString name;
@@ -60,9 +61,9 @@ struct ExistingColumn {
     bool hasDefault = false;
     int pk = 0;  // position in the primary key, 0 when not part of it
 };
-QVector<ExistingColumn> TableColumns(QSqlDatabase &db, const QString &table);
+VN_CATALOG_EXPORT QVector<ExistingColumn> TableColumns(QSqlDatabase &db, const QString &table);
 // The column is the table's rowid (INTEGER PRIMARY KEY), an auto-number.
-bool IsRowIdAlias(const QVector<ExistingColumn> &columns, const ExistingColumn &c);
+VN_CATALOG_EXPORT bool IsRowIdAlias(const QVector<ExistingColumn> &columns, const ExistingColumn &c);
 
 struct ExistingForeignKey {
     QStringList from;
@@ -70,7 +71,7 @@ struct ExistingForeignKey {
     QStringList to;
     QString onUpdate, onDelete;
 };
-QVector<ExistingForeignKey> ForeignKeys(QSqlDatabase &db, const QString &table);
+VN_CATALOG_EXPORT QVector<ExistingForeignKey> ForeignKeys(QSqlDatabase &db, const QString &table);
 
 struct RebuildSpec {
     QHash<QString, QString> replace;         // lower-case column name -> new type and constraints
@@ -80,6 +81,6 @@ struct RebuildSpec {
 // Rebuilds a table to its definition, keeping every row, its rowid, the other columns as they
 // are, keys, unique constraints, foreign keys, indexes, triggers, views and the auto-number
 // sequence. The caller holds a transaction with foreign keys off.
-void RebuildTable(QSqlDatabase &db, const QString &table, const RebuildSpec &spec);
+VN_CATALOG_EXPORT void RebuildTable(QSqlDatabase &db, const QString &table, const RebuildSpec &spec);
 
-} // namespace vnbuilder
+} // namespace catalog

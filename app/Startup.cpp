@@ -1,4 +1,4 @@
-#include "core/startup/Startup.h"
+#include "app/Startup.h"
 
 #include "catalog_builder/CFormat.h"
 #include "core/Captions.h"
@@ -10,7 +10,7 @@
 #include "core/MainWindowLink.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
-#include "core/startup/frmSplash.h"
+#include "app/frmSplash.h"
 #include "list_editor/ListEditorAccess.h"
 #include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
@@ -87,7 +87,7 @@ void InitializeVariables()
 {
     GlobalState &g = G();
     const QString folder = platform::appFolder();
-    g.CatalogConnectString = MakeConnectString(folder + QStringLiteral("/Vondrel.mdb"));
+    g.CatalogConnectString = folder + QStringLiteral("/Vondrel.mdb");
     g.CurrentLanguage = GetRegText(QStringLiteral("DefaultLang"), QString(), QStringLiteral("en"));
     g.FontList = QStringList{QString()};
     g.RmbrWndPos = number("RmbrWndPos", QString(), 0) != 0;
@@ -117,16 +117,6 @@ void InitializeVariables()
     QStringList lines;
     if (QFileInfo::exists(amazon) && platform::readLines(amazon, lines) && !lines.isEmpty())
         g.BuyLinkTemplate = lines.first();
-}
-
-void ReleaseGlobals()
-{
-    GlobalState &g = G();
-    for (auto *table : {&g.MenuCaptions, &g.FormCaptions, &g.ButtonCaptions})
-        for (QString &entry : *table)
-            entry.clear();
-    g.InstalledLanguages.clear();
-    g.HelpFile.clear();
 }
 
 void Main(const QStringList &args)

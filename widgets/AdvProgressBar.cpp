@@ -1,4 +1,4 @@
-#include "core/AdvProgressBar.h"
+#include "widgets/AdvProgressBar.h"
 
 #include <QEvent>
 #include <QMouseEvent>

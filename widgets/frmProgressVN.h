@@ -1,14 +1,14 @@
 #pragma once
 // A small window above all others with two progress bars. It tells the main window
 // through its property "ProgressShowing" while it is shown.
-#include "core/Export.h"
+#include "widgets/Export.h"
 
 #include <QTimer>
 #include <QWidget>
 
 class QProgressBar;
 
-class VN_CORE_EXPORT frmProgressVN : public QWidget {
+class VN_WIDGETS_EXPORT frmProgressVN : public QWidget {
     Q_OBJECT
 public:
     explicit frmProgressVN(QWidget *parent = nullptr);

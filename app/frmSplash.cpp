@@ -1,4 +1,4 @@
-#include "core/startup/frmSplash.h"
+#include "app/frmSplash.h"
 
 #include "core/Globals.h"
 

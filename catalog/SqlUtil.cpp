@@ -1,11 +1,11 @@
-#include "catalog_builder/SqlUtil.h"
+#include "catalog/SqlUtil.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace vnbuilder {
+namespace catalog {
 
 namespace {
 
@@ -342,4 +342,4 @@ void RebuildTable(QSqlDatabase &db, const QString &table, const RebuildSpec &spe
     }
 }
 
-} // namespace vnbuilder
+} // namespace catalog

@@ -1,5 +1,5 @@
 #include "core/Globals.h"
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "tests/core/FakeMainWindow.h"

@@ -1,4 +1,4 @@
-#include "core/AdvancedTextbox.h"
+#include "widgets/AdvancedTextbox.h"
 
 #include "core/PasswordStore.h"
 #include "platform/Twips.h"

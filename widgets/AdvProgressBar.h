@@ -2,12 +2,12 @@
 // A horizontal progress bar, plain or as a blue gradient, that can lie over one panel of
 // its host window's status bar (the QStatusBar named "sb"; its panels are the widgets
 // added to it, in the order they were added, counted from 1).
-#include "core/Export.h"
+#include "widgets/Export.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class VN_CORE_EXPORT AdvProgressBar : public QWidget {
+class VN_WIDGETS_EXPORT AdvProgressBar : public QWidget {
     Q_OBJECT
     Q_PROPERTY(float Value READ Value WRITE setValue)
     Q_PROPERTY(float Min READ Min WRITE setMin)

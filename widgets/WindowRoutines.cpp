@@ -1,4 +1,4 @@
-#include "core/WindowRoutines.h"
+#include "widgets/WindowRoutines.h"
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
