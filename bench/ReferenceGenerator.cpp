@@ -156,7 +156,7 @@ bool GenerateReferenceDb(const QString &file, int movies, quint32 seed, QString 
         *error = QStringLiteral("\"%1\" could not be replaced.").arg(file);
         return false;
     }
-    DbConnection conn(MakeConnectString(file), DbOpenMode::Create, QStringLiteral("refgen"));
+    DbConnection conn(file, DbOpenMode::Create, QStringLiteral("refgen"));
     if (!conn.isOpen()) {
         *error = conn.errorText();
         return false;

@@ -90,7 +90,7 @@ public:
     bool start(QString *error)
     {
         if (!m_opt.refdb.isEmpty()) {
-            m_db = std::make_unique<DbConnection>(MakeConnectString(m_opt.refdb), DbOpenMode::ReadOnly,
+            m_db = std::make_unique<DbConnection>(m_opt.refdb, DbOpenMode::ReadOnly,
                                                   QStringLiteral("lookupserver"));
             if (!m_db->isOpen()) {
                 *error = m_db->errorText();

@@ -236,7 +236,7 @@ CSearch::CSearch() : m_http(std::make_unique<LookupHttp>())
 {
     try {
         const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-        m_ReferenceConnectString = MakeConnectString(folder + QStringLiteral("/lvndb.mdb"));
+        m_ReferenceConnectString = folder + QStringLiteral("/lvndb.mdb");
     } catch (const std::exception &e) {
         m_ReferenceConnectString.clear();
         RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
@@ -410,7 +410,7 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                                    QStringLiteral("Vondrel - Missing Info"), platform::MsgIcon::Information);
         return MovieData::blank();
     }
-    const QString file = DataSourceOf(m_ReferenceConnectString);
+    const QString &file = m_ReferenceConnectString;
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         platform::MessageBox::show(QStringLiteral("You need to download the local copy!"),
                                    QStringLiteral("Vondrel - Download"), platform::MsgIcon::Information);

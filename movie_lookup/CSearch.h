@@ -28,6 +28,7 @@ public:
     // False for exactly "0" and for any text holding an f (either case); otherwise true.
     static bool TextToBoolean(const QString &text);
 
+    // The reference database's file: the application folder + "/lvndb.mdb".
     QString ReferenceConnectString() const { return m_ReferenceConnectString; }
 
     // The list of found records and the chosen position of the lookup in progress, shared

@@ -108,7 +108,7 @@ void LookupTest::makeReferenceDb(int movies, const std::function<void(QSqlDataba
     QString error;
     ASSERT_TRUE(GenerateReferenceDb(file, movies, 7, &error)) << error.toStdString();
     if (prepare) {
-        DbConnection conn(MakeConnectString(file), DbOpenMode::ReadWrite, QStringLiteral("test"));
+        DbConnection conn(file, DbOpenMode::ReadWrite, QStringLiteral("test"));
         ASSERT_TRUE(conn.isOpen()) << conn.errorText().toStdString();
         prepare(conn.db());
     }
