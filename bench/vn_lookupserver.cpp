@@ -4,7 +4,8 @@
 //                   [--port N] [--lifetime SECONDS]
 //
 // Listens on 127.0.0.1 (port 0, the default, takes a free one) and prints
-// "vn_lookupserver: listening on http://127.0.0.1:PORT" once it does. Answers:
+// "vn_lookupserver: listening on http://127.0.0.1:PORT" once it does, and a line for every
+// connection it accepts. Answers:
 // - POST /prog/retrieve.phtml (form fields title, upc): the movies of the reference
 //   database FILE whose title contains the title (any case) and whose UPC equals the UPC,
 //   as an XML document of <movie> elements (at most 50); "No Titles Found." when none
@@ -106,6 +107,8 @@ public:
         }
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                std::printf("vn_lookupserver: connection %d\n", ++m_connections);
+                std::fflush(stdout);
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
                 connect(s, &QTcpSocket::disconnected, this, [this, s] {
                     m_buffers.remove(s);
@@ -302,6 +305,7 @@ private:
     std::unique_ptr<DbConnection> m_db;
     QFile m_record;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_connections = 0;
 };
 
 int usage()
