@@ -124,9 +124,7 @@ void frmSelectMovie::lstMovies_Click(int row)
 void frmSelectMovie::cmdImport_Click()
 {
     m_selected = lstMovies->currentRow();
-    const int chosen = m_selected;
     accept();
-    m_selected = chosen;
 }
 
 void frmSelectMovie::cmdCancel_Click()
