@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -180,11 +179,8 @@ bool MDIMain::commandAllowed(Command c)
 void MDIMain::bringToFront(const QString &formName)
 {
     // The loaded one: a window that just closed may wait for deletion under the same name.
-    QWidget *w = nullptr;
-    for (QWidget *candidate : QApplication::allWidgets())
-        if (candidate->objectName() == formName && candidate->property("vnLoaded").toBool() && candidate->isVisible())
-            w = candidate;
-    if (!w)
+    QWidget *w = LoadedForm(formName);
+    if (!w || !w->isVisible())
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
         m_mdi->setActiveSubWindow(sub);
@@ -319,9 +315,7 @@ void MDIMain::doClearRunLog()
     if (IsFormLoaded(QStringLiteral("frmViewRunLog")) &&
         ask(QStringLiteral("The old run log is currently open... do you wish to clear the display?"),
             QStringLiteral("Vondrel - Update Display"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes)
-        if (QWidget *viewer = FindForm(QStringLiteral("frmViewRunLog")))
-            if (auto *txt = viewer->findChild<QPlainTextEdit *>(QStringLiteral("txt")))
-                txt->clear();
+        ClearRunLogDisplay();
 }
 
 void MDIMain::doShowTips()
@@ -397,7 +391,7 @@ bool MDIMain::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && m_progressShowing) {
         // The progress window goes back on top without taking the focus.
-        if (QWidget *progress = FindForm(QStringLiteral("frmProgressVN")); progress && progress->isWindow()) {
+        if (QWidget *progress = LoadedForm(QStringLiteral("frmProgressVN")); progress && progress->isWindow()) {
             progress->setAttribute(Qt::WA_ShowWithoutActivating);
             if (!(progress->windowFlags() & Qt::WindowStaysOnTopHint))
                 progress->setWindowFlag(Qt::WindowStaysOnTopHint, true);

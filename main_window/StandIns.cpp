@@ -10,7 +10,6 @@
 #include "main_window/MDIMain.h"
 #include "platform/MessageBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -47,7 +46,7 @@ private:
 
 StandInForm *standIn(const QString &name, const QString &title)
 {
-    if (auto *w = dynamic_cast<StandInForm *>(FindForm(name))) {
+    if (auto *w = dynamic_cast<StandInForm *>(KnownForm(name))) {
         MarkFormLoaded(w, true);
         ShowChildForm(w);
         return w;
@@ -70,15 +69,6 @@ void notYet(const QString &what)
 void ShowStandInForm(const QString &name, const QString &title)
 {
     standIn(name, title);
-}
-
-QWidget *FindForm(const QString &name)
-{
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
 }
 
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }

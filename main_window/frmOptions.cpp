@@ -50,10 +50,9 @@ QPointer<frmOptions> g_options;
 // The new font goes to every loaded window, the main window and this one included.
 void applyFontToLoadedWindows()
 {
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (IsFormLoaded(w))
-            ApplyFontSettings(w);
+    const auto forms = LoadedForms();
+    for (QWidget *w : forms)
+        ApplyFontSettings(w);
 }
 
 } // namespace

@@ -289,10 +289,11 @@ bool IsChildMaximized()
 qint16 CountChildForms(const QString &formName)
 {
     qint16 n = 0;
-    const auto subs = openChildren();
-    for (QMdiSubWindow *s : subs) {
-        const QString name = childName(s);
-        if (name != QLatin1String("MDIMain") && name != formName)
+    const auto forms = LoadedForms();
+    for (QWidget *w : forms) {
+        const QMdiSubWindow *sub = ChildWindowOf(w);
+        const QString name = w->objectName();
+        if (sub && !sub->isHidden() && name != QLatin1String("MDIMain") && name != formName)
             ++n;
     }
     return n;
@@ -302,6 +303,9 @@ void ShowChildForm(QWidget *form)
 {
     if (!form)
         return;
+    // Showing it is the last step of its load.
+    if (!IsFormLoaded(form))
+        MarkFormLoaded(form, true);
     QMdiSubWindow *sub = showInFrame(form);
     if (!sub)
         return;

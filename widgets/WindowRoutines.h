@@ -11,6 +11,7 @@
 // and reopening; a window that deletes itself on close (Qt::WA_DeleteOnClose) takes its
 // subwindow along. A child window counts as open while its subwindow is not hidden.
 #include "widgets/Export.h"
+#include "widgets/OpenWindows.h"
 
 #include <QString>
 
@@ -31,7 +32,8 @@ VN_WIDGETS_EXPORT void CloseChildForm(QWidget *form);
 VN_WIDGETS_EXPORT QMdiSubWindow *ChildWindowOf(const QWidget *form);
 // True when an open child window is maximised.
 VN_WIDGETS_EXPORT bool IsChildMaximized();
-// Open child windows whose name is neither the main window's nor the given one.
+// Loaded windows open inside the main window whose name is neither the main window's nor
+// the given one.
 VN_WIDGETS_EXPORT qint16 CountChildForms(const QString &formName);
 
 enum ChildWindowState : qint32 { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "widgets/OpenWindows.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>

@@ -39,7 +39,7 @@ protected:
     static QWidget *form(const QString &name)
     {
         flush();
-        return FindForm(name);
+        return KnownForm(name);
     }
 
     template <typename T = QWidget>

@@ -468,7 +468,7 @@ TEST_F(MainWindowTest, ReportItemsShowTheirReportAndLeaveTheMenuEnabled)
     for (int code = 0; code <= 10; ++code) {
         SCOPED_TRACE(items[code]);
         act(items[code])->trigger();
-        QWidget *viewer = FindForm(QStringLiteral("frmReportView"));
+        QWidget *viewer = KnownForm(QStringLiteral("frmReportView"));
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->property("ViewReport").toInt(), code);
         EXPECT_TRUE(act("menuReports")->isEnabled());
@@ -510,7 +510,7 @@ TEST_F(MainWindowTest, ClearRunLogAsksAndEmptiesTheLog)
     EXPECT_EQ(answers->asked()[1].text,
               QStringLiteral("The old run log is currently open... do you wish to clear the display?"));
     EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Vondrel - Update Display"));
-    auto *txt = FindForm(QStringLiteral("frmViewRunLog"))->findChild<QPlainTextEdit *>(QStringLiteral("txt"));
+    auto *txt = KnownForm(QStringLiteral("frmViewRunLog"))->findChild<QPlainTextEdit *>(QStringLiteral("txt"));
     ASSERT_NE(txt, nullptr);
     EXPECT_TRUE(txt->toPlainText().isEmpty());
 }
@@ -610,7 +610,7 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     act("menuFileOpenOtherDBForViewing")->trigger();
     EXPECT_TRUE(answers->asked().empty());
     ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
-    EXPECT_EQ(FindForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
+    EXPECT_EQ(KnownForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
               chosenFile);
     EXPECT_EQ(G().CatalogConnectString, own);
     EXPECT_EQ(DbConnection::openCount(), 0);
@@ -683,7 +683,7 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     // Not from inside a working window that has no topic of its own.
     logIn(kLevelAdmin);
     ShowViewListing();
-    QWidget *child = FindForm(QStringLiteral("frmViewListing"));
+    QWidget *child = KnownForm(QStringLiteral("frmViewListing"));
     ASSERT_NE(child, nullptr);
     child->setFocusPolicy(Qt::StrongFocus);
     child->setFocus();
