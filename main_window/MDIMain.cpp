@@ -126,56 +126,6 @@ QString MDIMain::statusText(int panel) const
 
 // --- commands -------------------------------------------------------------------------
 
-bool MDIMain::commandAllowed(Command c)
-{
-    switch (c) {
-    case Command::ViewExisting:
-    case Command::Search:
-    case Command::ReportSettings:
-    case Command::Report:
-    case Command::Upload:
-        return HasRight(1);
-    case Command::AddMovie:
-    case Command::Borrowed:
-    case Command::PopupEdit:
-    case Command::PopupBorrowed:
-    case Command::PopupReturned:
-    case Command::PopupOrdered:
-    case Command::PopupInLibrary:
-    case Command::PopupDelete:
-        return HasRight(kLevelAddMovie);
-    case Command::Options:
-    case Command::Defaults:
-    case Command::CompactRepair:
-        return HasRight(kLevelUpdateDefaults);
-    case Command::Security:
-    case Command::DirectSQL:
-        return HasRight(kLevelSecurity);
-    case Command::OpenOtherDB:
-    case Command::Cascade:
-    case Command::TileHorizontal:
-    case Command::TileVertical:
-    case Command::Minimize:
-    case Command::Maximize:
-    case Command::Restore:
-    case Command::CloseAll:
-        return G().LoggedIn;
-    case Command::LoginLogout:
-    case Command::Exit:
-    case Command::WebSite:
-    case Command::Help:
-    case Command::About:
-    case Command::KnownIssues:
-    case Command::DesiredChanges:
-    case Command::ViewRunLog:
-    case Command::ClearRunLog:
-    case Command::ViewTip:
-    case Command::ShowTips:
-        return true;
-    }
-    return false;
-}
-
 void MDIMain::bringToFront(const QString &formName)
 {
     // The loaded one: a window that just closed may wait for deletion under the same name.
@@ -193,7 +143,7 @@ void MDIMain::bringToFront(const QString &formName)
 
 void MDIMain::runCommand(Command c, const QString &source, int reportCode)
 {
-    if (!commandAllowed(c))
+    if (!CommandAllowed(c))
         return;
     guarded(source, [&] {
         switch (c) {

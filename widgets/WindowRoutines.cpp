@@ -1,9 +1,9 @@
 #include "widgets/WindowRoutines.h"
 
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
+#include "widgets/MainFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -31,8 +31,7 @@ namespace {
 
 QMdiArea *mainArea()
 {
-    MainWindowLink *mw = MainWindow();
-    return mw ? mw->mdiArea() : nullptr;
+    return MainWindowArea();
 }
 
 QList<QMdiSubWindow *> openChildren()
@@ -223,7 +222,7 @@ bool isMainWindow(const QWidget *form)
 {
     if (form->objectName() == QLatin1String("MDIMain"))
         return true;
-    return MainWindowExists() && MainWindow()->window() == form;
+    return form == ExistingMainWindowWidget();
 }
 
 bool keepsOwnFont(const QWidget *w)
@@ -316,7 +315,7 @@ void ShowChildForm(QWidget *form)
         area->setActiveSubWindow(sub);
         return;
     }
-    UpdateLock lock(MainWindow()->window());
+    UpdateLock lock(MainWindowWidget());
     if (CountChildForms(form->objectName()) != 0) {
         sub->show();
         sub->raise();
@@ -352,7 +351,7 @@ void SetChildWindowState(qint32 state)
 {
     if (CountChildForms(QString()) < 1)
         return;
-    UpdateLock lock(MainWindow()->window());
+    UpdateLock lock(MainWindowWidget());
     const auto subs = openChildren();
     for (QMdiSubWindow *s : subs) {
         if (childName(s) == QLatin1String("MDIMain"))

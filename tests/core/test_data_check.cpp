@@ -2,7 +2,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "platform/MessageBox.h"
-#include "tests/core/FakeMainWindow.h"
+#include "tests/core/FakeStatusBar.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDesktopServices>
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(DataCheckTest, MovieCountsWritesThePanel)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     makeCatalogue();
     addMovies(12, 1);
     addMovies(3, -2);
@@ -99,7 +99,7 @@ TEST_F(DataCheckTest, MovieCountsWritesThePanel)
 
 TEST_F(DataCheckTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     makeCatalogue();
     addMovies(2, -1);
     EXPECT_EQ(MovieCounts(), 0);
@@ -108,7 +108,7 @@ TEST_F(DataCheckTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
 
 TEST_F(DataCheckTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     makeCatalogue();
     addMovies(2, 1);
     EXPECT_EQ(MovieCounts(), 2);
@@ -119,7 +119,7 @@ TEST_F(DataCheckTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
 
 TEST_F(DataCheckTest, MovieCountsFailureIsLoggedAndLeavesThePanel)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     mw.setStatusText(1, QStringLiteral("In Library: 4"));
     EXPECT_EQ(MovieCounts(), -1);  // no catalogue
     EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
