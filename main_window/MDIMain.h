@@ -161,6 +161,8 @@ private:
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;
     bool m_inShutDown = false;
+    bool m_askingToQuit = false;            // the quit question is open
+    bool m_systemCloseWhileAsking = false;  // the system asked to close meanwhile
     bool m_shutDownDone = false;
     bool m_quitAfterShutDown = false;
     bool m_closePending = false;
