@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -226,7 +227,7 @@ void MDIMain::doOpenOtherDB()
         if (c.isOpen()) {
             QSqlQuery q(c.db());
             if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='Vondrel'")) || !q.next())
-                problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(file);
+                problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
         }
         if (!problem.isEmpty()) {
             platform::MessageBox::show(problem, QStringLiteral("Vondrel - Open Other DB"), MsgIcon::Exclamation);

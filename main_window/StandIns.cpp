@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -88,7 +89,7 @@ void SetViewListingConnection(const QString &connectString)
 {
     StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
     w->setProperty("theConnection", connectString);
-    w->setNote(connectString);
+    w->setNote(QDir::toNativeSeparators(connectString));  // a catalogue is named by its path
 }
 
 // --- the main window's members that later parts build ----------------------------------

@@ -1,0 +1,12 @@
+#include "platform/Application.h"
+
+#include <QGuiApplication>
+
+namespace platform {
+
+void nameApplication()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Vondrel"));
+}
+
+} // namespace platform
