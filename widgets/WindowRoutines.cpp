@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLayout>
@@ -234,8 +236,7 @@ bool keepsOwnFont(const QWidget *w)
 QFont withUserFont(QFont f)
 {
     const GlobalState &g = G();
-    if (!g.FontName.isEmpty())
-        f.setFamily(g.FontName);
+    f.setFamily(UserFontFamily());
     if (g.FontSize > 0)
         f.setPointSize(g.FontSize);
     return f;
@@ -384,6 +385,19 @@ void SetNumberStyle(QWidget *textBox, bool on)
     else if (!on && existing)
         delete existing;  // removes itself as filter
     textBox->update();
+}
+
+QString UserFontFamily()
+{
+    const QString wanted = G().FontName;
+    if (!wanted.isEmpty()) {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &family : installed)
+            if (family.compare(wanted, Qt::CaseInsensitive) == 0)
+                return family;
+    }
+    // The family the default font really draws with ("Sans Serif" is only an alias).
+    return QFontInfo(QGuiApplication::font()).family();
 }
 
 void ApplyFontSettings(QWidget *form)

@@ -52,6 +52,10 @@ VN_WIDGETS_EXPORT void SetupForm(QWidget *form);
 // name contains "Browse" (any case), sliders and web views. For the main window only its
 // picture box "pic".
 VN_WIDGETS_EXPORT void ApplyFontSettings(QWidget *form);
+// The family the FontName setting gives on this desktop: FontName as installed (any case),
+// or the desktop's default family when it is not installed (the default "Arial" often is
+// not), so that no window mixes a stand-in for the missing font with the default one.
+VN_WIDGETS_EXPORT QString UserFontFamily();
 
 // Opens the help file with the desktop's default handler; a file that is missing or that
 // nothing opens is logged and reported. (Context numbers cannot be passed to a default
