@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/ModalDialog.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -165,5 +166,5 @@ void ShowAboutModal()
     frmAbout dlg(owner);
     if (QScreen *s = owner ? owner->screen() : QGuiApplication::primaryScreen())
         dlg.move(s->availableGeometry().center() - dlg.rect().center());
-    dlg.exec();
+    platform::ModalDialog::exec(dlg);
 }

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -167,5 +168,5 @@ void ShowTipModal()
     if (MainWindowLink *mw = MainWindow())
         owner = mw->window();
     frmTip dlg(owner);
-    dlg.exec();
+    platform::ModalDialog::exec(dlg);
 }
