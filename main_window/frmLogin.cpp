@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -91,12 +92,15 @@ void frmLogin::Form_Load()
     setWindowTitle(FormCaption(9));
     lblUserName->setText(FormCaption(68));
     lblPassword->setText(FormCaption(69));
+    // The password box types into an inner edit, which the label's buddy link does not reach.
+    txtPassword->txt()->setAccessibleName(QString(lblPassword->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
     cmdOK->setText(ButtonCaption(0));
     cmdCancel->setText(ButtonCaption(2));
     SetupForm(this);
-    // Both buttons take cmdOK's size, as SetupForm gave it.
-    cmdCancel->setFixedSize(cmdOK->minimumSize());
-    cmdOK->setFixedSize(cmdOK->minimumSize());
+    // Both buttons of one size: cmdOK's as SetupForm gave it, unless a caption needs more.
+    const QSize buttons = cmdOK->minimumSize().expandedTo(cmdCancel->sizeHint()).expandedTo(cmdOK->sizeHint());
+    cmdOK->setFixedSize(buttons);
+    cmdCancel->setFixedSize(buttons);
     MarkFormLoaded(this, true);
 
     catalog::SecurityLimits limits;

@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -105,6 +106,7 @@ frmSecurity::frmSecurity(QWidget *parent)
     lst = new QListWidget(fraSecurityList);
     lst->setObjectName(QStringLiteral("lst"));
     lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lst->setAccessibleName(QStringLiteral("Users"));
     cmdEdit = new QPushButton(fraSecurityList);
     cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
     cmdRemove = new QPushButton(fraSecurityList);
@@ -179,13 +181,19 @@ void frmSecurity::Form_Load()
         cboPermissions->addItem(QString::fromLatin1(l.text));
     cboPermissions->setCurrentIndex(0);
     LoadCaptions();
-    // Measured in the user's font, which the captions step has just set.
-    cboPermissions->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
-                                    platform::twipsToPixels(250, this));
-    // Edit and Remove share the wider one's width.
-    const int editW = std::max(cmdEdit->minimumWidth(), cmdRemove->minimumWidth());
-    cmdEdit->setMinimumWidth(editW);
-    cmdRemove->setMinimumWidth(editW);
+    // Measured in the user's font, which the captions step has just set; never less than the
+    // style needs to show the longest level beside the arrow.
+    cboPermissions->setMinimumWidth(0);
+    cboPermissions->setMinimumWidth(
+        std::max(QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
+                     platform::twipsToPixels(250, this),
+                 cboPermissions->minimumSizeHint().width()));
+    // Edit and Remove share the larger one's size.
+    const QSize edit = cmdEdit->sizeHint().expandedTo(cmdEdit->minimumSize())
+                           .expandedTo(cmdRemove->sizeHint())
+                           .expandedTo(cmdRemove->minimumSize());
+    cmdEdit->setMinimumSize(edit);
+    cmdRemove->setMinimumSize(edit);
     // Never narrower than the controls need in the user's font (the frame of the child
     // window adds about 150 twips).
     m_minWidthTwips = std::max<double>(kMinWidth, platform::pixelsToTwips(minimumSizeHint().width(), this) + 150);
@@ -219,6 +227,8 @@ void frmSecurity::LoadCaptions()
     lblLogin->setText(FormCaption(108));
     lblPassword->setText(FormCaption(109));
     lblPermissions->setText(FormCaption(110));
+    // The password box types into an inner edit, which the label's buddy link does not reach.
+    txtPassword->txt()->setAccessibleName(QString(lblPassword->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
     cmdAddUser->setText(ButtonCaption(19));
     cmdEdit->setText(ButtonCaption(20));
     cmdRemove->setText(ButtonCaption(21));
