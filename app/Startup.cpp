@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "catalog/MovieCounts.h"
 #include "catalog_builder/CFormat.h"
 #include "core/Captions.h"
 #include "core/DataCheck.h"

@@ -1,5 +1,7 @@
 #include "bench/CatalogGenerator.h"
 
+#include "catalog/MovieStore.h"
+#include "catalog/SqlUtil.h"
 #include "catalog_builder/CFormat.h"
 #include "core/Database.h"
 
@@ -15,6 +17,8 @@
 #include <random>
 
 namespace {
+
+using catalog::MovieStatus;
 
 class Rng {
 public:
@@ -190,23 +194,12 @@ bool fill(QSqlDatabase &db, int movies, quint32 seed, QString *error)
     for (int i = 0; i <= 8; ++i)
         l.regions << i;
 
-    Inserter movie(db,
-                   QStringLiteral(
-                       "INSERT INTO Vondrel (ID, Owner, Title, YearReleased, Genre, Presentation, MovieType, Studio, "
-                       "Format, RunningTime, Plot, Rating, [Language], Color, Edition, Region, Side, Layer, Status, "
-                       "SoundCert, CloseCaptioning, SubTitles, PurchaseDate, PurchasePrice, ReplacementCost, "
-                       "PurchaseCondition, YourRating, Website, AdditionalInfo, UPC, FrontCoverID, BackCoverID, "
-                       "Modified, Uploaded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   error);
-    Inserter cast(db, QStringLiteral("INSERT INTO ActorCharacterList (ActorName, CharacterName, Title, ID) VALUES (?, ?, ?, ?)"),
-                  error);
-    Inserter crew(db, QStringLiteral("INSERT INTO PeopleList ([Name], [Position], Title, TID) VALUES (?, ?, ?, ?)"), error);
+    catalog::MovieWriter writer(db);
     const QString loanColumns = QStringLiteral("(ID, Title, Format, LoanedTo, ConditionLoaned, ConditionReturned, DateOut, "
                                                "DateDue, DateReturned) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Inserter open(db, QStringLiteral("INSERT INTO BorrowedList ") + loanColumns, error);
     Inserter returned(db, QStringLiteral("INSERT INTO BorrowedHistory ") + loanColumns, error);
-    if (!movie.ok() || !cast.ok() || !crew.ok() || !open.ok() || !returned.ok())
+    if (!open.ok() || !returned.ok())
         return false;
 
     const QDateTime base(QDate(2020, 1, 1), QTime(9, 0));
@@ -217,72 +210,73 @@ bool fill(QSqlDatabase &db, int movies, quint32 seed, QString *error)
         const QString title = (!titles.isEmpty() && r.chance(3)) ? r.pick(titles) : makeTitle(r);
         titles << title;
         const QString format = r.chance(80) ? l.formats.first() : r.pick(l.formats);
-        int status = 1;
+        MovieStatus status = MovieStatus::InLibrary;
         const int roll = r.below(100);
         if (roll < 10)
-            status = 0;
+            status = MovieStatus::Borrowed;
         else if (roll < 20)
-            status = -1;
+            status = MovieStatus::Ordered;
         else if (roll < 30)
-            status = -2;
+            status = MovieStatus::Desired;
         const QString loanKey = title.toLower();
-        if (status == 0 && onLoan.contains(loanKey))
-            status = 1;
+        if (status == MovieStatus::Borrowed && onLoan.contains(loanKey))
+            status = MovieStatus::InLibrary;
         const QDateTime bought = base.addDays(-r.between(0, 3650));
         const QString running = r.chance(2) ? QStringLiteral("0:00")
                                             : QStringLiteral("%1:%2").arg(r.between(1, 3)).arg(r.between(0, 59), 2, 10, QLatin1Char('0'));
         const double price = r.between(499, 3999) / 100.0;
-        const QVariantList row = {
-            id,
-            r.pick(l.owners),
-            title,
-            r.between(1930, 2024),
-            r.pick(l.genres),
-            r.pick(l.presentations),
-            r.pick(l.movieTypes),
-            r.pick(l.studios),
-            format,
-            running,
-            plot(r),
-            r.pick(l.ratings),
-            r.chance(70) ? QStringLiteral("English") : r.pick(l.languages),
-            r.chance(90) ? -1 : 0,
-            r.pick(l.editions),
-            r.chance(60) ? 1 : r.pick(l.regions),
-            r.pick(l.sides),
-            r.pick(l.layers),
-            status,
-            r.chance(20) ? none : QVariant(r.pick(l.sounds)),
-            r.chance(70) ? -1 : 0,
-            r.chance(80) ? -1 : 0,
-            status < 0 ? none : QVariant(isoDate(bought)),
-            status < 0 ? none : QVariant(price),
-            QVariant(price + 5.0),
-            r.pick(kConditions),
-            r.pick(kYourRatings),
-            QStringLiteral("https://example.org/movie/%1").arg(id),
-            r.chance(10) ? QVariant(QStringLiteral("Signed copy & booklet <limited>")) : none,
-            QStringLiteral("%1").arg(100000000000LL + id * 7919LL % 899999999999LL),
-            none,
-            none,
-            isoDate(base.addSecs(static_cast<qint64>(id) * 37)),
-            r.chance(60) ? -1 : 0,
-        };
-        if (!movie.run(row))
-            return false;
+        catalog::MovieRecord m;
+        m.ID = id;
+        m.Owner = r.pick(l.owners);
+        m.Title = title;
+        m.YearReleased = r.between(1930, 2024);
+        m.Genre = r.pick(l.genres);
+        m.Presentation = r.pick(l.presentations);
+        m.MovieType = r.pick(l.movieTypes);
+        m.Studio = r.pick(l.studios);
+        m.Format = format;
+        m.RunningTime = running;
+        m.Plot = plot(r);
+        m.Rating = r.pick(l.ratings);
+        m.Language = r.chance(70) ? QStringLiteral("English") : r.pick(l.languages);
+        m.Color = r.chance(90);
+        m.Edition = r.pick(l.editions);
+        m.Region = r.chance(60) ? 1 : r.pick(l.regions);
+        m.Side = r.pick(l.sides);
+        m.Layer = r.pick(l.layers);
+        m.Status = status;
+        if (!r.chance(20))
+            m.SoundCert = r.pick(l.sounds);
+        m.CloseCaptioning = r.chance(70);
+        m.SubTitles = r.chance(80);
+        if (status != MovieStatus::Ordered && status != MovieStatus::Desired) {
+            m.PurchaseDate = bought;
+            m.PurchasePrice = price;
+        }
+        m.ReplacementCost = price + 5.0;
+        m.PurchaseCondition = r.pick(kConditions);
+        m.YourRating = r.pick(kYourRatings);
+        m.Website = QStringLiteral("https://example.org/movie/%1").arg(id);
+        if (r.chance(10))
+            m.AdditionalInfo = QStringLiteral("Signed copy & booklet <limited>");
+        m.UPC = QStringLiteral("%1").arg(100000000000LL + id * 7919LL % 899999999999LL);
+        m.Modified = base.addSecs(static_cast<qint64>(id) * 37);
+        m.Uploaded = r.chance(60);
 
         const int castRows = r.between(5, 15);
-        for (int i = 0; i < castRows; ++i)
-            if (!cast.run({personName(r), r.pick(kCharacters), title, id}))
-                return false;
+        for (int i = 0; i < castRows; ++i) {
+            const QString actor = personName(r);
+            m.Cast << catalog::CastEntry{actor, r.pick(kCharacters)};
+        }
         const int crewRows = r.between(3, 7);
-        if (!crew.run({personName(r), QStringLiteral("Director"), title, id}))
-            return false;
-        for (int i = 1; i < crewRows; ++i)
-            if (!crew.run({personName(r), r.pick(kCrewPositions), title, id}))
-                return false;
+        m.Crew << catalog::CrewEntry{personName(r), QStringLiteral("Director")};
+        for (int i = 1; i < crewRows; ++i) {
+            const QString name = personName(r);
+            m.Crew << catalog::CrewEntry{name, r.pick(kCrewPositions)};
+        }
+        writer.insert(m);
 
-        if (status == 0) {
+        if (status == MovieStatus::Borrowed) {
             onLoan.insert(loanKey);
             const QDateTime out = base.addDays(r.between(0, 60));
             if (!open.run({id, title, format, r.pick(kBorrowers), r.pick(kConditions), none, isoDate(out),
@@ -339,7 +333,13 @@ bool GenerateCatalog(const QString &folder, int movies, quint32 seed, QString *e
         *err = c.db().lastError().text();
         return false;
     }
-    if (!fill(c.db(), movies, seed, err)) {
+    bool filled = false;
+    try {
+        filled = fill(c.db(), movies, seed, err);
+    } catch (const catalog::SqlFailure &f) {
+        *err = f.text();
+    }
+    if (!filled) {
         c.db().rollback();
         return false;
     }

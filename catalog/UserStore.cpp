@@ -1,8 +1,8 @@
 #include "catalog/UserStore.h"
 
 #include "catalog/SqlUtil.h"
-#include "core/Database.h"
 #include "core/Globals.h"
+#include "core/LoginRights.h"
 #include "core/PasswordStore.h"
 
 #include <QRegularExpression>
@@ -29,12 +29,6 @@ int declaredSize(const QString &type)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 // A stored password: a null text for NULL, never a null text for an empty one.
 QString storedText(const QVariant &v)
 {
@@ -56,97 +50,72 @@ bool sameStored(const QVariant &row, const QString &entry)
     return row.toString() == entry;
 }
 
-void readLimits(QSqlDatabase &db, SecurityLimits &limits)
+SecurityLimits readLimits(QSqlDatabase &db)
 {
     const QVector<ExistingColumn> columns = TableColumns(db, QStringLiteral("Security"));
     if (columns.isEmpty())
         Fail(QString(), QStringLiteral("The table Security does not exist."));
-    SecurityLimits found = limits;
+    SecurityLimits limits;
     for (const ExistingColumn &c : columns) {
         const int size = declaredSize(c.type);
         if (size <= 0)
             continue;
         if (c.name.compare(QLatin1String("LoginID"), Qt::CaseInsensitive) == 0)
-            found.loginId = size;
+            limits.loginId = size;
         else if (c.name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
-            found.password = halfSize(size);
+            limits.password = halfSize(size);
     }
-    limits = found;
+    return limits;
 }
 
-// The program's own reader of the user table for the login decision in core, which sits
-// below this library and cannot call it. Installed when the library is loaded.
+// The login decision in core sits below this library and cannot call it: the library gives
+// core its reader of the user table when it is loaded.
 const bool kUsersReaderInstalled = [] {
-    SetUsersReader([](QString *error) { return CheckUsers(G().CatalogConnectString, error); });
+    SetUsersReader([](QString *error) {
+        const Outcome<bool> any = AnyUser(G().CatalogConnectString);
+        if (!any.ok()) {
+            if (error)
+                *error = any.error;
+            return UsersState::Error;
+        }
+        return any.value ? UsersState::Some : UsersState::None;
+    });
     return true;
 }();
 
 } // namespace
 
-bool ReadSecurityLimits(const QString &file, SecurityLimits &limits, QString *error)
+Outcome<SecurityLimits> ReadSecurityLimits(const QString &catalog)
 {
-    DbConnection c(file, DbOpenMode::ReadOnly, kOwner);
-    if (!c.isOpen()) {
-        setError(error, c.errorText());
-        return false;
-    }
-    try {
-        readLimits(c.db(), limits);
-        return true;
-    } catch (const SqlFailure &f) {
-        setError(error, f.text());
-        return false;
-    }
+    return OnCatalog<SecurityLimits>(catalog, DbOpenMode::ReadOnly, kOwner, readLimits);
 }
 
-bool ReadUsers(const QString &file, QVector<SecurityUser> &users, SecurityLimits &limits, QString *error)
+Outcome<UserList> ReadUsers(const QString &catalog)
 {
-    DbConnection c(file, DbOpenMode::ReadOnly, kOwner);
-    if (!c.isOpen()) {
-        setError(error, c.errorText());
-        return false;
-    }
-    try {
-        readLimits(c.db(), limits);
-        const auto rows = Rows(c.db(), QStringLiteral("SELECT LoginID, Password, Permissions FROM Security ORDER BY rowid"), {},
-                               QStringLiteral("reading the users"));
+    return OnCatalog<UserList>(catalog, DbOpenMode::ReadOnly, kOwner, [](QSqlDatabase &db) {
+        UserList list;
+        list.limits = readLimits(db);
+        const auto rows = Rows(db, QStringLiteral("SELECT LoginID, Password, Permissions FROM Security ORDER BY rowid"),
+                               {}, QStringLiteral("reading the users"));
         for (const QVariantList &r : rows)
-            users.append(SecurityUser{r.at(0).toString(), storedText(r.at(1)), r.at(2).toLongLong(), false});
-        return true;
-    } catch (const SqlFailure &f) {
-        setError(error, f.text());
-        return false;
-    }
+            list.users.append(SecurityUser{r.at(0).toString(), storedText(r.at(1)), r.at(2).toLongLong(), false});
+        return list;
+    });
 }
 
-UsersState CheckUsers(const QString &file, QString *error)
+Outcome<bool> AnyUser(const QString &catalog)
 {
-    DbConnection c(file, DbOpenMode::ReadOnly, kOwner);
-    if (!c.isOpen()) {
-        setError(error, c.errorText());
-        return UsersState::Error;
-    }
-    try {
-        const bool none =
-            Rows(c.db(), QStringLiteral("SELECT 1 FROM Security LIMIT 1"), {}, QStringLiteral("reading the users")).isEmpty();
-        return none ? UsersState::None : UsersState::Some;
-    } catch (const SqlFailure &f) {
-        setError(error, f.text());
-        return UsersState::Error;
-    }
+    return OnCatalog<bool>(catalog, DbOpenMode::ReadOnly, kOwner, [](QSqlDatabase &db) {
+        return !Rows(db, QStringLiteral("SELECT 1 FROM Security LIMIT 1"), {}, QStringLiteral("reading the users")).isEmpty();
+    });
 }
 
-LoginCheck Authenticate(const QString &file, const QString &loginId, const QString &password)
+Outcome<LoginCheck> Authenticate(const QString &catalog, const QString &loginId, const QString &password)
 {
-    LoginCheck out;
-    DbConnection c(file, DbOpenMode::ReadWrite, kOwner);
-    if (!c.isOpen()) {
-        out.error = c.errorText();
-        return out;
-    }
-    try {
+    return OnCatalog<LoginCheck>(catalog, DbOpenMode::ReadWrite, kOwner, [&](QSqlDatabase &db) {
+        LoginCheck out;
         // The catalogue compares login IDs without regard to case; the exact test follows.
-        const auto rows = Rows(c.db(),
+        const auto rows = Rows(db,
                                QStringLiteral("SELECT rowid, LoginID, Password, Permissions FROM Security "
                                               "WHERE LoginID = ? COLLATE NOCASE ORDER BY rowid"),
                                {loginId}, QStringLiteral("reading the users"));
@@ -154,7 +123,6 @@ LoginCheck Authenticate(const QString &file, const QString &loginId, const QStri
             out.result = LoginCheck::UnknownLogin;
             return out;
         }
-        out.result = LoginCheck::WrongPassword;
         for (const QVariantList &r : rows) {
             if (r.at(1).toString() != loginId)
                 continue;
@@ -172,7 +140,7 @@ LoginCheck Authenticate(const QString &file, const QString &loginId, const QStri
                 } else {
                     try {
                         // Only while the row still holds the text that matched.
-                        ExecBound(c.db(), QStringLiteral("UPDATE Security SET Password = ? WHERE rowid = ? AND Password = ?"),
+                        ExecBound(db, QStringLiteral("UPDATE Security SET Password = ? WHERE rowid = ? AND Password = ?"),
                                   {hash, r.at(0), stored}, QStringLiteral("storing the password hash"));
                     } catch (const SqlFailure &f) {
                         out.upgradeError = f.text();
@@ -181,23 +149,13 @@ LoginCheck Authenticate(const QString &file, const QString &loginId, const QStri
             }
             break;
         }
-    } catch (const SqlFailure &f) {
-        out = LoginCheck{};
-        out.error = f.text();
-    }
-    return out;
+        return out;
+    });
 }
 
-UsersSave SaveUsers(const QString &file, const QVector<SecurityUser> &users, bool keepAdmin)
+Outcome<UsersSaved> SaveUsers(const QString &catalog, const QVector<SecurityUser> &users, bool keepAdmin)
 {
-    UsersSave out;
-    DbConnection c(file, DbOpenMode::ReadWrite, kOwner);
-    if (!c.isOpen()) {
-        out.error = c.errorText();
-        return out;
-    }
-    QSqlDatabase &db = c.db();
-    try {
+    return OnCatalog<UsersSaved>(catalog, DbOpenMode::ReadWrite, kOwner, [&](QSqlDatabase &db) {
         Transaction t(db);
         for (const SecurityUser &u : users) {
             if (u.LoginID.isEmpty())
@@ -217,12 +175,10 @@ UsersSave SaveUsers(const QString &file, const QVector<SecurityUser> &users, boo
                 continue;
             }
             const QVariantList &row = rows.first();
-            const bool setPassword = !sameStored(row.at(1), u.Password);
-            const bool setPermissions = row.at(2).isNull() || row.at(2).toLongLong() != u.Permissions;
-            if (setPassword)
+            if (!sameStored(row.at(1), u.Password))
                 ExecBound(db, QStringLiteral("UPDATE Security SET Password = ? WHERE rowid = ?"),
                           {storedValue(u.Password), row.at(0)}, QStringLiteral("changing a password"));
-            if (setPermissions)
+            if (row.at(2).isNull() || row.at(2).toLongLong() != u.Permissions)
                 ExecBound(db, QStringLiteral("UPDATE Security SET Permissions = ? WHERE rowid = ?"),
                           {u.Permissions, row.at(0)}, QStringLiteral("changing a level"));
         }
@@ -230,20 +186,15 @@ UsersSave SaveUsers(const QString &file, const QVector<SecurityUser> &users, boo
                                 QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN Permissions BETWEEN ? AND ? "
                                                "THEN 1 ELSE 0 END), 0) FROM Security"),
                                 {qint64(kLevelSecurity), qint64(kLevelAdmin)}, QStringLiteral("counting the users"));
-        const qint64 left = count.first().at(0).toLongLong();
+        UsersSaved out;
+        out.usersLeft = count.first().at(0).toLongLong();
         const qint64 admins = count.first().at(1).toLongLong();
-        if (keepAdmin && left > 0 && admins == 0) {
-            out.result = UsersSave::NoAdminLeft;
-            return out;  // the transaction rolls back
-        }
+        if (keepAdmin && out.usersLeft > 0 && admins == 0)
+            return out;  // refused: the transaction rolls back
         t.commit();
-        out.result = UsersSave::Saved;
-        out.usersLeft = left;
-    } catch (const SqlFailure &f) {
-        out = UsersSave{};
-        out.error = f.text();
-    }
-    return out;
+        out.saved = true;
+        return out;
+    });
 }
 
 } // namespace catalog

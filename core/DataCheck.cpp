@@ -2,7 +2,6 @@
 
 #include "core/Database.h"
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
 #include "core/RunLog.h"
 
 #include <QDesktopServices>
@@ -137,68 +136,6 @@ QVariant DbDate(const QDateTime &value)
     if (!value.isValid())
         return QVariant(QMetaType(QMetaType::QString));
     return QVariant(value.toLocalTime().toString(QLatin1String(kDateFormat)));
-}
-
-qint32 MovieCounts()
-{
-    try {
-        DbConnection c(catalogConnectString(), DbOpenMode::ReadOnly, QStringLiteral("MovieCounts"));
-        if (!c.isOpen()) {
-            RecordLog(QString(), QStringLiteral("MovieCounts"), c.errorText(), 1);
-            return -1;
-        }
-        qint32 inLibrary = 0, desired = 0, borrowed = 0, ordered = 0;
-        {
-            QSqlQuery q(c.db());
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT Status, Count(Title) AS theCount FROM Vondrel GROUP BY Status"))) {
-                RecordLog(QString(), QStringLiteral("MovieCounts"), q.lastError().text(), 1);
-                return -1;
-            }
-            while (q.next()) {
-                bool statusOk = false, countOk = false;
-                const QVariant status = q.value(0), count = q.value(1);
-                if (status.isNull() || count.isNull())
-                    continue;
-                const qint32 s = GetFieldLong(status, 0, &statusOk);
-                const qint32 n = GetFieldLong(count, 0, &countOk);
-                if (!statusOk || !countOk)
-                    continue;
-                switch (s) {
-                case 1:
-                    inLibrary = n;
-                    break;
-                case -2:
-                    desired = n;
-                    break;
-                case 0:
-                    borrowed = n;
-                    break;
-                case -1:
-                    ordered = n;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        QString text;
-        if (inLibrary > 0)
-            text += QStringLiteral("In Library: ") + QString::number(inLibrary);
-        if (desired > 0)
-            text += QStringLiteral(" Desired: ") + QString::number(desired);
-        if (borrowed > 0)
-            text += QStringLiteral(" Borrowed: ") + QString::number(borrowed);
-        if (ordered > 0)
-            text += QStringLiteral(" Ordered: ") + QString::number(ordered);
-        // Written also when empty, so that the counts of a catalogue emptied since do not stay.
-        if (MainWindowLink *mw = MainWindow())
-            mw->setStatusText(1, text);
-        return inLibrary + borrowed;
-    } catch (const std::exception &e) {
-        RecordLog(QString(), QStringLiteral("MovieCounts"), QString::fromLocal8Bit(e.what()), 1);
-        return -1;
-    }
 }
 
 QString MovieSiteBase()

@@ -1,7 +1,7 @@
 #pragma once
-// Small routines on the catalogue and the web that several windows share: the status-bar
-// counts, null-safe field readers, links to the online movie database and the start-up
-// data check.
+// Small routines on the catalogue and the web that several windows share: null-safe field
+// readers, links to the online movie database and the start-up data check. (The status-bar
+// counts are in catalog/MovieCounts.h.)
 #include "core/Export.h"
 
 #include <QDateTime>
@@ -11,11 +11,6 @@
 #include <memory>
 
 class DbConnection;
-
-// Counts the titles per status into panel 1 of the main window's status bar (also when
-// the catalogue has become empty: the panel is then cleared). Returns In Library +
-// Borrowed, -1 after a failure (logged).
-VN_CORE_EXPORT qint32 MovieCounts();
 
 // Field readers. One rule for the whole program: Null gives the default; yes/no columns
 // hold -1 (True) and 0 (False) and any non-zero number reads as True; dates are stored as

@@ -1,6 +1,6 @@
 #include "main_window/frmDirectSQL.h"
 
-#include "core/DataCheck.h"
+#include "catalog/MovieCounts.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"

@@ -103,12 +103,11 @@ void frmLogin::Form_Load()
     cmdCancel->setFixedSize(buttons);
     MarkFormLoaded(this, true);
 
-    catalog::SecurityLimits limits;
-    QString error;
-    if (!catalog::ReadSecurityLimits(G().CatalogConnectString, limits, &error))
-        RecordLog(kFormName, QStringLiteral("Form_Load"), error, 1);
-    txtUserName->setMaxLength(limits.loginId);
-    txtPassword->setMaxLength(limits.password);
+    const catalog::Outcome<catalog::SecurityLimits> limits = catalog::ReadSecurityLimits(G().CatalogConnectString);
+    if (!limits.ok())
+        RecordLog(kFormName, QStringLiteral("Form_Load"), limits.error, 1);
+    txtUserName->setMaxLength(limits.value.loginId);
+    txtPassword->setMaxLength(limits.value.password);
 }
 
 void frmLogin::refuse(const QString &prompt)
@@ -128,11 +127,13 @@ void frmLogin::cmdOK_Click()
     }
     static const QString proc = QStringLiteral("cmdOK_Click");
     const QString typed = txtPassword->Text().isEmpty() ? QString() : txtPassword->PlainPassword();
-    const catalog::LoginCheck check = catalog::Authenticate(G().CatalogConnectString, loginId, typed);
-    switch (check.result) {
-    case catalog::LoginCheck::Failed:
-        RecordLog(kFormName, proc, check.error, 1);
+    const catalog::Outcome<catalog::LoginCheck> checked = catalog::Authenticate(G().CatalogConnectString, loginId, typed);
+    if (!checked.ok()) {
+        RecordLog(kFormName, proc, checked.error, 1);
         return;
+    }
+    const catalog::LoginCheck &check = checked.value;
+    switch (check.result) {
     case catalog::LoginCheck::UnknownLogin:
         refuse(kInvalidCase);
         RecordLog(QString(), QString(), QStringLiteral("Invalid Login! UserID: '") + loginId + QLatin1Char('\''), 2);

@@ -322,11 +322,10 @@ void frmOptions::chkRequireLogin_Click(bool ticked)
     if (!ticked || m_inLoginRule || !m_mayChangeLogin)
         return;
     m_inLoginRule = true;
-    QString error;
-    const UsersState users = catalog::CheckUsers(G().CatalogConnectString, &error);
-    if (users == UsersState::Error)
-        RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), error, 1);
-    if (users == UsersState::None) {
+    const catalog::Outcome<bool> users = catalog::AnyUser(G().CatalogConnectString);
+    if (!users.ok())
+        RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), users.error, 1);
+    if (users.ok() && !users.value) {
         const platform::MsgAnswer a = platform::MessageBox::show(
             QStringLiteral("No security users exist... Do you want to setup some now?\r\n\r\n"
                            "(You'll have to re-check this option after you add the users.)"),

@@ -205,20 +205,17 @@ void frmSecurity::Form_Load()
 
 void frmSecurity::LoadUsers()
 {
-    catalog::SecurityLimits limits;
-    QVector<SecurityUser> read;
-    QString error;
-    const bool ok = catalog::ReadUsers(G().CatalogConnectString, read, limits, &error);
-    if (ok) {
-        txtLogin->setMaxLength(limits.loginId);
-        txtPassword->setMaxLength(limits.password);
+    const catalog::Outcome<catalog::UserList> read = catalog::ReadUsers(G().CatalogConnectString);
+    if (!read.ok()) {
+        RecordLog(kFormName, QStringLiteral("Form_Load"), read.error, 1);
+        return;
     }
-    for (const SecurityUser &u : std::as_const(read)) {
+    txtLogin->setMaxLength(read.value.limits.loginId);
+    txtPassword->setMaxLength(read.value.limits.password);
+    for (const SecurityUser &u : read.value.users) {
         lst->addItem(u.LoginID);
         Users.append(u);
     }
-    if (!ok)
-        RecordLog(kFormName, QStringLiteral("Form_Load"), error, 1);
 }
 
 void frmSecurity::LoadCaptions()
@@ -337,20 +334,19 @@ void frmSecurity::cmdRemove_Click()
 void frmSecurity::cmdSave_Click()
 {
     // One transaction: a failure or a refusal leaves the table as it was.
-    const catalog::UsersSave saved = catalog::SaveUsers(G().CatalogConnectString, Users, loginRequired());
-    switch (saved.result) {
-    case catalog::UsersSave::Failed:
+    const catalog::Outcome<catalog::UsersSaved> saved =
+        catalog::SaveUsers(G().CatalogConnectString, Users, loginRequired());
+    if (!saved.ok()) {
         RecordLog(kFormName, QStringLiteral("cmdSave_Click"), saved.error, 1);
         return;
-    case catalog::UsersSave::NoAdminLeft:
+    }
+    if (!saved.value.saved) {
         platform::MessageBox::show(
             QStringLiteral("At least one user must keep the Admin level while a login is required. Nothing was saved."),
             QStringLiteral("Vondrel - User Security"), platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         return;
-    case catalog::UsersSave::Saved:
-        break;
     }
-    if (saved.usersLeft == 0)
+    if (saved.value.usersLeft == 0)
         SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
     UsersExist();  // enables or disables the Login/Logout item
     closeForm();

@@ -2,7 +2,6 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "platform/MessageBox.h"
-#include "tests/core/FakeMainWindow.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDesktopServices>
@@ -59,11 +58,6 @@ protected:
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << sql.toStdString();
     }
-    void addMovies(int count, const QVariant &status, const QVariant &title = QStringLiteral("A Movie"))
-    {
-        for (int i = 0; i < count; ++i)
-            exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES (?, ?)"), {title, status});
-    }
     QStringList runningTimes()
     {
         DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly);
@@ -77,60 +71,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(DataCheckTest, MovieCountsWritesThePanel)
-{
-    FakeMainWindow mw;
-    makeCatalogue();
-    addMovies(12, 1);
-    addMovies(3, -2);
-    EXPECT_EQ(MovieCounts(), 12);
-    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 12 Desired: 3"));
-
-    addMovies(2, 0);
-    addMovies(1, -1);
-    addMovies(4, QVariant(QMetaType(QMetaType::Int)));  // no status: counts for nothing
-    addMovies(5, 7);                                     // an unknown status too
-    addMovies(6, 1, QVariant(QMetaType(QMetaType::QString)));  // titles that are missing are not counted
-    EXPECT_EQ(MovieCounts(), 14);
-    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 12 Desired: 3 Borrowed: 2 Ordered: 1"));
-    EXPECT_EQ(mw.statusText(0), QStringLiteral("panel 0"));
-}
-
-TEST_F(DataCheckTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
-{
-    FakeMainWindow mw;
-    makeCatalogue();
-    addMovies(2, -1);
-    EXPECT_EQ(MovieCounts(), 0);
-    EXPECT_EQ(mw.statusText(1), QStringLiteral(" Ordered: 2"));
-}
-
-TEST_F(DataCheckTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
-{
-    FakeMainWindow mw;
-    makeCatalogue();
-    addMovies(2, 1);
-    EXPECT_EQ(MovieCounts(), 2);
-    exec(QStringLiteral("DELETE FROM Vondrel"));
-    EXPECT_EQ(MovieCounts(), 0);
-    EXPECT_EQ(mw.statusText(1), QString());
-}
-
-TEST_F(DataCheckTest, MovieCountsFailureIsLoggedAndLeavesThePanel)
-{
-    FakeMainWindow mw;
-    mw.setStatusText(1, QStringLiteral("In Library: 4"));
-    EXPECT_EQ(MovieCounts(), -1);  // no catalogue
-    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
-    EXPECT_FALSE(QFileInfo::exists(CatalogFilePath()));
-    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("ERROR: MovieCounts:")));
-
-    makeCatalogue();
-    exec(QStringLiteral("DROP TABLE Vondrel"));
-    EXPECT_EQ(MovieCounts(), -1);
-    EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
-}
 
 TEST(FieldReaders, OneRuleForNullNumbersBooleansAndDates)
 {

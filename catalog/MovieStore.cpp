@@ -1,0 +1,427 @@
+#include "catalog/MovieStore.h"
+
+#include "catalog/SqlUtil.h"
+#include "core/DataCheck.h"
+#include "core/Database.h"
+
+#include <QSqlError>
+#include <QStringList>
+#include <exception>
+
+namespace catalog {
+
+namespace {
+
+// Every column of Vondrel but ID, in the table's order, with the member that holds it.
+template <typename Record, typename F>
+void forEachColumn(Record &m, F &&f)
+{
+    f("Owner", m.Owner);
+    f("Title", m.Title);
+    f("YearReleased", m.YearReleased);
+    f("Genre", m.Genre);
+    f("Presentation", m.Presentation);
+    f("MovieType", m.MovieType);
+    f("Studio", m.Studio);
+    f("Format", m.Format);
+    f("RunningTime", m.RunningTime);
+    f("Plot", m.Plot);
+    f("Rating", m.Rating);
+    f("Language", m.Language);
+    f("Color", m.Color);
+    f("Edition", m.Edition);
+    f("Region", m.Region);
+    f("Side", m.Side);
+    f("Layer", m.Layer);
+    f("Status", m.Status);
+    f("SoundCert", m.SoundCert);
+    f("CloseCaptioning", m.CloseCaptioning);
+    f("SubTitles", m.SubTitles);
+    f("PurchaseDate", m.PurchaseDate);
+    f("PurchasePrice", m.PurchasePrice);
+    f("ReplacementCost", m.ReplacementCost);
+    f("PurchaseCondition", m.PurchaseCondition);
+    f("YourRating", m.YourRating);
+    f("Website", m.Website);
+    f("AdditionalInfo", m.AdditionalInfo);
+    f("UPC", m.UPC);
+    f("FrontCoverID", m.FrontCoverID);
+    f("BackCoverID", m.BackCoverID);
+    f("Modified", m.Modified);
+    f("Uploaded", m.Uploaded);
+}
+
+QString bracket(const QString &name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString bracket(const char *name)
+{
+    return bracket(QLatin1String(name));
+}
+
+QVariant nullValue()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+// A text for binding: the driver binds a null QString as Null, which an empty text is not.
+QVariant textValue(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+// What a member writes; nullopt leaves the column unwritten.
+std::optional<QVariant> toDb(const std::optional<QString> &v)
+{
+    return v ? std::optional<QVariant>(textValue(*v)) : std::nullopt;
+}
+std::optional<QVariant> toDb(const std::optional<qint32> &v)
+{
+    return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+}
+std::optional<QVariant> toDb(const std::optional<double> &v)
+{
+    return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+}
+std::optional<QVariant> toDb(const std::optional<QDateTime> &v)
+{
+    return v && v->isValid() ? std::optional<QVariant>(DbDate(*v)) : std::nullopt;
+}
+std::optional<QVariant> toDb(const std::optional<MovieStatus> &v)
+{
+    return v ? std::optional<QVariant>(QVariant(static_cast<qint32>(*v))) : std::nullopt;
+}
+std::optional<QVariant> toDb(bool v)
+{
+    return DbBool(v);
+}
+
+// What a member reads; Null gives nullopt (a yes/no column keeps the member's default).
+void fromDb(const QVariant &v, std::optional<QString> &out)
+{
+    out = v.isNull() ? std::nullopt : std::optional<QString>(GetFieldString(v, QString()));
+}
+void fromDb(const QVariant &v, std::optional<qint32> &out)
+{
+    bool ok = false;
+    const qint32 n = GetFieldLong(v, 0, &ok);
+    out = v.isNull() || !ok ? std::nullopt : std::optional<qint32>(n);
+}
+void fromDb(const QVariant &v, std::optional<double> &out)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    out = v.isNull() || !ok ? std::nullopt : std::optional<double>(d);
+}
+void fromDb(const QVariant &v, std::optional<QDateTime> &out)
+{
+    const QDateTime d = GetFieldDate(v);
+    out = d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
+}
+void fromDb(const QVariant &v, std::optional<MovieStatus> &out)
+{
+    std::optional<qint32> code;
+    fromDb(v, code);
+    out = code ? std::optional<MovieStatus>(static_cast<MovieStatus>(*code)) : std::nullopt;
+}
+void fromDb(const QVariant &v, bool &out)
+{
+    out = GetFieldBool(v, out);
+}
+
+void run(QSqlQuery &q, const QVariantList &values, const QString &what)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        Fail(what, q.lastError());
+}
+
+// Runs a bound statement; returns how many rows it changed.
+int execCount(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        Fail(what, q.lastError());
+    run(q, values, what);
+    return q.numRowsAffected();
+}
+
+QString columnList(const QVector<ColumnDef> &columns)
+{
+    QStringList names;
+    for (const ColumnDef &c : columns)
+        names << bracket(c.Name);
+    return names.join(QStringLiteral(", "));
+}
+
+const TableDef &schemaTable(const char *name)
+{
+    const TableDef *t = CatalogTable(QLatin1String(name));
+    if (!t)
+        Fail(QString(), QStringLiteral("The schema has no table %1.").arg(QLatin1String(name)));
+    return *t;
+}
+
+QString noMovie(qint32 id)
+{
+    return QStringLiteral("No movie has the ID %1.").arg(id);
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
+// failures become the error text.
+template <typename T, typename Work>
+Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
+{
+    Outcome<T> out;
+    try {
+        DbConnection c(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner));
+        if (!c.isOpen()) {
+            out.error = c.errorText();
+            return out;
+        }
+        if (write) {
+            Transaction t(c.db());
+            out.value = work(c.db());
+            t.commit();
+        } else {
+            out.value = work(c.db());
+        }
+    } catch (const SqlFailure &f) {
+        out = Outcome<T>{};
+        out.error = f.text();
+    } catch (const std::exception &e) {
+        out = Outcome<T>{};
+        out.error = errorText(e);
+    }
+    return out;
+}
+
+template <typename Work>
+QString changeCatalog(const QString &catalog, const char *owner, Work &&work)
+{
+    return onCatalog<bool>(catalog, owner, true, [&](QSqlDatabase &db) {
+               work(db);
+               return true;
+           })
+        .error;
+}
+
+} // namespace
+
+// --- MovieWriter -------------------------------------------------------------------------
+
+MovieWriter::MovieWriter(QSqlDatabase &db) : m_db(db) {}
+
+MovieWriter::~MovieWriter() = default;
+
+QSqlQuery &MovieWriter::prepared(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto q = std::make_shared<QSqlQuery>(m_db);
+        if (!q->prepare(sql))
+            Fail(QStringLiteral("storing the movie"), q->lastError());
+        it = m_statements.insert(sql, q);
+    }
+    return **it;
+}
+
+qint32 MovieWriter::insert(const MovieRecord &movie)
+{
+    QStringList names, marks;
+    QVariantList values;
+    if (movie.ID > 0) {
+        names << bracket("ID");
+        values << movie.ID;
+    }
+    forEachColumn(movie, [&](const char *name, const auto &field) {
+        if (const std::optional<QVariant> v = toDb(field)) {
+            names << bracket(name);
+            values << *v;
+        }
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery &q = prepared(QStringLiteral("INSERT INTO [Vondrel] (%1) VALUES (%2)")
+                                .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    run(q, values, QStringLiteral("storing the movie"));
+    const qint32 id = movie.ID > 0 ? movie.ID : q.lastInsertId().toInt();
+    if (id <= 0)
+        Fail(QStringLiteral("storing the movie"), QStringLiteral("The new movie got no ID."));
+    writePeople(movie, id);
+    return id;
+}
+
+void MovieWriter::update(const MovieRecord &movie)
+{
+    QStringList sets;
+    QVariantList values;
+    forEachColumn(movie, [&](const char *name, const auto &field) {
+        if (const std::optional<QVariant> v = toDb(field)) {
+            sets << bracket(name) + QStringLiteral(" = ?");
+            values << *v;
+        }
+    });
+    values << movie.ID;
+    QSqlQuery &q = prepared(QStringLiteral("UPDATE [Vondrel] SET %1 WHERE [ID] = ?").arg(sets.join(QStringLiteral(", "))));
+    run(q, values, QStringLiteral("storing the movie"));
+    if (q.numRowsAffected() == 0)
+        Fail(QStringLiteral("storing the movie"), noMovie(movie.ID));
+    run(prepared(QStringLiteral("DELETE FROM [PeopleList] WHERE [TID] = ?")), {movie.ID}, QStringLiteral("storing the crew"));
+    run(prepared(QStringLiteral("DELETE FROM [ActorCharacterList] WHERE [ID] = ?")), {movie.ID},
+        QStringLiteral("storing the cast"));
+    writePeople(movie, movie.ID);
+}
+
+void MovieWriter::writePeople(const MovieRecord &movie, qint32 id)
+{
+    const QVariant title = movie.Title ? textValue(*movie.Title) : nullValue();
+    QSqlQuery &cast = prepared(
+        QStringLiteral("INSERT INTO [ActorCharacterList] ([ActorName], [CharacterName], [Title], [ID]) VALUES (?, ?, ?, ?)"));
+    for (const CastEntry &e : movie.Cast) {
+        if (e.Actor.isEmpty())
+            continue;
+        run(cast, {e.Actor, e.Character.isEmpty() ? nullValue() : QVariant(e.Character), title, id},
+            QStringLiteral("storing the cast"));
+    }
+    QSqlQuery &crew =
+        prepared(QStringLiteral("INSERT INTO [PeopleList] ([Name], [Position], [Title], [TID]) VALUES (?, ?, ?, ?)"));
+    for (const CrewEntry &e : movie.Crew)
+        run(crew, {textValue(e.Name), textValue(e.Position), title, id}, QStringLiteral("storing the crew"));
+}
+
+// --- whole operations --------------------------------------------------------------------
+
+Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id)
+{
+    return onCatalog<std::optional<MovieRecord>>(catalog, "LoadMovie", false, [&](QSqlDatabase &db) {
+        std::optional<MovieRecord> out;
+        QStringList names{bracket("ID")};
+        MovieRecord m;
+        forEachColumn(m, [&](const char *name, auto &) { names << bracket(name); });
+        const QString what = QStringLiteral("reading the movie");
+        const auto rows = Rows(db, QStringLiteral("SELECT %1 FROM [Vondrel] WHERE [ID] = ?").arg(names.join(QStringLiteral(", "))),
+                               {id}, what);
+        if (rows.isEmpty())
+            return out;
+        const QVariantList &row = rows.first();
+        m.ID = row.at(0).toInt();
+        int i = 1;
+        forEachColumn(m, [&](const char *, auto &field) { fromDb(row.at(i++), field); });
+        for (const QVariantList &r :
+             Rows(db, QStringLiteral("SELECT [ActorName], [CharacterName] FROM [ActorCharacterList] WHERE [ID] = ? ORDER BY rowid"),
+                  {id}, QStringLiteral("reading the cast")))
+            m.Cast << CastEntry{GetFieldString(r.at(0), QString()), GetFieldString(r.at(1), QString())};
+        for (const QVariantList &r : Rows(db, QStringLiteral("SELECT [Name], [Position] FROM [PeopleList] WHERE [TID] = ? ORDER BY [LID]"),
+                                          {id}, QStringLiteral("reading the crew")))
+            m.Crew << CrewEntry{GetFieldString(r.at(0), QString()), GetFieldString(r.at(1), QString())};
+        out = m;
+        return out;
+    });
+}
+
+Outcome<qint32> StoreMovie(const QString &catalog, const MovieRecord &movie)
+{
+    if (movie.ID < 0)
+        return Outcome<qint32>{0, noMovie(movie.ID)};
+    return onCatalog<qint32>(catalog, "StoreMovie", true, [&](QSqlDatabase &db) {
+        MovieRecord m = movie;
+        const QDateTime now = QDateTime::currentDateTime();
+        m.Modified = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        m.Uploaded = false;
+        MovieWriter w(db);
+        if (m.ID > 0) {
+            w.update(m);
+            return m.ID;
+        }
+        return w.insert(m);
+    });
+}
+
+QString DeleteMovie(const QString &catalog, qint32 id)
+{
+    return changeCatalog(catalog, "DeleteMovie", [&](QSqlDatabase &db) {
+        const QString what = QStringLiteral("deleting the movie");
+        // Each archive table has its source's columns.
+        const auto archive = [&](const char *archiveTable, const char *table, const char *key) {
+            const QString columns = columnList(schemaTable(archiveTable).CreateColumns);
+            ExecBound(db,
+                      QStringLiteral("INSERT INTO [%1] (%2) SELECT %2 FROM [%3] WHERE [%4] = ?")
+                          .arg(QLatin1String(archiveTable), columns, QLatin1String(table), QLatin1String(key)),
+                      {id}, what);
+            return execCount(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
+                             {id}, what);
+        };
+        if (archive("DeletedMovies", "Vondrel", "ID") == 0)
+            Fail(what, noMovie(id));
+        archive("DeletedPeopleList", "PeopleList", "TID");
+        archive("DeletedActorCharacterList", "ActorCharacterList", "ID");
+    });
+}
+
+QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status)
+{
+    return changeCatalog(catalog, "SetMovieStatus", [&](QSqlDatabase &db) {
+        const QString what = QStringLiteral("setting the status");
+        if (execCount(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
+                      what) == 0)
+            Fail(what, noMovie(id));
+    });
+}
+
+QString CopyChangedMovies(const QString &catalog, const QDateTime &since)
+{
+    // Without a start time every row would count as changed.
+    if (!since.isValid())
+        return QStringLiteral("copying the changed movies: no start time");
+    return changeCatalog(catalog, "CopyChangedMovies", [&](QSqlDatabase &db) {
+        const QString columns = columnList(schemaTable("VondrelCopy").Columns);
+        ExecBound(db, QStringLiteral("INSERT INTO [VondrelCopy] (%1) SELECT %1 FROM [Vondrel] WHERE [Modified] >= ?").arg(columns),
+                  {DbDate(since)}, QStringLiteral("copying the changed movies"));
+    });
+}
+
+Outcome<StatusCounts> ReadStatusCounts(const QString &catalog)
+{
+    return onCatalog<StatusCounts>(catalog, "MovieCounts", false, [&](QSqlDatabase &db) {
+        StatusCounts counts;
+        for (const QVariantList &r :
+             Rows(db, QStringLiteral("SELECT Status, Count(Title) AS theCount FROM Vondrel GROUP BY Status"), {},
+                  QStringLiteral("counting the movies"))) {
+            bool statusOk = false, countOk = false;
+            if (r.at(0).isNull() || r.at(1).isNull())
+                continue;
+            const qint32 s = GetFieldLong(r.at(0), 0, &statusOk);
+            const qint32 n = GetFieldLong(r.at(1), 0, &countOk);
+            if (!statusOk || !countOk)
+                continue;
+            switch (s) {
+            case static_cast<qint32>(MovieStatus::InLibrary):
+                counts.InLibrary = n;
+                break;
+            case static_cast<qint32>(MovieStatus::Desired):
+                counts.Desired = n;
+                break;
+            case static_cast<qint32>(MovieStatus::Borrowed):
+                counts.Borrowed = n;
+                break;
+            case static_cast<qint32>(MovieStatus::Ordered):
+                counts.Ordered = n;
+                break;
+            default:
+                break;
+            }
+        }
+        return counts;
+    });
+}
+
+} // namespace catalog

@@ -1,0 +1,75 @@
+#pragma once
+// Reads and whole changes of the movie tables. Each function opens its own connection to the
+// catalogue file it is given (G().CatalogConnectString for the program's own), runs one
+// transaction where it changes anything, and returns the error text (empty on success) for
+// the caller to log and show. After a failure nothing was changed.
+#include "catalog/Export.h"
+#include "catalog/MovieRecord.h"
+#include "catalog/Outcome.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace catalog {
+
+// The movie with that ID, its cast (by `ID`) and crew (by `TID`) in stored order; the value
+// is nullopt when no row has the ID. Opens the file read-only, so any catalogue can be read.
+VN_CATALOG_EXPORT Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id);
+
+// Stores a new movie (ID 0) or over the stored one (ID > 0): the row, then the cast and
+// crew, which replace those stored. `Modified` is set to now and `Uploaded` to false (a
+// stored movie is a changed one); optional columns that hold nullopt are not written. The
+// value is the movie's ID. Storing over an ID that no row has fails.
+VN_CATALOG_EXPORT Outcome<qint32> StoreMovie(const QString &catalog, const MovieRecord &movie);
+
+// Moves the movie, its crew and its cast into DeletedMovies, DeletedPeopleList and
+// DeletedActorCharacterList. Fails when no row has the ID. Loans and cover files stay.
+VN_CATALOG_EXPORT QString DeleteMovie(const QString &catalog, qint32 id);
+
+// Sets the movie's `Status`; fails when no row has the ID.
+VN_CATALOG_EXPORT QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status);
+
+// Appends to `VondrelCopy` every row of `Vondrel` modified at or after `since` (the start of
+// the run), at shut-down. Fails without a valid time.
+VN_CATALOG_EXPORT QString CopyChangedMovies(const QString &catalog, const QDateTime &since);
+
+// Movies per status, Null titles not counted; Null and unknown statuses count for nothing.
+struct StatusCounts {
+    qint32 InLibrary = 0;
+    qint32 Desired = 0;
+    qint32 Borrowed = 0;
+    qint32 Ordered = 0;
+
+    bool operator==(const StatusCounts &) const = default;
+};
+VN_CATALOG_EXPORT Outcome<StatusCounts> ReadStatusCounts(const QString &catalog);
+
+// Writes movies as given (ID when > 0, `Modified` and `Uploaded` included) inside a
+// transaction the caller holds on `db`, statements prepared once: for bulk writers such as
+// the catalogue generator. A failure throws SqlFailure.
+class VN_CATALOG_EXPORT MovieWriter {
+public:
+    explicit MovieWriter(QSqlDatabase &db);
+    ~MovieWriter();
+    MovieWriter(const MovieWriter &) = delete;
+    MovieWriter &operator=(const MovieWriter &) = delete;
+
+    // A new row with its cast and crew; returns its ID.
+    qint32 insert(const MovieRecord &movie);
+    // Over the row movie.ID, cast and crew replaced; throws when no row has the ID.
+    void update(const MovieRecord &movie);
+
+private:
+    QSqlQuery &prepared(const QString &sql);
+    void writePeople(const MovieRecord &movie, qint32 id);
+
+    QSqlDatabase &m_db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+};
+
+} // namespace catalog

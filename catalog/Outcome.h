@@ -1,0 +1,15 @@
+#pragma once
+// What a catalogue read returns: the value, or the error text for the caller to log and show.
+#include <QString>
+
+namespace catalog {
+
+template <typename T>
+struct Outcome {
+    T value{};
+    QString error;  // empty on success
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+} // namespace catalog

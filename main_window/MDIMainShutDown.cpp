@@ -1,0 +1,255 @@
+#include "main_window/MDIMain.h"
+
+#include "main_window/MDIMainDetail.h"
+#include "catalog_builder/CFormat.h"
+#include "catalog/Schema.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "widgets/WindowRoutines.h"
+#include "main_window/MainWindowAccess.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace mdi_detail;
+
+QList<QWidget *> MDIMain::openWindows() const
+{
+    QList<QWidget *> out;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->isVisible())
+            out << sub;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || qobject_cast<QMenu *>(w))
+            continue;
+        const Qt::WindowType t = w->windowType();
+        if (t == Qt::Popup || t == Qt::ToolTip || t == Qt::Desktop)
+            continue;
+        out << w;
+    }
+    return out;
+}
+
+bool MDIMain::closeOtherWindows()
+{
+    // A closing window may hand something back that opens another window again, so
+    // go round until nothing is open, or until a round closes nothing.
+    for (int round = 0; round < 10; ++round) {
+        const QList<QWidget *> found = openWindows();
+        if (found.isEmpty())
+            return true;
+        // A close handler may run events and so delete another window of the list.
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : found)
+            open << w;
+        int closed = 0;
+        for (const QPointer<QWidget> &w : open) {
+            if (!w || !w->isVisible())
+                continue;
+            const QString name = formNameOf(w);
+            if (!guarded(QStringLiteral("Unload ") + name, [&w] { w->close(); }))
+                continue;
+            if (!w || !w->isVisible())
+                ++closed;
+        }
+        if (closed == 0)
+            break;
+    }
+    return openWindows().isEmpty();
+}
+
+// --- shut-down ------------------------------------------------------------------------
+
+void MDIMain::requestClose(CloseMode mode)
+{
+    m_nextCloseMode = mode;
+    close();
+}
+
+// Closes the dialogs that keep a busy operation waiting, so that it can come to its end.
+static void closeModalWindows()
+{
+    for (int i = 0; i < 20; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (modal->isVisible())
+            return;  // it would not go
+    }
+}
+
+void MDIMain::retryPendingClose()
+{
+    if (!m_closePending)
+        return;
+    if (G().ProgramStatus == peWorking) {
+        if (m_pendingMode == CloseMode::System)
+            closeModalWindows();
+        return;
+    }
+    m_closePending = false;
+    m_closeRetry.stop();
+    requestClose(m_pendingMode);
+}
+
+void MDIMain::closeEvent(QCloseEvent *e)
+{
+    const CloseMode mode = std::exchange(m_nextCloseMode, CloseMode::User);
+    if (m_shutDownDone) {
+        e->accept();
+        return;
+    }
+    if (m_inShutDown) {
+        // The shut-down under way finishes on its own.
+        e->ignore();
+        return;
+    }
+    if (G().ProgramStatus == peWorking) {
+        // A long operation is running (it lets events through): close when it is done.
+        e->ignore();
+        if (!m_closePending || mode == CloseMode::System)
+            m_pendingMode = mode;
+        m_closePending = true;
+        m_closeRetry.start();
+        // The system does not wait for questions to be answered.
+        if (m_pendingMode == CloseMode::System)
+            closeModalWindows();
+        return;
+    }
+    if (shutDown(mode)) {
+        e->accept();
+        if (m_quitAfterShutDown)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    } else {
+        e->ignore();
+    }
+}
+
+bool MDIMain::shutDown(CloseMode mode)
+{
+    m_inShutDown = true;
+    const auto done = qScopeGuard([this] { m_inShutDown = false; });
+    GlobalState &g = G();
+    const QString proc = QStringLiteral("MDIForm_QueryUnload");
+
+    g.ProgramStatus = pePendingClose;
+    if (mode == CloseMode::User &&
+        ask(QStringLiteral("Are you sure you want to quit?"), QStringLiteral("Vondrel - Quit"), MsgIcon::Information,
+            MsgButtons::YesNo) != MsgAnswer::Yes) {
+        g.ProgramStatus = peReady;
+        return false;
+    }
+    g.ProgramStatus = peClosing;
+    ReleaseMinimumSize(kSlotMDIMain);
+
+    // From here every step runs, whatever the one before it did.
+    guarded(proc, [this] {
+        if (!closeOtherWindows())
+            RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"),
+                      QStringLiteral("A window did not close at shut-down."), 2);
+    });
+    guarded(proc, [] { RecordLog(QString(), QString(), QStringLiteral("Program Shutdown..."), 4); });
+    guarded(proc, [this] { copyChangedMovies(); });
+    if (g.RmbrWndPos)
+        guarded(proc, [this] { savePlacement(); });
+    if (g.CompactRepairStartup)
+        guarded(proc, [this] {
+            if (compactRepair) {
+                compactRepair();
+            } else {
+                auto f = std::make_unique<CFormat>();
+                f->CompactRepair();
+            }
+        });
+    g.ProgramStatus = peClosingForceTerminate;
+    guarded(proc, [] { ReleaseGlobals(); });
+    MarkFormLoaded(this, false);
+    m_shutDownDone = true;
+    return true;
+}
+
+bool MDIMain::copyChangedMovies()
+{
+    const GlobalState &g = G();
+    if (!g.StartTime.isValid())
+        return false;  // without a start time every row would count as changed
+    DbConnection c(g.CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("Shutdown"));
+    if (!c.isOpen()) {
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), c.errorText(), 1);
+        return false;
+    }
+    // The copy's columns by name, as the schema defines them, in one list for both tables.
+    const TableDef *copy = CatalogTable(QStringLiteral("VondrelCopy"));
+    if (!copy || copy->Columns.isEmpty())
+        return false;
+    QStringList names;
+    for (const ColumnDef &col : copy->Columns)
+        names << QLatin1Char('[') + col.Name + QLatin1Char(']');
+    const QString columns = names.join(QStringLiteral(", "));
+    QSqlQuery q(c.db());
+    q.prepare(QStringLiteral("INSERT INTO VondrelCopy (%1) SELECT %1 FROM Vondrel WHERE Modified >= ?").arg(columns));
+    q.addBindValue(g.StartTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!q.exec()) {
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), q.lastError().text(), 1);
+        return false;
+    }
+    return true;
+}
+
+// --- signals ------------------------------------------------------------------------
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminateSignal(int)
+{
+    const char c = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
+}
+
+} // namespace
+
+void InstallShutdownSignals()
+{
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
+        if (MDIMain *m = MainForm())
+            m->requestClose(MDIMain::CloseMode::System);
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    // The end of the desktop session closes without the question too.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) {
+        if (MDIMain *m = MainForm())
+            m->requestClose(MDIMain::CloseMode::System);
+    });
+}
