@@ -1,6 +1,8 @@
-// Creating and verifying the catalogue, and compacting one of 100,000 movies.
+// Creating and verifying the catalogue, compacting one of 100,000 movies, and loading and
+// storing a movie in it.
 #include "bench/BenchSupport.h"
 #include "bench/CatalogGenerator.h"
+#include "catalog/MovieStore.h"
 #include "catalog_builder/CFormat.h"
 
 #include <benchmark/benchmark.h>
@@ -93,12 +95,52 @@ void BM_CompactRepair(benchmark::State &state)
     state.counters["file_MB"] = QFileInfo(folder + QStringLiteral("/Vondrel.mdb")).size() / 1048576.0;
 }
 
+// The record editor's load of a movie with its cast and crew.
+void BM_LoadMovie(benchmark::State &state)
+{
+    const QString file = generated(static_cast<int>(state.range(0))) + QStringLiteral("/Vondrel.mdb");
+    qint32 id = 1;
+    for (auto _ : state) {
+        const auto loaded = catalog::LoadMovie(file, id);
+        if (!loaded.ok() || !loaded.value) {
+            state.SkipWithError("the movie could not be loaded");
+            break;
+        }
+        id = (id + 996) % 100000 + 1;  // spread over the file
+    }
+}
+
+// The record editor's store: a new movie with 10 cast and 5 crew entries, then an edit of it.
+void BM_StoreMovie(benchmark::State &state)
+{
+    const QString file = generated(static_cast<int>(state.range(0))) + QStringLiteral("/Vondrel.mdb");
+    const auto loaded = catalog::LoadMovie(file, 1);
+    if (!loaded.ok() || !loaded.value) {
+        state.SkipWithError("the template movie could not be loaded");
+        return;
+    }
+    catalog::MovieRecord m = *loaded.value;
+    m.ID = 0;
+    m.Cast.resize(10, catalog::CastEntry{QStringLiteral("Zoë O'Connor"), QStringLiteral("Herself")});
+    m.Crew.resize(5, catalog::CrewEntry{QStringLiteral("Jean Luc Dvořák"), QStringLiteral("Writer")});
+    for (auto _ : state) {
+        const auto stored = catalog::StoreMovie(file, m);
+        if (!stored.ok()) {
+            state.SkipWithError(qPrintable(stored.error));
+            break;
+        }
+        m.ID = m.ID ? 0 : stored.value;  // add and edit by turns
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_GenerateCatalogue)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CreateCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VerifyCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompactRepair)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMovie)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreMovie)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

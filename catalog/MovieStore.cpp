@@ -300,7 +300,7 @@ void MovieWriter::writePeople(const MovieRecord &movie, qint32 id)
 
 // --- whole operations --------------------------------------------------------------------
 
-Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id)
+Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id, const std::optional<QString> &title)
 {
     return onCatalog<std::optional<MovieRecord>>(catalog, "LoadMovie", false, [&](QSqlDatabase &db) {
         std::optional<MovieRecord> out;
@@ -308,8 +308,13 @@ Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id)
         MovieRecord m;
         forEachColumn(m, [&](const char *name, auto &) { names << bracket(name); });
         const QString what = QStringLiteral("reading the movie");
-        const auto rows = Rows(db, QStringLiteral("SELECT %1 FROM [Vondrel] WHERE [ID] = ?").arg(names.join(QStringLiteral(", "))),
-                               {id}, what);
+        QString sql = QStringLiteral("SELECT %1 FROM [Vondrel] WHERE [ID] = ?").arg(names.join(QStringLiteral(", ")));
+        QVariantList values{id};
+        if (title) {
+            sql += QStringLiteral(" AND [Title] = ?");
+            values << textValue(*title);
+        }
+        const auto rows = Rows(db, sql, values, what);
         if (rows.isEmpty())
             return out;
         const QVariantList &row = rows.first();

@@ -18,8 +18,11 @@
 namespace catalog {
 
 // The movie with that ID, its cast (by `ID`) and crew (by `TID`) in stored order; the value
-// is nullopt when no row has the ID. Opens the file read-only, so any catalogue can be read.
-VN_CATALOG_EXPORT Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id);
+// is nullopt when no row has the ID, or, when a title is given, when the row's title differs
+// (compared as the catalogue compares titles: ASCII letters without regard to case). Opens
+// the file read-only, so any catalogue can be read.
+VN_CATALOG_EXPORT Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id,
+                                                                const std::optional<QString> &title = std::nullopt);
 
 // Stores a new movie (ID 0) or over the stored one (ID > 0): the row, then the cast and
 // crew, which replace those stored. `Modified` is set to now and `Uploaded` to false (a

@@ -10,3 +10,6 @@ void ShowListEditor()
         return;
     ShowStandInForm(QStringLiteral("frmEditListings"), QStringLiteral("Edit Lookup Lists"));
 }
+
+void SetListEditorDefaultItem(const QString &) {}
+void SetListEditorRefreshAddMovie(bool) {}

@@ -25,8 +25,32 @@ void ShowDesiredChanges();      // frmDesiredChanges
 void ShowTipModal();            // frmTip
 void ShowViewRunLog();          // frmViewRunLog
 
-// Members of those windows that the main window uses.
-void SetViewListingConnection(const QString &connectString);  // frmViewListing.theConnection (shows it)
+// Members of those windows that other windows use. Each window's own file implements the
+// members of its window (a window not built yet has them in StandIns.cpp).
+
+// frmViewListing, the library browser. Each shows the browser first when it is not loaded.
+void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
+void SetViewListingConditions(const QString &conditions);     // theConditions: rebuilds with them
+void ViewListingReload();                                     // Reload
+// ResetMovieInfo: refreshes the movie node of that key (and the details pane).
+void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker);
+
+// frmAddMovie, the record editor.
+void SetAddMovieKey(const QString &key);                     // Key
+void SetAddMovieReloadTreeViewOnExit(bool on);               // ReloadTreeViewOnExit
+void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
+void AddMovieRefreshCombos();                                // RefreshCombos, only while it is loaded
+
+// frmBorrowed, the loan desk: what its callers preset before the user goes on.
+struct LoanDeskPreset {
+    QString key;              // Key
+    bool reloadMovie = false;  // ReloadMovie
+    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out
+    QString startsWith;       // cboStartsWith, empty: left as it is
+    QString movie;            // cboMovie, empty: left as it is
+    QString movieCheckin;     // cboMovieCheckin, empty: left as it is
+};
+void ShowBorrowedPreset(const LoanDeskPreset &preset);  // shows the loan desk, then presets it
 
 // A labelled placeholder child window for a window that is not built yet.
 void ShowStandInForm(const QString &name, const QString &title);

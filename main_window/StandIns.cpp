@@ -101,6 +101,22 @@ void SetViewListingConnection(const QString &connectString)
     w->setNote(connectString);
 }
 
+void SetViewListingConditions(const QString &conditions)
+{
+    StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
+    w->setProperty("theConditions", conditions);
+}
+
+void ViewListingReload() {}
+void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
+
+void SetAddMovieKey(const QString &) {}
+void SetAddMovieReloadTreeViewOnExit(bool) {}
+void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
+void AddMovieRefreshCombos() {}
+
+void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
+
 // --- the main window's members that later parts build ----------------------------------
 
 void MDIMain::UploadMovies()

@@ -97,11 +97,20 @@ TEST_F(MovieStoreTest, EditReplacesCastAndCrewAndKeepsUnwrittenColumns)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")), 2);
 }
 
-TEST_F(MovieStoreTest, LoadingAMissingMovieFindsNothing)
+TEST_F(MovieStoreTest, LoadingAMissingOrRenamedMovieFindsNothing)
 {
     const auto loaded = LoadMovie(mdb(), 4711);
     EXPECT_TRUE(loaded.ok());
     EXPECT_FALSE(loaded.value.has_value());
+
+    // With a title, the row must carry it too; letters compare without regard to case.
+    MovieRecord m;
+    m.Title = QStringLiteral("Don't Look Back");
+    const qint32 id = StoreMovie(mdb(), m).value;
+    EXPECT_TRUE(LoadMovie(mdb(), id, QStringLiteral("DON'T look back")).value.has_value());
+    EXPECT_FALSE(LoadMovie(mdb(), id, QStringLiteral("Don't Look Back 2")).value.has_value());
+    EXPECT_FALSE(LoadMovie(mdb(), id, QString()).value.has_value());
+    EXPECT_TRUE(LoadMovie(mdb(), id, QLatin1String("Don't Look Back")).ok());
 
     const auto broken = LoadMovie(path(QStringLiteral("nowhere/Vondrel.mdb")), 1);
     EXPECT_FALSE(broken.ok());
