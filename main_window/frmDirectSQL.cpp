@@ -1,6 +1,7 @@
 #include "main_window/frmDirectSQL.h"
 
 #include "catalog/MovieCounts.h"
+#include "catalog/UserCommand.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
@@ -43,8 +44,11 @@ void showError(const QString &description)
 
 QString describe(const QSqlError &e)
 {
+    // The engine's text says "not an error" where the driver refused on its own.
     const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
+    if (db.isEmpty() || db == QLatin1String("not an error"))
+        return e.driverText().trimmed().isEmpty() ? e.text().trimmed() : e.driverText().trimmed();
+    return db;
 }
 
 // Rows changed on this connection so far. The difference around a command is what the
@@ -135,6 +139,15 @@ void frmDirectSQL::cmdExecute_Click()
         showError(QStringLiteral("There is no command to execute."));
         return;
     }
+    // Judged before anything starts: a refused command leaves no transaction and no file.
+    {
+        catalog::UserCommandGuard guard(db);
+        const QString refusal = guard.check(command);
+        if (!refusal.isEmpty()) {
+            showError(refusal);
+            return;
+        }
+    }
     if (!db.transaction()) {
         showError(describe(db.lastError()));
         return;
@@ -145,11 +158,16 @@ void frmDirectSQL::cmdExecute_Click()
     {
         qint64 before = 0, after = 0;
         QSqlQuery q(db);
-        if (!totalChanges(db, before))
+        if (!totalChanges(db, before)) {
             failure = describe(db.lastError());
-        else if (!q.exec(command))
-            failure = describe(q.lastError());
-        else {
+        } else {
+            // The command itself is compiled under the guard too.
+            catalog::UserCommandGuard guard(db);
+            if (!q.exec(command))
+                failure = guard.refused().isEmpty() ? describe(q.lastError())
+                                                    : catalog::UserCommandGuard::refusalText(guard.refused());
+        }
+        if (failure.isEmpty()) {
             q.finish();
             if (!totalChanges(db, after))
                 failure = describe(db.lastError());

@@ -4,6 +4,7 @@
 #include "main_window/frmDirectSQL.h"
 #include "platform/MessageBox.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -217,5 +218,79 @@ TEST_F(DirectSqlTest, OnlyAnAdministratorRunsCommands)
     run(f, QStringLiteral("DELETE FROM Vondrel"));
     EXPECT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL"));
+    EXPECT_EQ(titles(), original);
+}
+
+TEST_F(DirectSqlTest, EngineSettingsOtherFilesAndTransactionsAreRefused)
+{
+    frmDirectSQL *f = open();
+    platform::ScriptedAnswerer answers;
+    const QString attached = path(QStringLiteral("outside.db"));
+    const QString vacuumed = path(QStringLiteral("copy.db"));
+    const QStringList refused = {
+        QStringLiteral("PRAGMA journal_mode=OFF"),
+        QStringLiteral("   pragma journal_mode = off"),
+        QStringLiteral("\n-- note\nPRAGMA synchronous=OFF"),
+        QStringLiteral("ATTACH DATABASE '%1' AS o").arg(attached),
+        QStringLiteral("  attach '%1' as o").arg(attached),
+        QStringLiteral("DETACH DATABASE main"),
+        QStringLiteral("VACUUM"),
+        QStringLiteral("  /* c */ VACUUM INTO '%1'").arg(vacuumed),
+        QStringLiteral("BEGIN"),
+        QStringLiteral("COMMIT"),
+        QStringLiteral(" ROLLBACK"),
+        QStringLiteral("SAVEPOINT s"),
+        QStringLiteral("UPDATE Vondrel SET Title = load_extension('/tmp/x.so')"),
+    };
+    for (const QString &sql : refused) {
+        SCOPED_TRACE(sql.toStdString());
+        answers.clear();
+        run(f, sql);
+        // One message, no question: nothing ran.
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Direct SQL Error"));
+        EXPECT_TRUE(answers.asked()[0].text.startsWith(QStringLiteral("This command is not allowed"))) << answers.asked()[0].text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(attached));
+    EXPECT_FALSE(QFileInfo::exists(vacuumed));
+
+    // The attack: journal off, then a change answered No. The catalogue stays whole and
+    // unchanged, still in write-ahead logging.
+    answers.clear();
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("DELETE FROM Vondrel"));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 3 rows. Proceed?")});
+    EXPECT_EQ(titles(), original);
+    DbConnection c(file, DbOpenMode::ReadOnly);
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+
+    // Reading and changing tables, and their definitions, still work.
+    answers.clear();
+    answers.push(MsgAnswer::Yes);
+    answers.push(MsgAnswer::Yes);
+    run(f, QStringLiteral("  CREATE INDEX ixTitle ON Vondrel (Title)"));
+    run(f, QStringLiteral("UPDATE Vondrel SET Title = upper(Title) WHERE ID IN (SELECT ID FROM Vondrel WHERE Status = 0)"));
+    EXPECT_EQ(answers.texts(), (QStringList{QStringLiteral("This will effect 0 rows. Proceed?"),
+                                            QStringLiteral("This will effect 1 rows. Proceed?")}));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("GAMMA")}));
+}
+
+TEST_F(DirectSqlTest, TwoCommandsAtOnceNameTheRealProblem)
+{
+    frmDirectSQL *f = open();
+    platform::ScriptedAnswerer answers;
+    run(f, QStringLiteral("DELETE FROM Vondrel; DELETE FROM Vondrel"));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_FALSE(answers.asked()[0].text.contains(QStringLiteral("not an error")));
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("one command"))) << answers.asked()[0].text.toStdString();
+    // A closing semicolon is still one command.
+    answers.clear();
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("DELETE FROM Vondrel WHERE Status = 0;"));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
     EXPECT_EQ(titles(), original);
 }

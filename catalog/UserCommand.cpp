@@ -1,0 +1,146 @@
+#include "catalog/UserCommand.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace catalog {
+
+namespace {
+
+// Skips blanks, "--" comments and "/* */" comments (and, with `semicolons`, empty statements).
+const char *skipNothing(const char *p, bool semicolons)
+{
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || (semicolons && *p == ';'))
+            ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char *end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            return p;
+        }
+    }
+}
+
+// VACUUM compiles without asking the authorizer, so it is known by its first word.
+bool startsWithVacuum(const char *p)
+{
+    p = skipNothing(p, true);
+    return sqlite3_strnicmp(p, "vacuum", 6) == 0 && !(std::isalnum(static_cast<unsigned char>(p[6])) || p[6] == '_');
+}
+
+QString text(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+} // namespace
+
+UserCommandGuard::UserCommandGuard(QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3 *const *>(h.data());
+    if (m_handle)
+        sqlite3_set_authorizer(m_handle, &UserCommandGuard::authorize, this);
+}
+
+UserCommandGuard::~UserCommandGuard()
+{
+    if (m_handle)
+        sqlite3_set_authorizer(m_handle, nullptr, nullptr);
+}
+
+QString UserCommandGuard::refusalText(const QString &what)
+{
+    return QStringLiteral("This command is not allowed: %1.\n\nDirect SQL reads and changes the catalogue's tables "
+                          "only; PRAGMA, ATTACH, DETACH, VACUUM, transaction statements and extensions are refused.")
+        .arg(what);
+}
+
+QString UserCommandGuard::check(const QString &command)
+{
+    m_refused.clear();
+    if (!m_handle)
+        return QStringLiteral("The catalogue's connection cannot be guarded, so no command is run.");
+    const QByteArray sql = command.toUtf8();
+    if (startsWithVacuum(sql.constData())) {
+        m_refused = QStringLiteral("VACUUM");
+        return refusalText(m_refused);
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &stmt, &tail);
+    QString error;
+    if (!m_refused.isEmpty())
+        error = refusalText(m_refused);
+    else if (rc != SQLITE_OK)
+        error = text(sqlite3_errmsg(m_handle));
+    else if (!stmt)
+        error = QStringLiteral("There is no command to execute.");
+    else if (tail && !QString::fromUtf8(tail).trimmed().isEmpty())  // judged as the driver judges it
+        error = QStringLiteral("Only one command can be run at a time: the text holds more than one.");
+    sqlite3_finalize(stmt);
+    return error;
+}
+
+int UserCommandGuard::authorize(void *self, int action, const char *a, const char *b, const char *, const char *)
+{
+    auto *guard = static_cast<UserCommandGuard *>(self);
+    QString refused;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_RECURSIVE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        // The function's name comes second.
+        if (sqlite3_stricmp(b ? b : "", "load_extension") != 0)
+            return SQLITE_OK;
+        refused = QStringLiteral("load_extension()");
+        break;
+    case SQLITE_PRAGMA: refused = QStringLiteral("PRAGMA ") + text(a); break;
+    case SQLITE_ATTACH: refused = QStringLiteral("ATTACH"); break;
+    case SQLITE_DETACH: refused = QStringLiteral("DETACH"); break;
+    case SQLITE_TRANSACTION: refused = text(a).toUpper(); break;
+    case SQLITE_SAVEPOINT: refused = QStringLiteral("SAVEPOINT"); break;
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE: refused = QStringLiteral("virtual tables"); break;
+    default: refused = QStringLiteral("this kind of statement"); break;
+    }
+    if (guard->m_refused.isEmpty())
+        guard->m_refused = refused;
+    return SQLITE_DENY;
+}
+
+} // namespace catalog

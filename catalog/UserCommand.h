@@ -1,0 +1,38 @@
+#pragma once
+// A command typed by the user (the direct SQL window) runs under a guard: it may read and
+// change the catalogue's tables, but nothing that changes the database engine or reaches
+// outside the file (PRAGMA, ATTACH/DETACH, VACUUM, transaction statements, extensions).
+#include "catalog/Export.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+
+namespace catalog {
+
+class VN_CATALOG_EXPORT UserCommandGuard {
+public:
+    // Every statement compiled on `db` while the guard lives is judged.
+    explicit UserCommandGuard(QSqlDatabase &db);
+    ~UserCommandGuard();
+    UserCommandGuard(const UserCommandGuard &) = delete;
+    UserCommandGuard &operator=(const UserCommandGuard &) = delete;
+
+    // Compiles the command without running it. Empty when it is one statement the guard
+    // allows; otherwise the message for the user: the refusal, "one command at a time",
+    // or the engine's own error.
+    QString check(const QString &command);
+    // What the guard refused last ("PRAGMA journal_mode"); empty when nothing was.
+    QString refused() const { return m_refused; }
+    // The message for a refused command.
+    static QString refusalText(const QString &what);
+
+private:
+    static int authorize(void *self, int action, const char *a, const char *b, const char *c, const char *d);
+
+    sqlite3 *m_handle = nullptr;
+    QString m_refused;
+};
+
+} // namespace catalog
