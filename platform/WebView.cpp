@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/SafeFile.h"
 #include "platform/XmlLoader.h"
 
 #include <QDesktopServices>
@@ -13,6 +14,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxslt/documents.h>
 #include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -50,6 +52,29 @@ struct MessageScope {
     QString firstLine() const { return text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed(); }
 };
 
+// What XSLT document(), xsl:include and xsl:import load: local files only, through the one
+// loader (libxslt's own parses with DTD loading and entity expansion on, so one document
+// could pull a local file into the page or fetch a DTD from the network).
+xmlDocPtr loadForXslt(const xmlChar *uri, xmlDictPtr dict, int, void *, xsltLoadType)
+{
+    if (!uri)
+        return nullptr;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(uri));
+    const QUrl url(text);
+    QString path;
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (url.scheme().size() > 1)
+        return nullptr;  // http, ftp and the like: never
+    else
+        path = QFileInfo::exists(text) ? text : QUrl::fromPercentEncoding(text.toUtf8());
+    QString why;
+    xmlDocPtr doc = readXmlFile(path, &why, dict);
+    if (!doc && t_messages)
+        *t_messages += why + QLatin1Char('\n');
+    return doc;
+}
+
 // No network, no file writes and no new folders from any style sheet; local reads only.
 xsltSecurityPrefsPtr securityPrefs()
 {
@@ -57,6 +82,7 @@ xsltSecurityPrefsPtr securityPrefs()
         xmlInitParser();
         xmlSetGenericErrorFunc(nullptr, collectMessage);
         xsltSetGenericErrorFunc(nullptr, collectMessage);
+        xsltSetLoaderFunc(loadForXslt);
         xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
@@ -70,7 +96,9 @@ xsltSecurityPrefsPtr securityPrefs()
 
 // Rendering needs some 40 times a document's size, and a long page takes the text view
 // long to lay out; larger documents get a message instead of exhausting memory.
-constexpr qint64 kLargestDocument = 16 * 1024 * 1024;
+constexpr qint64 kLargestDocument = kLargestXmlDocument;
+// A picture of the page: a cover scan, never a device or a pipe.
+constexpr qint64 kLargestPicture = 8 * 1024 * 1024;
 
 // The href of the document's first xml-stylesheet instruction; empty when it has none.
 QString styleSheetHref(xmlDocPtr doc)
@@ -193,12 +221,12 @@ void WebView::navigate(const QString &target)
         return;
     }
     m_baseFolder = fi.absolutePath();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("The page \"%1\" could not be read: %2").arg(path, f.errorString()));
+    QByteArray data;
+    QString why;
+    if (readRegularFile(path, ReadLimits{kLargestDocument, false}, &data, &why) != ReadResult::Ok) {
+        showError(QStringLiteral("The page \"%1\" could not be read: %2").arg(path, why));
         return;
     }
-    const QByteArray data = f.readAll();
     QByteArray head = data.left(256);
     if (head.startsWith("\xEF\xBB\xBF"))
         head.remove(0, 3);
@@ -242,10 +270,11 @@ QVariant WebView::loadResource(int type, const QUrl &name)
     QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
     if (QFileInfo(path).isRelative() && !m_baseFolder.isEmpty())
         path = QDir(m_baseFolder).filePath(path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    const qint64 limit = type == QTextDocument::ImageResource ? kLargestPicture : kLargestDocument;
+    if (readRegularFile(path, ReadLimits{limit, false}, &data) != ReadResult::Ok)
         return {};
-    return f.readAll();
+    return data;
 }
 
 void WebView::openLink(const QUrl &url)

@@ -1,8 +1,11 @@
 #include "platform/XmlLoader.h"
 
+#include "platform/SafeFile.h"
+
 #include <QFile>
 
 #include <libxml/parser.h>
+#include <libxml/dict.h>
 #include <libxml/tree.h>
 
 #include <climits>
@@ -30,14 +33,30 @@ xmlDocPtr finish(xmlParserCtxtPtr ctxt, xmlDocPtr doc, QString *error)
 
 } // namespace
 
-_xmlDoc *readXmlFile(const QString &path, QString *error)
+_xmlDoc *readXmlFile(const QString &path, QString *error, _xmlDict *dict)
 {
+    QByteArray data;
+    QString why;
+    if (readRegularFile(path, ReadLimits{kLargestXmlDocument, false}, &data, &why) != ReadResult::Ok) {
+        *error = why;
+        return nullptr;
+    }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         *error = QStringLiteral("Out of memory.");
         return nullptr;
     }
-    return finish(ctxt, xmlCtxtReadFile(ctxt, QFile::encodeName(path).constData(), nullptr, kParseOptions), error);
+    if (dict) {
+        if (ctxt->dict)
+            xmlDictFree(ctxt->dict);
+        ctxt->dict = dict;
+        xmlDictReference(dict);
+    }
+    // The path stays the document's address, so that relative references resolve beside it.
+    return finish(ctxt,
+                  xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()),
+                                    QFile::encodeName(path).constData(), nullptr, kParseOptions),
+                  error);
 }
 
 _xmlDoc *readXmlMemory(const QByteArray &data, QString *error)

@@ -1,0 +1,76 @@
+#include "platform/SafeFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteArray *data, QString *error)
+{
+    QString dummy;
+    QString &why = error ? *error : dummy;
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (limits.noFollow)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP && limits.noFollow) {
+            why = QStringLiteral("\"%1\" is a symbolic link.").arg(path);
+            return ReadResult::NotRegular;
+        }
+        why = QStringLiteral("\"%1\" cannot be opened: %2").arg(path, QString::fromLocal8Bit(std::strerror(e)));
+        return e == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    struct stat st {};
+    ReadResult result = ReadResult::Ok;
+    if (::fstat(fd, &st) != 0) {
+        why = QStringLiteral("\"%1\" cannot be examined: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        result = ReadResult::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("\"%1\" is not a regular file.").arg(path);
+        result = ReadResult::NotRegular;
+    } else if (st.st_size > limits.maxBytes) {
+        why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
+        result = ReadResult::TooLarge;
+    } else {
+        QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+        qint64 done = 0;
+        // One byte more than allowed tells a file that grew meanwhile.
+        const qint64 room = limits.maxBytes + 1;
+        for (;;) {
+            if (done == out.size())
+                out.resize(qsizetype(qMin<qint64>(room, qMax<qint64>(done * 2, 4096))));
+            if (done >= room)
+                break;
+            const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = QStringLiteral("\"%1\" cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                result = ReadResult::Failed;
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        if (result == ReadResult::Ok && done > limits.maxBytes) {
+            why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
+            result = ReadResult::TooLarge;
+        }
+        if (result == ReadResult::Ok && data) {
+            out.resize(qsizetype(done));
+            *data = std::move(out);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace platform

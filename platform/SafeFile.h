@@ -1,0 +1,23 @@
+#pragma once
+// Reading a file named by outside data (a document, a picture, a key) without being led
+// astray: only a regular file of bounded size, never a device ("/dev/zero"), a named pipe
+// or a socket. The file is opened without blocking and judged on the open file itself.
+#include "platform/Export.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+struct ReadLimits {
+    qint64 maxBytes = 0;
+    bool noFollow = false;  // refuse a symbolic link as the last part of the path
+};
+
+enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
+
+// The whole file into *data. On anything but Ok, *error (when given) says why in words.
+VN_PLATFORM_EXPORT ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteArray *data,
+                                              QString *error = nullptr);
+
+} // namespace platform
