@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "catalog/CatalogFile.h"
 #include "catalog/MovieCounts.h"
 #include "catalog_builder/CFormat.h"
 #include "core/Captions.h"
@@ -33,6 +34,7 @@ namespace {
 StartupSteps defaultSteps()
 {
     StartupSteps s;
+    s.checkCatalogue = [] { return catalog::CatalogFileProblem(G().CatalogConnectString); };
     s.validateTables = [] {
         auto f = std::make_unique<CFormat>();
         f->CreateDB(false);
@@ -142,7 +144,17 @@ void Main(const QStringList &args)
         InitializeVariables();
 
         SetSplashStatus(QStringLiteral("Validating tables"));
-        const bool tablesCreated = steps.validateTables();
+        // A file that is not a usable catalogue is said so once, and the builder leaves it alone.
+        g.CatalogProblem = steps.checkCatalogue ? steps.checkCatalogue() : QString();
+        bool tablesCreated = false;
+        if (g.CatalogProblem.isEmpty()) {
+            tablesCreated = steps.validateTables();
+        } else {
+            RecordLog(QString(), QStringLiteral("Main()"), g.CatalogProblem, 1);
+            if (SplashExists())
+                Splash()->close();
+            platform::MessageBox::show(g.CatalogProblem, QStringLiteral("Vondrel - Catalogue"), platform::MsgIcon::Critical);
+        }
 
         if (g.VerifyOnStartup) {
             SetSplashStatus(QStringLiteral("Verifying Data"));

@@ -6,6 +6,8 @@
 
 // Steps of Main that call other parts of the program. Tests replace them to follow the order.
 struct StartupSteps {
+    // What is wrong with the catalogue file before anything writes it; empty when nothing.
+    std::function<QString()> checkCatalogue;
     std::function<bool()> validateTables;     // CFormat: CreateDB(false) + CreateDBStruct; true = tables created
     std::function<void()> verifyData;
     std::function<void()> enableMenus;

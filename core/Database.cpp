@@ -115,6 +115,11 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         close();
         return;
     }
+    if (mode != DbOpenMode::ReadOnly && !claimCatalogue(q)) {
+        q = QSqlQuery();
+        close();
+        return;
+    }
     // Write-ahead logging: readers never block a store and a store never blocks readers.
     // The mode stays with the file; changing it needs the file to itself, so a catalogue
     // that others hold open in the old mode keeps that mode until the next time.
@@ -125,6 +130,35 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
     m_open = true;
     QMutexLocker lock(&registerLock());
     openRegister().insert(m_name, OpenEntry{canonical(m_file), owner});
+}
+
+bool DbConnection::claimCatalogue(QSqlQuery &q)
+{
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
+        const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
+        m_busy = code == 5 || code == 6;
+        m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
+                         : QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, q.lastError().text());
+        return false;
+    }
+    const qint32 id = q.value(0).toInt();
+    if (id == kCatalogApplicationId)
+        return true;
+    bool ours = false;
+    if (id == 0 && q.exec(QStringLiteral("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'vndbver' "
+                                         "COLLATE NOCASE THEN 1 END) FROM sqlite_master")) &&
+        q.next())
+        ours = q.value(0).toLongLong() == 0 || q.value(1).toLongLong() > 0;
+    if (!ours) {
+        m_foreign = true;
+        m_error = QStringLiteral("The file \"%1\" is not a Vondrel catalogue: it is a database of another program. "
+                                 "It was left unchanged.")
+                      .arg(m_file);
+        return false;
+    }
+    // A failure here (a file the user may only read, say) shows again at the first write.
+    q.exec(QStringLiteral("PRAGMA application_id = %1").arg(kCatalogApplicationId));
+    return true;
 }
 
 DbConnection::~DbConnection()

@@ -14,6 +14,12 @@ enum class DbOpenMode {
     Create,     // created when missing (the catalogue builder only)
 };
 
+// The catalogue's mark (SQLite application_id, "VnDB"): set when a catalogue is created. Only
+// a file with the mark is opened for writing; a file without it that holds the version table
+// is an older catalogue of ours and gets the mark, an empty one (a new file) too. Any other
+// database belongs to another program and is never changed.
+inline constexpr qint32 kCatalogApplicationId = 0x566E4442;
+
 // The catalogue's file: AppFolder + "/Vondrel.mdb".
 VN_CORE_EXPORT QString CatalogFilePath();
 
@@ -31,6 +37,8 @@ public:
     // Opening failed only because another connection or program held a lock; trying again
     // later may succeed.
     bool isBusy() const { return m_busy; }
+    // Opening for writing was refused: the file is a database of another program.
+    bool isForeign() const { return m_foreign; }
     QSqlDatabase &db() { return m_db; }
     QString filePath() const { return m_file; }
     QString connectionName() const { return m_name; }
@@ -42,10 +50,14 @@ public:
     static QStringList openOwners(const QString &file = QString());
 
 private:
+    // The catalogue's mark: true when the file may be written as a catalogue.
+    bool claimCatalogue(class QSqlQuery &q);
+
     QSqlDatabase m_db;
     QString m_name;
     QString m_file;
     QString m_error;
     bool m_open = false;
     bool m_busy = false;
+    bool m_foreign = false;
 };

@@ -63,6 +63,9 @@ struct GlobalState {
     qint32 SubItemBackColor = 0xAAAAAA;
     QVector<LanguageEntry> InstalledLanguages{LanguageEntry{}};
     QString HelpFile;  // the program's help file; cleared at shut-down
+    // What start-up found wrong with the catalogue file (shown to the user once); empty when
+    // the file could be used.
+    QString CatalogProblem;
 };
 
 // The one global state record.

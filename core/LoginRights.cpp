@@ -100,9 +100,22 @@ void ProcessLogin(bool fromStartup)
         g.LoggedIn = false;
         return;
     }
-    const UsersState users = CheckUsersExist();
     const qint32 login = GetRegNumber(QStringLiteral("Login"), QString(), -666);
     const bool firstRun = login == -666;
+    if (!g.CatalogProblem.isEmpty()) {
+        // The start-up has told the user what is wrong with the catalogue file; whatever its
+        // user list holds, or fails to give, says nothing about who may log in.
+        setLoginItemEnabled(false);
+        if (login == 0) {
+            freeAccess();
+        } else {
+            noAccess();
+            RecordLog(QString(), QStringLiteral("ProcessLogin"),
+                      QStringLiteral("Nobody can log in while the catalogue cannot be used."), 2);
+        }
+        return;
+    }
+    const UsersState users = CheckUsersExist();
 
     if (login == 0) {
         freeAccess();

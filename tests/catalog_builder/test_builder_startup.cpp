@@ -1,12 +1,18 @@
 // Start-up with the real builder: an empty application folder gets the full catalogue, the
 // user is asked to look at the default entries, and a second start creates nothing.
 #include "core/Globals.h"
+#include "core/LoginRights.h"
+#include "core/Registry.h"
 #include "app/Startup.h"
 #include "app/frmSplash.h"
 #include "platform/MessageBox.h"
 #include "tests/catalog_builder/BuilderFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSqlDatabase>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +82,8 @@ TEST_F(StartupWithBuilder, EmptyFolderGetsTheFullCatalogueOnce)
 TEST_F(StartupWithBuilder, ABuilderFailureDoesNotStopTheStartUp)
 {
     writeFile(QStringLiteral("Vondrel.mdb"), QByteArray("not a database at all") + QByteArray(1024, 'x'));
+    // A failure that the check of the file does not foresee.
+    Steps().checkCatalogue = [] { return QString(); };
     bool loginDecided = false;
     Steps().processLogin = [&](bool) { loginDecided = true; G().LoggedIn = true; G().PermissionLevel = kLevelAdmin; };
     platform::ScriptedAnswerer answers;
@@ -85,4 +93,139 @@ TEST_F(StartupWithBuilder, ABuilderFailureDoesNotStopTheStartUp)
     EXPECT_EQ(listEditorShown, 0);
     EXPECT_FALSE(logLines(QStringLiteral("ERROR: CFormat::CreateDBStruct:")).isEmpty());
     EXPECT_TRUE(logLines(QStringLiteral("ERROR: Main()")).isEmpty());
+}
+
+namespace {
+
+// A database of another program, made without any of our helpers.
+void makeForeignDatabase(const QString &file, qint32 applicationId, bool withVersionTable)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another-program"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Vondrel (Key INTEGER PRIMARY KEY, Colour TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Security (Who TEXT, Secret BLOB)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Vondrel (Colour) VALUES ('red'), ('green')")));
+        if (withVersionTable)
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE vndbver (Version TEXT)")));
+        if (applicationId)
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId)));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another-program"));
+}
+
+QByteArray fingerprint(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+TEST_F(StartupWithBuilder, AFileOfAnotherProgramIsNeverChangedAndNamedOnce)
+{
+    // The real login decision: it must not blame the user list for what the file is.
+    Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
+    for (const qint32 id : {0, 0x12345678}) {
+        SCOPED_TRACE(id);
+        QFile::remove(mdb());
+        makeForeignDatabase(mdb(), id, id != 0);
+        const QByteArray before = fingerprint(mdb());
+        platform::ScriptedAnswerer answers;
+        Main({});
+        EXPECT_EQ(fingerprint(mdb()), before);
+        for (const char *side : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(mdb() + QLatin1String(side))) << side;
+        ASSERT_EQ(answers.asked().size(), 1u) << answers.texts().join('\n').toStdString();
+        const QString said = answers.asked()[0].text;
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(mdb()))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("not a Vondrel catalogue: it is a database of another program"))) << said.toStdString();
+        EXPECT_FALSE(G().LoggedIn);
+        EXPECT_TRUE(logLines(QStringLiteral("list of users")).isEmpty());
+        EXPECT_TRUE(logLines(QStringLiteral("ERROR: CFormat")).isEmpty()) << logLines().join('\n').toStdString();
+    }
+    // Whatever else opens it for writing is refused as well.
+    DbConnection writer(mdb(), DbOpenMode::ReadWrite, QStringLiteral("test"));
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_TRUE(writer.isForeign());
+}
+
+TEST_F(StartupWithBuilder, AnEmptyFileOrAnOlderCatalogueOfOursIsUsedAndMarked)
+{
+    const auto mark = [this] { return value(QStringLiteral("PRAGMA application_id")).toInt(); };
+    writeFile(QStringLiteral("Vondrel.mdb"), QByteArray());
+    {
+        platform::ScriptedAnswerer answers;
+        Main({});
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Tables were created. Please make any changes to the default entries")});
+    }
+    EXPECT_EQ(mark(), kCatalogApplicationId);
+
+    // A catalogue made before the mark existed: the version table says it is ours.
+    run(QStringLiteral("PRAGMA application_id = 0"));
+    ASSERT_EQ(mark(), 0);
+    platform::ScriptedAnswerer answers;
+    Main({});
+    EXPECT_TRUE(answers.asked().empty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(mark(), kCatalogApplicationId);
+    EXPECT_TRUE(logLines(QStringLiteral("ERROR")).isEmpty()) << logLines().join('\n').toStdString();
+}
+
+TEST_F(StartupWithBuilder, DamagedOrOldOrUnreadableCataloguesGetOneClearMessage)
+{
+    // A whole catalogue to damage.
+    ASSERT_TRUE(startBuilder());
+    QFile f(mdb());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    ASSERT_GT(whole.size(), 8192);
+    QByteArray jet(4096, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+
+    Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *says;
+    } cases[] = {
+        {"cut in half", whole.left(whole.size() / 2), "is damaged: it is shorter than it should be"},
+        {"cut in the header", whole.left(40), "is damaged: it was cut off"},
+        {"old Access file", jet, "it is an Access (Jet) database"},
+        {"no database", QByteArray("just some text\r\n"), "not an SQLite 3 database"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(QStringLiteral("Log.dat")));
+        writeFile(QStringLiteral("Vondrel.mdb"), c.content);
+        platform::ScriptedAnswerer answers;
+        Main({});
+        ASSERT_EQ(answers.asked().size(), 1u) << answers.texts().join('\n').toStdString();
+        const platform::MsgRequest &m = answers.asked()[0];
+        EXPECT_EQ(m.title, QStringLiteral("Vondrel - Catalogue"));
+        EXPECT_TRUE(m.text.contains(QLatin1Char('"') + QDir::toNativeSeparators(mdb()) + QLatin1Char('"'))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(c.says))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String("start Vondrel again"))) << m.text.toStdString();
+        EXPECT_TRUE(logLines(QStringLiteral("list of users")).isEmpty());
+        EXPECT_FALSE(G().LoggedIn);
+        // The file is left as it was.
+        EXPECT_EQ(readFile(QStringLiteral("Vondrel.mdb")), c.content);
+    }
+
+    if (::geteuid() != 0) {  // the superuser reads every file
+        writeFile(QStringLiteral("Vondrel.mdb"), whole);
+        QFile::setPermissions(mdb(), QFileDevice::WriteOwner);
+        platform::ScriptedAnswerer answers;
+        Main({});
+        QFile::setPermissions(mdb(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(answers.asked()[0].text.contains(QLatin1String("cannot be read"))) << answers.asked()[0].text.toStdString();
+    }
 }

@@ -1,0 +1,108 @@
+#include "catalog/CatalogFile.h"
+
+#include "core/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+
+namespace catalog {
+
+namespace {
+
+quint32 bigEndian32(const QByteArray &h, int at)
+{
+    return qFromBigEndian<quint32>(h.constData() + at);
+}
+
+QString damaged(const QString &file, const QString &what)
+{
+    return QStringLiteral("The catalogue \"%1\" is damaged: %2.\n\nPut \"Vondrel.bak\" (the copy kept by the last "
+                          "compaction) or a copy of your own in its place, or move the damaged file elsewhere to "
+                          "begin a new catalogue; then start Vondrel again.")
+        .arg(QDir::toNativeSeparators(file), what);
+}
+
+QString notOurs(const QString &file, const QString &what)
+{
+    return QStringLiteral("The file \"%1\" is not a Vondrel catalogue: %2. Vondrel has not changed it.\n\nMove or "
+                          "rename it, then start Vondrel again to begin a new catalogue in its place.")
+        .arg(QDir::toNativeSeparators(file), what);
+}
+
+} // namespace
+
+QString CatalogFileProblem(const QString &file)
+{
+    const QFileInfo fi(file);
+    if (!fi.exists())
+        return {};
+    if (!fi.isFile())
+        return notOurs(file, QStringLiteral("it is a folder or a device, not a file"));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("The catalogue \"%1\" cannot be read: %2.\n\nCheck that you may read and write this "
+                              "file and its folder, then start Vondrel again.")
+            .arg(QDir::toNativeSeparators(file), f.errorString());
+    const qint64 size = f.size();
+    if (size == 0)
+        return {};  // an empty file becomes a new catalogue
+    const QByteArray header = f.read(100);
+    f.close();
+    if (header.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") || header.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
+        return notOurs(file, QStringLiteral("it is an Access (Jet) database, a catalogue of the old Windows "
+                                            "program, which this version cannot read"));
+    if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return size < 100 && QByteArrayLiteral("SQLite format 3\0").startsWith(header)
+                   ? damaged(file, QStringLiteral("it was cut off"))
+                   : notOurs(file, QStringLiteral("it is no database of this program (not an SQLite 3 database)"));
+    if (header.size() < 100)
+        return damaged(file, QStringLiteral("it was cut off"));
+    // The size the header gives is valid while its change counter matches the one it was
+    // written with; a shorter file lost its end.
+    quint32 pageSize = qFromBigEndian<quint16>(header.constData() + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian32(header, 28);
+    if (pages > 0 && bigEndian32(header, 24) == bigEndian32(header, 92) && qint64(pages) * pageSize > size)
+        return damaged(file, QStringLiteral("it is shorter than it should be (%1 of %2 bytes); it was cut off")
+                                 .arg(size)
+                                 .arg(qint64(pages) * pageSize));
+
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("CatalogCheck"));
+    if (!c.isOpen()) {
+        if (c.isBusy())
+            return {};  // another copy of the program is using it; that is no fault of the file
+        return damaged(file, QStringLiteral("its list of tables cannot be read"));
+    }
+    QSqlQuery q(c.db());
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next())
+        return damaged(file, q.lastError().text());
+    const qint32 id = q.value(0).toInt();
+    if (!q.exec(QStringLiteral("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'vndbver' COLLATE NOCASE "
+                               "THEN 1 END) FROM sqlite_master")) ||
+        !q.next())
+        return damaged(file, q.lastError().text());
+    const bool empty = q.value(0).toLongLong() == 0;
+    const bool versionTable = q.value(1).toLongLong() > 0;
+    if (id != kCatalogApplicationId && !(id == 0 && (empty || versionTable)))
+        return notOurs(file, QStringLiteral("it is a database of another program"));
+
+    // The tables the start-up reads first; a damaged page shows here rather than as a
+    // puzzling failure later.
+    for (const char *table : {"Security", "Vondrel"}) {
+        if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '%1' COLLATE NOCASE")
+                        .arg(QLatin1String(table))))
+            return damaged(file, q.lastError().text());
+        if (!q.next())
+            continue;
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM [%1]").arg(QLatin1String(table))) || !q.next())
+            return damaged(file, q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    }
+    return {};
+}
+
+} // namespace catalog
