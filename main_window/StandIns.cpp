@@ -81,7 +81,6 @@ QWidget *FindForm(const QString &name)
     return nullptr;
 }
 
-void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
@@ -110,10 +109,6 @@ void SetViewListingConditions(const QString &conditions)
 void ViewListingReload() {}
 void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
 
-void SetAddMovieKey(const QString &) {}
-void SetAddMovieReloadTreeViewOnExit(bool) {}
-void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
-void AddMovieRefreshCombos() {}
 
 void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 
@@ -122,6 +117,12 @@ void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 void MDIMain::UploadMovies()
 {
     standIn(QStringLiteral("frmUploadProgress"), QStringLiteral("Upload Progress"));
+}
+
+void RunUploadMovies()
+{
+    if (auto *main = dynamic_cast<MDIMain *>(MainWindow()))
+        main->UploadMovies();
 }
 
 void MDIMain::menuMovieEditEdit_Click() { ShowAddMovie(); }
