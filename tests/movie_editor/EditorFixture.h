@@ -5,10 +5,12 @@
 #include "core/Globals.h"
 #include "movie_editor/frmAddMovie.h"
 #include "platform/MessageBox.h"
+#include "platform/Twips.h"
 #include "tests/catalog/CatalogFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
