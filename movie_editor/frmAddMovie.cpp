@@ -12,6 +12,8 @@
 #include "core/TextRoutines.h"
 #include "list_editor/ListEditorAccess.h"
 #include "movie_editor/EditorRules.h"
+#include "movie_lookup/CSearch.h"
+#include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
@@ -22,7 +24,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -103,11 +104,10 @@ void widenPopup(QComboBox *combo)
     combo->view()->setMinimumWidth(widest + platform::twipsToPixels(400, combo));
 }
 
-// The one place the cover dialog is shown, so that it can move to the platform's chooser.
 QString chooseImageFile(QWidget *parent, const QString &folder)
 {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Select Image to display"), folder,
-                                        QStringLiteral("Graphics (Standard Web) (*.jpg *.gif *.bmp);;All Files (*)"));
+    return platform::FileChooser::openFile(parent, QStringLiteral("Select Image to display"), folder,
+                                           QStringLiteral("Graphics (Standard Web) (*.jpg *.gif *.bmp);;All Files (*)"));
 }
 
 void limitPlainText(QPlainTextEdit *box, int maxLength)
@@ -138,9 +138,9 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(kFormName);
-    chooseImage = chooseImageFile;
-    searchLocal = [](const QString &, const QString &) { return MovieData::blank(); };
-    retrieveData = [](const QString &, const QString &) { return MovieData::blank(); };
+    // A lookup object serves one call and is released.
+    searchLocal = [](const QString &title, const QString &upc) { return CSearch().SearchLocal(title, upc); };
+    retrieveData = [](const QString &title, const QString &upc) { return CSearch().RetrieveData(title, upc); };
     uploadMovies = [] { RunUploadMovies(); };
     openMovieSite = [](MovieSiteQuery &q) { OpenMovieSite(q); };
     openWebPage = [](const QString &address) { OpenWebPage(address); };
@@ -1390,7 +1390,7 @@ std::optional<QString> frmAddMovie::storeCover(QLineEdit *box, bool front, qint3
         return destination;
     CFileFunctions files;
     const qint32 result =
-        files.CopyFile(source, destination, this, QString(),
+        files.CopyFile(source, destination, QString(),
                        FOF_SILENT | FOF_NOCONFIRMATION | FOF_FILESONLY | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI);
     if (result != FileOpOk) {
         RecordLog(kFormName, QStringLiteral("StoreUpdateMovie"),
@@ -1470,7 +1470,7 @@ void frmAddMovie::StoreUpdateMovie()
 
 void frmAddMovie::BrowseForImage(QLineEdit *box)
 {
-    const QString path = chooseImage(this, LastPictureFolder);
+    const QString path = chooseImageFile(this, LastPictureFolder);
     if (!path.isEmpty())
         box->setText(QDir::toNativeSeparators(path));
     LastPictureFolder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();

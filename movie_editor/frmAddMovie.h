@@ -6,7 +6,7 @@
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
 #include "main_window/Forms.h"
-#include "movie_editor/LookupData.h"
+#include "movie_lookup/MovieData.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,7 +43,6 @@ public:
     void Form_Load();
 
     // --- seams to the outside; tests replace them ----------------------------------------
-    std::function<QString(QWidget *parent, const QString &folder)> chooseImage;  // "" when cancelled
     std::function<MovieData(const QString &title, const QString &upc)> searchLocal;
     std::function<MovieData(const QString &title, const QString &upc)> retrieveData;
     std::function<void()> uploadMovies;

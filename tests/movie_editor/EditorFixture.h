@@ -4,6 +4,7 @@
 #include "core/Captions.h"
 #include "core/Globals.h"
 #include "movie_editor/frmAddMovie.h"
+#include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -37,6 +38,7 @@ protected:
         G().PermissionLevel = kLevelUpdateDefaults;
         G().ProgramStatus = peReady;
         answers = std::make_unique<platform::ScriptedAnswerer>();
+        files = std::make_unique<platform::ScriptedFileChooser>();
     }
 
     void TearDown() override
@@ -44,6 +46,7 @@ protected:
         delete f;
         f = nullptr;
         answers.reset();
+        files.reset();
         CatalogTest::TearDown();
     }
 
@@ -52,10 +55,6 @@ protected:
     {
         delete f;
         f = new frmAddMovie;
-        f->chooseImage = [this](QWidget *, const QString &folder) {
-            dialogFolders << folder;
-            return chosenImage;
-        };
         f->loanDesk = [this](const LoanDeskPreset &p) { presets << p; };
         f->resetMovieInfo = [this](const QString &key, bool bold, const QString &title, const QString &marker) {
             handBacks << HandBack{key, bold, title, marker};
@@ -146,11 +145,10 @@ protected:
 
     frmAddMovie *f = nullptr;
     std::unique_ptr<platform::ScriptedAnswerer> answers;
+    std::unique_ptr<platform::ScriptedFileChooser> files;
     QVector<LoanDeskPreset> presets;
     QVector<HandBack> handBacks;
     QStringList listEdits;
     QStringList calls;
-    QStringList dialogFolders;
-    QString chosenImage;
     MovieData lookupAnswer = MovieData::blank();
 };

@@ -230,13 +230,14 @@ TEST_F(EditorTest_, Covers)
     const QString a = writeImage(QStringLiteral("a.jpg"), "A");
     const QString b = writeImage(QStringLiteral("b.jpg"), "B");
     open();
-    chosenImage = a;
+    files->push(a);
     f->LastPictureFolder = path(QStringLiteral("src"));
     f->cmdBrowseFC->click();
     EXPECT_EQ(f->txtFrontCover->text(), a);
-    EXPECT_EQ(dialogFolders.value(0), path(QStringLiteral("src")));
+    ASSERT_EQ(files->asked().size(), 1u);
+    EXPECT_EQ(files->asked()[0].folder, path(QStringLiteral("src")));
+    EXPECT_EQ(files->asked()[0].caption, QStringLiteral("Select Image to display"));
     EXPECT_EQ(f->LastPictureFolder, path(QStringLiteral("src")));
-    chosenImage.clear();
     f->cmdBrowseBC->click();  // cancelled: the box keeps its text, the folder is forgotten
     EXPECT_TRUE(f->txtBackCover->text().isEmpty());
     EXPECT_TRUE(f->LastPictureFolder.isEmpty());

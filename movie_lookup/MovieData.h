@@ -1,9 +1,5 @@
 #pragma once
-// The record a movie data lookup returns. Until the lookup component is part of the
-// program its record is declared here, field for field.
-#if __has_include("movie_lookup/MovieData.h")
-#include "movie_lookup/MovieData.h"
-#else
+// The movie record exchanged with the movie data lookup, and one person of a movie.
 #include <QString>
 #include <QVector>
 
@@ -35,6 +31,9 @@ struct MovieData {
     QVector<PositionBreakdown> thePeople;  // crew
     QVector<PositionBreakdown> theActors;  // cast
 
+    // A record as the lookup starts one and as every empty result looks: no movie, one
+    // empty crew entry and one empty cast entry. A list whose first name is empty counts
+    // as empty.
     static MovieData blank()
     {
         MovieData m;
@@ -45,4 +44,3 @@ struct MovieData {
 
     bool operator==(const MovieData &) const = default;
 };
-#endif
