@@ -320,13 +320,14 @@ void frmAddMovie::buildControls()
     g->setColumnMinimumWidth(3, 12);
     int row = 0;
     g->addWidget(lblTitle, row, 0);
-    g->addWidget(txtTitle, row, 1, 1, 2);
-    g->addWidget(lblUPC, row, 4);
-    g->addWidget(txtUPC, row, 5, 1, 2);
+    g->addWidget(txtTitle, row, 1, 1, 6);
     ++row;
     g->addWidget(lblYearReleased, row, 0);
     g->addWidget(txtYearReleased, row, 1, 1, 2, Qt::AlignLeft);
-    g->addWidget(fraRunningTime, row, 4, 1, 3);
+    g->addWidget(lblUPC, row, 4);
+    g->addWidget(txtUPC, row, 5, 1, 2);
+    ++row;
+    g->addWidget(fraRunningTime, row, 0, 1, 7);
     auto pair = [&](int r, int col, QLabel *l, QComboBox *c, QPushButton *b) {
         g->addWidget(l, r, col);
         g->addWidget(c, r, col + 1, 1, b ? 1 : 2);
@@ -690,6 +691,12 @@ void frmAddMovie::LoadCaptions()
     }
     applyRights();
     SetupForm(this);
+    // The small "..." buttons keep their width beside the lists they edit.
+    const int small = QFontMetrics(font()).horizontalAdvance(QStringLiteral("...")) + platform::twipsToPixels(240, this);
+    for (const LookupCombo &c : lookupCombos())
+        c.edit->setFixedWidth(std::max(c.edit->minimumWidth(), small));
+    for (QPushButton *b : {cmdBrowseFC, cmdBrowseBC})
+        b->setFixedWidth(std::max(b->minimumWidth(), small));
 }
 
 void frmAddMovie::applyRights()
