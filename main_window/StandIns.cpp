@@ -116,7 +116,14 @@ void RunUploadMovies()
         main->UploadMovies();
 }
 
-void MDIMain::menuMovieEditEdit_Click() { ShowAddMovie(); }
+// The popup's Edit: the editor hands the movie's node back to the browser when it closes.
+void MDIMain::menuMovieEditEdit_Click()
+{
+    ShowAddMovie();
+    SetAddMovieKey(Key);
+    SetAddMovieReloadTreeViewOnExit(true);
+    AddMovieLoadEntriesFromDB(Title, ID);
+}
 void MDIMain::menuMovieEditBorrowed_Click() { ShowBorrowed(); }
 void MDIMain::menuMovieEditReturned_Click() { ShowBorrowed(); }
 void MDIMain::menuMovieEditOrdered_Click() { notYet(QStringLiteral("Setting a movie to Ordered")); }

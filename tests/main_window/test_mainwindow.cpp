@@ -272,6 +272,10 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         openMain();
         logIn(kLevelAdmin);
         answers->setDefault(MsgAnswer::Yes);
+        // The popup's Edit opens the editor on a movie that exists.
+        exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES ('Edited', 1)"));
+        win->Title = QStringLiteral("Edited");
+        win->ID = column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt();
 
         for (const Opens &o : kOpens) {
             SCOPED_TRACE(o.item);

@@ -744,3 +744,32 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
     EXPECT_LE(f->minimumSizeHint().width(), minimum.width());
     EXPECT_LE(f->minimumSizeHint().height(), minimum.height());
 }
+
+TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
+{
+    const qint32 id = storedMovie(MovieStatus::Ordered, QStringLiteral("Facade"));
+    SetAddMovieKey(QStringLiteral("K9"));
+    SetAddMovieReloadTreeViewOnExit(true);
+    AddMovieLoadEntriesFromDB(QStringLiteral("Facade"), id);
+    frmAddMovie *e = AddMovieForm();
+    ASSERT_TRUE(IsFormLoaded(e));
+    EXPECT_TRUE(e->isEditMode());
+    EXPECT_EQ(e->txtTitle->text(), QStringLiteral("Facade"));
+    EXPECT_EQ(e->Key, QStringLiteral("K9"));
+    choose(e->cboFormat, QStringLiteral("VHS"));
+    AddMovieRefreshCombos();
+    EXPECT_EQ(e->cboFormat->currentText(), QStringLiteral("VHS"));
+    QStringList handed;
+    e->resetMovieInfo = [&](const QString &key, bool bold, const QString &title, const QString &marker) {
+        handed << QStringLiteral("%1|%2|%3|%4").arg(key).arg(bold).arg(title, marker);
+    };
+    e->closeForm();
+    EXPECT_FALSE(IsFormLoaded(e));
+    EXPECT_EQ(handed, QStringList{QStringLiteral("K9|1|Facade|#ISORDERED")});
+    // Shown again, it loads afresh for a new movie.
+    ShowAddMovie();
+    EXPECT_TRUE(IsFormLoaded(e));
+    EXPECT_FALSE(e->isEditMode());
+    EXPECT_TRUE(e->txtTitle->text().isEmpty());
+    e->closeForm();
+}
