@@ -104,6 +104,19 @@ void widenPopup(QComboBox *combo)
     combo->view()->setMinimumWidth(widest + platform::twipsToPixels(400, combo));
 }
 
+// A refilled list shows the kept entry while it is still listed, else its default entry,
+// else its first.
+void selectAfterFill(QComboBox *combo, const QString &keep, const QString &defaultText)
+{
+    if (combo->count() == 0)
+        return;
+    int index = keep.isEmpty() ? -1 : exactIndex(combo, keep);
+    if (index < 0)
+        index = defaultText.isEmpty() ? 0 : std::max(0, exactIndex(combo, defaultText));
+    combo->setCurrentIndex(index);
+    widenPopup(combo);
+}
+
 QString chooseImageFile(QWidget *parent, const QString &folder)
 {
     return platform::FileChooser::openFile(parent, QStringLiteral("Select Image to display"), folder,
@@ -819,13 +832,7 @@ void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QSt
                 DefaultRating = e.Value;
         }
     }
-    if (combo->count() == 0)
-        return;
-    int index = keep.isEmpty() ? -1 : exactIndex(combo, keep);
-    if (index < 0)
-        index = defaultText.isEmpty() ? 0 : std::max(0, exactIndex(combo, defaultText));
-    combo->setCurrentIndex(index);
-    widenPopup(combo);
+    selectAfterFill(combo, keep, defaultText);
 }
 
 void frmAddMovie::fillEncoding(const QString &keep)
@@ -844,13 +851,7 @@ void frmAddMovie::fillEncoding(const QString &keep)
             defaultText = item;
         cboEncoding->addItem(item);
     }
-    if (cboEncoding->count() == 0)
-        return;
-    int index = keep.isEmpty() ? -1 : exactIndex(cboEncoding, keep);
-    if (index < 0)
-        index = defaultText.isEmpty() ? 0 : std::max(0, exactIndex(cboEncoding, defaultText));
-    cboEncoding->setCurrentIndex(index);
-    widenPopup(cboEncoding);
+    selectAfterFill(cboEncoding, keep, defaultText);
 }
 
 void frmAddMovie::SelectComboItem(QComboBox *combo, const QString &text)
