@@ -1,0 +1,70 @@
+#pragma once
+// Inside catalog/ only: how a whole change or read runs on its own connection, and the
+// values every writer binds.
+#include "catalog/Outcome.h"
+#include "catalog/SqlUtil.h"
+#include "core/Database.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <exception>
+
+namespace catalog {
+
+inline QVariant nullValue()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+// A text for binding: the driver binds a null QString as Null, which an empty text is not.
+inline QVariant textValue(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+inline QString errorText(const std::exception &e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
+// failures become the error text and, for a write, leave nothing changed.
+template <typename T, typename Work>
+Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
+{
+    Outcome<T> out;
+    try {
+        DbConnection c(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner));
+        if (!c.isOpen()) {
+            out.error = c.errorText();
+            return out;
+        }
+        if (write) {
+            Transaction t(c.db());
+            out.value = work(c.db());
+            t.commit();
+        } else {
+            out.value = work(c.db());
+        }
+    } catch (const SqlFailure &f) {
+        out = Outcome<T>{};
+        out.error = f.text();
+    } catch (const std::exception &e) {
+        out = Outcome<T>{};
+        out.error = errorText(e);
+    }
+    return out;
+}
+
+template <typename Work>
+QString changeCatalog(const QString &catalog, const char *owner, Work &&work)
+{
+    return onCatalog<bool>(catalog, owner, true, [&](QSqlDatabase &db) {
+               work(db);
+               return true;
+           })
+        .error;
+}
+
+} // namespace catalog
