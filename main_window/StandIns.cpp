@@ -84,7 +84,6 @@ QWidget *FindForm(const QString &name)
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
-void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
 
 void ShowReportView(int code)
@@ -114,8 +113,6 @@ void SetAddMovieKey(const QString &) {}
 void SetAddMovieReloadTreeViewOnExit(bool) {}
 void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
 void AddMovieRefreshCombos() {}
-
-void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 
 // --- the main window's members that later parts build ----------------------------------
 
