@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
+#include "widgets/WindowRoutines.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -130,7 +131,7 @@ void Main(const QStringList &args)
         const QString folder = platform::appFolder();
         if (IsDebugCommandLine(args))
             QDir::setCurrent(folder);
-        g.HelpFile = platform::deliveredPath(QStringLiteral("Pellandry Database.chm"));
+        g.HelpFile = platform::deliveredPath(HelpFileName());
         CDirStruct().DirectoryExists(QStringLiteral("Reports"), folder, true);
 
         Splash()->load();

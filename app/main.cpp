@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vondrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vondrel"));
+    // Ties the windows to the installed menu entry "vondrel.desktop" and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vondrel"));
 
     InstallMainWindow();
     QStringList args = QApplication::arguments();

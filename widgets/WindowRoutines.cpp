@@ -463,13 +463,26 @@ void SetupForm(QWidget *form)
     }
 }
 
+QString HelpFileName()
+{
+    return QStringLiteral("help/index.html");
+}
+
+QUrl HelpTopicUrl(const QString &file, qint32 topic)
+{
+    QUrl url = QUrl::fromLocalFile(file);
+    // Topic 0 is the guide's start; every other topic is the section of that number.
+    if (topic != 0)
+        url.setFragment(QStringLiteral("topic-%1").arg(topic));
+    return url;
+}
+
 void DisplayHelp(qint32 topic)
 {
-    Q_UNUSED(topic);
     QString file = G().HelpFile;
     if (file.isEmpty())
-        file = platform::deliveredPath(QStringLiteral("Pellandry Database.chm"));
-    if (QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        file = platform::deliveredPath(HelpFileName());
+    if (QFileInfo(file).isFile() && QDesktopServices::openUrl(HelpTopicUrl(file, topic)))
         return;
     RecordLog(QString(), QStringLiteral("DisplayHelp"),
               QFileInfo(file).isFile() ? QStringLiteral("No program opens the help file \"%1\".").arg(file)

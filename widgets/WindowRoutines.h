@@ -13,6 +13,7 @@
 #include "widgets/Export.h"
 
 #include <QString>
+#include <QUrl>
 
 class QMdiSubWindow;
 class QWidget;
@@ -51,9 +52,12 @@ VN_WIDGETS_EXPORT void SetupForm(QWidget *form);
 // picture box "pic".
 VN_WIDGETS_EXPORT void ApplyFontSettings(QWidget *form);
 
-// Opens the help file with the desktop's default handler; a file that is missing or that
-// nothing opens is logged and reported. (Context numbers cannot be passed to a default
-// handler, so every topic opens the file's start page.)
+// The user guide below the delivered data: an HTML file with one section per topic.
+VN_WIDGETS_EXPORT QString HelpFileName();
+// The address of a topic's section in the guide (topic 0: the guide's start).
+VN_WIDGETS_EXPORT QUrl HelpTopicUrl(const QString &file, qint32 topic);
+// Opens the user guide at the topic's section in the user's browser; a file that is
+// missing or that nothing opens is logged and reported.
 VN_WIDGETS_EXPORT void DisplayHelp(qint32 topic);
 // F1 in the window or any of its controls opens that help topic; a window inside another
 // one that has a topic of its own answers alone.
