@@ -86,13 +86,6 @@ void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLitera
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
 
-void ShowReportView(int code)
-{
-    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
-    w->setProperty("ViewReport", code);
-    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
-}
-
 void SetViewListingConnection(const QString &connectString)
 {
     StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));

@@ -73,14 +73,18 @@ constexpr qint64 kLargestDocument = 16 * 1024 * 1024;
 // No network, no DTD loading, no entity expansion.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-xmlDocPtr readXml(const QString &path, QString *error)
+// The file at `path`, or `data` when given, read as if it were that file.
+xmlDocPtr readXml(const QString &path, QString *error, const QByteArray *data = nullptr)
 {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         *error = QStringLiteral("Out of memory.");
         return nullptr;
     }
-    xmlDocPtr doc = xmlCtxtReadFile(ctxt, QFile::encodeName(path).constData(), nullptr, kParseOptions);
+    const QByteArray file = QFile::encodeName(path);
+    xmlDocPtr doc = data ? xmlCtxtReadMemory(ctxt, data->constData(), static_cast<int>(data->size()), file.constData(),
+                                             nullptr, kParseOptions)
+                         : xmlCtxtReadFile(ctxt, file.constData(), nullptr, kParseOptions);
     if (!doc || !ctxt->wellFormed) {
         const xmlError *e = xmlCtxtGetLastError(ctxt);
         const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("unreadable");
@@ -112,13 +116,22 @@ QString styleSheetHref(xmlDocPtr doc)
 
 bool renderXmlFile(const QString &xmlPath, QString *html, QString *error)
 {
+    return renderXmlData(xmlPath, nullptr, html, error);
+}
+
+bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error)
+{
     QString dummy;
     QString &err = error ? *error : dummy;
     xsltSecurityPrefsPtr prefs = securityPrefs();
     MessageScope messages;
+    if (data && data->size() > kLargestDocument) {
+        err = QStringLiteral("A part of \"%1\" is too large to show.").arg(QFileInfo(xmlPath).fileName());
+        return false;
+    }
 
     QString why;
-    xmlDocPtr doc = readXml(xmlPath, &why);
+    xmlDocPtr doc = readXml(xmlPath, &why, data);
     if (!doc) {
         err = QStringLiteral("The document \"%1\" could not be read: %2").arg(QFileInfo(xmlPath).fileName(), why);
         return false;
@@ -245,6 +258,14 @@ void WebView::navigate(const QString &target)
         return;
     }
     setPlainText(QString::fromUtf8(data));
+}
+
+void WebView::showHtml(const QString &html, const QString &target)
+{
+    m_target = target;
+    m_error.clear();
+    m_baseFolder = QFileInfo(target).absolutePath();
+    setHtml(html);
 }
 
 void WebView::showError(const QString &text)
