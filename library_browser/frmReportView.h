@@ -19,6 +19,7 @@ QString ReportFileForCode(qint32 code);
 
 class frmReportView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qint32 ViewReport READ ViewReport WRITE setViewReport)
 public:
     // Reports up to this size are shown whole.
     static constexpr qint64 kWholeReportBytes = 2 * 1024 * 1024;
