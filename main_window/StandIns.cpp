@@ -84,7 +84,6 @@ QWidget *FindForm(const QString &name)
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
-void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
 
 void SetViewListingConnection(const QString &connectString)
 {
