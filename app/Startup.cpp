@@ -8,7 +8,7 @@
 #include "core/FileUtils.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
-#include "core/MainWindowLink.h"
+#include "widgets/MainFrame.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "app/frmSplash.h"
@@ -42,8 +42,8 @@ StartupSteps defaultSteps()
     s.enableMenus = [] { EnableMenus(); };
     s.applySecurity = [] { ApplySecurity(); };
     s.showMainWindow = [] {
-        if (MainWindowLink *mw = MainWindow())
-            mw->window()->show();
+        if (QMainWindow *w = MainWindowWidget())
+            w->show();
     };
     s.processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
     s.movieCounts = [] { MovieCounts(); };

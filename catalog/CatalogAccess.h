@@ -8,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-#include <exception>
 
 namespace catalog {
 
@@ -23,38 +22,20 @@ inline QVariant textValue(const QString &s)
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
-inline QString errorText(const std::exception &e)
-{
-    return QString::fromLocal8Bit(e.what());
-}
-
 // Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
 // failures become the error text and, for a write, leave nothing changed.
 template <typename T, typename Work>
 Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
 {
-    Outcome<T> out;
-    try {
-        DbConnection c(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner));
-        if (!c.isOpen()) {
-            out.error = c.errorText();
-            return out;
-        }
-        if (write) {
-            Transaction t(c.db());
-            out.value = work(c.db());
-            t.commit();
-        } else {
-            out.value = work(c.db());
-        }
-    } catch (const SqlFailure &f) {
-        out = Outcome<T>{};
-        out.error = f.text();
-    } catch (const std::exception &e) {
-        out = Outcome<T>{};
-        out.error = errorText(e);
-    }
-    return out;
+    return OnCatalog<T>(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner),
+                        [&](QSqlDatabase &db) {
+                            if (!write)
+                                return work(db);
+                            Transaction t(db);
+                            T value = work(db);
+                            t.commit();
+                            return value;
+                        });
 }
 
 template <typename Work>

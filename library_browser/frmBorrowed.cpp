@@ -9,6 +9,7 @@
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QCloseEvent>

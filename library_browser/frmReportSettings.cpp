@@ -6,6 +6,7 @@
 #include "main_window/Forms.h"
 #include "platform/Twips.h"
 #include "report_generator/CXMLReport.h"
+#include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QButtonGroup>

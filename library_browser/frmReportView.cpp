@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "platform/WebView.h"
 #include "report_generator/CXMLReport.h"
+#include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QCloseEvent>

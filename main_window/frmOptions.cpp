@@ -1,6 +1,6 @@
 #include "main_window/frmOptions.h"
 
-#include "core/Database.h"
+#include "catalog/UserStore.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
@@ -24,8 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -50,10 +48,9 @@ QPointer<frmOptions> g_options;
 // The new font goes to every loaded window, the main window and this one included.
 void applyFontToLoadedWindows()
 {
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (IsFormLoaded(w))
-            ApplyFontSettings(w);
+    const auto forms = LoadedForms();
+    for (QWidget *w : forms)
+        ApplyFontSettings(w);
 }
 
 } // namespace
@@ -261,7 +258,10 @@ void frmOptions::Form_Load()
     families.removeAll(QString());  // the placeholder of a system without fonts
     families.sort(Qt::CaseInsensitive);
     cboFontName->addItems(families);
-    cboFontName->setCurrentIndex(families.indexOf(g.FontName));  // exact match or none
+    // The font the windows really use: a stored font that is not installed shows the
+    // desktop's default, which the windows fall back to.
+    m_fontShown = UserFontFamily();
+    cboFontName->setCurrentIndex(families.indexOf(m_fontShown));
 
     for (int s = kFontSizeLow; s <= kFontSizeHigh; ++s)
         cboFontSize->addItem(QString::number(s));
@@ -324,20 +324,10 @@ void frmOptions::chkRequireLogin_Click(bool ticked)
     if (!ticked || m_inLoginRule || !m_mayChangeLogin)
         return;
     m_inLoginRule = true;
-    qint64 users = -1;
-    {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly, kForm);
-        if (!c.isOpen()) {
-            RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), c.errorText(), 1);
-        } else {
-            QSqlQuery q(c.db());
-            if (q.exec(QStringLiteral("SELECT COUNT(LoginID) FROM Security")) && q.next())
-                users = q.value(0).toLongLong();
-            else
-                RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), q.lastError().text(), 1);
-        }
-    }
-    if (users == 0) {
+    const catalog::Outcome<bool> users = catalog::AnyUser(G().CatalogConnectString);
+    if (!users.ok())
+        RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), users.error, 1);
+    if (users.ok() && !users.value) {
         const platform::MsgAnswer a = platform::MessageBox::show(
             QStringLiteral("No security users exist... Do you want to setup some now?\r\n\r\n"
                            "(You'll have to re-check this option after you add the users.)"),
@@ -379,9 +369,12 @@ void frmOptions::cmdSave_Click()
     const bool rememberPos = chkRememberWindowPositions->isChecked();
     const bool verify = chkVerifyDataAtStartup->isChecked();
     const bool compact = chkCompactRepairAtShutdown->isChecked();
-    // Nothing selected (a stored font that is not installed, a size outside the list) keeps
-    // the current choice rather than storing an empty name or a size no list offers.
-    const QString fontName = cboFontName->currentIndex() >= 0 ? cboFontName->currentText() : g.FontName;
+    // Nothing selected (a size outside the list) or the font shown as the stand-in for a
+    // stored font that is not installed keeps the current choice rather than storing an
+    // empty name, a size no list offers, or the stand-in in place of the user's font.
+    const bool fontChosen = cboFontName->currentIndex() >= 0 &&
+                            !(cboFontName->currentText() == m_fontShown && m_fontShown != g.FontName);
+    const QString fontName = fontChosen ? cboFontName->currentText() : g.FontName;
     const int fontSize = cboFontSize->currentIndex() >= 0 ? cboFontSize->currentText().toInt()
                                                           : qBound<int>(kFontSizeLow, g.FontSize, kFontSizeHigh);
 

@@ -1,14 +1,15 @@
 #include "main_window/frmTip.h"
 
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -163,9 +164,7 @@ void frmTip::DisplayCurrentTip()
 
 void ShowTipModal()
 {
-    QWidget *owner = nullptr;
-    if (MainWindowLink *mw = MainWindow())
-        owner = mw->window();
+    QWidget *owner = MainWindowWidget();
     frmTip dlg(owner);
-    dlg.exec();
+    platform::ModalDialog::exec(dlg);
 }

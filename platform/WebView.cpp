@@ -1,5 +1,7 @@
 #include "platform/WebView.h"
 
+#include "platform/XmlLoader.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -70,33 +72,6 @@ xsltSecurityPrefsPtr securityPrefs()
 // long to lay out; larger documents get a message instead of exhausting memory.
 constexpr qint64 kLargestDocument = 16 * 1024 * 1024;
 
-// No network, no DTD loading, no entity expansion.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-// The file at `path`, or `data` when given, read as if it were that file.
-xmlDocPtr readXml(const QString &path, QString *error, const QByteArray *data = nullptr)
-{
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) {
-        *error = QStringLiteral("Out of memory.");
-        return nullptr;
-    }
-    const QByteArray file = QFile::encodeName(path);
-    xmlDocPtr doc = data ? xmlCtxtReadMemory(ctxt, data->constData(), static_cast<int>(data->size()), file.constData(),
-                                             nullptr, kParseOptions)
-                         : xmlCtxtReadFile(ctxt, file.constData(), nullptr, kParseOptions);
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError *e = xmlCtxtGetLastError(ctxt);
-        const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("unreadable");
-        *error = e ? QStringLiteral("%1 (line %2)").arg(why).arg(e->line) : why;
-        if (doc)
-            xmlFreeDoc(doc);
-        doc = nullptr;
-    }
-    xmlFreeParserCtxt(ctxt);
-    return doc;
-}
-
 // The href of the document's first xml-stylesheet instruction; empty when it has none.
 QString styleSheetHref(xmlDocPtr doc)
 {
@@ -131,7 +106,7 @@ bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html
     }
 
     QString why;
-    xmlDocPtr doc = readXml(xmlPath, &why, data);
+    xmlDocPtr doc = data ? readXmlMemory(*data, &why) : readXmlFile(xmlPath, &why);
     if (!doc) {
         err = QStringLiteral("The document \"%1\" could not be read: %2").arg(QFileInfo(xmlPath).fileName(), why);
         return false;
@@ -153,7 +128,7 @@ bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html
         return false;
     }
 
-    xmlDocPtr sheetDoc = readXml(sheetPath, &why);
+    xmlDocPtr sheetDoc = readXmlFile(sheetPath, &why);
     xsltStylesheetPtr style = sheetDoc ? xsltParseStylesheetDoc(sheetDoc) : nullptr;
     if (!style) {
         if (sheetDoc)

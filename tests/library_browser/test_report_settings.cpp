@@ -1,6 +1,7 @@
 // The report colour settings: the colour texts, the sliders and what Apply, OK and Cancel
 // write and rebuild.
 #include "core/Registry.h"
+#include "widgets/OpenWindows.h"
 #include "library_browser/frmReportSettings.h"
 #include "tests/main_window/MainWindowFixture.h"
 
@@ -46,7 +47,7 @@ protected:
     frmReportSettings *open()
     {
         ShowReportSettings();
-        auto *w = qobject_cast<frmReportSettings *>(FindForm(QStringLiteral("frmReportSettings")));
+        auto *w = qobject_cast<frmReportSettings *>(LoadedForm(QStringLiteral("frmReportSettings")));
         EXPECT_NE(w, nullptr);
         return w;
     }

@@ -5,9 +5,11 @@
 #include "main_window/frmTip.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -48,7 +50,7 @@ TEST_F(HelpWindowsTest, KnownIssuesCreatesNoneWhenMissingAndReadsTheFileEachTime
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Known Issues"));
     EXPECT_EQ(items(child<QListWidget>(w, "lstKnown")), QStringList{QStringLiteral("None")});
     EXPECT_EQ(readFile(QStringLiteral("KnownIssues.txt")), QByteArray("None\r\n"));
-    MainWindow()->mdiArea()->closeAllSubWindows();
+    MainWindowArea()->closeAllSubWindows();
     EXPECT_FALSE(isOpen("frmIssues"));
 
     writeFile(QStringLiteral("KnownIssues.txt"), "  First issue\r\n\r\n\tIndented one  \n   \rLast");
@@ -362,6 +364,46 @@ TEST_F(AboutTest, EscapeAndEnterClose)
     }
 }
 
+TEST_F(AboutTest, ShownModallyThroughTheDialogSeamAndFitsALargeFont)
+{
+    writeFile(QStringLiteral("ChangeLog.txt"), "0.1.0  First");
+    platform::ScriptedDialogs dialogs;
+    for (int size : {8, 20}) {
+        SCOPED_TRACE(size);
+        G().FontSize = size;
+        dialogs.push([](QDialog &d) {
+            auto *list = d.findChild<QListWidget *>(QStringLiteral("lstRevisions"));
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name).isEmpty());
+            EXPECT_GE(d.width(), platform::twipsToPixels(5730, &d));
+            EXPECT_GE(d.height(), platform::twipsToPixels(4455, &d));
+            for (QWidget *c : d.findChildren<QWidget *>()) {
+                if (c->parentWidget() != &d)
+                    continue;
+                EXPECT_TRUE(d.rect().contains(c->geometry())) << c->objectName().toStdString();
+                EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
+            }
+            // The links stand left of OK, the site level with it, the forum below.
+            auto *ok = d.findChild<QPushButton *>(QStringLiteral("cmdOk"));
+            auto *web = d.findChild<QLabel *>(QStringLiteral("lblTHWWeb"));
+            auto *forum = d.findChild<QLabel *>(QStringLiteral("lblTHWForum"));
+            EXPECT_LE(web->geometry().right(), ok->x());
+            EXPECT_EQ(web->geometry().right(), forum->geometry().right());
+            EXPECT_GT(forum->y(), web->geometry().bottom());
+            ok->click();
+            return int(QDialog::Rejected);
+        });
+        ShowAboutModal();
+    }
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].name, QStringLiteral("frmAbout"));
+    EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("About..."));
+
+    // The tip window goes the same way; closed by its title bar here.
+    ShowTipModal();
+    ASSERT_EQ(dialogs.asked().size(), 3u);
+    EXPECT_EQ(dialogs.asked()[2].name, QStringLiteral("frmTip"));
+}
+
 // --- run log viewer -----------------------------------------------------------------------
 
 class RunLogTest : public AdminEnv {
@@ -382,7 +424,7 @@ TEST_F(RunLogTest, ShowsLogDatWithALineEndAfterEveryLine)
     EXPECT_TRUE(txt->isReadOnly());
     EXPECT_EQ(txt->toPlainText(),
               QStringLiteral("2024 March 01 10:00  INFO: Program Startup...\n2024 March 01 10:05  ERROR: last line\n"));
-    MainWindow()->mdiArea()->closeAllSubWindows();
+    MainWindowArea()->closeAllSubWindows();
 
     writeFile(QStringLiteral("Log.dat"), "");
     txt = open();
@@ -450,7 +492,7 @@ TEST_F(SharedServicesTest, WorkingWindowsHoldTheirMinimumSizeAndHelpTopicWhileOp
 
 TEST_F(SharedServicesTest, ShowingAnOpenWindowAgainOnlyBringsItForward)
 {
-    QMdiArea *area = MainWindow()->mdiArea();
+    QMdiArea *area = MainWindowArea();
     ShowIssues();
     QMdiSubWindow *issues = ChildWindowOf(form(QStringLiteral("frmIssues")));
     ASSERT_TRUE(issues);

@@ -2,7 +2,7 @@
 #include "widgets/WindowRoutines.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "tests/core/FakeMainWindow.h"
+#include "tests/widgets/FakeMainWindow.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
