@@ -90,10 +90,11 @@ void RunPrepared(QSqlQuery &q, const QString &sql, const QVariantList &values, c
 
 } // namespace
 
-void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
+int ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
 {
     QSqlQuery q(db);
     RunPrepared(q, sql, values, what);
+    return q.numRowsAffected();
 }
 
 QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)

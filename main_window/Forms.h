@@ -12,7 +12,11 @@
 void ShowAddMovie();            // frmAddMovie, the movie record editor
 void ShowViewListing();         // frmViewListing, the library browser
 void ShowSearch();              // frmSearch
-void ShowBorrowed();            // frmBorrowed, the loan desk
+void ShowBorrowed();            // MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
+// then close without asking anything, and what they have not saved is lost.
+bool ProgramClosingUnasked();
+
+// frmBorrowed, the loan desk
 void ShowReportView(int code);  // frmReportView with ViewReport = code (0..10)
 void ShowReportSettings();      // frmReportSettings
 bool ShowLoginModal();          // frmLogin; true when a user logged in
@@ -40,6 +44,10 @@ void SetAddMovieKey(const QString &key);                     // Key
 void SetAddMovieReloadTreeViewOnExit(bool on);               // ReloadTreeViewOnExit
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
 void AddMovieRefreshCombos();                                // RefreshCombos, only while it is loaded
+
+// MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
+// then close without asking anything, and what they have not saved is lost.
+bool ProgramClosingUnasked();
 
 // frmBorrowed, the loan desk: what its callers preset before the user goes on.
 struct LoanDeskPreset {
