@@ -12,11 +12,7 @@
 void ShowAddMovie();            // frmAddMovie, the movie record editor
 void ShowViewListing();         // frmViewListing, the library browser
 void ShowSearch();              // frmSearch
-void ShowBorrowed();            // MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
-// then close without asking anything, and what they have not saved is lost.
-bool ProgramClosingUnasked();
-
-// frmBorrowed, the loan desk
+void ShowBorrowed();            // frmBorrowed, the loan desk
 void ShowReportView(int code);  // frmReportView with ViewReport = code (0..10)
 void ShowReportSettings();      // frmReportSettings
 bool ShowLoginModal();          // frmLogin; true when a user logged in
@@ -59,12 +55,10 @@ struct LoanDeskPreset {
     QString movieCheckin;     // cboMovieCheckin, empty: left as it is
 };
 void ShowBorrowedPreset(const LoanDeskPreset &preset);  // shows the loan desk, then presets it
+void ClearRunLogDisplay();                                     // empties frmViewRunLog's text box
 
 // A labelled placeholder child window for a window that is not built yet.
 void ShowStandInForm(const QString &name, const QString &title);
-
-// The window of that object name when it exists (loaded or not), else nullptr.
-QWidget *FindForm(const QString &name);
 
 // Opens a window that is unloaded when it closes: the loaded one comes to the front as it
 // stands, else a new one loads and is placed.

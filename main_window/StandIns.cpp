@@ -10,8 +10,8 @@
 #include "main_window/MDIMain.h"
 #include "platform/MessageBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -47,7 +47,7 @@ private:
 
 StandInForm *standIn(const QString &name, const QString &title)
 {
-    if (auto *w = dynamic_cast<StandInForm *>(FindForm(name))) {
+    if (auto *w = dynamic_cast<StandInForm *>(KnownForm(name))) {
         MarkFormLoaded(w, true);
         ShowChildForm(w);
         return w;
@@ -72,15 +72,6 @@ void ShowStandInForm(const QString &name, const QString &title)
     standIn(name, title);
 }
 
-QWidget *FindForm(const QString &name)
-{
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
@@ -98,7 +89,7 @@ void SetViewListingConnection(const QString &connectString)
 {
     StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
     w->setProperty("theConnection", connectString);
-    w->setNote(connectString);
+    w->setNote(QDir::toNativeSeparators(connectString));  // a catalogue is named by its path
 }
 
 void SetViewListingConditions(const QString &conditions)
