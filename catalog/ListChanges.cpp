@@ -86,23 +86,17 @@ void apply(QSqlDatabase &db, const ListChange &change)
     switch (change.kind) {
     case ListChange::Kind::Add: {
         checkLength(what, c.table, c.key, key);
-        QStringList columns{bracket(c.key)};
+        QStringList columns{c.key};
         values << key;
         if (!c.detail.isEmpty()) {
-            columns << bracket(c.detail);
+            columns << c.detail;
             values << detailValue(c, change.detail, what);
         }
         if (!c.flag.isEmpty()) {
-            columns << bracket(c.flag);
+            columns << c.flag;
             values << flagValue(change.isDefault);
         }
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        ExecBound(db,
-                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(bracket(c.table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                  values, what);
+        InsertRow(db, c.table, columns, values, what);
         return;
     }
     case ListChange::Kind::Update:

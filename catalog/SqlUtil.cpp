@@ -97,6 +97,18 @@ int ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, 
     return q.numRowsAffected();
 }
 
+void InsertRow(QSqlDatabase &db, const QString &table, const QStringList &columns, const QVariantList &values,
+               const QString &what)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    ExecBound(db,
+              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(bracket(table), bracketList(columns), marks.join(QStringLiteral(", "))),
+              values, what);
+}
+
 QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
 {
     QSqlQuery q(db);
