@@ -170,38 +170,20 @@ QString noMovie(qint32 id)
     return QStringLiteral("No movie has the ID %1.").arg(id);
 }
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromLocal8Bit(e.what());
-}
-
 // Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
 // failures become the error text.
 template <typename T, typename Work>
 Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
 {
-    Outcome<T> out;
-    try {
-        DbConnection c(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner));
-        if (!c.isOpen()) {
-            out.error = c.errorText();
-            return out;
-        }
-        if (write) {
-            Transaction t(c.db());
-            out.value = work(c.db());
-            t.commit();
-        } else {
-            out.value = work(c.db());
-        }
-    } catch (const SqlFailure &f) {
-        out = Outcome<T>{};
-        out.error = f.text();
-    } catch (const std::exception &e) {
-        out = Outcome<T>{};
-        out.error = errorText(e);
-    }
-    return out;
+    return OnCatalog<T>(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner),
+                        [&](QSqlDatabase &db) {
+                            if (!write)
+                                return work(db);
+                            Transaction t(db);
+                            T value = work(db);
+                            t.commit();
+                            return value;
+                        });
 }
 
 template <typename Work>

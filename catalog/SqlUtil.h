@@ -2,7 +2,9 @@
 // The one way the program runs SQL: statements that throw a failure, transactions, schema reads
 // and the rebuild of a table (SQLite can neither alter a column nor add a constraint in place).
 #include "catalog/Export.h"
+#include "catalog/Outcome.h"
 #include "catalog/Schema.h"
+#include "core/Database.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -10,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+#include <exception>
 
 namespace catalog {
 
@@ -86,5 +90,29 @@ struct RebuildSpec {
 // are, keys, unique constraints, foreign keys, indexes, triggers, views and the auto-number
 // sequence. The caller holds a transaction with foreign keys off.
 VN_CATALOG_EXPORT void RebuildTable(QSqlDatabase &db, const QString &table, const RebuildSpec &spec);
+
+// Opens the catalogue file and runs work(db) on that connection, which is closed afterwards.
+// Failing to open it, a failed statement or any other exception becomes the outcome's error,
+// with the value left as default. Work that changes several rows holds its own Transaction.
+template <typename T, typename Work>
+Outcome<T> OnCatalog(const QString &file, DbOpenMode mode, const QString &owner, Work &&work)
+{
+    Outcome<T> out;
+    try {
+        DbConnection c(file, mode, owner);
+        if (!c.isOpen()) {
+            out.error = c.errorText();
+            return out;
+        }
+        out.value = work(c.db());
+    } catch (const SqlFailure &f) {
+        out = Outcome<T>{};
+        out.error = f.text();
+    } catch (const std::exception &e) {
+        out = Outcome<T>{};
+        out.error = QString::fromLocal8Bit(e.what());
+    }
+    return out;
+}
 
 } // namespace catalog

@@ -94,7 +94,6 @@ public:
     void setQuitAfterShutDown(bool on) { m_quitAfterShutDown = on; }
 
     // Outside effects, replaceable in tests.
-    std::function<QString()> chooseOtherDatabase;  // a file name, empty when cancelled
     std::function<bool()> compactRepair;           // the catalogue builder's compaction
     std::function<void()> openMovieSite;           // the movie site's home page
     std::function<void(int)> displayHelp;          // the help file at a topic

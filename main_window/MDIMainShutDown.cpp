@@ -1,8 +1,8 @@
+#include "catalog/MovieStore.h"
 #include "main_window/MDIMain.h"
 
 #include "main_window/MDIMainDetail.h"
 #include "catalog_builder/CFormat.h"
-#include "catalog/Schema.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
@@ -20,8 +20,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <utility>
 
@@ -207,24 +205,9 @@ bool MDIMain::copyChangedMovies()
     const GlobalState &g = G();
     if (!g.StartTime.isValid())
         return false;  // without a start time every row would count as changed
-    DbConnection c(g.CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("Shutdown"));
-    if (!c.isOpen()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), c.errorText(), 1);
-        return false;
-    }
-    // The copy's columns by name, as the schema defines them, in one list for both tables.
-    const TableDef *copy = CatalogTable(QStringLiteral("VondrelCopy"));
-    if (!copy || copy->Columns.isEmpty())
-        return false;
-    QStringList names;
-    for (const ColumnDef &col : copy->Columns)
-        names << QLatin1Char('[') + col.Name + QLatin1Char(']');
-    const QString columns = names.join(QStringLiteral(", "));
-    QSqlQuery q(c.db());
-    q.prepare(QStringLiteral("INSERT INTO VondrelCopy (%1) SELECT %1 FROM Vondrel WHERE Modified >= ?").arg(columns));
-    q.addBindValue(g.StartTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!q.exec()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), q.lastError().text(), 1);
+    const QString error = catalog::CopyChangedMovies(g.CatalogConnectString, g.StartTime);
+    if (!error.isEmpty()) {
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), error, 1);
         return false;
     }
     return true;
