@@ -129,16 +129,6 @@ void run(QSqlQuery &q, const QVariantList &values, const QString &what)
         Fail(what, q.lastError());
 }
 
-// Runs a bound statement; returns how many rows it changed.
-int execCount(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        Fail(what, q.lastError());
-    run(q, values, what);
-    return q.numRowsAffected();
-}
-
 QString columnList(const QVector<ColumnDef> &columns)
 {
     QStringList names;
@@ -308,8 +298,8 @@ QString DeleteMovie(const QString &catalog, qint32 id)
                       QStringLiteral("INSERT INTO [%1] (%2) SELECT %2 FROM [%3] WHERE [%4] = ?")
                           .arg(QLatin1String(archiveTable), columns, QLatin1String(table), QLatin1String(key)),
                       {id}, what);
-            return execCount(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
-                             {id}, what);
+            return ExecBound(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
+                            {id}, what);
         };
         if (archive("DeletedMovies", "Vondrel", "ID") == 0)
             Fail(what, noMovie(id));
@@ -322,7 +312,7 @@ QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status)
 {
     return changeCatalog(catalog, "SetMovieStatus", [&](QSqlDatabase &db) {
         const QString what = QStringLiteral("setting the status");
-        if (execCount(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
+        if (ExecBound(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
                       what) == 0)
             Fail(what, noMovie(id));
     });
