@@ -74,15 +74,6 @@ void ShowStandInForm(const QString &name, const QString &title)
 
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
-void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
-void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-
-void ShowReportView(int code)
-{
-    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
-    w->setProperty("ViewReport", code);
-    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
-}
 
 void SetViewListingConnection(const QString &connectString)
 {
@@ -100,8 +91,6 @@ void SetViewListingConditions(const QString &conditions)
 void ViewListingReload() {}
 void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
 
-
-void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 
 // --- the main window's members that later parts build ----------------------------------
 
