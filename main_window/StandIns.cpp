@@ -74,7 +74,6 @@ void ShowStandInForm(const QString &name, const QString &title)
 
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
-void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
 
