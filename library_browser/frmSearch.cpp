@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -71,6 +72,7 @@ frmSearch::frmSearch(QWidget *parent)
     lstCategory = new QListWidget(this);
     lstCategory->setObjectName(QStringLiteral("lstCategory"));
     lstCategory->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstCategory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lblCategory->setBuddy(lstCategory);
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
@@ -371,6 +373,8 @@ void frmSearch::LoadCaptions()
     }
     SetupForm(this);
     setDefaultButton(cmdSearch);
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
 }
 
 void frmSearch::FillListFromTable(const QString &table, QListWidget *list)
@@ -607,7 +611,9 @@ void frmSearch::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     const double innerTwips = platform::pixelsToTwips(width(), this);
     const double column = qMax(std::round(innerTwips * kCategoryShare), kCategoryMinTwips);
-    const int px = platform::twipsToPixels(column, this);
+    // Never so narrow that a category's name is cut off in the user's font.
+    const int fit = lstCategory->sizeHintForColumn(0) + 2 * lstCategory->frameWidth() + 8;
+    const int px = qMax(platform::twipsToPixels(column, this), fit);
     if (lstCategory->width() != px) {
         lstCategory->setFixedWidth(px);
         lblCategory->setFixedWidth(px);

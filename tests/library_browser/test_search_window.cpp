@@ -384,7 +384,11 @@ TEST_F(SearchWindowTest, LayoutAndClosing)
         return category->width();
     };
     EXPECT_EQ(columnAt(20000), platform::twipsToPixels(3000, win));
-    EXPECT_EQ(columnAt(11600), platform::twipsToPixels(1740, win));
+    // Up to 11600 the column keeps its least width, widened only so that no name is cut off.
+    const int least = columnAt(11600);
+    EXPECT_GE(least, platform::twipsToPixels(1740, win));
+    EXPECT_EQ(columnAt(10000), least);
+    EXPECT_LE(category->sizeHintForColumn(0), category->viewport()->width());
 
     // Closing empties the criteria: the next opening starts afresh.
     specify("Titles");
