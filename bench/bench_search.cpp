@@ -89,8 +89,24 @@ void BM_SearchEstimate(benchmark::State &state)
     state.counters["movies"] = n;
 }
 
+// What every count and list pays before its statement runs: a read-only connection.
+void BM_OpenCatalogue(benchmark::State &state)
+{
+    const QString file = catalogue(state);
+    if (file.isEmpty())
+        return;
+    for (auto _ : state) {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("bench"));
+        if (!c.isOpen()) {
+            state.SkipWithError(qPrintable(c.errorText()));
+            break;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchStatement)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchEstimate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})

@@ -113,7 +113,12 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
                          .arg(condition(k));
     if (where.isEmpty())
         return QString();
-    return QStringLiteral("SELECT Vondrel.* FROM [Vondrel] WHERE ") + where.join(QStringLiteral(" AND "));
+    // The columns the library list reads. No index of the movie table serves a contains-test,
+    // and walking the title index for the list's order would visit the rows in random order:
+    // a scan and a sort of the few rows found is much faster.
+    return QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] NOT INDEXED "
+                          "WHERE ") +
+           where.join(QStringLiteral(" AND "));
 }
 
 QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories)

@@ -62,8 +62,8 @@ VN_CATALOG_EXPORT SearchCategory ListCriteria(SearchKey key, const QStringList &
 VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const QString &end);
 
 // The statement of the ten categories (indexed by SearchKey); empty when none holds a
-// condition. Otherwise one SELECT of every column of `Vondrel`, without ORDER BY, that
-// returns each matching movie once.
+// condition. Otherwise one SELECT of the columns ID, Title, Format and Status of `Vondrel`,
+// without ORDER BY, that returns each matching movie once.
 VN_CATALOG_EXPORT QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
 // The summary: for each category with a summary text, in the order actors, characters,
 // directors, executive producers, genres, producers, running time, studios, titles, writers,

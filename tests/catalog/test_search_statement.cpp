@@ -3,7 +3,10 @@
 #include "catalog/SearchStatement.h"
 #include "tests/catalog/SearchFixture.h"
 
-#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 using catalog::SearchCategory;
 using catalog::SearchKey;
@@ -74,12 +77,14 @@ TEST(SearchCriteria, StatementAndSummaryFollowTheCategories)
     EXPECT_EQ(s.ShowSearchParameters(), QString());
 
     s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("Alien")});
-    EXPECT_EQ(s.SearchSQL(), QStringLiteral("SELECT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Alien%')"));
+    const QString select =
+        QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] NOT INDEXED WHERE ");
+    EXPECT_EQ(s.SearchSQL(), select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%')"));
     s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
     s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
     s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Cameron")});
     EXPECT_EQ(s.SearchSQL(),
-              QStringLiteral("SELECT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Alien%') AND EXISTS (SELECT 1 "
+              select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%') AND EXISTS (SELECT 1 "
                              "FROM ActorCharacterList WHERE ActorCharacterList.ID = Vondrel.ID AND "
                              "([ActorCharacterList].[ActorName] LIKE '%Weaver%') AND "
                              "([ActorCharacterList].[CharacterName] LIKE '%Ripley%')) AND EXISTS (SELECT 1 FROM "
@@ -181,9 +186,17 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
         EXPECT_EQ(idsOf(s.SearchSQL()), c.ids);
         // The estimate is the exact count of the same statement.
         EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
-        // What the library browser runs: the statement with its order, every needed column there.
-        const QStringList listed = column(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title"));
-        EXPECT_EQ(listed.size(), c.ids.size());
+        // What the library browser runs: the statement in title order, with the columns it reads.
+        DbConnection db(mdb(), DbOpenMode::ReadOnly, QStringLiteral("test"));
+        QSqlQuery q(db.db());
+        ASSERT_TRUE(q.exec(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title"))) << q.lastError().text().toStdString();
+        for (const char *name : {"ID", "Title", "Format", "Status"})
+            EXPECT_GE(q.record().indexOf(QLatin1String(name)), 0) << name;
+        QStringList titles;
+        while (q.next())
+            titles << q.value(QStringLiteral("Title")).toString();
+        EXPECT_EQ(titles.size(), c.ids.size());
+        EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end()));
     }
 }
 
