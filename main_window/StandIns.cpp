@@ -74,15 +74,6 @@ void ShowStandInForm(const QString &name, const QString &title)
 
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
-void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
-void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-
-void ShowReportView(int code)
-{
-    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
-    w->setProperty("ViewReport", code);
-    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
-}
 
 void SetViewListingConnection(const QString &connectString)
 {
@@ -104,8 +95,6 @@ void SetAddMovieKey(const QString &) {}
 void SetAddMovieReloadTreeViewOnExit(bool) {}
 void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
 void AddMovieRefreshCombos() {}
-
-void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 
 // --- the main window's members that later parts build ----------------------------------
 
