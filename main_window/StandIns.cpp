@@ -73,7 +73,6 @@ void ShowStandInForm(const QString &name, const QString &title)
 }
 
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
-void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 
 void SetViewListingConnection(const QString &connectString)
 {
