@@ -41,11 +41,19 @@ void SetAddMovieReloadTreeViewOnExit(bool on);               // ReloadTreeViewOn
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
 void AddMovieRefreshCombos();                                // RefreshCombos, only while it is loaded
 
+// MDIMain::UploadMovies: sends every movie not yet uploaded (the record editor's online
+// lookup runs it first).
+void RunUploadMovies();
+
+// MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
+// then close without asking anything, and what they have not saved is lost.
+bool ProgramClosingUnasked();
+
 // frmBorrowed, the loan desk: what its callers preset before the user goes on.
 struct LoanDeskPreset {
     QString key;              // Key
     bool reloadMovie = false;  // ReloadMovie
-    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out
+    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out; any other: left as it is
     QString startsWith;       // cboStartsWith, empty: left as it is
     QString movie;            // cboMovie, empty: left as it is
     QString movieCheckin;     // cboMovieCheckin, empty: left as it is

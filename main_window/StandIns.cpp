@@ -72,18 +72,7 @@ void ShowStandInForm(const QString &name, const QString &title)
     standIn(name, title);
 }
 
-void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
-void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
-void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
-void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-
-void ShowReportView(int code)
-{
-    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
-    w->setProperty("ViewReport", code);
-    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
-}
 
 void SetViewListingConnection(const QString &connectString)
 {
@@ -101,12 +90,6 @@ void SetViewListingConditions(const QString &conditions)
 void ViewListingReload() {}
 void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
 
-void SetAddMovieKey(const QString &) {}
-void SetAddMovieReloadTreeViewOnExit(bool) {}
-void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
-void AddMovieRefreshCombos() {}
-
-void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 
 // --- the main window's members that later parts build ----------------------------------
 
@@ -115,7 +98,20 @@ void MDIMain::UploadMovies()
     standIn(QStringLiteral("frmUploadProgress"), QStringLiteral("Upload Progress"));
 }
 
-void MDIMain::menuMovieEditEdit_Click() { ShowAddMovie(); }
+void RunUploadMovies()
+{
+    if (auto *main = dynamic_cast<MDIMain *>(MainWindow()))
+        main->UploadMovies();
+}
+
+// The popup's Edit: the editor hands the movie's node back to the browser when it closes.
+void MDIMain::menuMovieEditEdit_Click()
+{
+    ShowAddMovie();
+    SetAddMovieKey(Key);
+    SetAddMovieReloadTreeViewOnExit(true);
+    AddMovieLoadEntriesFromDB(Title, ID);
+}
 void MDIMain::menuMovieEditBorrowed_Click() { ShowBorrowed(); }
 void MDIMain::menuMovieEditReturned_Click() { ShowBorrowed(); }
 void MDIMain::menuMovieEditOrdered_Click() { notYet(QStringLiteral("Setting a movie to Ordered")); }

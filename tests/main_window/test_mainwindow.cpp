@@ -269,9 +269,15 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         if (set == CaptionSet::AllEqual)
             for (int i = 25; i <= 33; ++i)
                 G().ButtonCaptions[i] = QStringLiteral("Same");
+        // The list editor will not close while no owner is listed.
+        exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
         openMain();
         logIn(kLevelAdmin);
         answers->setDefault(MsgAnswer::Yes);
+        // The popup's Edit opens the editor on a movie that exists.
+        exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES ('Edited', 1)"));
+        win->Title = QStringLiteral("Edited");
+        win->ID = column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt();
 
         for (const Opens &o : kOpens) {
             SCOPED_TRACE(o.item);
