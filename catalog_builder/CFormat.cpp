@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -664,6 +665,7 @@ void CFormat::MarkVersionCurrent(QSqlDatabase &db)
 
 bool CFormat::CompactRepair()
 {
+    m_compactError.clear();
     const QString mdb = filePath("Vondrel.mdb");
     const QString cr = filePath("Vondrel.cr");
     const QString bak = filePath("Vondrel.bak");
@@ -775,7 +777,19 @@ bool CFormat::CompactRepair()
         RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), 4);
         return true;
     } catch (const SqlFailure &e) {
-        RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), e.text(), 1);
+        // A copy cut short (a full disk, say) must not stay behind to fill the disk further.
+        QFile::remove(cr);
+        removeSideFiles(cr);
+        m_compactError = e.text();
+        const qint64 needed = QFileInfo(mdb).size();
+        const QStorageInfo disk(m_folder);
+        if (e.message.contains(QLatin1String("disk is full")) || (disk.isValid() && disk.bytesAvailable() < needed))
+            m_compactError += QStringLiteral(". The disk of \"%1\" is full: the copy needs up to %2 MB and %3 MB are "
+                                             "free. Make room there and compact again.")
+                                  .arg(QDir::toNativeSeparators(m_folder))
+                                  .arg((needed + 1048575) / 1048576)
+                                  .arg(disk.bytesAvailable() / 1048576);
+        RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), m_compactError, 1);
         return false;
     }
 }

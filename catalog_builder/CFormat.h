@@ -27,6 +27,8 @@ public:
     // Compacts the catalogue into "Vondrel.cr" and swaps it in, keeping the old file as
     // "Vondrel.bak". Refused while any other connection to the catalogue is open.
     bool CompactRepair();
+    // Why the last CompactRepair failed, for the user's message; empty after a success.
+    QString CompactError() const { return m_compactError; }
 
     QString CatalogConnectString() const { return m_connectString; }
     QString DBVersion() const { return m_dbVersion; }
@@ -58,4 +60,5 @@ private:
     QVector<TableDef> m_tableDefs;
     QString m_dbVersion;
     bool m_versionKnown = false;
+    QString m_compactError;
 };

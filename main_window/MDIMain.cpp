@@ -299,17 +299,21 @@ void MDIMain::doCompactRepair()
         return;
     }
     bool ok = false;
+    QString cause;
     if (compactRepair) {
         ok = compactRepair();
     } else {
         auto f = std::make_unique<CFormat>();
         ok = f->CompactRepair();
+        cause = f->CompactError();
     }
     if (ok)
         platform::MessageBox::show(QStringLiteral("Database Successfully compacted and repaired."), title,
                                    MsgIcon::Information);
     else
-        platform::MessageBox::show(QStringLiteral("Problem compacting database..."), title, MsgIcon::Exclamation);
+        platform::MessageBox::show(QStringLiteral("Problem compacting database...") +
+                                       (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause),
+                                   title, MsgIcon::Exclamation);
 }
 
 void MDIMain::doCloseAll()

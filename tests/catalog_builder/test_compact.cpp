@@ -1,5 +1,6 @@
 // Creating the empty file, and compaction with its backup.
 #include "tests/catalog_builder/BuilderFixture.h"
+#include "tests/catalog_builder/FullDisk.h"
 
 #include <QSqlDatabase>
 
@@ -206,4 +207,39 @@ TEST_F(BuilderTest, CompactionSucceedsWhenOnlyTheBackupCannotBeKept)
     EXPECT_TRUE(lines.at(lines.size() - 2).contains(QStringLiteral("refused for the test")));
     EXPECT_EQ(lines.last(), QStringLiteral("INFO: Successful Compact/Repair"));
     EXPECT_TRUE(logLines(QStringLiteral("ERROR")).isEmpty());
+}
+
+TEST_F(BuilderTest, AFullDiskLeavesNoPartialCopyAndNamesTheCause)
+{
+    ASSERT_TRUE(startBuilder());
+    run(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 3000) "
+                       "INSERT INTO Vondrel (ID, Title) SELECT v, 'Movie number ' || v FROM n"));
+    const QByteArray before = readFile(QStringLiteral("Vondrel.mdb"));
+    const QStringList beforeDump = dump(mdb());
+    writeFile(QStringLiteral("Vondrel.bak"), kOldBackup);
+
+    CFormat f;
+    {
+        // Room for a small part of the copy only.
+        FullDisk disk(64 * 1024, {QByteArrayLiteral("Vondrel.cr"), QByteArrayLiteral("Vondrel.cr-journal"),
+                                  QByteArrayLiteral("Vondrel.cr-wal")});
+        EXPECT_FALSE(f.CompactRepair());
+        EXPECT_GT(disk.refused(), 0);
+    }
+    for (const char *left : {"Vondrel.cr", "Vondrel.cr-journal", "Vondrel.cr-wal", "Vondrel.cr-shm", "Vondrel.bak.new"})
+        EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(left)))) << left;
+    EXPECT_EQ(readFile(QStringLiteral("Vondrel.bak")), kOldBackup);
+    EXPECT_EQ(dump(mdb()), beforeDump);
+    EXPECT_EQ(value(QStringLiteral("PRAGMA quick_check")), QVariant(QStringLiteral("ok")));
+    // The user and the log learn why.
+    EXPECT_TRUE(f.CompactError().contains(QStringLiteral("database or disk is full"))) << f.CompactError().toStdString();
+    EXPECT_TRUE(f.CompactError().contains(QStringLiteral("Make room there and compact again"))) << f.CompactError().toStdString();
+    const QStringList errors = logLines(QStringLiteral("ERROR: mdlMain::Compact/Repair:"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("disk is full")));
+
+    // With room again it works.
+    EXPECT_TRUE(f.CompactRepair());
+    EXPECT_TRUE(f.CompactError().isEmpty());
+    EXPECT_EQ(dump(mdb()), beforeDump);
 }
