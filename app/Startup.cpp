@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QTemporaryFile>
 #include <memory>
 #include <stdexcept>
 
@@ -54,6 +55,22 @@ StartupSteps defaultSteps()
     s.setShowTipsCheck = [](bool on) { SetShowTipsCheck(on); };
     s.limitLogFile = [] { DoLimitLogFile(); };
     return s;
+}
+
+// Why nothing can be written into the application folder (a read-only medium or folder, a
+// run log the user may not write); empty when it can.
+QString whyNotWritable(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("it does not exist and cannot be created");
+    QTemporaryFile probe(folder + QStringLiteral("/.vondrel-write-check-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    probe.close();
+    QFile log(LogFilePath());
+    if (log.exists() && !log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("the run log \"%1\" cannot be written: %2").arg(log.fileName(), log.errorString());
+    return {};
 }
 
 qint32 number(const char *name, const QString &section, qint32 def)
@@ -135,6 +152,16 @@ void Main(const QStringList &args)
             QDir::setCurrent(folder);
         g.HelpFile = platform::deliveredPath(HelpFileName());
         CDirStruct().DirectoryExists(QStringLiteral("Reports"), folder, true);
+        const QString readOnly = whyNotWritable(folder);
+        if (!readOnly.isEmpty()) {
+            const QString text =
+                QStringLiteral("Vondrel cannot write into its folder \"%1\": %2.\n\nThe run log, reports, pictures and "
+                               "changes to the catalogue cannot be saved while this lasts. Make the folder writable, or "
+                               "set VONDREL_HOME to a folder you may write to, and start Vondrel again.")
+                    .arg(QDir::toNativeSeparators(folder), readOnly);
+            RecordLog(QString(), QStringLiteral("Main()"), text, 2, true);  // the system log still takes it
+            platform::MessageBox::show(text, QStringLiteral("Vondrel"), platform::MsgIcon::Exclamation);
+        }
 
         Splash()->load();
         QCoreApplication::processEvents();

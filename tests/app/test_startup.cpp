@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace {
 
 // Replaces every step that reaches other parts of the program with a recorder.
@@ -105,6 +107,31 @@ TEST_F(StartupTest, CancelledLoginSkipsCountsTipsAndListEditor)
         EXPECT_FALSE(all.contains(QLatin1String(skipped))) << skipped;
     EXPECT_TRUE(answers.asked().empty());
     EXPECT_TRUE(calls.last().startsWith(QStringLiteral("limitLogFile")));
+}
+
+TEST_F(StartupTest, AReadOnlyApplicationFolderIsSaidOnceAndTheStartGoesOn)
+{
+    // A folder nobody may write into; the superuser may write everywhere but in /proc.
+    QString folder = path(QStringLiteral("readonly"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (::geteuid() == 0)
+        folder = QStringLiteral("/proc");
+    qputenv("VONDREL_HOME", QFile::encodeName(folder));
+    platform::ScriptedAnswerer answers;
+    Main({});
+    QFile::setPermissions(path(QStringLiteral("readonly")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(answers.asked().size(), 1u) << answers.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(QStringLiteral("Vondrel cannot write into its folder \"%1\"").arg(folder)))
+        << answers.asked()[0].text.toStdString();
+    EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_TRUE(calls.join(QLatin1Char(',')).contains(QStringLiteral("setShowTipsCheck on")));
+
+    // A writable folder says nothing.
+    qputenv("VONDREL_HOME", QFile::encodeName(home()));
+    platform::ScriptedAnswerer none;
+    Main({});
+    EXPECT_TRUE(none.asked().empty());
 }
 
 TEST_F(StartupTest, CreatedTablesCloseTheSplashThenAskForDefaults)
