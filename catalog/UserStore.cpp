@@ -6,6 +6,7 @@
 #include "core/PasswordStore.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -119,6 +120,13 @@ Outcome<LoginCheck> Authenticate(const QString &catalog, const QString &loginId,
                                QStringLiteral("SELECT rowid, LoginID, Password, Permissions FROM Security "
                                               "WHERE LoginID = ? COLLATE NOCASE ORDER BY rowid"),
                                {loginId}, QStringLiteral("reading the users"));
+        // A login ID that does not exist (or a row without a real hash) takes the time of a
+        // hash check all the same: how long the answer takes tells nothing.
+        bool hashChecked = false;
+        const auto evenTime = qScopeGuard([&] {
+            if (!hashChecked)
+                CheckPasswordOfNobody(password);
+        });
         if (rows.isEmpty()) {
             out.result = LoginCheck::UnknownLogin;
             return out;
@@ -127,7 +135,9 @@ Outcome<LoginCheck> Authenticate(const QString &catalog, const QString &loginId,
             if (r.at(1).toString() != loginId)
                 continue;
             const QString stored = storedText(r.at(2));
-            const PasswordMatch how = CheckPassword(stored, password);
+            bool checked = false;
+            const PasswordMatch how = CheckPassword(stored, password, &checked);
+            hashChecked = hashChecked || checked;
             if (how == PasswordMatch::NoMatch)
                 continue;
             out.result = LoginCheck::LoggedIn;

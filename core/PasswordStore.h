@@ -27,5 +27,17 @@ enum class PasswordMatch {
     MatchOldForm,  // matched a text of the old form: store HashPassword(plain) now
 };
 
-// Compares a typed password with a stored value; a NULL (null text) never matches.
-VN_CORE_EXPORT PasswordMatch CheckPassword(const QString &stored, const QString &plain);
+// Compares a typed password with a stored value; a NULL (null text) never matches, and
+// neither does a hash whose cost is above the limits this program hashes with (checking it
+// could take seconds and gigabytes). *hashChecked tells whether a hash was really checked.
+VN_CORE_EXPORT PasswordMatch CheckPassword(const QString &stored, const QString &plain, bool *hashChecked = nullptr);
+
+// True for a hash string whose cost (memory, passes, lanes) is within this program's limits.
+VN_CORE_EXPORT bool HashCostAllowed(const QString &stored);
+
+// Checks the password against a hash of no user, so that a login ID that does not exist
+// takes as long as one that does.
+VN_CORE_EXPORT void CheckPasswordOfNobody(const QString &plain);
+
+// Hash checks made so far (tests).
+VN_CORE_EXPORT int PasswordHashChecks();

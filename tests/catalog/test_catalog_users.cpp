@@ -164,6 +164,49 @@ TEST_F(UserStoreTest, AuthenticateComparesExactlyInTableOrder)
     }
 }
 
+TEST_F(UserStoreTest, EveryAnswerCostsOneHashCheckWhetherTheIdExistsOrNot)
+{
+    addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), 3);
+    addUser(QStringLiteral("nopass"), kNull, 1);
+    addUser(QStringLiteral("old"), QStringLiteral("not a hash"), 1);
+    // The attack: unknown IDs answered at once while a known one spent a hash check.
+    for (const char *id : {"bob", "carol", "BOB", "nopass", "old", "' OR '1'='1"}) {
+        SCOPED_TRACE(id);
+        const int before = PasswordHashChecks();
+        const auto r = catalog::Authenticate(file(), QString::fromUtf8(id), QStringLiteral("guess"));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_NE(r.value.result, LoginCheck::LoggedIn);
+        EXPECT_EQ(PasswordHashChecks() - before, 1);
+    }
+}
+
+TEST_F(UserStoreTest, AStoredHashAboveTheProgramsCostIsRefusedUnchecked)
+{
+    UseLowPasswordHashLimitsForTests(false);
+    const QString ours = HashPassword(QStringLiteral("pw"));  // the program's own limits
+    UseLowPasswordHashLimitsForTests(true);
+    EXPECT_TRUE(HashCostAllowed(ours));
+    EXPECT_TRUE(HashCostAllowed(HashPassword(QStringLiteral("pw"))));
+
+    // 4 GiB of memory per check: one login would take seconds and the machine's memory.
+    const QString salt = QStringLiteral("c2FsdHNhbHRzYWx0c2FsdA");
+    const QString tag = QStringLiteral("aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
+    for (const QString &costly : {QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1$") + salt + QLatin1Char('$') + tag,
+                                  QStringLiteral("$argon2id$v=19$m=65536,t=4000,p=1$") + salt + QLatin1Char('$') + tag,
+                                  QStringLiteral("$argon2id$v=19$m=65536,t=2,p=8$") + salt + QLatin1Char('$') + tag,
+                                  QStringLiteral("$argon2i$v=19$m=999999999999,t=2,p=1$") + salt + QLatin1Char('$') + tag}) {
+        SCOPED_TRACE(costly.toStdString());
+        EXPECT_FALSE(HashCostAllowed(costly));
+        bool checked = true;
+        EXPECT_EQ(CheckPassword(costly, QStringLiteral("pw"), &checked), PasswordMatch::NoMatch);
+        EXPECT_FALSE(checked);
+    }
+    addUser(QStringLiteral("heavy"), QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1$") + salt + QLatin1Char('$') + tag, 3);
+    const auto r = catalog::Authenticate(file(), QStringLiteral("heavy"), QStringLiteral("pw"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.value.result, LoginCheck::WrongPassword);
+}
+
 TEST_F(UserStoreTest, AnOldStoredTextBecomesAHashAtItsLogin)
 {
     SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), kRegText);
