@@ -1,6 +1,8 @@
 #include "core/CCrypt.h"
 
 #include "core/Registry.h"
+#include "core/RunLog.h"
+#include "platform/SafeFile.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <array>
 #include <memory>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,12 +47,15 @@ using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using BioPtr = std::unique_ptr<BIO, BioFree>;
 
+// A key file is a few kilobytes; the link, device or giant that stands in its place is not
+// read, and a symbolic link is never followed (it would make another file the key).
+constexpr qint64 kLargestKeyFile = 64 * 1024;
+
 PkeyPtr readKeyFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray pem;
+    if (platform::readRegularFile(path, platform::ReadLimits{kLargestKeyFile, true}, &pem) != platform::ReadResult::Ok)
         return {};
-    const QByteArray pem = f.readAll();
     BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     if (!bio)
         return {};
@@ -186,14 +192,24 @@ CCrypt::CCrypt()
 bool CCrypt::InitUser()
 {
     const QString path = KeyFilePath();
-    if (QFileInfo::exists(path)) {
-        // A key readable by others is no longer the user's own; keep it but close it up.
-        const QFileDevice::Permissions p = QFile::permissions(path);
-        if (p & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return true;
+    // Opened without following a link, and judged and closed up on the open file itself: a
+    // link in the key's place must not lend its target's mode to our chmod.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return createKeyFile(path);
+        if (errno == ELOOP)
+            RecordLog(QStringLiteral("CCrypt"), QStringLiteral("InitUser"),
+                      QStringLiteral("The key file \"%1\" is a symbolic link; it is not used.").arg(path), 2);
+        return false;
     }
-    return createKeyFile(path);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A key readable by others is no longer the user's own; keep it but close it up.
+    if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)))
+        ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool CCrypt::rc4Text(QString &result)

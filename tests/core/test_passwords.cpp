@@ -226,3 +226,40 @@ TEST_F(PasswordTest, UnreadableKeyFileFailsQuietly)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a key"));
 }
+
+TEST_F(PasswordTest, ALinkInTheKeysPlaceIsNeitherFollowedNorItsTargetChanged)
+{
+    // The attack: the key file is a link to a file of the user's that others may read.
+    const QString target = path(QStringLiteral("shared-notes.txt"));
+    writeFile(QStringLiteral("shared-notes.txt"), "notes for everyone");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ReadOther));
+    QDir().mkpath(QFileInfo(CCrypt::KeyFilePath()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, CCrypt::KeyFilePath()));
+
+    CCrypt c;
+    c.setInBuffer(QStringLiteral("x"));
+    c.Sign();
+    EXPECT_TRUE(c.Signature().isEmpty());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_TRUE(QFileInfo(CCrypt::KeyFilePath()).isSymLink());
+    EXPECT_EQ(readFile(QStringLiteral("shared-notes.txt")), QByteArray("notes for everyone"));
+
+    // A link to a real key is not used either; a key file of its own is closed up as before.
+    QFile::remove(CCrypt::KeyFilePath());
+    { CCrypt maker; }
+    ASSERT_TRUE(QFile::setPermissions(CCrypt::KeyFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    CCrypt again;
+    ASSERT_EQ(stat(QFile::encodeName(CCrypt::KeyFilePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const QString moved = path(QStringLiteral("key.pem"));
+    ASSERT_TRUE(QFile::rename(CCrypt::KeyFilePath(), moved));
+    ASSERT_TRUE(QFile::link(moved, CCrypt::KeyFilePath()));
+    CCrypt linked;
+    linked.setInBuffer(QStringLiteral("x"));
+    linked.Sign();
+    EXPECT_TRUE(linked.Signature().isEmpty());
+}
