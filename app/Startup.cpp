@@ -110,6 +110,14 @@ void InitializeVariables()
     const QString folder = platform::appFolder();
     g.CatalogConnectString = folder + QStringLiteral("/Vondrel.mdb");
     g.CurrentLanguage = GetRegText(QStringLiteral("DefaultLang"), QString(), QStringLiteral("en"));
+    // Only a language that is delivered or the user's own; never a path.
+    if (!IsKnownLanguage(g.CurrentLanguage)) {
+        RecordLog(QString(), QStringLiteral("InitializeVariables"),
+                  QStringLiteral("The language \"%1\" of the setting DefaultLang is not installed; English is used.")
+                      .arg(g.CurrentLanguage.left(kLongestCaption)),
+                  2);
+        g.CurrentLanguage = QStringLiteral("en");
+    }
     g.FontList = QStringList{QString()};
     g.RmbrWndPos = number("RmbrWndPos", QString(), 0) != 0;
     g.VerifyOnStartup = number("VerifyOnStartup", QString(), -1) != 0;
@@ -117,9 +125,8 @@ void InitializeVariables()
     g.LimitLogFile = number("LimitLogFile", QString(), 0) != 0;
     g.LimitLogFileKB = number("LimitLogFileKB", QString(), 512);
     g.FontName = GetRegText(QStringLiteral("FontName"), QString(), QStringLiteral("Arial"));
-    const qint32 size = number("FontSize", QString(), 10);
-    // A size outside 16 bits is bad data, not a reason to stop the start-up.
-    g.FontSize = (size < -32768 || size > 32767) ? qint16(10) : static_cast<qint16>(size);
+    // A size outside those offered is bad data, not a reason to stop the start-up.
+    g.FontSize = ReadFontSizeSetting();
 
     const QString reports = QStringLiteral("Reports");
     g.BodyBackColor = number("BodyBackColor", reports, 0xEEEEEE);

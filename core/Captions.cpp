@@ -7,6 +7,63 @@
 #include "platform/TextFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// Caption and list files are a few kilobytes.
+constexpr qint64 kLargestLanguageFile = 1024 * 1024;
+
+bool plainLanguageName(const QString &code)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
+    return name.match(code).hasMatch();
+}
+
+bool readLanguageLines(const QString &path, QStringList &lines)
+{
+    bool cut = false;
+    if (!platform::readLines(path, lines, kLongestCaption, kLargestLanguageFile, &cut))
+        return false;
+    if (cut)
+        RecordLog(QString(), QStringLiteral("LoadLanguageFile"),
+                  path + QStringLiteral(": lines longer than %1 characters were cut.").arg(kLongestCaption), 2);
+    return true;
+}
+
+// Fills the table from the file; with `warn` a line beyond the table is logged.
+void readCaptions(const QStringList &lines, const QString &path, QVector<QString> &table, bool warn)
+{
+    int next = 0;
+    for (QString line : lines) {
+        StripComment(line);
+        if (line.isEmpty())
+            continue;
+        if (next < table.size())
+            table[next++] = line;
+        else if (warn)
+            RecordLog(QString(), QStringLiteral("LoadLanguageFile"), path + QStringLiteral(" more information than expected."), 2);
+    }
+}
+
+// The English captions delivered with the program, under every language.
+void loadDeliveredEnglish(const QString &sectionName, QVector<QString> &table)
+{
+    const QString path = platform::shareFolder() + QStringLiteral("/lang/en/") + sectionName + QStringLiteral(".en");
+    QStringList lines;
+    if (QFileInfo(path).isFile() && readLanguageLines(path, lines))
+        readCaptions(lines, path, table, false);
+}
+
+} // namespace
+
+bool IsKnownLanguage(const QString &code)
+{
+    if (!plainLanguageName(code))
+        return false;
+    const QString folder = QStringLiteral("lang/") + code;
+    return QFileInfo(platform::appPath(folder)).isDir() || QFileInfo(platform::shareFolder() + QLatin1Char('/') + folder).isDir();
+}
 
 void StripComment(QString &text)
 {
@@ -18,23 +75,16 @@ void StripComment(QString &text)
 bool LoadLanguageFile(const QString &sectionName, QVector<QString> &table)
 {
     const QString code = G().CurrentLanguage;
+    if (!plainLanguageName(code))
+        return false;  // never a path out of "lang"
     const QString path = platform::deliveredPath(QStringLiteral("lang/") + code + QLatin1Char('/') + sectionName +
                                                  QLatin1Char('.') + code);
     if (!QFileInfo::exists(path))
         return false;
     QStringList lines;
-    if (!platform::readLines(path, lines))
+    if (!readLanguageLines(path, lines))
         return false;
-    int next = 0;
-    for (QString line : lines) {
-        StripComment(line);
-        if (line.isEmpty())
-            continue;
-        if (next < table.size())
-            table[next++] = line;
-        else
-            RecordLog(QString(), QStringLiteral("LoadLanguageFile"), path + QStringLiteral(" more information than expected."), 2);
-    }
+    readCaptions(lines, path, table, true);
     return true;
 }
 
@@ -46,7 +96,7 @@ void LoadLanguageList()
     if (!QFileInfo::exists(path))
         return;
     QStringList lines;
-    if (!platform::readLines(path, lines))
+    if (!readLanguageLines(path, lines))
         return;
     int index = 0;
     for (QString line : lines) {
@@ -74,8 +124,14 @@ void LoadLanguageList()
 void LoadLanguage()
 {
     GlobalState &g = G();
-    LoadLanguageFile(QStringLiteral("menus"), g.MenuCaptions);
-    LoadLanguageFile(QStringLiteral("forms"), g.FormCaptions);
-    LoadLanguageFile(QStringLiteral("buttons"), g.ButtonCaptions);
+    const struct {
+        const char *section;
+        QVector<QString> &table;
+    } files[] = {{"menus", g.MenuCaptions}, {"forms", g.FormCaptions}, {"buttons", g.ButtonCaptions}};
+    for (const auto &f : files) {
+        const QString section = QString::fromLatin1(f.section);
+        loadDeliveredEnglish(section, f.table);
+        LoadLanguageFile(section, f.table);
+    }
     LoadLanguageList();
 }

@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 
+#include "core/Registry.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -55,4 +57,14 @@ void ReleaseGlobals()
             entry.clear();
     g.InstalledLanguages.clear();
     g.HelpFile.clear();
+}
+
+qint16 ClampFontSize(qint32 size)
+{
+    return static_cast<qint16>(qBound<qint32>(kFontSizeLow, size, kFontSizeHigh));
+}
+
+qint16 ReadFontSizeSetting()
+{
+    return ClampFontSize(GetRegNumber(QStringLiteral("FontSize"), QString(), 10));
 }

@@ -68,6 +68,14 @@ struct GlobalState {
     QString CatalogProblem;
 };
 
+// The font sizes the options window offers; a "FontSize" setting outside them is taken as
+// the nearest one (a size of 32767 would make every window thousands of pixels high).
+inline constexpr int kFontSizeLow = 6;
+inline constexpr int kFontSizeHigh = 14;
+// The "FontSize" setting (default 10), within the sizes offered.
+VN_CORE_EXPORT qint16 ReadFontSizeSetting();
+VN_CORE_EXPORT qint16 ClampFontSize(qint32 size);
+
 // The one global state record.
 VN_CORE_EXPORT GlobalState &G();
 // Back to the values at launch (tests).

@@ -33,8 +33,6 @@ const QString kForm = QStringLiteral("frmOptions");
 
 constexpr int kLogLimitLow = 50;
 constexpr int kLogLimitHigh = 650000;
-constexpr int kFontSizeLow = 6;
-constexpr int kFontSizeHigh = 14;
 // The value GetRegSetting hands back for a "Login" that was never written.
 constexpr qint32 kLoginMissing = -666;
 

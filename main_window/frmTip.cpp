@@ -133,7 +133,10 @@ bool frmTip::LoadTips()
     if (!QFileInfo(file).isFile())
         return false;
     QStringList lines;
-    if (!platform::readLines(file, lines)) {
+    // A tip is a few sentences; a runaway line or file is cut rather than laid out for minutes.
+    constexpr qsizetype kLongestTip = 2000;
+    constexpr qint64 kLargestTipFile = 1024 * 1024;
+    if (!platform::readLines(file, lines, kLongestTip, kLargestTipFile)) {
         RecordLog(kForm, QStringLiteral("LoadTips"), QStringLiteral("\"%1\" could not be read.").arg(file), 1);
         return false;
     }

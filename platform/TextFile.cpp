@@ -37,6 +37,28 @@ bool readLines(const QString &path, QStringList &lines)
     return true;
 }
 
+bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength, qint64 maxBytes, bool *cut)
+{
+    if (cut)
+        *cut = false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.read(maxBytes);
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    bool shortened = !f.atEnd();
+    lines = splitLines(data);
+    for (QString &l : lines)
+        if (l.size() > maxLineLength) {
+            l.truncate(maxLineLength);
+            shortened = true;
+        }
+    if (cut)
+        *cut = shortened;
+    return true;
+}
+
 bool appendLine(const QString &path, const QString &line)
 {
     QFile f(path);

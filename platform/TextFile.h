@@ -11,6 +11,11 @@ namespace platform {
 // is a line; an empty file has no lines.
 VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines);
 VN_PLATFORM_EXPORT QStringList splitLines(const QByteArray &data);
+// The same for small files of delivered data (captions, tips, lists): at most `maxBytes` of
+// the file are read and a line longer than `maxLineLength` characters is cut there; *cut
+// tells whether anything was left out.
+VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength, qint64 maxBytes,
+                                  bool *cut = nullptr);
 VN_PLATFORM_EXPORT bool appendLine(const QString &path, const QString &line);
 VN_PLATFORM_EXPORT bool writeLines(const QString &path, const QStringList &lines);
 

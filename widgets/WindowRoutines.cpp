@@ -237,8 +237,7 @@ QFont withUserFont(QFont f)
 {
     const GlobalState &g = G();
     f.setFamily(UserFontFamily());
-    if (g.FontSize > 0)
-        f.setPointSize(g.FontSize);
+    f.setPointSize(ClampFontSize(g.FontSize));
     return f;
 }
 

@@ -192,7 +192,7 @@ TEST_F(StartupTest, InitializeVariablesReadsEverySetting)
     EXPECT_TRUE(g.VerifyOnStartup);
     EXPECT_FALSE(g.CompactRepairStartup);
     EXPECT_EQ(g.LimitLogFileKB, 64);
-    EXPECT_EQ(g.FontSize, 10);  // outside 16 bits: the default
+    EXPECT_EQ(g.FontSize, 14);  // far outside the sizes offered: the nearest of them
     EXPECT_EQ(g.FontName, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(g.CategoryBackColor, 0x123456);
     EXPECT_EQ(g.BodyBackColor, 0xEEEEEE);
@@ -218,6 +218,34 @@ TEST_F(StartupTest, InitializeVariablesReadsEverySetting)
     EXPECT_TRUE(G().MenuCaptions.at(0).isEmpty());
     EXPECT_EQ(G().MenuCaptions.size(), 59);
     EXPECT_TRUE(G().InstalledLanguages.isEmpty());
+}
+
+TEST_F(StartupTest, HostileFontSizesAndLanguageCodesFromTheSettingsAreTamed)
+{
+    const struct {
+        qint32 stored;
+        qint16 used;
+    } sizes[] = {{32767, 14}, {-5, 6}, {0, 6}, {6, 6}, {11, 11}, {14, 14}, {15, 14}};
+    for (const auto &c : sizes) {
+        SaveRegSetting(QStringLiteral("FontSize"), QString(), c.stored, QString(), kRegNumber);
+        InitializeVariables();
+        EXPECT_EQ(G().FontSize, c.used) << c.stored;
+    }
+
+    // A language code that is a path, or names no installed language, gives English.
+    writeFile(QStringLiteral("lang/xx/menus.xx"), "&Datei\r\n");
+    writeFile(QStringLiteral("evil/menus.evil"), "EVIL\r\n");
+    const struct {
+        const char *stored;
+        const char *used;
+    } codes[] = {{"xx", "xx"}, {"../evil", "en"}, {"../../../../etc", "en"}, {"zz", "en"}, {"", "en"}};
+    for (const auto &c : codes) {
+        SaveRegSetting(QStringLiteral("DefaultLang"), QString(), 0, QString::fromLatin1(c.stored), kRegText);
+        InitializeVariables();
+        EXPECT_EQ(G().CurrentLanguage, QString::fromLatin1(c.used)) << c.stored;
+        EXPECT_NE(G().MenuCaptions.at(0), QStringLiteral("EVIL"));
+        EXPECT_FALSE(G().MenuCaptions.at(1).isEmpty());
+    }
 }
 
 TEST_F(StartupTest, SplashLeavesTheTopBandThenClosesAndComesBackOnANewStatus)

@@ -79,14 +79,70 @@ TEST_F(CaptionsTest, NumberingSkipsCommentsAndEmptyLinesAndWarnsOnSurplus)
     EXPECT_EQ(menus, QVector<QString>(3, QStringLiteral("old")));
 }
 
-TEST_F(CaptionsTest, UnknownLanguageGivesEmptyCaptionsWithoutWarnings)
+TEST_F(CaptionsTest, UnknownLanguageGivesTheDeliveredEnglishCaptionsWithoutWarnings)
 {
     G().CurrentLanguage = QStringLiteral("zz");
     LoadLanguage();
     for (const auto *t : {&G().MenuCaptions, &G().FormCaptions, &G().ButtonCaptions})
         for (const QString &c : *t)
-            EXPECT_TRUE(c.isEmpty());
+            EXPECT_FALSE(c.isEmpty());
+    EXPECT_EQ(G().MenuCaptions.at(0), QStringLiteral("&File"));
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(CaptionsTest, ACaptionFileCutShortLeavesNoMenuOrButtonBlank)
+{
+    // The attack: a language whose files stop after a few lines.
+    G().CurrentLanguage = QStringLiteral("xx");
+    writeFile(QStringLiteral("lang/xx/menus.xx"), "&Datei\r\n&Neu\r\n");
+    writeFile(QStringLiteral("lang/xx/buttons.xx"), "Gut\r\n");
+    writeFile(QStringLiteral("lang/xx/forms.xx"), "");
+    LoadLanguage();
+    EXPECT_EQ(G().MenuCaptions.at(0), QStringLiteral("&Datei"));
+    EXPECT_EQ(G().MenuCaptions.at(1), QStringLiteral("&Neu"));
+    EXPECT_EQ(G().ButtonCaptions.at(0), QStringLiteral("Gut"));
+    for (const auto *t : {&G().MenuCaptions, &G().FormCaptions, &G().ButtonCaptions})
+        for (const QString &c : *t)
+            EXPECT_FALSE(c.isEmpty());
+    // The rest are the delivered English ones, in their places.
+    QVector<QString> english(G().ButtonCaptions.size());
+    G().CurrentLanguage = QStringLiteral("en");
+    LoadLanguageFile(QStringLiteral("buttons"), english);
+    EXPECT_EQ(G().ButtonCaptions.mid(1), english.mid(1));
+}
+
+TEST_F(CaptionsTest, OnlyAPlainNameOfAnExistingLanguageFolderIsALanguage)
+{
+    writeFile(QStringLiteral("lang/xx/menus.xx"), "&Datei\r\n");
+    writeFile(QStringLiteral("outside/menus.outside"), "EVIL\r\n");
+    struct Case {
+        const char *code;
+        bool known;
+    } cases[] = {{"en", true}, {"xx", true}, {"zz", false}, {"../outside", false}, {"..", false},
+                 {"xx/../en", false}, {"/etc", false}, {"", false}, {"x x", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(IsKnownLanguage(QString::fromLatin1(c.code)), c.known) << c.code;
+
+    // Set directly, a path never leads out of "lang".
+    G().CurrentLanguage = QStringLiteral("../outside");
+    QVector<QString> table(2);
+    EXPECT_FALSE(LoadLanguageFile(QStringLiteral("menus"), table));
+    EXPECT_EQ(table, QVector<QString>(2));
+}
+
+TEST_F(CaptionsTest, HugeLinesAreCutToASaneLength)
+{
+    // The attack: one caption line of 10 MB, and a language list line as long.
+    G().CurrentLanguage = QStringLiteral("xx");
+    writeFile(QStringLiteral("lang/xx/menus.xx"), QByteArray(10 * 1024 * 1024, 'M') + "\r\nSecond\r\n");
+    writeFile(QStringLiteral("lang/languagelist.dat"), "English\ten\r\n" + QByteArray(10 * 1024 * 1024, 'L') + "\txx\r\n");
+    LoadLanguage();
+    // Beyond the first megabyte nothing is read; what is read is cut to caption length.
+    EXPECT_EQ(G().MenuCaptions.at(0), QString(kLongestCaption, QLatin1Char('M')));
+    EXPECT_EQ(G().MenuCaptions.at(1), QStringLiteral("&Login/Logout"));  // the second line was never reached
+    for (const LanguageEntry &l : G().InstalledLanguages)
+        EXPECT_LE(l.Name.size(), kLongestCaption);
+    EXPECT_FALSE(logLines().filter(QStringLiteral("were cut")).isEmpty());
 }
 
 TEST_F(CaptionsTest, DeliveredEnglishFilesFillEveryTableExactly)

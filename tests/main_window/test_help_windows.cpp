@@ -245,6 +245,16 @@ TEST_F(TipTest, FileEdgeCases)
     EXPECT_FALSE(readFile(QStringLiteral("Log.dat")).contains("ERROR"));
 }
 
+TEST_F(TipTest, ARunawayTipLineIsCutToASaneLength)
+{
+    // The attack: a tip file of one 10 MB line.
+    tips(QByteArray(10 * 1024 * 1024, 'T') + "\r\nShort tip\r\n");
+    frmTip t;
+    ASSERT_EQ(t.TipList.size(), 1);  // nothing past the first megabyte is read
+    EXPECT_EQ(t.TipList.first(), QString(2000, QLatin1Char('T')));
+    EXPECT_EQ(shown(t), t.TipList.first());
+}
+
 TEST_F(TipTest, ShowTipsIsKeptByTheCheckBox)
 {
     tips("A tip\r\n");
