@@ -82,7 +82,6 @@ QWidget *FindForm(const QString &name)
 }
 
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
-void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
 void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
 void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
@@ -93,22 +92,6 @@ void ShowReportView(int code)
     w->setProperty("ViewReport", code);
     w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
 }
-
-void SetViewListingConnection(const QString &connectString)
-{
-    StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
-    w->setProperty("theConnection", connectString);
-    w->setNote(connectString);
-}
-
-void SetViewListingConditions(const QString &conditions)
-{
-    StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
-    w->setProperty("theConditions", conditions);
-}
-
-void ViewListingReload() {}
-void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
 
 void SetAddMovieKey(const QString &) {}
 void SetAddMovieReloadTreeViewOnExit(bool) {}
