@@ -8,7 +8,7 @@
 #include "core/FileUtils.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
-#include "core/MainWindowLink.h"
+#include "widgets/MainFrame.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "app/frmSplash.h"
@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
+#include "widgets/WindowRoutines.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -41,8 +42,8 @@ StartupSteps defaultSteps()
     s.enableMenus = [] { EnableMenus(); };
     s.applySecurity = [] { ApplySecurity(); };
     s.showMainWindow = [] {
-        if (MainWindowLink *mw = MainWindow())
-            mw->window()->show();
+        if (QMainWindow *w = MainWindowWidget())
+            w->show();
     };
     s.processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
     s.movieCounts = [] { MovieCounts(); };
@@ -130,7 +131,7 @@ void Main(const QStringList &args)
         const QString folder = platform::appFolder();
         if (IsDebugCommandLine(args))
             QDir::setCurrent(folder);
-        g.HelpFile = platform::deliveredPath(QStringLiteral("Pellandry Database.chm"));
+        g.HelpFile = platform::deliveredPath(HelpFileName());
         CDirStruct().DirectoryExists(QStringLiteral("Reports"), folder, true);
 
         Splash()->load();

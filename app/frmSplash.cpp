@@ -1,6 +1,7 @@
 #include "app/frmSplash.h"
 
 #include "core/Globals.h"
+#include "widgets/OpenWindows.h"
 
 #include <QApplication>
 #include <QCloseEvent>

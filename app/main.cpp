@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "main_window/MainWindowAccess.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -7,8 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vondrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vondrel"));
+    platform::nameApplication();
 
     InstallMainWindow();
     QStringList args = QApplication::arguments();

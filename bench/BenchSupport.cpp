@@ -30,6 +30,25 @@ QString BenchCatalogue(const QString &scratch, int movies, QString *error)
     return made.emplace(movies, folder).first->second;
 }
 
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMemoryMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 int RunBenchmarks(int &argc, char **argv, const QString &logPath)
 {
     benchmark::Initialize(&argc, argv);

@@ -10,3 +10,8 @@ QString BenchCatalogue(const QString &scratch, int movies, QString *error);
 // Runs the benchmarks named on the command line; afterwards shows the run log at `logPath`
 // when it holds errors or warnings. The exit code for main().
 int RunBenchmarks(int &argc, char **argv, const QString &logPath);
+
+// The process's resident high-water mark starts again from what it holds now.
+void resetPeakMemory();
+// The resident high-water mark in MB (-1 when it cannot be read).
+double peakMemoryMB();

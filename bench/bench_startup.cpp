@@ -22,6 +22,7 @@
 #include "app/frmSplash.h"
 #include "main_window/MDIMain.h"
 #include "main_window/MainWindowAccess.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 
 #include <benchmark/benchmark.h>
@@ -176,8 +177,7 @@ int childMain(int argc, char **argv, const QElapsedTimer &sinceMain)
     if (argc < 3)
         return 2;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vondrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vondrel"));
+    platform::nameApplication();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLocal8Bit(argv[2]));
     InstallMainWindow();
     Timings t;
@@ -325,7 +325,7 @@ int main(int argc, char **argv)
         return childMain(argc, argv, sinceMain);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vondrel"));
+    platform::nameApplication();
     QTemporaryDir root;
     if (!root.isValid())
         return 1;

@@ -596,11 +596,13 @@ bool CFormat::AddLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
     Exec(db, QStringLiteral("SAVEPOINT lookup_match"));
     try {
         const QString col = QStringLiteral("[Vondrel].") + bracket(Field);
-        const QString empty = QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col);
-        // Values a movie holds that its list lacks join the list first.
-        Exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT DISTINCT %3 FROM [Vondrel] WHERE NOT %4 AND %3 NOT IN "
-                                "(SELECT %2 FROM %1 WHERE %2 IS NOT NULL)")
-                     .arg(bracket(ListTable), bracket(ListField), col, empty));
+        // Only a missing value is filled; an empty text is a value like any other.
+        const QString empty = QStringLiteral("%1 IS NULL").arg(col);
+        // Values a movie holds that its list lacks join the list first, in the order the
+        // movies first use them.
+        Exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM [Vondrel] WHERE %3 IS NOT NULL AND %3 NOT IN "
+                                "(SELECT %2 FROM %1 WHERE %2 IS NOT NULL) GROUP BY %3 ORDER BY min([Vondrel].rowid)")
+                     .arg(bracket(ListTable), bracket(ListField), col));
         // Movies without a value take the list's first entry.
         if (!Rows(db, QStringLiteral("SELECT 1 FROM [Vondrel] WHERE %1 LIMIT 1").arg(empty)).isEmpty()) {
             const auto first = Rows(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(bracket(ListField), bracket(ListTable)));
@@ -686,12 +688,34 @@ bool CFormat::CompactRepair()
         }
 
         {
-            // The writer lock is held until the copy has replaced the catalogue, so no commit
-            // can slip in between the two.
             DbConnection lock(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact-lock"));
             if (!lock.isOpen())
                 throw SqlFailure{QString(), lock.errorText()};
             setBusyTimeout(lock.db());
+            // Leaving write-ahead logging moves the log into the file and removes it, and only
+            // succeeds while no other connection, of any program, has the file open. So the
+            // old file is whole on its own (it becomes the backup), and no log or index of it
+            // is left to be taken for the new file's.
+            QSqlQuery mode(lock.db());
+            if (!mode.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !mode.next() ||
+                mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program: ") +
+                                                mode.lastError().databaseText()};
+            mode = QSqlQuery();
+            // Whatever happens below, the catalogue goes on in write-ahead logging.
+            struct BackToWal {
+                QSqlDatabase *db;
+                ~BackToWal()
+                {
+                    if (!db)
+                        return;
+                    QSqlQuery(*db).exec(QStringLiteral("ROLLBACK"));
+                    QSqlQuery(*db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                }
+            } backToWal{&lock.db()};
+
+            // The writer lock is held until the copy has replaced the catalogue, so no commit
+            // can slip in between the two.
             QSqlQuery begin(lock.db());
             if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
                 throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program: ") +
@@ -709,10 +733,18 @@ bool CFormat::CompactRepair()
                 }
                 ExecBound(src.db(), QStringLiteral("VACUUM INTO ?"), {cr}, QStringLiteral("compacting"));
             }
+            if (QFileInfo(cr).isFile()) {
+                // The copy is written in the old journal mode; it takes up the log before it
+                // becomes the catalogue (its own log is gone again when it is closed).
+                DbConnection copy(cr, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact"));
+                if (!copy.isOpen()) {
+                    QFile::remove(cr);
+                    throw SqlFailure{QString(), copy.errorText()};
+                }
+            }
             syncPath(cr);
 
             if (!QFileInfo(cr).isFile() || !QFileInfo(mdb).isFile()) {
-                QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
                 RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), 2);
                 return false;
             }
@@ -720,8 +752,11 @@ bool CFormat::CompactRepair()
             // The old file becomes the backup under a second name while "Vondrel.mdb" stays in
             // place, then the copy replaces it in one step.
             if (::link(QFile::encodeName(mdb).constData(), QFile::encodeName(bakNew).constData()) != 0 &&
-                !QFile::copy(mdb, bakNew))
+                !QFile::copy(mdb, bakNew)) {
+                QFile::remove(bakNew);
+                QFile::remove(cr);
                 throw SqlFailure{QString(), QStringLiteral("Cannot keep the old catalogue as \"%1\".").arg(bakNew)};
+            }
             QString error;
             if (!RenameReplacing(cr, mdb, &error)) {
                 // The catalogue was never moved; the earlier backup stays as it was.
@@ -729,9 +764,18 @@ bool CFormat::CompactRepair()
                 QFile::remove(cr);
                 throw SqlFailure{QString(), error};
             }
+            // The lock is on the old file, now the backup: it stays a file on its own, and a
+            // log opened for it would take the catalogue's name.
+            backToWal.db = nullptr;
             QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
-            if (!RenameReplacing(bakNew, bak, &error))
-                throw SqlFailure{QString(), error};
+            if (!RenameReplacing(bakNew, bak, &error)) {
+                // The compacted catalogue is in place; only the backup could not be kept.
+                QFile::remove(bakNew);
+                RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"),
+                          QStringLiteral("The compacted catalogue is in place, but the old one could not be kept as \"%1\": %2")
+                              .arg(bak, error),
+                          2);
+            }
             syncPath(m_folder);
         }
         RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), 4);

@@ -6,9 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QMenu>
 
 void StripComment(QString &text)
 {
@@ -67,19 +65,8 @@ void LoadLanguageList()
             g.InstalledLanguages.append(LanguageEntry{});
         g.InstalledLanguages[index] = entry;
 
-        if (MainWindowLink *mw = MainWindow()) {
-            if (QMenu *menu = mw->languageMenu()) {
-                QList<QAction *> items;
-                for (QAction *a : menu->actions())
-                    if (!a->isSeparator())
-                        items << a;
-                QAction *item = index < items.size() ? items.at(index) : menu->addAction(QString());
-                item->setObjectName(QStringLiteral("menuLanguage_%1").arg(index));
-                item->setText(entry.Name);
-                item->setCheckable(true);
-                item->setChecked(entry.Code == g.CurrentLanguage);
-            }
-        }
+        if (MainWindowLink *mw = MainWindow())
+            mw->setLanguageItem(index, entry.Name, entry.Code == g.CurrentLanguage);
         ++index;
     }
 }

@@ -5,12 +5,15 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +39,19 @@ QString canonical(const QString &file)
     const QFileInfo fi(file);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+}
+
+bool sideFilesExist(const QString &file)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(file + QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
+bool folderWritable(const QString &file)
+{
+    return ::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) == 0;
 }
 
 } // namespace
@@ -69,7 +85,13 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
     } else {
         // A URI with mode=rw/ro never creates the file, even if it vanished meanwhile.
         QUrl url = QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath());
-        url.setQuery(mode == DbOpenMode::ReadOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+        QString query = mode == DbOpenMode::ReadOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw");
+        // Reading a WAL file needs its "-shm" index; where neither it nor the log exists and
+        // the folder takes no new files (a CD, a share, a folder of someone else), nobody can
+        // be writing the file, so it is read as it stands.
+        if (mode == DbOpenMode::ReadOnly && !sideFilesExist(m_file) && !folderWritable(m_file))
+            query += QStringLiteral("&immutable=1");
+        url.setQuery(query);
         m_db.setDatabaseName(url.toString(QUrl::FullyEncoded));
         options += QStringLiteral(";QSQLITE_OPEN_URI");
         if (mode == DbOpenMode::ReadOnly)
@@ -93,6 +115,12 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         close();
         return;
     }
+    // Write-ahead logging: readers never block a store and a store never blocks readers.
+    // The mode stays with the file; changing it needs the file to itself, so a catalogue
+    // that others hold open in the old mode keeps that mode until the next time.
+    if (mode != DbOpenMode::ReadOnly && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q = QSqlQuery();
     m_open = true;
     QMutexLocker lock(&registerLock());

@@ -71,20 +71,18 @@ QString verb(Op op)
 
 struct Context {
     Op op;
-    QWidget *owner;
     QString title;
     qint32 flags;
 
     qint32 fail(qint32 code, const QString &text) const
     {
         if (!(flags & FOF_NOERRORUI))
-            platform::MessageBox::show(text, title, platform::MsgIcon::Critical, platform::MsgButtons::Ok, owner);
+            platform::MessageBox::show(text, title, platform::MsgIcon::Critical, platform::MsgButtons::Ok);
         return code;
     }
     bool ask(const QString &text) const
     {
-        return platform::MessageBox::show(text, title, platform::MsgIcon::Question, platform::MsgButtons::YesNo,
-                                          owner) == platform::MsgAnswer::Yes;
+        return platform::MessageBox::show(text, title, platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
     }
 };
 
@@ -148,12 +146,12 @@ bool sameEntry(const QFileInfo &a, const QFileInfo &b)
     return a.canonicalFilePath() == b.canonicalFilePath();
 }
 
-qint32 shellOperation(Op op, const QString &source, const QString &target, QWidget *owner, const QString &progressTitle,
+qint32 shellOperation(Op op, const QString &source, const QString &target, const QString &progressTitle,
                       qint32 flags)
 {
     if (source.isEmpty() || (op != Op::Delete && target.isEmpty()))
         return FileOpOk;
-    const Context cx{op, owner, progressTitle.isEmpty() ? defaultTitle(op) : progressTitle, flags};
+    const Context cx{op, progressTitle.isEmpty() ? defaultTitle(op) : progressTitle, flags};
     const QFileInfo src(source);
     if (!src.exists() && !src.isSymLink())
         return cx.fail(FileOpSourceMissing,
@@ -238,27 +236,27 @@ bool CDirStruct::DirectoryExists(const QString &folderName, const QString &paren
     return QDir(parentPath).mkdir(folderName);
 }
 
-qint32 CFileFunctions::RenameFile(const QString &source, const QString &target, QWidget *owner,
+qint32 CFileFunctions::RenameFile(const QString &source, const QString &target,
                                   const QString &progressTitle, qint32 flags)
 {
-    return shellOperation(Op::Rename, source, target, owner, progressTitle, flags);
+    return shellOperation(Op::Rename, source, target, progressTitle, flags);
 }
 
-qint32 CFileFunctions::DeleteFile(const QString &source, QWidget *owner, const QString &progressTitle, qint32 flags)
+qint32 CFileFunctions::DeleteFile(const QString &source, const QString &progressTitle, qint32 flags)
 {
-    return shellOperation(Op::Delete, source, QString(), owner, progressTitle, flags);
+    return shellOperation(Op::Delete, source, QString(), progressTitle, flags);
 }
 
-qint32 CFileFunctions::MoveFile(const QString &source, const QString &target, QWidget *owner,
+qint32 CFileFunctions::MoveFile(const QString &source, const QString &target,
                                 const QString &progressTitle, qint32 flags)
 {
-    return shellOperation(Op::Move, source, target, owner, progressTitle, flags);
+    return shellOperation(Op::Move, source, target, progressTitle, flags);
 }
 
-qint32 CFileFunctions::CopyFile(const QString &source, const QString &target, QWidget *owner,
+qint32 CFileFunctions::CopyFile(const QString &source, const QString &target,
                                 const QString &progressTitle, qint32 flags)
 {
-    return shellOperation(Op::Copy, source, target, owner, progressTitle, flags);
+    return shellOperation(Op::Copy, source, target, progressTitle, flags);
 }
 
 void CFileFunctions::AddFileToRecentDocs(const QString &path)

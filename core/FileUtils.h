@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class QWidget;
-
 class VN_CORE_EXPORT CDirStruct {
 public:
     // True when an entry of that name, file or folder, is directly in the folder. Names
@@ -42,13 +40,13 @@ public:
     // A target that is an existing folder receives the source under its own name. An
     // existing target file is replaced only after the copy is complete, so a failed copy
     // leaves it as it was. Questions and errors go through the message box seam, titled
-    // with the progress title ("Copying..." etc. when empty).
-    qint32 RenameFile(const QString &source, const QString &target, QWidget *owner, const QString &progressTitle,
+    // with the progress title ("Copying..." etc. when empty), over the active window.
+    qint32 RenameFile(const QString &source, const QString &target, const QString &progressTitle,
                       qint32 flags);
-    qint32 DeleteFile(const QString &source, QWidget *owner, const QString &progressTitle, qint32 flags);
-    qint32 MoveFile(const QString &source, const QString &target, QWidget *owner, const QString &progressTitle,
+    qint32 DeleteFile(const QString &source, const QString &progressTitle, qint32 flags);
+    qint32 MoveFile(const QString &source, const QString &target, const QString &progressTitle,
                     qint32 flags);
-    qint32 CopyFile(const QString &source, const QString &target, QWidget *owner, const QString &progressTitle,
+    qint32 CopyFile(const QString &source, const QString &target, const QString &progressTitle,
                     qint32 flags);
     // The desktop has no shared list of recent documents that this program feeds; kept so
     // that callers need not care.

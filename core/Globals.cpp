@@ -1,8 +1,7 @@
 #include "core/Globals.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
-#include <QWidget>
 
 namespace {
 bool g_cursorPushed = false;
@@ -46,29 +45,6 @@ void Working(bool fAreWorking)
         QGuiApplication::restoreOverrideCursor();
         g_cursorPushed = false;
     }
-}
-
-bool IsFormLoaded(const QString &formName)
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets) {
-        if (w->objectName() == formName && IsFormLoaded(w))
-            return true;
-    }
-    return false;
-}
-
-bool IsFormLoaded(const QWidget *form)
-{
-    return form && form->property("vnLoaded").toBool();
-}
-
-void MarkFormLoaded(QWidget *form, bool loaded)
-{
-    if (form)
-        form->setProperty("vnLoaded", loaded);
 }
 
 void ReleaseGlobals()

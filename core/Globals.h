@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QVector>
 
-class QWidget;
-
 enum Program_Status : qint32 {
     peLoggingIn = 0,
     peReady = 1,
@@ -82,10 +80,3 @@ VN_CORE_EXPORT QString ButtonCaption(int i);
 // Marks the program busy (hourglass) or ready; never lowers peClosing or above.
 VN_CORE_EXPORT void Working(bool fAreWorking = false);
 
-// True when a loaded window has exactly this object name.
-VN_CORE_EXPORT bool IsFormLoaded(const QString &formName);
-// True for a window that is loaded and not closing (a closed one may await deletion).
-VN_CORE_EXPORT bool IsFormLoaded(const QWidget *form);
-
-// Windows mark themselves loaded in their load and unloaded when they close.
-VN_CORE_EXPORT void MarkFormLoaded(QWidget *form, bool loaded);

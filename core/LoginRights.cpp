@@ -6,14 +6,9 @@
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "platform/MessageBox.h"
-#include "platform/Twips.h"
 
-#include <QAction>
-#include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QToolBar>
-#include <QWidget>
 
 namespace {
 
@@ -24,41 +19,15 @@ std::function<bool()> &loginWindow()
 }
 
 // The main window when it exists; these routines never create it.
-QMainWindow *mainWindow()
+MainWindowLink *mainWindow()
 {
-    if (!MainWindowExists())
-        return nullptr;
-    MainWindowLink *mw = MainWindow();
-    return mw ? mw->window() : nullptr;
-}
-
-QAction *item(const QString &name)
-{
-    QMainWindow *w = mainWindow();
-    return w ? w->findChild<QAction *>(name) : nullptr;
-}
-
-QToolBar *toolBar()
-{
-    QMainWindow *w = mainWindow();
-    return w ? w->findChild<QToolBar *>(QStringLiteral("tb")) : nullptr;
-}
-
-// The tool buttons in their order on the bar (separators are not buttons).
-QList<QAction *> toolButtons()
-{
-    QList<QAction *> out;
-    if (QToolBar *tb = toolBar())
-        for (QAction *a : tb->actions())
-            if (!a->isSeparator())
-                out << a;
-    return out;
+    return MainWindowExists() ? MainWindow() : nullptr;
 }
 
 void setLoginItemEnabled(bool on)
 {
-    if (QAction *a = item(QStringLiteral("menuFileLoginLogout")))
-        a->setEnabled(on);
+    if (MainWindowLink *mw = mainWindow())
+        mw->setLoginAvailable(on);
 }
 
 void freeAccess()
@@ -74,44 +43,6 @@ void noAccess()
     g.LoggedIn = false;
     g.PermissionLevel = kLevelNoAccess;
 }
-
-struct Right {
-    const char *name;
-    qint32 level;
-};
-
-// Menu items and tool buttons with the level from which they are shown.
-constexpr Right kMenuRights[] = {
-    {"menuFile", 0},
-    {"menuFileExit", 0},
-    {"menuFileLoginLogout", 0},
-    {"menuFileSpacer0", 0},
-    {"menuHelp", 0},
-    {"menuHelpAboutVondrel", 0},
-    {"menuMovies", 1},
-    {"menuMoviesSearch", 1},
-    {"menuMoviesSpacer0", 1},
-    {"menuMoviesViewExisting", 1},
-    {"menuMoviesAddMovie", kLevelAddMovie},
-    {"menuTools", kLevelUpdateDefaults},
-    {"menuToolsOptions", kLevelUpdateDefaults},
-    {"menuToolsSecuritySettings", kLevelSecurity},
-    {"menuToolsSpacer0", kLevelSecurity},
-    // Items that would otherwise be open to every level of their menu.
-    {"menuMoviesBorrowed", kLevelAddMovie},
-    {"menuReports", 1},
-    {"menuToolsDirectSQL", kLevelSecurity},
-    {"menuOnline", 1},
-};
-
-constexpr Right kToolRights[] = {
-    {"tbView", 1},
-    {"tbAddMovie", kLevelAddMovie},
-    {"tbBorrowed", kLevelAddMovie},
-    {"tbOptions", kLevelUpdateDefaults},
-    {"tbSecurity", kLevelSecurity},
-    {"tbExit", 0},
-};
 
 } // namespace
 
@@ -200,40 +131,16 @@ void ProcessLogin(bool fromStartup)
         SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
         freeAccess();
     }
-
-    // Tool buttons of one even width.
-    if (QToolBar *tb = toolBar())
-        for (QAction *a : toolButtons())
-            if (QWidget *b = tb->widgetForAction(a))
-                b->setMinimumWidth(platform::twipsToPixels(560, b));
 }
 
 void EnableMenus()
 {
-    const bool on = G().LoggedIn;
-    for (const char *name : {"menuMovies", "menuTools", "menuReports", "menuWindow", "menuOnline",
-                             "menuFileOpenOtherDBForViewing"})
-        if (QAction *a = item(QString::fromLatin1(name)))
-            a->setEnabled(on);
-    // Every tool button but the last (exit) follows the login.
-    const QList<QAction *> buttons = toolButtons();
-    for (qsizetype i = 0; i + 1 < buttons.size(); ++i)
-        buttons.at(i)->setEnabled(on);
+    if (MainWindowLink *mw = mainWindow())
+        mw->applyLogin(G().LoggedIn);
 }
 
 void ApplySecurity()
 {
-    const qint32 level = G().PermissionLevel;
-    for (const Right &r : kMenuRights)
-        if (QAction *a = item(QString::fromLatin1(r.name)))
-            a->setVisible(level >= r.level);
-    if (QToolBar *tb = toolBar()) {
-        tb->setVisible(true);
-        for (const Right &r : kToolRights)
-            if (QAction *a = item(QString::fromLatin1(r.name)))
-                a->setVisible(level >= r.level);
-    }
-    if (MainWindowExists())
-        if (MainWindowLink *mw = MainWindow())
-            mw->drawSideButtons();
+    if (MainWindowLink *mw = mainWindow())
+        mw->applyRights(G().PermissionLevel);
 }

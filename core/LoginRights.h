@@ -11,9 +11,10 @@ enum class UsersState { None, Some, Error };
 // Decides between free access and a required login (the "Login" setting). With false it
 // only marks the user as logged out.
 VN_CORE_EXPORT void ProcessLogin(bool fromStartup);
-// Enables whole menus and tool buttons by the logged-in flag.
+// Tells the main window the logged-in flag: whole menus and tool buttons follow it.
 VN_CORE_EXPORT void EnableMenus();
-// Shows or hides menu items and tool buttons by PermissionLevel, then redraws the side bar.
+// Tells the main window PermissionLevel: it shows its items by the level each needs and
+// redraws the side bar. Which item needs which level is the main window's table.
 VN_CORE_EXPORT void ApplySecurity();
 // True when the user table holds a user; File > Login/Logout is enabled exactly then.
 // A failure is logged and gives false.

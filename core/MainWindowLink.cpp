@@ -15,6 +15,11 @@ MainWindowLink::~MainWindowLink()
         g_main = nullptr;
 }
 
+void MainWindowLink::setLanguageItem(int, const QString &, bool) {}
+void MainWindowLink::applyLogin(bool) {}
+void MainWindowLink::applyRights(qint32) {}
+void MainWindowLink::setLoginAvailable(bool) {}
+
 void SetMainWindowProvider(std::function<MainWindowLink *()> p)
 {
     provider() = std::move(p);

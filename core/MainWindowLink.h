@@ -1,26 +1,27 @@
 #pragma once
-// How the core services reach the main window without depending on the window code:
-// the program registers a provider at start-up; the window is created on first use.
+// How the core services reach the main window without depending on the window code (or on
+// widgets): the program registers a provider at start-up; the window is created on first
+// use. Core tells the window what changed; the window decides what that means for its menus.
 #include "core/Export.h"
 
 #include <QString>
 #include <functional>
 
-class QMainWindow;
-class QMdiArea;
-class QMenu;
-
 class VN_CORE_EXPORT MainWindowLink {
 public:
     virtual ~MainWindowLink();
-    virtual QMainWindow *window() = 0;
-    virtual QMdiArea *mdiArea() = 0;
-    // The language menu whose items stand for InstalledLanguages, in order.
-    virtual QMenu *languageMenu() = 0;
+    // Item `index` of the language menu stands for that installed language; `current`
+    // marks the language in use.
+    virtual void setLanguageItem(int index, const QString &name, bool current);
     // Panel 1 is the counts panel of the status bar.
     virtual void setStatusText(int panel, const QString &text) = 0;
-    // Rebuilds the side bar for the current PermissionLevel and login state.
-    virtual void drawSideButtons() {}
+    // The login state changed: whole menus and tool buttons follow it (EnableMenus).
+    virtual void applyLogin(bool loggedIn);
+    // The permission level changed: items are shown by it, the side bar is redrawn
+    // (ApplySecurity).
+    virtual void applyRights(qint32 level);
+    // Whether anybody can log in: File > Login/Logout is usable exactly then.
+    virtual void setLoginAvailable(bool on);
 };
 
 VN_CORE_EXPORT void SetMainWindowProvider(std::function<MainWindowLink *()> provider);

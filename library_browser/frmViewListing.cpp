@@ -12,6 +12,7 @@
 #include "platform/Twips.h"
 #include "platform/WebView.h"
 #include "report_generator/CXMLReport.h"
+#include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QAction>

@@ -6,8 +6,6 @@
 // Stand-in until the lookup list editor is built: a labelled child window named frmEditListings.
 void ShowListEditor()
 {
-    if (FindForm(QStringLiteral("frmEditListings")))
-        return;
     ShowStandInForm(QStringLiteral("frmEditListings"), QStringLiteral("Edit Lookup Lists"));
 }
 

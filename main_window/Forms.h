@@ -53,12 +53,10 @@ struct LoanDeskPreset {
     QString movieCheckin;     // cboMovieCheckin, empty: left as it is
 };
 void ShowBorrowedPreset(const LoanDeskPreset &preset);  // shows the loan desk, then presets it
+void ClearRunLogDisplay();                                     // empties frmViewRunLog's text box
 
 // A labelled placeholder child window for a window that is not built yet.
 void ShowStandInForm(const QString &name, const QString &title);
-
-// The window of that object name when it exists (loaded or not), else nullptr.
-QWidget *FindForm(const QString &name);
 
 // Opens a window that is unloaded when it closes: the loaded one comes to the front as it
 // stands, else a new one loads and is placed.

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -29,7 +30,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -127,64 +127,11 @@ QString MDIMain::statusText(int panel) const
 
 // --- commands -------------------------------------------------------------------------
 
-bool MDIMain::commandAllowed(Command c)
-{
-    switch (c) {
-    case Command::ViewExisting:
-    case Command::Search:
-    case Command::ReportSettings:
-    case Command::Report:
-    case Command::Upload:
-        return HasRight(1);
-    case Command::AddMovie:
-    case Command::Borrowed:
-    case Command::PopupEdit:
-    case Command::PopupBorrowed:
-    case Command::PopupReturned:
-    case Command::PopupOrdered:
-    case Command::PopupInLibrary:
-    case Command::PopupDelete:
-        return HasRight(kLevelAddMovie);
-    case Command::Options:
-    case Command::Defaults:
-    case Command::CompactRepair:
-        return HasRight(kLevelUpdateDefaults);
-    case Command::Security:
-    case Command::DirectSQL:
-        return HasRight(kLevelSecurity);
-    case Command::OpenOtherDB:
-    case Command::Cascade:
-    case Command::TileHorizontal:
-    case Command::TileVertical:
-    case Command::Minimize:
-    case Command::Maximize:
-    case Command::Restore:
-    case Command::CloseAll:
-        return G().LoggedIn;
-    case Command::LoginLogout:
-    case Command::Exit:
-    case Command::WebSite:
-    case Command::Help:
-    case Command::About:
-    case Command::KnownIssues:
-    case Command::DesiredChanges:
-    case Command::ViewRunLog:
-    case Command::ClearRunLog:
-    case Command::ViewTip:
-    case Command::ShowTips:
-        return true;
-    }
-    return false;
-}
-
 void MDIMain::bringToFront(const QString &formName)
 {
     // The loaded one: a window that just closed may wait for deletion under the same name.
-    QWidget *w = nullptr;
-    for (QWidget *candidate : QApplication::allWidgets())
-        if (candidate->objectName() == formName && candidate->property("vnLoaded").toBool() && candidate->isVisible())
-            w = candidate;
-    if (!w)
+    QWidget *w = LoadedForm(formName);
+    if (!w || !w->isVisible())
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
         m_mdi->setActiveSubWindow(sub);
@@ -197,7 +144,7 @@ void MDIMain::bringToFront(const QString &formName)
 
 void MDIMain::runCommand(Command c, const QString &source, int reportCode)
 {
-    if (!commandAllowed(c))
+    if (!CommandAllowed(c))
         return;
     guarded(source, [&] {
         switch (c) {
@@ -280,7 +227,7 @@ void MDIMain::doOpenOtherDB()
         if (c.isOpen()) {
             QSqlQuery q(c.db());
             if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='Vondrel'")) || !q.next())
-                problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(file);
+                problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
         }
         if (!problem.isEmpty()) {
             platform::MessageBox::show(problem, QStringLiteral("Vondrel - Open Other DB"), MsgIcon::Exclamation);
@@ -319,9 +266,7 @@ void MDIMain::doClearRunLog()
     if (IsFormLoaded(QStringLiteral("frmViewRunLog")) &&
         ask(QStringLiteral("The old run log is currently open... do you wish to clear the display?"),
             QStringLiteral("Vondrel - Update Display"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes)
-        if (QWidget *viewer = FindForm(QStringLiteral("frmViewRunLog")))
-            if (auto *txt = viewer->findChild<QPlainTextEdit *>(QStringLiteral("txt")))
-                txt->clear();
+        ClearRunLogDisplay();
 }
 
 void MDIMain::doShowTips()
@@ -397,7 +342,7 @@ bool MDIMain::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && m_progressShowing) {
         // The progress window goes back on top without taking the focus.
-        if (QWidget *progress = FindForm(QStringLiteral("frmProgressVN")); progress && progress->isWindow()) {
+        if (QWidget *progress = LoadedForm(QStringLiteral("frmProgressVN")); progress && progress->isWindow()) {
             progress->setAttribute(Qt::WA_ShowWithoutActivating);
             if (!(progress->windowFlags() & Qt::WindowStaysOnTopHint))
                 progress->setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -1,7 +1,10 @@
 #pragma once
 #include "core/MainWindowLink.h"
+#include "main_window/CommandRights.h"
+#include "widgets/MainFrame.h"
 
 #include <QMainWindow>
+#include <QHash>
 #include <QTimer>
 #include <functional>
 
@@ -17,22 +20,12 @@ class SideBar;
 // The program's main window: menus, tool bar, side bar, the area that holds the working
 // windows, the status bar with the title counts, and the movie popup menu. Its close
 // request shuts the program down.
-class MDIMain : public QMainWindow, public MainWindowLink {
+class MDIMain : public QMainWindow, public MainWindowLink, public MainFrame {
     Q_OBJECT
     // Set by the progress window while it is shown.
     Q_PROPERTY(bool ProgressShowing READ ProgressShowing WRITE setProgressShowing)
 public:
-    // Everything the menus, the tool bar and the side bar can ask for.
-    enum class Command {
-        LoginLogout, OpenOtherDB, Exit,
-        AddMovie, ViewExisting, Search, Borrowed,
-        ReportSettings, Report,
-        DirectSQL, Security, CompactRepair, Defaults, Options,
-        Upload, WebSite,
-        Cascade, TileHorizontal, TileVertical, Minimize, Maximize, Restore, CloseAll,
-        Help, About, KnownIssues, DesiredChanges, ViewRunLog, ClearRunLog, ViewTip, ShowTips,
-        PopupEdit, PopupBorrowed, PopupReturned, PopupOrdered, PopupInLibrary, PopupDelete,
-    };
+    using Command = MainCommand;
     // Who asks the window to close: the user (asked to confirm) or the system (SIGTERM,
     // the end of the desktop session), which is not asked.
     enum class CloseMode { User, System };
@@ -40,12 +33,15 @@ public:
     explicit MDIMain(QWidget *parent = nullptr);
     ~MDIMain() override;
 
-    // MainWindowLink
+    // MainFrame
     QMainWindow *window() override { return this; }
     QMdiArea *mdiArea() override { return m_mdi; }
-    QMenu *languageMenu() override { return menuLanguages; }
+    // MainWindowLink
+    void setLanguageItem(int index, const QString &name, bool current) override;
     void setStatusText(int panel, const QString &text) override;
-    void drawSideButtons() override { DrawSideButtons(); }
+    void applyLogin(bool loggedIn) override;
+    void applyRights(qint32 level) override;
+    void setLoginAvailable(bool on) override;
     QString statusText(int panel) const;
 
     // Captions, font, placement, side bar and progress bar; then shows the window.
@@ -82,7 +78,6 @@ public:
 
     // Runs a command when the current user may; `source` names the item for the log.
     void runCommand(Command c, const QString &source, int reportCode = 0);
-    static bool commandAllowed(Command c);
 
     // Closes every window but this one, each with its own close handling, also those
     // that a closing window opens again. False when a window stayed open.
@@ -119,6 +114,14 @@ private:
     void restorePlacement();
     void savePlacement();
     void updateToolSeparators();
+    void fitMenuSeparators(QMenu *menu);
+    struct MenuState {
+        bool hasCommands = false;
+        bool anyShown = false;
+        bool anyForAnyone = false;
+    };
+    MenuState menuState(QMenu *menu) const;
+    QList<QMenu *> ownMenus() const;
     void fillWindowList();
     void tileChildren(Qt::Orientation o);
     void bringToFront(const QString &formName);
@@ -152,10 +155,14 @@ private:
     };
     QList<Captioned> m_menuCaptions;
     QList<Captioned> m_toolCaptions;
+    // Every action that runs a command, with its command (the rights table applies to them).
+    QHash<QAction *, Command> m_commandOf;
 
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;
     bool m_inShutDown = false;
+    bool m_askingToQuit = false;            // the quit question is open
+    bool m_systemCloseWhileAsking = false;  // the system asked to close meanwhile
     bool m_shutDownDone = false;
     bool m_quitAfterShutDown = false;
     bool m_closePending = false;

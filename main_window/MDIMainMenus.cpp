@@ -7,6 +7,7 @@
 #include "main_window/Forms.h"
 #include "main_window/Icons.h"
 #include "main_window/SideBar.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QHash>
@@ -42,6 +43,7 @@ QAction *MDIMain::addItem(QMenu *menu, const char *name, const char *designed, i
     a->setObjectName(QString::fromLatin1(name));
     if (entry >= 0)
         m_menuCaptions << Captioned{a, entry};
+    m_commandOf.insert(a, c);
     const QString source = a->objectName();
     connect(a, &QAction::triggered, this, [this, c, source, reportCode] { runCommand(c, source, reportCode); });
     return a;
@@ -158,6 +160,7 @@ QAction *MDIMain::addToolButton(const char *name, int entry, Command c)
     auto *a = new QAction(MakeIcon(icons.value(QByteArray(name))), QString(), this);
     a->setObjectName(QString::fromLatin1(name));
     m_toolCaptions << Captioned{a, entry};
+    m_commandOf.insert(a, c);
     const QString source = a->objectName();
     connect(a, &QAction::triggered, this, [this, c, source] {
         if (c == Command::Exit) {
@@ -193,10 +196,12 @@ void MDIMain::buildToolBar()
     QAction *dropView = tbViewMenu->addAction(MakeIcon(VnIcon::Library), QString());
     dropView->setObjectName(QStringLiteral("tbDropViewExisting"));
     m_toolCaptions << Captioned{dropView, 26};
+    m_commandOf.insert(dropView, Command::ViewExisting);
     connect(dropView, &QAction::triggered, this, [this] { runCommand(Command::ViewExisting, QStringLiteral("tb_ButtonMenuClick")); });
     QAction *dropSearch = tbViewMenu->addAction(MakeIcon(VnIcon::Search), QString());
     dropSearch->setObjectName(QStringLiteral("tbDropSearch"));
     m_toolCaptions << Captioned{dropSearch, 27};
+    m_commandOf.insert(dropSearch, Command::Search);
     connect(dropSearch, &QAction::triggered, this, [this] { runCommand(Command::Search, QStringLiteral("tb_ButtonMenuClick")); });
     view->setMenu(tbViewMenu);
     if (auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(view)))
@@ -210,6 +215,11 @@ void MDIMain::buildToolBar()
     addToolButton("tbSecurity", 32, Command::Security);
     tb->addSeparator();
     addToolButton("tbExit", 33, Command::Exit);
+
+    // Tool buttons of one even width.
+    for (QAction *a : tb->actions())
+        if (QWidget *b = a->isSeparator() ? nullptr : tb->widgetForAction(a))
+            b->setMinimumWidth(platform::twipsToPixels(560, b));
 }
 
 // A separator shows only between two visible buttons.
@@ -266,6 +276,31 @@ void MDIMain::LoadToolbarCaptions()
 
 // --- side bar -------------------------------------------------------------------------
 
+namespace {
+
+struct SideItem {
+    const char *group;
+    const char *key;
+    const char *caption;
+    VnIcon icon;
+    MainCommand command;
+};
+
+// The side bar's items in their order; each is offered to whom its command is allowed.
+constexpr SideItem kSideItems[] = {
+    {"MyMovies", "View", "View", VnIcon::Library, MainCommand::ViewExisting},
+    {"MyMovies", "Search", "Search", VnIcon::Search, MainCommand::Search},
+    {"MyMovies", "AddMovie", "Add Movie", VnIcon::AddMovie, MainCommand::AddMovie},
+    {"MyMovies", "Borrowed", "Borrowed", VnIcon::Borrowed, MainCommand::Borrowed},
+    {"DBFunc", "Options", "Options", VnIcon::Options, MainCommand::Options},
+    {"DBFunc", "Security", "Security", VnIcon::Security, MainCommand::Security},
+    {"online", "Upload", "Upload", VnIcon::Upload, MainCommand::Upload},
+    {"online", "IMDb", "IMDb", VnIcon::Web, MainCommand::WebSite},
+    {"OtherMovies", "Open", "Open", VnIcon::Open, MainCommand::OpenOtherDB},
+};
+
+} // namespace
+
 void MDIMain::DrawSideButtons()
 {
     vblb->clear();
@@ -273,28 +308,10 @@ void MDIMain::DrawSideButtons()
     vblb->addGroup(QStringLiteral("DBFunc"), QStringLiteral("Settings"));
     vblb->addGroup(QStringLiteral("online"), QStringLiteral("Online"));
     vblb->addGroup(QStringLiteral("OtherMovies"), QStringLiteral("Other's Movies"));
-
-    const auto add = [this](const char *group, const char *key, VnIcon icon) {
-        vblb->addItem(QString::fromLatin1(group), QString::fromLatin1(key),
-                      QString::fromLatin1(key == QByteArray("AddMovie") ? "Add Movie" : key), MakeIcon(icon));
-    };
-    if (HasRight(1)) {
-        add("MyMovies", "View", VnIcon::Library);
-        add("MyMovies", "Search", VnIcon::Search);
-    }
-    if (HasRight(kLevelAddMovie)) {
-        add("MyMovies", "AddMovie", VnIcon::AddMovie);
-        add("MyMovies", "Borrowed", VnIcon::Borrowed);
-    }
-    if (HasRight(kLevelUpdateDefaults))
-        add("DBFunc", "Options", VnIcon::Options);
-    if (HasRight(kLevelSecurity))
-        add("DBFunc", "Security", VnIcon::Security);
-    if (HasRight(1))
-        add("online", "Upload", VnIcon::Upload);
-    add("online", "IMDb", VnIcon::Web);
-    if (G().LoggedIn)
-        add("OtherMovies", "Open", VnIcon::Open);
+    for (const SideItem &item : kSideItems)
+        if (CommandAllowed(item.command))
+            vblb->addItem(QString::fromLatin1(item.group), QString::fromLatin1(item.key),
+                          QString::fromLatin1(item.caption), MakeIcon(item.icon));
 
     // Stay on the group the user opened while it still offers something.
     QString open = m_sideGroup;
@@ -311,14 +328,120 @@ void MDIMain::DrawSideButtons()
 
 void MDIMain::sideItemClicked(const QString &key)
 {
-    static const QHash<QString, Command> commands = {
-        {QStringLiteral("View"), Command::ViewExisting}, {QStringLiteral("Search"), Command::Search},
-        {QStringLiteral("AddMovie"), Command::AddMovie}, {QStringLiteral("Borrowed"), Command::Borrowed},
-        {QStringLiteral("Options"), Command::Options},   {QStringLiteral("Security"), Command::Security},
-        {QStringLiteral("Upload"), Command::Upload},     {QStringLiteral("IMDb"), Command::WebSite},
-        {QStringLiteral("Open"), Command::OpenOtherDB},
-    };
-    const auto it = commands.find(key);
-    if (it != commands.end())
-        runCommand(*it, QStringLiteral("vblb_ItemClick"));
+    for (const SideItem &item : kSideItems)
+        if (key == QLatin1String(item.key)) {
+            runCommand(item.command, QStringLiteral("vblb_ItemClick"));
+            return;
+        }
 }
+
+// --- rights -----------------------------------------------------------------------------
+
+MDIMain::MenuState MDIMain::menuState(QMenu *menu) const
+{
+    MenuState st;
+    for (QAction *a : menu->actions()) {
+        if (QMenu *sub = a->menu()) {
+            const MenuState inner = menuState(sub);
+            st.hasCommands = st.hasCommands || inner.hasCommands;
+            st.anyShown = st.anyShown || (inner.hasCommands && inner.anyShown);
+            st.anyForAnyone = st.anyForAnyone || inner.anyForAnyone;
+            continue;
+        }
+        const auto it = m_commandOf.constFind(a);
+        if (it == m_commandOf.constEnd())
+            continue;
+        st.hasCommands = true;
+        st.anyShown = st.anyShown || a->isVisible();
+        st.anyForAnyone = st.anyForAnyone || RequiredLevel(*it) == kRightAnyone;
+    }
+    return st;
+}
+
+// The menus of the menu bar and their sub-menus, each before its sub-menus.
+QList<QMenu *> MDIMain::ownMenus() const
+{
+    QList<QMenu *> out;
+    QList<QAction *> pending = menuBar()->actions();
+    while (!pending.isEmpty()) {
+        QAction *a = pending.takeFirst();
+        if (QMenu *m = a->menu()) {
+            out << m;
+            pending = m->actions() + pending;
+        }
+    }
+    return out;
+}
+
+// A separator shows only after a shown item, since the last separator.
+void MDIMain::fitMenuSeparators(QMenu *menu)
+{
+    bool itemBefore = false;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator()) {
+            a->setVisible(itemBefore);
+            itemBefore = false;
+        } else {
+            itemBefore = itemBefore || a->isVisible();
+        }
+    }
+}
+
+void MDIMain::applyRights(qint32 level)
+{
+    for (auto it = m_commandOf.cbegin(); it != m_commandOf.cend(); ++it)
+        it.key()->setVisible(CommandShownAt(it.value(), level));
+    // Sub-menus first, so that a menu sees whether its sub-menus still show something.
+    const QList<QMenu *> menus = ownMenus();
+    for (auto it = menus.crbegin(); it != menus.crend(); ++it) {
+        const MenuState st = menuState(*it);
+        if (st.hasCommands)
+            (*it)->menuAction()->setVisible(st.anyShown);
+    }
+    for (QMenu *m : menus)
+        fitMenuSeparators(m);
+    tb->setVisible(true);
+    DrawSideButtons();
+}
+
+void MDIMain::applyLogin(bool loggedIn)
+{
+    for (auto it = m_commandOf.cbegin(); it != m_commandOf.cend(); ++it)
+        if (RequiredLevel(it.value()) != kRightAnyone)
+            it.key()->setEnabled(loggedIn);
+    // A menu whose every command needs a login is closed as a whole without one.
+    for (QAction *top : menuBar()->actions())
+        if (QMenu *m = top->menu()) {
+            const MenuState st = menuState(m);
+            if (st.hasCommands && !st.anyForAnyone)
+                top->setEnabled(loggedIn);
+        }
+}
+
+void MDIMain::setLoginAvailable(bool on)
+{
+    if (QAction *a = action(QStringLiteral("menuFileLoginLogout")))
+        a->setEnabled(on);
+}
+
+// --- languages --------------------------------------------------------------------------
+
+void MDIMain::setLanguageItem(int index, const QString &name, bool current)
+{
+    QList<QAction *> items;
+    for (QAction *a : menuLanguages->actions())
+        if (!a->isSeparator())
+            items << a;
+    QAction *item = index < items.size() ? items.at(index) : menuLanguages->addAction(QString());
+    item->setObjectName(QStringLiteral("menuLanguage_%1").arg(index));
+    item->setText(name);
+    item->setCheckable(true);
+    item->setChecked(current);
+    item->setProperty("vnCurrentLanguage", current);
+    // Choosing a language changes nothing, so the check mark stays where it was.
+    if (!item->property("vnGuarded").toBool()) {
+        item->setProperty("vnGuarded", true);
+        connect(item, &QAction::triggered, item, [item] { item->setChecked(item->property("vnCurrentLanguage").toBool()); });
+    }
+}
+

@@ -8,6 +8,7 @@
 #include "core/RunLog.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/MainWindowAccess.h"
+#include "platform/TerminationSignal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,13 +19,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 using namespace mdi_detail;
@@ -76,12 +73,6 @@ bool MDIMain::closeOtherWindows()
 
 // --- shut-down ------------------------------------------------------------------------
 
-void MDIMain::requestClose(CloseMode mode)
-{
-    m_nextCloseMode = mode;
-    close();
-}
-
 // Closes the dialogs that keep a busy operation waiting, so that it can come to its end.
 static void closeModalWindows()
 {
@@ -96,6 +87,22 @@ static void closeModalWindows()
         if (modal->isVisible())
             return;  // it would not go
     }
+}
+
+void MDIMain::requestClose(CloseMode mode)
+{
+    if (m_inShutDown) {
+        // The shut-down under way finishes on its own (a close from inside it would not
+        // even reach closeEvent). The system does not wait for the quit question: it is
+        // dismissed and the shut-down goes on whatever it answers.
+        if (mode == CloseMode::System && m_askingToQuit) {
+            m_systemCloseWhileAsking = true;
+            closeModalWindows();
+        }
+        return;
+    }
+    m_nextCloseMode = mode;
+    close();
 }
 
 void MDIMain::retryPendingClose()
@@ -153,11 +160,16 @@ bool MDIMain::shutDown(CloseMode mode)
     const QString proc = QStringLiteral("MDIForm_QueryUnload");
 
     g.ProgramStatus = pePendingClose;
-    if (mode == CloseMode::User &&
-        ask(QStringLiteral("Are you sure you want to quit?"), QStringLiteral("Vondrel - Quit"), MsgIcon::Information,
-            MsgButtons::YesNo) != MsgAnswer::Yes) {
-        g.ProgramStatus = peReady;
-        return false;
+    if (mode == CloseMode::User) {
+        m_systemCloseWhileAsking = false;
+        m_askingToQuit = true;
+        const MsgAnswer answer = ask(QStringLiteral("Are you sure you want to quit?"), QStringLiteral("Vondrel - Quit"),
+                                     MsgIcon::Information, MsgButtons::YesNo);
+        m_askingToQuit = false;
+        if (answer != MsgAnswer::Yes && !m_systemCloseWhileAsking) {
+            g.ProgramStatus = peReady;
+            return false;
+        }
     }
     g.ProgramStatus = peClosing;
     ReleaseMinimumSize(kSlotMDIMain);
@@ -218,35 +230,15 @@ bool MDIMain::copyChangedMovies()
 
 // --- signals ------------------------------------------------------------------------
 
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminateSignal(int)
-{
-    const char c = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
-}
-
-} // namespace
-
 void InstallShutdownSignals()
 {
-    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    static bool installed = false;
+    if (std::exchange(installed, true))
         return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char c = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
+    QObject::connect(platform::TerminationSignal::instance(), &platform::TerminationSignal::terminateRequested, qApp, [] {
         if (MDIMain *m = MainForm())
             m->requestClose(MDIMain::CloseMode::System);
     });
-    struct sigaction sa = {};
-    sa.sa_handler = onTerminateSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
     // The end of the desktop session closes without the question too.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) {
         if (MDIMain *m = MainForm())

@@ -10,8 +10,8 @@
 #include "main_window/MDIMain.h"
 #include "platform/MessageBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -47,7 +47,7 @@ private:
 
 StandInForm *standIn(const QString &name, const QString &title)
 {
-    if (auto *w = dynamic_cast<StandInForm *>(FindForm(name))) {
+    if (auto *w = dynamic_cast<StandInForm *>(KnownForm(name))) {
         MarkFormLoaded(w, true);
         ShowChildForm(w);
         return w;
@@ -70,15 +70,6 @@ void notYet(const QString &what)
 void ShowStandInForm(const QString &name, const QString &title)
 {
     standIn(name, title);
-}
-
-QWidget *FindForm(const QString &name)
-{
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
 }
 
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }

@@ -1,7 +1,7 @@
 #include "main_window/frmAbout.h"
 
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
+#include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
@@ -159,9 +159,7 @@ void frmAbout::openLink(const QLabel *label)
 
 void ShowAboutModal()
 {
-    QWidget *owner = nullptr;
-    if (MainWindowLink *mw = MainWindow())
-        owner = mw->window();
+    QWidget *owner = MainWindowWidget();
     frmAbout dlg(owner);
     if (QScreen *s = owner ? owner->screen() : QGuiApplication::primaryScreen())
         dlg.move(s->availableGeometry().center() - dlg.rect().center());

@@ -4,9 +4,9 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
-#include "core/MainWindowLink.h"
 #include "core/PasswordStore.h"
 #include "core/RunLog.h"
+#include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
@@ -247,8 +247,7 @@ void frmLogin::done(int r)
 
 bool ShowLoginModal()
 {
-    MainWindowLink *mw = MainWindow();
-    frmLogin dlg(mw ? mw->window() : nullptr);
+    frmLogin dlg(MainWindowWidget());
     const int result = dlg.exec();
     return result == QDialog::Accepted && G().LoggedIn;
 }

@@ -50,10 +50,9 @@ QPointer<frmOptions> g_options;
 // The new font goes to every loaded window, the main window and this one included.
 void applyFontToLoadedWindows()
 {
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (IsFormLoaded(w))
-            ApplyFontSettings(w);
+    const auto forms = LoadedForms();
+    for (QWidget *w : forms)
+        ApplyFontSettings(w);
 }
 
 } // namespace
@@ -261,7 +260,10 @@ void frmOptions::Form_Load()
     families.removeAll(QString());  // the placeholder of a system without fonts
     families.sort(Qt::CaseInsensitive);
     cboFontName->addItems(families);
-    cboFontName->setCurrentIndex(families.indexOf(g.FontName));  // exact match or none
+    // The font the windows really use: a stored font that is not installed shows the
+    // desktop's default, which the windows fall back to.
+    m_fontShown = UserFontFamily();
+    cboFontName->setCurrentIndex(families.indexOf(m_fontShown));
 
     for (int s = kFontSizeLow; s <= kFontSizeHigh; ++s)
         cboFontSize->addItem(QString::number(s));
@@ -379,9 +381,12 @@ void frmOptions::cmdSave_Click()
     const bool rememberPos = chkRememberWindowPositions->isChecked();
     const bool verify = chkVerifyDataAtStartup->isChecked();
     const bool compact = chkCompactRepairAtShutdown->isChecked();
-    // Nothing selected (a stored font that is not installed, a size outside the list) keeps
-    // the current choice rather than storing an empty name or a size no list offers.
-    const QString fontName = cboFontName->currentIndex() >= 0 ? cboFontName->currentText() : g.FontName;
+    // Nothing selected (a size outside the list) or the font shown as the stand-in for a
+    // stored font that is not installed keeps the current choice rather than storing an
+    // empty name, a size no list offers, or the stand-in in place of the user's font.
+    const bool fontChosen = cboFontName->currentIndex() >= 0 &&
+                            !(cboFontName->currentText() == m_fontShown && m_fontShown != g.FontName);
+    const QString fontName = fontChosen ? cboFontName->currentText() : g.FontName;
     const int fontSize = cboFontSize->currentIndex() >= 0 ? cboFontSize->currentText().toInt()
                                                           : qBound<int>(kFontSizeLow, g.FontSize, kFontSizeHigh);
 

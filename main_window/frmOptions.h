@@ -63,5 +63,6 @@ private:
     QPushButton *cmdCancel = nullptr;
 
     bool m_mayChangeLogin = false;
+    QString m_fontShown;  // the family the font box showed at load
     bool m_inLoginRule = false;
 };

@@ -1,9 +1,9 @@
 #include "main_window/frmTip.h"
 
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
@@ -163,9 +163,7 @@ void frmTip::DisplayCurrentTip()
 
 void ShowTipModal()
 {
-    QWidget *owner = nullptr;
-    if (MainWindowLink *mw = MainWindow())
-        owner = mw->window();
+    QWidget *owner = MainWindowWidget();
     frmTip dlg(owner);
     dlg.exec();
 }

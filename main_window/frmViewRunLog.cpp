@@ -84,3 +84,14 @@ void ShowViewRunLog()
 {
     ShowSingleForm(g_runLog);
 }
+
+void ClearRunLogDisplay()
+{
+    if (IsFormLoaded(g_runLog))
+        g_runLog->ClearDisplay();
+}
+
+void frmViewRunLog::ClearDisplay()
+{
+    txt->clear();
+}

@@ -10,6 +10,9 @@ public:
     explicit frmViewRunLog(QWidget *parent = nullptr);
     ~frmViewRunLog() override;
 
+    // Empties the text box (after the run log was cleared).
+    void ClearDisplay();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

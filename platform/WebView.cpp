@@ -1,5 +1,7 @@
 #include "platform/WebView.h"
 
+#include "platform/XmlLoader.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -70,29 +72,6 @@ xsltSecurityPrefsPtr securityPrefs()
 // long to lay out; larger documents get a message instead of exhausting memory.
 constexpr qint64 kLargestDocument = 16 * 1024 * 1024;
 
-// No network, no DTD loading, no entity expansion.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-xmlDocPtr readXml(const QString &path, QString *error)
-{
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) {
-        *error = QStringLiteral("Out of memory.");
-        return nullptr;
-    }
-    xmlDocPtr doc = xmlCtxtReadFile(ctxt, QFile::encodeName(path).constData(), nullptr, kParseOptions);
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError *e = xmlCtxtGetLastError(ctxt);
-        const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("unreadable");
-        *error = e ? QStringLiteral("%1 (line %2)").arg(why).arg(e->line) : why;
-        if (doc)
-            xmlFreeDoc(doc);
-        doc = nullptr;
-    }
-    xmlFreeParserCtxt(ctxt);
-    return doc;
-}
-
 // The href of the document's first xml-stylesheet instruction; empty when it has none.
 QString styleSheetHref(xmlDocPtr doc)
 {
@@ -118,7 +97,7 @@ bool renderXmlFile(const QString &xmlPath, QString *html, QString *error)
     MessageScope messages;
 
     QString why;
-    xmlDocPtr doc = readXml(xmlPath, &why);
+    xmlDocPtr doc = readXmlFile(xmlPath, &why);
     if (!doc) {
         err = QStringLiteral("The document \"%1\" could not be read: %2").arg(QFileInfo(xmlPath).fileName(), why);
         return false;
@@ -140,7 +119,7 @@ bool renderXmlFile(const QString &xmlPath, QString *html, QString *error)
         return false;
     }
 
-    xmlDocPtr sheetDoc = readXml(sheetPath, &why);
+    xmlDocPtr sheetDoc = readXmlFile(sheetPath, &why);
     xsltStylesheetPtr style = sheetDoc ? xsltParseStylesheetDoc(sheetDoc) : nullptr;
     if (!style) {
         if (sheetDoc)

@@ -131,9 +131,9 @@ void CXMLReport::pumpEvents()
 {
     if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
         return;
-    // User input waits until the writer is done: the writer holds a read on the catalogue
-    // that a store started from a click would have to wait for.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The catalogue logs its writes ahead, so a store started from a click does not wait
+    // for the writer's read; a second regeneration started meanwhile does nothing.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_pumpClock.start();
 }
 

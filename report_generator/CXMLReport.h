@@ -165,7 +165,7 @@ private:
     int writeAllSideBySide();
     void regenerateIfDue();
     QString reportsFolder() const;
-    // Lets pending events other than user input run, at most every 50 ms.
+    // Lets pending events, user input included, run at most every 50 ms.
     void pumpEvents();
 
     Program_Status m_status = peLoggingIn;

@@ -414,7 +414,8 @@ bool CXMLReport::WriteAllReports()
 int CXMLReport::writeAllSideBySide()
 {
     // Each writer has its own connection and file, so they run side by side on worker
-    // threads; this thread keeps events moving (user input waits, as in every writer).
+    // threads; this thread keeps events moving, user input included (stores do not wait
+    // for the writers' reads, and a second regeneration meanwhile does nothing).
     constexpr int count = int(std::size(kAllReports));
     WriterJob jobs[count];
     bool whole[count] = {};
@@ -429,7 +430,7 @@ int CXMLReport::writeAllSideBySide()
         });
     }
     for (int done = 0; done < count;) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         while (done < count && finished.tryAcquire(1, 50))
             ++done;
     }

@@ -1,9 +1,9 @@
 #include "widgets/WindowRoutines.h"
 
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
+#include "widgets/MainFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLayout>
@@ -31,8 +33,7 @@ namespace {
 
 QMdiArea *mainArea()
 {
-    MainWindowLink *mw = MainWindow();
-    return mw ? mw->mdiArea() : nullptr;
+    return MainWindowArea();
 }
 
 QList<QMdiSubWindow *> openChildren()
@@ -223,7 +224,7 @@ bool isMainWindow(const QWidget *form)
 {
     if (form->objectName() == QLatin1String("MDIMain"))
         return true;
-    return MainWindowExists() && MainWindow()->window() == form;
+    return form == ExistingMainWindowWidget();
 }
 
 bool keepsOwnFont(const QWidget *w)
@@ -235,8 +236,7 @@ bool keepsOwnFont(const QWidget *w)
 QFont withUserFont(QFont f)
 {
     const GlobalState &g = G();
-    if (!g.FontName.isEmpty())
-        f.setFamily(g.FontName);
+    f.setFamily(UserFontFamily());
     if (g.FontSize > 0)
         f.setPointSize(g.FontSize);
     return f;
@@ -289,10 +289,11 @@ bool IsChildMaximized()
 qint16 CountChildForms(const QString &formName)
 {
     qint16 n = 0;
-    const auto subs = openChildren();
-    for (QMdiSubWindow *s : subs) {
-        const QString name = childName(s);
-        if (name != QLatin1String("MDIMain") && name != formName)
+    const auto forms = LoadedForms();
+    for (QWidget *w : forms) {
+        const QMdiSubWindow *sub = ChildWindowOf(w);
+        const QString name = w->objectName();
+        if (sub && !sub->isHidden() && name != QLatin1String("MDIMain") && name != formName)
             ++n;
     }
     return n;
@@ -302,6 +303,9 @@ void ShowChildForm(QWidget *form)
 {
     if (!form)
         return;
+    // Showing it is the last step of its load.
+    if (!IsFormLoaded(form))
+        MarkFormLoaded(form, true);
     QMdiSubWindow *sub = showInFrame(form);
     if (!sub)
         return;
@@ -312,7 +316,7 @@ void ShowChildForm(QWidget *form)
         area->setActiveSubWindow(sub);
         return;
     }
-    UpdateLock lock(MainWindow()->window());
+    UpdateLock lock(MainWindowWidget());
     if (CountChildForms(form->objectName()) != 0) {
         sub->show();
         sub->raise();
@@ -348,7 +352,7 @@ void SetChildWindowState(qint32 state)
 {
     if (CountChildForms(QString()) < 1)
         return;
-    UpdateLock lock(MainWindow()->window());
+    UpdateLock lock(MainWindowWidget());
     const auto subs = openChildren();
     for (QMdiSubWindow *s : subs) {
         if (childName(s) == QLatin1String("MDIMain"))
@@ -381,6 +385,19 @@ void SetNumberStyle(QWidget *textBox, bool on)
     else if (!on && existing)
         delete existing;  // removes itself as filter
     textBox->update();
+}
+
+QString UserFontFamily()
+{
+    const QString wanted = G().FontName;
+    if (!wanted.isEmpty()) {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &family : installed)
+            if (family.compare(wanted, Qt::CaseInsensitive) == 0)
+                return family;
+    }
+    // The family the default font really draws with ("Sans Serif" is only an alias).
+    return QFontInfo(QGuiApplication::font()).family();
 }
 
 void ApplyFontSettings(QWidget *form)
@@ -463,13 +480,26 @@ void SetupForm(QWidget *form)
     }
 }
 
+QString HelpFileName()
+{
+    return QStringLiteral("help/index.html");
+}
+
+QUrl HelpTopicUrl(const QString &file, qint32 topic)
+{
+    QUrl url = QUrl::fromLocalFile(file);
+    // Topic 0 is the guide's start; every other topic is the section of that number.
+    if (topic != 0)
+        url.setFragment(QStringLiteral("topic-%1").arg(topic));
+    return url;
+}
+
 void DisplayHelp(qint32 topic)
 {
-    Q_UNUSED(topic);
     QString file = G().HelpFile;
     if (file.isEmpty())
-        file = platform::deliveredPath(QStringLiteral("Pellandry Database.chm"));
-    if (QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        file = platform::deliveredPath(HelpFileName());
+    if (QFileInfo(file).isFile() && QDesktopServices::openUrl(HelpTopicUrl(file, topic)))
         return;
     RecordLog(QString(), QStringLiteral("DisplayHelp"),
               QFileInfo(file).isFile() ? QStringLiteral("No program opens the help file \"%1\".").arg(file)

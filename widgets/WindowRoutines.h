@@ -11,8 +11,10 @@
 // and reopening; a window that deletes itself on close (Qt::WA_DeleteOnClose) takes its
 // subwindow along. A child window counts as open while its subwindow is not hidden.
 #include "widgets/Export.h"
+#include "widgets/OpenWindows.h"
 
 #include <QString>
+#include <QUrl>
 
 class QMdiSubWindow;
 class QWidget;
@@ -31,7 +33,8 @@ VN_WIDGETS_EXPORT void CloseChildForm(QWidget *form);
 VN_WIDGETS_EXPORT QMdiSubWindow *ChildWindowOf(const QWidget *form);
 // True when an open child window is maximised.
 VN_WIDGETS_EXPORT bool IsChildMaximized();
-// Open child windows whose name is neither the main window's nor the given one.
+// Loaded windows open inside the main window whose name is neither the main window's nor
+// the given one.
 VN_WIDGETS_EXPORT qint16 CountChildForms(const QString &formName);
 
 enum ChildWindowState : qint32 { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
@@ -50,10 +53,17 @@ VN_WIDGETS_EXPORT void SetupForm(QWidget *form);
 // name contains "Browse" (any case), sliders and web views. For the main window only its
 // picture box "pic".
 VN_WIDGETS_EXPORT void ApplyFontSettings(QWidget *form);
+// The family the FontName setting gives on this desktop: FontName as installed (any case),
+// or the desktop's default family when it is not installed (the default "Arial" often is
+// not), so that no window mixes a stand-in for the missing font with the default one.
+VN_WIDGETS_EXPORT QString UserFontFamily();
 
-// Opens the help file with the desktop's default handler; a file that is missing or that
-// nothing opens is logged and reported. (Context numbers cannot be passed to a default
-// handler, so every topic opens the file's start page.)
+// The user guide below the delivered data: an HTML file with one section per topic.
+VN_WIDGETS_EXPORT QString HelpFileName();
+// The address of a topic's section in the guide (topic 0: the guide's start).
+VN_WIDGETS_EXPORT QUrl HelpTopicUrl(const QString &file, qint32 topic);
+// Opens the user guide at the topic's section in the user's browser; a file that is
+// missing or that nothing opens is logged and reported.
 VN_WIDGETS_EXPORT void DisplayHelp(qint32 topic);
 // F1 in the window or any of its controls opens that help topic; a window inside another
 // one that has a topic of its own answers alone.

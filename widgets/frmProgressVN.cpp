@@ -1,7 +1,8 @@
 #include "widgets/frmProgressVN.h"
 
 #include "core/Globals.h"
-#include "core/MainWindowLink.h"
+#include "widgets/MainFrame.h"
+#include "widgets/OpenWindows.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -15,9 +16,8 @@ namespace {
 
 void setProgressShowing(bool on)
 {
-    if (MainWindowLink *mw = MainWindow())
-        if (QMainWindow *w = mw->window())
-            w->setProperty("ProgressShowing", on);
+    if (QMainWindow *w = MainWindowWidget())
+        w->setProperty("ProgressShowing", on);
 }
 
 } // namespace

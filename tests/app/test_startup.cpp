@@ -180,6 +180,13 @@ TEST_F(StartupTest, InitializeVariablesReadsEverySetting)
     InitializeVariables();
     EXPECT_TRUE(G().BuyLinkTemplate.isEmpty());
 
+    // Without a copy of the user's own, the delivered shop search is used: a web address
+    // with the place for the title, so that desired movies get their "Buy It Now" link.
+    QFile::remove(path(QStringLiteral("amazon.dat")));
+    InitializeVariables();
+    EXPECT_TRUE(G().BuyLinkTemplate.startsWith(QStringLiteral("https://"))) << G().BuyLinkTemplate.toStdString();
+    EXPECT_TRUE(G().BuyLinkTemplate.contains(QStringLiteral("#MOVIETITLE#"))) << G().BuyLinkTemplate.toStdString();
+
     ReleaseGlobals();
     EXPECT_TRUE(G().MenuCaptions.at(0).isEmpty());
     EXPECT_EQ(G().MenuCaptions.size(), 59);

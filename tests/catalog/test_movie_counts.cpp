@@ -2,7 +2,7 @@
 #include "catalog/MovieCounts.h"
 #include "catalog/MovieStore.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/core/FakeMainWindow.h"
+#include "tests/core/FakeStatusBar.h"
 
 using namespace catalog;
 
@@ -36,7 +36,7 @@ TEST_F(MovieCountsTest, CountsPerStatusSkipNullAndUnknownStatusesAndNullTitles)
 
 TEST_F(MovieCountsTest, MovieCountsWritesThePanel)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     addMovies(12, 1);
     addMovies(3, -2);
     EXPECT_EQ(MovieCounts(), 12);
@@ -54,7 +54,7 @@ TEST_F(MovieCountsTest, MovieCountsWritesThePanel)
 
 TEST_F(MovieCountsTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     addMovies(2, -1);
     EXPECT_EQ(MovieCounts(), 0);
     EXPECT_EQ(mw.statusText(1), QStringLiteral(" Ordered: 2"));
@@ -62,7 +62,7 @@ TEST_F(MovieCountsTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
 
 TEST_F(MovieCountsTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     addMovies(2, 1);
     EXPECT_EQ(MovieCounts(), 2);
     run(QStringLiteral("DELETE FROM Vondrel"));
@@ -72,7 +72,7 @@ TEST_F(MovieCountsTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
 
 TEST_F(MovieCountsTest, MovieCountsFailureIsLoggedAndLeavesThePanel)
 {
-    FakeMainWindow mw;
+    FakeStatusBar mw;
     mw.setStatusText(1, QStringLiteral("In Library: 4"));
     run(QStringLiteral("DROP TABLE Vondrel"), {}, false);
     EXPECT_EQ(MovieCounts(), -1);

@@ -7,6 +7,22 @@ namespace {
 
 const QByteArray kOldBackup("an earlier backup");
 
+// The schema and every movie of a catalogue file, read-only.
+QStringList dump(const QString &file)
+{
+    QStringList out;
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("test"));
+    EXPECT_TRUE(c.isOpen()) << c.errorText().toStdString();
+    QSqlQuery q(c.db());
+    q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"));
+    while (q.next())
+        out << q.value(0).toString();
+    q.exec(QStringLiteral("SELECT ID, Title, Studio FROM Vondrel ORDER BY ID"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+    return out;
+}
+
 } // namespace
 
 TEST_F(BuilderTest, CreateDbMakesAnEmptyFileOnlyWhereNoneIsOrWhenAsked)
@@ -53,6 +69,7 @@ TEST_F(BuilderTest, CompactionSwapsInACompactCopyAndKeepsTheOldFileAsBackup)
     writeFile(QStringLiteral("Vondrel.cr"), "left over from a crash");
     writeFile(QStringLiteral("Vondrel.bak"), kOldBackup);
     const QByteArray before = readFile(QStringLiteral("Vondrel.mdb"));
+    const QStringList beforeDump = dump(mdb());
 
     QStringList renames;
     vnbuilder::SetRenameFunction([&](const QString &from, const QString &to, QString *error) {
@@ -65,7 +82,9 @@ TEST_F(BuilderTest, CompactionSwapsInACompactCopyAndKeepsTheOldFileAsBackup)
     EXPECT_EQ(renames, QStringList({"Vondrel.cr -> Vondrel.mdb", "Vondrel.bak.new -> Vondrel.bak"}));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.cr"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.bak.new"))));
-    EXPECT_EQ(readFile(QStringLiteral("Vondrel.bak")), before);
+    // The backup is the old catalogue, whole in one file.
+    EXPECT_EQ(readFile(QStringLiteral("Vondrel.bak")).size(), before.size());
+    EXPECT_EQ(dump(path(QStringLiteral("Vondrel.bak"))), beforeDump);
     EXPECT_LT(readFile(QStringLiteral("Vondrel.mdb")).size(), before.size());
     EXPECT_EQ(column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")),
               QStringList({"Ocean's Eleven", "Zoë & <Luc>", "Last commit"}));
@@ -85,11 +104,13 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Kept')"));
     writeFile(QStringLiteral("Vondrel.bak"), kOldBackup);
     const QByteArray before = readFile(QStringLiteral("Vondrel.mdb"));
+    const QStringList beforeDump = dump(mdb());
 
     struct Case {
         const char *name;
         std::function<void()> during;  // runs with the obstacle in place
         const char *logged;
+        bool untouched;  // refused before anything was done: the file is the same to the byte
     };
     const auto compact = [] { EXPECT_FALSE(CFormat().CompactRepair()); };
     const Case cases[] = {
@@ -98,7 +119,7 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
              DbConnection browser(mdb(), DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
              compact();
          },
-         "in use (frmViewListing)"},
+         "in use (frmViewListing)", true},
         {"another program is writing",
          [&] {
              QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
@@ -112,7 +133,7 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
              other = QSqlDatabase();
              QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
          },
-         "in use by another program"},
+         "in use by another program", true},
         {"the last rename fails",
          [&] {
              vnbuilder::SetRenameFunction([&](const QString &from, const QString &to, QString *error) {
@@ -125,7 +146,7 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
              compact();
              vnbuilder::SetRenameFunction({});
          },
-         "refused for the test"},
+         "refused for the test", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +156,11 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
         ASSERT_EQ(added.size(), 1) << added.join('\n').toStdString();
         EXPECT_TRUE(added.first().startsWith(QStringLiteral("ERROR: mdlMain::Compact/Repair:"))) << added.first().toStdString();
         EXPECT_TRUE(added.first().contains(QLatin1String(c.logged))) << added.first().toStdString();
-        EXPECT_EQ(readFile(QStringLiteral("Vondrel.mdb")), before);
+        if (c.untouched) {
+            EXPECT_EQ(readFile(QStringLiteral("Vondrel.mdb")), before);
+        }
+        EXPECT_EQ(dump(mdb()), beforeDump);
+        EXPECT_FALSE(QFileInfo::exists(mdb() + QStringLiteral("-journal")));
         EXPECT_EQ(readFile(QStringLiteral("Vondrel.bak")), kOldBackup);
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.cr"))));
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.bak.new"))));
@@ -152,4 +177,33 @@ TEST_F(BuilderTest, CompactingAMissingCatalogueReportsItAndCreatesNothing)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("ERROR: mdlMain::Compact/Repair:")));
     EXPECT_TRUE(errors.first().contains(QStringLiteral("does not exist")));
+}
+
+// Once the compacted copy is the catalogue, the compaction has succeeded: a backup that
+// cannot take its name is a warning, and its second name is not left lying about.
+TEST_F(BuilderTest, CompactionSucceedsWhenOnlyTheBackupCannotBeKept)
+{
+    ASSERT_TRUE(startBuilder());
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Kept')"));
+    writeFile(QStringLiteral("Vondrel.bak"), kOldBackup);
+    vnbuilder::SetRenameFunction([&](const QString &from, const QString &to, QString *error) {
+        if (to.endsWith(QLatin1String("Vondrel.bak"))) {
+            *error = QStringLiteral("refused for the test");
+            return false;
+        }
+        return vnbuilder::SystemRename(from, to, error);
+    });
+
+    EXPECT_TRUE(CFormat().CompactRepair());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.bak.new"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.cr"))));
+    EXPECT_EQ(readFile(QStringLiteral("Vondrel.bak")), kOldBackup);
+    EXPECT_EQ(column(QStringLiteral("SELECT Title FROM Vondrel")), QStringList{QStringLiteral("Kept")});
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("WARNING: mdlMain::Compact/Repair:")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(lines.size() - 2).contains(QStringLiteral("refused for the test")));
+    EXPECT_EQ(lines.last(), QStringLiteral("INFO: Successful Compact/Repair"));
+    EXPECT_TRUE(logLines(QStringLiteral("ERROR")).isEmpty());
 }

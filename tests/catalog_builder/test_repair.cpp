@@ -120,12 +120,14 @@ TEST_F(BuilderTest, LookupConstraintsJoinAnOlderCatalogueAfterItsValuesJoinTheLi
     EXPECT_TRUE(logLines(QStringLiteral("ERROR")).isEmpty()) << logLines().join('\n').toStdString();
     EXPECT_EQ(foreignKeyCount(QStringLiteral("Vondrel")), 13);
     EXPECT_EQ(table(QStringLiteral("SELECT ID, Studio, Owner, Genre, Region FROM Vondrel ORDER BY ID")),
-              QStringList({"1|Obscure Films|Jo|Action|1", "2|Anchor Bay|Jo|Noir|9", "3|disney|Jo|noir|1",
+              QStringList({"1|Obscure Films|Jo|Action|1", "2|Anchor Bay|Jo|Noir|9", "3|disney||noir|1",
                            "4|Obscure Films|Jo|Action|1"}));
     EXPECT_EQ(column(QStringLiteral("SELECT StudioName FROM StudioList WHERE StudioName LIKE 'obscure%' OR StudioName LIKE 'disney' "
                                     "ORDER BY StudioName")),
               QStringList({"Disney", "Obscure Films"}));
-    EXPECT_EQ(column(QStringLiteral("SELECT OwnerName FROM OwnerList")), QStringList{QStringLiteral("Jo")});
+    // An empty text is a value of its own: it joins the list and stays; only a missing
+    // value takes the list's first entry.
+    EXPECT_EQ(column(QStringLiteral("SELECT OwnerName FROM OwnerList ORDER BY rowid")), QStringList({"Jo", ""}));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM GenreList WHERE Genre = 'Noir'")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM EncodingList WHERE Region = 9")).toInt(), 1);
     EXPECT_FALSE(exec(QStringLiteral("INSERT INTO Vondrel (Title, Studio) VALUES ('x', 'Nobody')")));

@@ -4,26 +4,20 @@
 #include "platform/TextFile.h"
 #include "tests/support/TestEnv.h"
 
-#include <QAction>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenu>
 
 namespace {
 
-// A bare main window with the language menu and its design-time item.
+// A bare main window that keeps its language menu as texts; "*" marks the checked item.
 class FakeMain : public MainWindowLink {
 public:
-    FakeMain()
+    void setLanguageItem(int index, const QString &name, bool current) override
     {
-        menu.addAction(QStringLiteral("(design)"));
+        while (menu.size() <= index)
+            menu << QString();
+        menu[index] = (current ? QStringLiteral("*") : QString()) + name;
     }
-    QMainWindow *window() override { return &win; }
-    QMdiArea *mdiArea() override { return nullptr; }
-    QMenu *languageMenu() override { return &menu; }
     void setStatusText(int, const QString &) override {}
-    QMainWindow win;
-    QMenu menu;
+    QStringList menu{QStringLiteral("(design)")};
 };
 
 class CaptionsTest : public vntest::Env {
@@ -118,12 +112,8 @@ TEST_F(CaptionsTest, LanguageListFillsTheMenuAndMarksTheCurrentLanguage)
     EXPECT_EQ(langs[0].Name, QStringLiteral("English"));
     EXPECT_EQ(langs[1].Code, QStringLiteral("de"));
     EXPECT_EQ(langs[2].Code, QStringLiteral("x\ty"));  // a second tab stays in the code
-    const QList<QAction *> items = fake->menu.actions();
-    ASSERT_EQ(items.size(), 3);  // the design-time item is reused
-    EXPECT_EQ(items[0]->text(), QStringLiteral("English"));
-    EXPECT_FALSE(items[0]->isChecked());
-    EXPECT_TRUE(items[1]->isChecked());
-    EXPECT_FALSE(items[2]->isChecked());
+    // The design-time item is reused.
+    EXPECT_EQ(fake->menu, QStringList({"English", "*Deutsch", "Odd"}));
     // The broken line is skipped with a warning instead of ending the start-up.
     const QStringList log = logLines();
     ASSERT_EQ(log.size(), 1);
@@ -131,6 +121,5 @@ TEST_F(CaptionsTest, LanguageListFillsTheMenuAndMarksTheCurrentLanguage)
 
     G().CurrentLanguage = QStringLiteral("fr");
     LoadLanguageList();
-    for (QAction *a : fake->menu.actions())
-        EXPECT_FALSE(a->isChecked());
+    EXPECT_EQ(fake->menu, QStringList({"English", "Deutsch", "Odd"}));
 }

@@ -62,19 +62,19 @@ TEST_F(FileUtilsTest, CopyOverwritesAndCreatesTheTargetFolder)
     CFileFunctions f;
     const QString src = path(QStringLiteral("in/cover.jpg"));
 
-    EXPECT_EQ(f.CopyFile(src, path(QStringLiteral("pictures/tid7_f.jpg")), nullptr, QString(), kCoverFlags), 0);
+    EXPECT_EQ(f.CopyFile(src, path(QStringLiteral("pictures/tid7_f.jpg")), QString(), kCoverFlags), 0);
     EXPECT_EQ(readFile(QStringLiteral("pictures/tid7_f.jpg")), QByteArray("new picture"));
-    EXPECT_EQ(f.CopyFile(src, path(QStringLiteral("new/deeper/tid8_f.jpg")), nullptr, QString(), kCoverFlags), 0);
+    EXPECT_EQ(f.CopyFile(src, path(QStringLiteral("new/deeper/tid8_f.jpg")), QString(), kCoverFlags), 0);
     EXPECT_EQ(readFile(QStringLiteral("new/deeper/tid8_f.jpg")), QByteArray("new picture"));
     // Into an existing folder under the source's own name.
-    EXPECT_EQ(f.CopyFile(src, path(QStringLiteral("pictures")), nullptr, QString(), kCoverFlags), 0);
+    EXPECT_EQ(f.CopyFile(src, path(QStringLiteral("pictures")), QString(), kCoverFlags), 0);
     EXPECT_EQ(readFile(QStringLiteral("pictures/cover.jpg")), QByteArray("new picture"));
     EXPECT_EQ(readFile(QStringLiteral("in/cover.jpg")), QByteArray("new picture"));
     EXPECT_TRUE(answers.asked().empty());
 
     // Nothing to do: success without touching anything.
-    EXPECT_EQ(f.CopyFile(src, QString(), nullptr, QString(), kCoverFlags), 0);
-    EXPECT_EQ(f.CopyFile(QString(), path(QStringLiteral("x.jpg")), nullptr, QString(), kCoverFlags), 0);
+    EXPECT_EQ(f.CopyFile(src, QString(), QString(), kCoverFlags), 0);
+    EXPECT_EQ(f.CopyFile(QString(), path(QStringLiteral("x.jpg")), QString(), kCoverFlags), 0);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.jpg"))));
     EXPECT_TRUE(answers.asked().empty());
 }
@@ -85,14 +85,14 @@ TEST_F(FileUtilsTest, CopyOntoItselfKeepsTheFile)
     writeFile(QStringLiteral("pictures/tid7_f.jpg"), "the only copy");
     CFileFunctions f;
     const QString p = path(QStringLiteral("pictures/tid7_f.jpg"));
-    EXPECT_EQ(f.CopyFile(p, path(QStringLiteral("pictures/../pictures/tid7_f.jpg")), nullptr, QString(), kCoverFlags),
+    EXPECT_EQ(f.CopyFile(p, path(QStringLiteral("pictures/../pictures/tid7_f.jpg")), QString(), kCoverFlags),
               FileOpSameFile);
     EXPECT_EQ(readFile(QStringLiteral("pictures/tid7_f.jpg")), QByteArray("the only copy"));
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Copying..."));
     // With errors kept quiet only the result tells.
     answers.clear();
-    EXPECT_EQ(f.CopyFile(p, p, nullptr, QStringLiteral("Covers"), kCoverFlags | FOF_NOERRORUI), FileOpSameFile);
+    EXPECT_EQ(f.CopyFile(p, p, QStringLiteral("Covers"), kCoverFlags | FOF_NOERRORUI), FileOpSameFile);
     EXPECT_TRUE(answers.asked().empty());
 }
 
@@ -105,21 +105,21 @@ TEST_F(FileUtilsTest, QuestionsWithoutTheirFlags)
     const QString a = path(QStringLiteral("a.txt")), b = path(QStringLiteral("b.txt"));
 
     answers.push(platform::MsgAnswer::No);
-    EXPECT_EQ(f.CopyFile(a, b, nullptr, QString(), 0), FileOpCancelled);
+    EXPECT_EQ(f.CopyFile(a, b, QString(), 0), FileOpCancelled);
     EXPECT_EQ(readFile(QStringLiteral("b.txt")), QByteArray("B"));
     answers.push(platform::MsgAnswer::Yes);
-    EXPECT_EQ(f.CopyFile(a, b, nullptr, QString(), 0), 0);
+    EXPECT_EQ(f.CopyFile(a, b, QString(), 0), 0);
     EXPECT_EQ(readFile(QStringLiteral("b.txt")), QByteArray("A"));
 
     answers.push(platform::MsgAnswer::No);
-    EXPECT_EQ(f.CopyFile(a, path(QStringLiteral("sub/a.txt")), nullptr, QString(), 0), FileOpCancelled);
+    EXPECT_EQ(f.CopyFile(a, path(QStringLiteral("sub/a.txt")), QString(), 0), FileOpCancelled);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("sub"))));
     ASSERT_EQ(answers.asked().size(), 3u);
     EXPECT_EQ(answers.asked()[2].buttons, platform::MsgButtons::YesNo);
 
     // A missing source is reported, and nothing is created.
     answers.clear();
-    EXPECT_EQ(f.CopyFile(path(QStringLiteral("gone.jpg")), path(QStringLiteral("c/d.jpg")), nullptr, QString(), 660),
+    EXPECT_EQ(f.CopyFile(path(QStringLiteral("gone.jpg")), path(QStringLiteral("c/d.jpg")), QString(), 660),
               FileOpSourceMissing);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c"))));
     ASSERT_EQ(answers.asked().size(), 1u);
@@ -135,28 +135,28 @@ TEST_F(FileUtilsTest, MoveRenameDelete)
     CFileFunctions f;
     const qint32 quiet = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
-    EXPECT_EQ(f.RenameFile(path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt")), nullptr, QString(), quiet),
+    EXPECT_EQ(f.RenameFile(path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt")), QString(), quiet),
               FileOpTargetExists);
     EXPECT_EQ(readFile(QStringLiteral("b.txt")), QByteArray("B"));
-    EXPECT_EQ(f.RenameFile(path(QStringLiteral("a.txt")), path(QStringLiteral("c.txt")), nullptr, QString(), quiet), 0);
+    EXPECT_EQ(f.RenameFile(path(QStringLiteral("a.txt")), path(QStringLiteral("c.txt")), QString(), quiet), 0);
     EXPECT_EQ(readFile(QStringLiteral("c.txt")), QByteArray("A"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));
 
-    EXPECT_EQ(f.MoveFile(path(QStringLiteral("c.txt")), path(QStringLiteral("dir")), nullptr, QString(), quiet), 0);
+    EXPECT_EQ(f.MoveFile(path(QStringLiteral("c.txt")), path(QStringLiteral("dir")), QString(), quiet), 0);
     EXPECT_EQ(readFile(QStringLiteral("dir/c.txt")), QByteArray("A"));
-    EXPECT_EQ(f.MoveFile(path(QStringLiteral("b.txt")), path(QStringLiteral("dir/c.txt")), nullptr, QString(), quiet), 0);
+    EXPECT_EQ(f.MoveFile(path(QStringLiteral("b.txt")), path(QStringLiteral("dir/c.txt")), QString(), quiet), 0);
     EXPECT_EQ(readFile(QStringLiteral("dir/c.txt")), QByteArray("B"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("b.txt"))));
 
-    EXPECT_EQ(f.CopyFile(path(QStringLiteral("dir")), path(QStringLiteral("copy")), nullptr, QString(), quiet), 0);
+    EXPECT_EQ(f.CopyFile(path(QStringLiteral("dir")), path(QStringLiteral("copy")), QString(), quiet), 0);
     EXPECT_EQ(readFile(QStringLiteral("copy/inner.txt")), QByteArray("I"));
 
     answers.push(platform::MsgAnswer::No);
-    EXPECT_EQ(f.DeleteFile(path(QStringLiteral("dir")), nullptr, QString(), 0), FileOpCancelled);
+    EXPECT_EQ(f.DeleteFile(path(QStringLiteral("dir")), QString(), 0), FileOpCancelled);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("dir/inner.txt"))));
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Deleting..."));
-    EXPECT_EQ(f.DeleteFile(path(QStringLiteral("dir")), nullptr, QString(), quiet), 0);
+    EXPECT_EQ(f.DeleteFile(path(QStringLiteral("dir")), QString(), quiet), 0);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dir"))));
-    EXPECT_EQ(f.DeleteFile(path(QStringLiteral("dir")), nullptr, QString(), quiet), FileOpSourceMissing);
+    EXPECT_EQ(f.DeleteFile(path(QStringLiteral("dir")), QString(), quiet), FileOpSourceMissing);
 }

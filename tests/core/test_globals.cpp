@@ -2,7 +2,6 @@
 #include "tests/support/TestEnv.h"
 
 #include <QGuiApplication>
-#include <QWidget>
 
 class GlobalsTest : public vntest::Env {};
 
@@ -27,33 +26,6 @@ TEST_F(GlobalsTest, WorkingNeverLowersAClosingStatus)
     Working(true);
     Working(false);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(GlobalsTest, IsFormLoadedComparesTheExactName)
-{
-    QWidget w;
-    w.setObjectName(QStringLiteral("frmOptions"));
-    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmOptions")));
-    MarkFormLoaded(&w, true);
-    EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmOptions")));
-    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmoptions")));
-    MarkFormLoaded(&w, false);
-    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmOptions")));
-}
-
-TEST_F(GlobalsTest, IsFormLoadedForOneWindow)
-{
-    QWidget w, twin;
-    w.setObjectName(QStringLiteral("frmIssues"));
-    twin.setObjectName(QStringLiteral("frmIssues"));
-    EXPECT_FALSE(IsFormLoaded(&w));
-    MarkFormLoaded(&twin, true);  // another window of the same name does not count
-    EXPECT_FALSE(IsFormLoaded(&w));
-    MarkFormLoaded(&w, true);
-    EXPECT_TRUE(IsFormLoaded(&w));
-    MarkFormLoaded(&w, false);  // closed, awaiting deletion
-    EXPECT_FALSE(IsFormLoaded(&w));
-    EXPECT_FALSE(IsFormLoaded(static_cast<const QWidget *>(nullptr)));
 }
 
 TEST(GlobalsCaptions, OutOfRangeEntriesAreEmpty)

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         // A window that never became a child of this main window would outlive it.
-        delete FindForm(QStringLiteral("frmViewListing"));
+        delete KnownForm(QStringLiteral("frmViewListing"));
         MainWindowTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 #include "core/Captions.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "widgets/MainFrame.h"
 #include "core/Registry.h"
 #include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
@@ -26,8 +27,8 @@ protected:
     }
     void TearDown() override
     {
-        if (MainWindowLink *mw = MainWindow())
-            mw->mdiArea()->closeAllSubWindows();
+        if (QMdiArea *area = MainWindowArea())
+            area->closeAllSubWindows();
         flush();
         Env::TearDown();
     }
@@ -39,7 +40,7 @@ protected:
     static QWidget *form(const QString &name)
     {
         flush();
-        return FindForm(name);
+        return KnownForm(name);
     }
 
     template <typename T = QWidget>

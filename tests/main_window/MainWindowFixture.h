@@ -161,10 +161,8 @@ protected:
     // Loaded and shown (a closed window may wait for deletion under the same name).
     static bool formOpen(const QString &name)
     {
-        for (QWidget *w : QApplication::allWidgets())
-            if (w->objectName() == name && w->property("vnLoaded").toBool() && w->isVisible())
-                return true;
-        return false;
+        QWidget *w = LoadedForm(name);
+        return w && w->isVisible();
     }
 
     QStringList logLines() const

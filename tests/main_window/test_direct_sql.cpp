@@ -173,7 +173,7 @@ TEST_F(DirectSqlTest, HoldsOneConnectionFromLoadToClose)
     ShowDirectSQL();  // showing it again keeps the same window and connection
     EXPECT_EQ(form(QStringLiteral("frmDirectSQL")), f);
     EXPECT_EQ(DbConnection::openCount(file), 1);
-    MainWindow()->mdiArea()->closeAllSubWindows();
+    MainWindowArea()->closeAllSubWindows();
     EXPECT_FALSE(isOpen("frmDirectSQL"));
     EXPECT_EQ(DbConnection::openCount(file), 0);
 }

@@ -48,7 +48,7 @@ TEST_F(HelpWindowsTest, KnownIssuesCreatesNoneWhenMissingAndReadsTheFileEachTime
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Known Issues"));
     EXPECT_EQ(items(child<QListWidget>(w, "lstKnown")), QStringList{QStringLiteral("None")});
     EXPECT_EQ(readFile(QStringLiteral("KnownIssues.txt")), QByteArray("None\r\n"));
-    MainWindow()->mdiArea()->closeAllSubWindows();
+    MainWindowArea()->closeAllSubWindows();
     EXPECT_FALSE(isOpen("frmIssues"));
 
     writeFile(QStringLiteral("KnownIssues.txt"), "  First issue\r\n\r\n\tIndented one  \n   \rLast");
@@ -382,7 +382,7 @@ TEST_F(RunLogTest, ShowsLogDatWithALineEndAfterEveryLine)
     EXPECT_TRUE(txt->isReadOnly());
     EXPECT_EQ(txt->toPlainText(),
               QStringLiteral("2024 March 01 10:00  INFO: Program Startup...\n2024 March 01 10:05  ERROR: last line\n"));
-    MainWindow()->mdiArea()->closeAllSubWindows();
+    MainWindowArea()->closeAllSubWindows();
 
     writeFile(QStringLiteral("Log.dat"), "");
     txt = open();
@@ -450,7 +450,7 @@ TEST_F(SharedServicesTest, WorkingWindowsHoldTheirMinimumSizeAndHelpTopicWhileOp
 
 TEST_F(SharedServicesTest, ShowingAnOpenWindowAgainOnlyBringsItForward)
 {
-    QMdiArea *area = MainWindow()->mdiArea();
+    QMdiArea *area = MainWindowArea();
     ShowIssues();
     QMdiSubWindow *issues = ChildWindowOf(form(QStringLiteral("frmIssues")));
     ASSERT_TRUE(issues);

@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (QWidget *f = FindForm(QStringLiteral("frmSecurity")); f && IsFormLoaded(QStringLiteral("frmSecurity")))
+        if (QWidget *f = KnownForm(QStringLiteral("frmSecurity")); f && IsFormLoaded(QStringLiteral("frmSecurity")))
             f->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         answers.reset();
@@ -127,7 +127,7 @@ struct SecurityUi {
     {
         ShowSecurity();
         flush();
-        form = FindForm(QStringLiteral("frmSecurity"));
+        form = KnownForm(QStringLiteral("frmSecurity"));
         if (!form)
             return;
         login = form->findChild<QLineEdit *>(QStringLiteral("txtLogin"));

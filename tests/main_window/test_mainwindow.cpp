@@ -4,9 +4,11 @@
 #include "platform/Settings.h"
 #include "tests/main_window/MainWindowFixture.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -302,6 +304,30 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
     }
 }
 
+TEST_F(MainWindowTest, ChoosingALanguageKeepsTheCheckMarkOnTheCurrentOne)
+{
+    G().CurrentLanguage = QStringLiteral("de");
+    writeFile(QStringLiteral("lang/languagelist.dat"), "English\ten\r\nDeutsch\tde\r\n");
+    openMain();
+    LoadLanguageList();
+    QAction *english = act("menuLanguage_0");
+    QAction *german = act("menuLanguage_1");
+    ASSERT_TRUE(english && german);
+    const auto checks = [&] { return QList<bool>{english->isChecked(), german->isChecked()}; };
+    EXPECT_EQ(checks(), QList<bool>({false, true}));
+    // Through the menu as a user clicks: the current item, the other one, and again.
+    for (QAction *chosen : {german, english, german, english}) {
+        chosen->trigger();
+        EXPECT_EQ(checks(), QList<bool>({false, true})) << chosen->text().toStdString();
+    }
+    EXPECT_EQ(G().CurrentLanguage, QStringLiteral("de"));
+    // A reload moves the mark with the current language, and choosing still changes nothing.
+    G().CurrentLanguage = QStringLiteral("en");
+    LoadLanguageList();
+    german->trigger();
+    EXPECT_EQ(checks(), QList<bool>({true, false}));
+}
+
 TEST_F(MainWindowTest, CaptionsComeFromTheTablesWithoutFallback)
 {
     // An empty table gives empty captions; three items keep their designed texts.
@@ -468,7 +494,7 @@ TEST_F(MainWindowTest, ReportItemsShowTheirReportAndLeaveTheMenuEnabled)
     for (int code = 0; code <= 10; ++code) {
         SCOPED_TRACE(items[code]);
         act(items[code])->trigger();
-        QWidget *viewer = FindForm(QStringLiteral("frmReportView"));
+        QWidget *viewer = KnownForm(QStringLiteral("frmReportView"));
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->property("ViewReport").toInt(), code);
         EXPECT_TRUE(act("menuReports")->isEnabled());
@@ -510,7 +536,7 @@ TEST_F(MainWindowTest, ClearRunLogAsksAndEmptiesTheLog)
     EXPECT_EQ(answers->asked()[1].text,
               QStringLiteral("The old run log is currently open... do you wish to clear the display?"));
     EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Vondrel - Update Display"));
-    auto *txt = FindForm(QStringLiteral("frmViewRunLog"))->findChild<QPlainTextEdit *>(QStringLiteral("txt"));
+    auto *txt = KnownForm(QStringLiteral("frmViewRunLog"))->findChild<QPlainTextEdit *>(QStringLiteral("txt"));
     ASSERT_NE(txt, nullptr);
     EXPECT_TRUE(txt->toPlainText().isEmpty());
 }
@@ -593,24 +619,28 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
     EXPECT_TRUE(answers->asked().empty());
 
-    // Not a catalogue: a clear message, the browser is left alone.
-    writeFile(QStringLiteral("other/notes.mdb"), "Standard Jet DB, or just text");
-    chosenFile = path(QStringLiteral("other/notes.mdb"));
+    // Not a catalogue: a clear message naming the file as a path, the browser is left alone.
+    writeFile(QStringLiteral("a;b/notes.mdb"), "Standard Jet DB, or just text");
+    chosenFile = path(QStringLiteral("a;b/notes.mdb"));
     act("menuFileOpenOtherDBForViewing")->trigger();
     EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_EQ(answers->asked()[0].icon, MsgIcon::Exclamation);
-    EXPECT_EQ(readFile(QStringLiteral("other/notes.mdb")), QByteArray("Standard Jet DB, or just text"));
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Open Other DB"));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QLatin1Char('"') + QDir::toNativeSeparators(chosenFile) + QLatin1Char('"')))
+        << answers->asked()[0].text.toStdString();
+    EXPECT_FALSE(answers->asked()[0].text.contains(QStringLiteral("Data Source")));
+    EXPECT_EQ(readFile(QStringLiteral("a;b/notes.mdb")), QByteArray("Standard Jet DB, or just text"));
 
     // Another catalogue: the browser shows it; the catalogue's own connection text stays.
     const QString own = G().CatalogConnectString;
-    QFile::copy(path(QStringLiteral("Vondrel.mdb")), path(QStringLiteral("other/Friend.mdb")));
-    chosenFile = path(QStringLiteral("other/Friend.mdb"));
+    QFile::copy(path(QStringLiteral("Vondrel.mdb")), path(QStringLiteral("a;b/Friend.mdb")));
+    chosenFile = path(QStringLiteral("a;b/Friend.mdb"));
     answers->clear();
     act("menuFileOpenOtherDBForViewing")->trigger();
     EXPECT_TRUE(answers->asked().empty());
     ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
-    EXPECT_EQ(FindForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
+    EXPECT_EQ(KnownForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
               chosenFile);
     EXPECT_EQ(G().CatalogConnectString, own);
     EXPECT_EQ(DbConnection::openCount(), 0);
@@ -683,7 +713,7 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     // Not from inside a working window that has no topic of its own.
     logIn(kLevelAdmin);
     ShowViewListing();
-    QWidget *child = FindForm(QStringLiteral("frmViewListing"));
+    QWidget *child = KnownForm(QStringLiteral("frmViewListing"));
     ASSERT_NE(child, nullptr);
     child->setFocusPolicy(Qt::StrongFocus);
     child->setFocus();

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -290,12 +292,46 @@ TEST_F(OptionsTest, SaveAppliesTheFontToEveryOpenWindow)
     EXPECT_EQ(G().FontList.size(), families.size());
 }
 
+// The stored default "Arial" is often not installed: every window then uses the desktop's
+// default family, and the options window shows it, never an empty box.
+TEST_F(OptionsTest, AMissingFontGivesTheDesktopDefaultEverywhere)
+{
+    const QString desktop = QFontInfo(QGuiApplication::font()).family();
+    ASSERT_TRUE(QFontDatabase::families().contains(desktop));
+    for (const char *stored : {"Arial", "No Such Font Family"}) {
+        SCOPED_TRACE(stored);
+        if (QFontDatabase::hasFamily(QString::fromLatin1(stored)) &&
+            QFontDatabase::families().contains(QString::fromLatin1(stored), Qt::CaseInsensitive))
+            continue;  // installed here: nothing to fall back from
+        G().FontName = QString::fromLatin1(stored);
+        G().FontSize = 10;
+        frmOptions *f = open();
+        auto *names = child<QComboBox>(f, "cboFontName");
+        EXPECT_EQ(names->currentText(), desktop);
+        EXPECT_EQ(child<QLabel>(f, "lblFontExample")->font().family(), desktop);
+        // One family in the whole window, the preview included.
+        for (QWidget *w : f->findChildren<QWidget *>())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                EXPECT_EQ(w->font().family(), desktop) << w->objectName().toStdString();
+        EXPECT_EQ(f->font().family(), desktop);
+        // Choosing another installed font stores it.
+        const QString other = names->itemText(names->currentIndex() == 0 ? 1 : 0);
+        names->setCurrentText(other);
+        save(f);
+        EXPECT_EQ(GetRegText(QStringLiteral("FontName"), QString(), QString()), other);
+        EXPECT_EQ(G().FontName, other);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(OptionsTest, AFontOrSizeNotOfferedKeepsTheCurrentChoiceOnSave)
 {
     G().FontName = QStringLiteral("No Such Font Family");
     G().FontSize = 20;
     frmOptions *f = open();
-    EXPECT_EQ(child<QComboBox>(f, "cboFontName")->currentIndex(), -1);
+    // The box shows the font the windows fall back to; saving does not store that stand-in.
+    EXPECT_EQ(child<QComboBox>(f, "cboFontName")->currentText(), UserFontFamily());
     EXPECT_EQ(child<QComboBox>(f, "cboFontSize")->currentIndex(), -1);
     save(f);
     EXPECT_EQ(GetRegText(QStringLiteral("FontName"), QString(), QString()), QStringLiteral("No Such Font Family"));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <csignal>
@@ -187,6 +188,55 @@ TEST_F(ShutdownTest, SigtermShutsDownWithoutTheQuestion)
     EXPECT_TRUE(win->shutDownDone());
     EXPECT_TRUE(answers->asked().empty());
     EXPECT_EQ(copied().size(), 2);
+}
+
+// SIGTERM or the end of the session while the quit question is open: the question goes
+// away and the shut-down runs, whatever the question would have answered.
+TEST_F(ShutdownTest, SystemCloseWhileTheQuitQuestionIsOpenShutsDown)
+{
+    enum class Source { Sigterm, SessionEnd };
+    for (Source source : {Source::Sigterm, Source::SessionEnd}) {
+        SCOPED_TRACE(source == Source::Sigterm ? "SIGTERM" : "session end");
+        TearDown();
+        SetUp();
+        openMain();
+        logIn(kLevelAdmin);
+        InstallShutdownSignals();
+        Probe *probe = addProbe();
+        bool questionDismissed = false;
+        platform::MessageBox::setAnswerer([&](const platform::MsgRequest &r) {
+            // The real question: a modal box the event loop runs while it is open.
+            QMessageBox box(QMessageBox::Information, r.title, r.text, QMessageBox::Yes | QMessageBox::No, win.get());
+            box.open();
+            if (source == Source::Sigterm)
+                std::raise(SIGTERM);
+            else
+                win->requestClose(MDIMain::CloseMode::System);  // what the session manager's request does
+            for (int i = 0; i < 100 && box.isVisible(); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            questionDismissed = !box.isVisible();
+            return MsgAnswer::No;  // as a dismissed box answers
+        });
+        EXPECT_TRUE(win->close());
+        EXPECT_TRUE(questionDismissed);
+        EXPECT_TRUE(win->shutDownDone());
+        EXPECT_EQ(G().ProgramStatus, peClosingForceTerminate);
+        EXPECT_EQ(probe->closes, 1);
+        EXPECT_EQ(copied().size(), 2);
+        platform::MessageBox::setAnswerer({});
+    }
+}
+
+TEST_F(ShutdownTest, QuitQuestionAnsweredNoAfterAnEarlierSystemCloseStillCancels)
+{
+    // A system request that came before the question does not carry over to it.
+    openMain();
+    answers->push(MsgAnswer::No);
+    EXPECT_FALSE(win->close());
+    answers->push(MsgAnswer::No);
+    EXPECT_FALSE(win->close());
+    EXPECT_FALSE(win->shutDownDone());
+    EXPECT_EQ(G().ProgramStatus, peReady);
 }
 
 TEST_F(ShutdownTest, AFailingStepDoesNotStopTheRest)

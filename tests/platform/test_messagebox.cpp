@@ -1,4 +1,7 @@
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
+
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -17,4 +20,17 @@ TEST(MessageBoxSeam, ScriptedAnswersAndRecordsRequests)
     EXPECT_EQ(answers.asked()[0].icon, MsgIcon::Question);
     // A box given no title shows the product title.
     EXPECT_EQ(answers.asked()[1].title, MessageBox::productTitle());
+}
+
+// Qt appends a fixed display name to every title that does not end with it ("Vondrel -
+// Quit — Vondrel"). The program's name must leave the display name unset: then it simply
+// follows the application name, which this probe shows.
+TEST(ApplicationName, LeavesTitlesAsTheyAre)
+{
+    const QString before = QCoreApplication::applicationName();
+    nameApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Vondrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Probe"));
+    QCoreApplication::setApplicationName(before);
 }

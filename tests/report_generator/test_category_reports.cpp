@@ -1,11 +1,14 @@
 // The eleven reports of the collection and the change stamp that decides when they are due.
 #include "tests/report_generator/ReportFixture.h"
 
+#include "core/Database.h"
 #include "report_generator/CXMLReport.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtEndian>
 
@@ -295,6 +298,30 @@ TEST_F(CategoryReports, RegenerationStartedWhileOneRunsDoesNothing)
     EXPECT_TRUE(innerRan);
     EXPECT_FALSE(stampAfterInner);
     EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("report.dat"))));
+}
+
+} // namespace
+
+namespace {
+
+// Events run while a writer reads, user input among them: what a click starts meanwhile
+// (here a store, with no wait allowed) is not held up by the writer's open read.
+TEST_F(CategoryReports, AStoreStartedWhileAWriterReadsGoesThroughAtOnce)
+{
+    fillCatalogue();
+    QString storeError = QStringLiteral("the store did not run");
+    QTimer::singleShot(0, [&] {
+        DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadWrite, QStringLiteral("frmAddMovie"));
+        QSqlQuery q(c.db());
+        q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        storeError = q.exec(QStringLiteral("UPDATE Vondrel SET Title = 'Stored' WHERE Title = 'beta'")) ? QString()
+                                                                                                         : q.lastError().text();
+    });
+    CXMLReport r;
+    EXPECT_TRUE(r.WriteAllReports());
+    EXPECT_EQ(storeError, QString());
+    // The document shows the catalogue as it was when the writer began.
+    EXPECT_TRUE(report(QStringLiteral("AllMovies.xml")).contains("<title>beta</title>"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "widgets/AdvProgressBar.h"
 #include "widgets/frmProgressVN.h"
 #include "platform/Twips.h"
-#include "tests/core/FakeMainWindow.h"
+#include "tests/widgets/FakeMainWindow.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCloseEvent>

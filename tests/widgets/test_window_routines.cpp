@@ -2,13 +2,17 @@
 #include "widgets/WindowRoutines.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "tests/core/FakeMainWindow.h"
+#include "tests/widgets/FakeMainWindow.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -408,13 +412,25 @@ TEST_F(WindowTest, DisplayHelpOpensTheFileOrSaysWhy)
     FileOpener opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     platform::ScriptedAnswerer answers;
-    writeFile(QStringLiteral("Pellandry Database.chm"), "help");
-    G().HelpFile = path(QStringLiteral("Pellandry Database.chm"));
+    writeFile(QStringLiteral("my help;1/index.html"), "help");
+    G().HelpFile = path(QStringLiteral("my help;1/index.html"));
     DisplayHelp(1011);
     DisplayHelp(0);
-    EXPECT_EQ(opener.opened.size(), 2);
-    EXPECT_EQ(opener.opened.value(0), QUrl::fromLocalFile(G().HelpFile));
+    ASSERT_EQ(opener.opened.size(), 2);
+    // The topic's section, in a file path that stays a path whatever it holds.
+    EXPECT_EQ(opener.opened.value(0).toLocalFile(), G().HelpFile);
+    EXPECT_EQ(opener.opened.value(0).fragment(), QStringLiteral("topic-1011"));
+    EXPECT_EQ(opener.opened.value(1), QUrl::fromLocalFile(G().HelpFile));
     EXPECT_TRUE(answers.asked().empty());
+
+    // Without a path of its own the delivered guide is opened.
+    G().HelpFile.clear();
+    DisplayHelp(1005);
+    ASSERT_EQ(opener.opened.size(), 3);
+    EXPECT_TRUE(opener.opened.value(2).toLocalFile().endsWith(QStringLiteral("/share/vondrel/help/index.html")))
+        << opener.opened.value(2).toString().toStdString();
+    EXPECT_EQ(opener.opened.value(2).fragment(), QStringLiteral("topic-1005"));
+    opener.opened.removeLast();
 
     G().HelpFile = path(QStringLiteral("missing.chm"));
     DisplayHelp(1000);
@@ -471,6 +487,40 @@ TEST_F(WindowTest, FontListHoldsEveryFamilyInOrder)
     EnumFontProc(QStringLiteral("A"));
     EnumFontProc(QStringLiteral("A"));  // duplicates are kept, nothing is sorted
     EXPECT_EQ(G().FontList, (QStringList{"B", "A", "A"}));
+}
+
+// Every help topic the program's windows and menus name has its section in the delivered
+// guide, so F1 never lands on the guide's start by mistake.
+TEST(HelpGuide, EveryTopicTheProgramUsesHasItsSection)
+{
+    QFile guide(QStringLiteral(VN_SOURCE_DIR "/data/") + HelpFileName());
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(guide.readAll());
+
+    static const QRegularExpression use(QStringLiteral(
+        R"((?:SetHelpContext\s*\([^,;]+,\s*|[dD]isplayHelp\s*\(\s*|kHelpTopic\s*=\s*)(\d+))"));
+    QSet<int> topics;
+    for (const char *folder : {"main_window", "movie_editor", "library_browser", "list_editor", "widgets", "app",
+                               "report_generator", "movie_lookup"}) {
+        QDirIterator it(QStringLiteral(VN_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            auto m = use.globalMatch(QString::fromUtf8(f.readAll()));
+            while (m.hasNext())
+                topics.insert(m.next().captured(1).toInt());
+        }
+    }
+    // The main window's F1 and the Help menu, at least, must have been found.
+    EXPECT_TRUE(topics.contains(1000));
+    EXPECT_TRUE(topics.contains(0));
+    for (int topic : std::as_const(topics)) {
+        if (topic == 0)
+            continue;
+        const QString anchor = HelpTopicUrl(QStringLiteral("/x"), topic).fragment();
+        EXPECT_TRUE(html.contains(QStringLiteral("<section id=\"%1\">").arg(anchor))) << "no section for topic " << topic;
+    }
 }
 
 #include "test_window_routines.moc"

@@ -1,14 +1,15 @@
 #pragma once
-// A main window for tests of the core routines: an MDI area and a status bar "sb" with
+// A main window for tests of the window routines: an MDI area and a status bar "sb" with
 // three panels, registered as the program's main window for the object's lifetime.
 #include "core/MainWindowLink.h"
+#include "widgets/MainFrame.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QStatusBar>
 
-class FakeMainWindow : public QMainWindow, public MainWindowLink {
+class FakeMainWindow : public QMainWindow, public MainWindowLink, public MainFrame {
 public:
     FakeMainWindow()
     {
@@ -32,7 +33,6 @@ public:
     }
     QMainWindow *window() override { return this; }
     QMdiArea *mdiArea() override { return area; }
-    QMenu *languageMenu() override { return nullptr; }
     void setStatusText(int panel, const QString &text) override
     {
         ++statusWrites;

@@ -1,0 +1,361 @@
+// vn_lookupserver: a small stand-in for the online movie data service, on this computer only.
+//
+//   vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] [--silent]
+//                   [--port N] [--lifetime SECONDS]
+//
+// Listens on 127.0.0.1 (port 0, the default, takes a free one) and prints
+// "vn_lookupserver: listening on http://127.0.0.1:PORT" once it does, and a line for every
+// connection it accepts. Answers:
+// - POST /prog/retrieve.phtml (form fields title, upc): the movies of the reference
+//   database FILE whose title contains the title (any case) and whose UPC equals the UPC,
+//   as an XML document of <movie> elements (at most 50); "No Titles Found." when none
+//   match; a "<b>Warning</b>" text when neither field is given or the database fails.
+//   With --answers, a lookup whose title names a file in DIR gets that file's content as it
+//   is (for tests of answer forms).
+// - POST /prog/add.phtml: takes the upload and answers "OK".
+// --record appends every request as one line "PATH<TAB>BODY"; --status sets the HTTP status
+// of every answer; --silent reads requests and never answers; --lifetime ends the server.
+#include "core/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QXmlStreamWriter>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kLargestHeader = 64 * 1024;
+constexpr qsizetype kLargestBody = 4 * 1024 * 1024;
+constexpr int kMostHits = 50;
+
+struct Options {
+    QString refdb;
+    QString answers;
+    QString record;
+    int status = 200;
+    bool silent = false;
+    quint16 port = 0;
+    int lifetime = 0;
+};
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+// Form fields: "+" is a blank, %XX a byte of UTF-8.
+QHash<QString, QString> formFields(const QByteArray &body)
+{
+    QHash<QString, QString> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        auto decode = [](QByteArray s) { return QString::fromUtf8(QByteArray::fromPercentEncoding(s.replace('+', ' '))); };
+        fields.insert(decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+    }
+    return fields;
+}
+
+QByteArray warning(const QString &why)
+{
+    return "<br />\n<b>Warning</b>:  " + why.toHtmlEscaped().toUtf8() +
+           " in <b>/prog/retrieve.phtml</b> on line <b>42</b><br />\n";
+}
+
+class LookupServer : public QObject {
+public:
+    explicit LookupServer(Options options) : m_opt(std::move(options)) {}
+
+    bool start(QString *error)
+    {
+        if (!m_opt.refdb.isEmpty()) {
+            m_db = std::make_unique<DbConnection>(m_opt.refdb, DbOpenMode::ReadOnly,
+                                                  QStringLiteral("lookupserver"));
+            if (!m_db->isOpen()) {
+                *error = m_db->errorText();
+                return false;
+            }
+        }
+        if (!m_opt.record.isEmpty()) {
+            m_record.setFileName(m_opt.record);
+            if (!m_record.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                *error = QStringLiteral("cannot write %1").arg(m_opt.record);
+                return false;
+            }
+        }
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                std::printf("vn_lookupserver: connection %d\n", ++m_connections);
+                std::fflush(stdout);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    m_buffers.remove(s);
+                    s->deleteLater();
+                });
+            }
+        });
+        if (!m_server.listen(QHostAddress::LocalHost, m_opt.port)) {
+            *error = m_server.errorString();
+            return false;
+        }
+        return true;
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &buf = m_buffers[s];
+        buf += s->readAll();
+        if (m_opt.silent) {
+            buf.clear();
+            return;
+        }
+        for (;;) {
+            const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
+            if (headerEnd < 0) {
+                if (buf.size() > kLargestHeader)
+                    return fail(s, 431);
+                return;
+            }
+            const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
+            const QList<QByteArray> request = lines.first().trimmed().split(' ');
+            qsizetype length = 0;
+            bool close = false;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArray name = lines[i].left(colon).trimmed().toLower();
+                const QByteArray value = lines[i].mid(colon + 1).trimmed();
+                if (name == "content-length")
+                    length = value.toLongLong();
+                else if (name == "connection")
+                    close = value.toLower() == "close";
+            }
+            if (request.size() != 3 || length < 0)
+                return fail(s, 400);
+            if (length > kLargestBody)
+                return fail(s, 413);
+            if (buf.size() < headerEnd + 4 + length)
+                return;
+            const QByteArray body = buf.mid(headerEnd + 4, length);
+            buf.remove(0, headerEnd + 4 + length);
+            const QByteArray path = request.at(1);
+            if (m_record.isOpen()) {
+                m_record.write(path + '\t' + body + '\n');
+                m_record.flush();
+            }
+            int status = m_opt.status;
+            QByteArray answer;
+            QByteArray type = "text/html; charset=utf-8";
+            if (request.at(0) != "POST") {
+                status = 405;
+            } else if (path == "/prog/add.phtml") {
+                answer = "OK";
+            } else if (path == "/prog/retrieve.phtml") {
+                answer = retrieve(formFields(body), &type);
+            } else {
+                status = 404;
+            }
+            respond(s, status, type, answer, close);
+            if (close)
+                return;
+        }
+    }
+
+    void respond(QTcpSocket *s, int status, const QByteArray &type, const QByteArray &body, bool close)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+        head += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+        s->write(head + body);
+        if (close)
+            s->disconnectFromHost();
+    }
+
+    void fail(QTcpSocket *s, int status)
+    {
+        m_buffers.remove(s);
+        respond(s, status, "text/plain", reasonOf(status), true);
+    }
+
+    QByteArray retrieve(const QHash<QString, QString> &form, QByteArray *type)
+    {
+        const QString title = form.value(QStringLiteral("title"));
+        const QString upc = form.value(QStringLiteral("upc"));
+        if (!m_opt.answers.isEmpty()) {
+            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]*$"));
+            QFile f(QDir(m_opt.answers).filePath(title));
+            if (safe.match(title).hasMatch() && f.open(QIODevice::ReadOnly)) {
+                *type = "text/xml; charset=utf-8";
+                return f.readAll();
+            }
+        }
+        if (title.isEmpty() && upc.isEmpty())
+            return warning(QStringLiteral("no title or upc was given"));
+        if (!m_db)
+            return "No Titles Found.";
+
+        QString where;
+        QVariantList binds;
+        if (!title.isEmpty()) {
+            QString pattern = title;
+            pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                .replace(QLatin1Char('%'), QLatin1String("\\%"))
+                .replace(QLatin1Char('_'), QLatin1String("\\_"));
+            where = QStringLiteral("Title LIKE ? ESCAPE '\\'");
+            binds << QStringLiteral("%") + pattern + QStringLiteral("%");
+        }
+        if (!upc.isEmpty()) {
+            where += where.isEmpty() ? QStringLiteral("UPC = ?") : QStringLiteral(" AND UPC = ?");
+            binds << upc;
+        }
+        QSqlQuery q(m_db->db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ID, Title, YearReleased, Genre, Presentation, Studio, Format, RunningTime, Plot, "
+                                 "Rating, Language, InColor, CloseCaptioning, SubTitles, Sides, Layers, Sounds "
+                                 "FROM MovieList WHERE %1 LIMIT %2")
+                      .arg(where)
+                      .arg(kMostHits));
+        for (const QVariant &b : std::as_const(binds))
+            q.addBindValue(b);
+        if (!q.exec())
+            return warning(q.lastError().text());
+
+        QByteArray xml;
+        QXmlStreamWriter w(&xml);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeStartElement(QStringLiteral("movies"));
+        int hits = 0;
+        static const char *fields[] = {"title", "yearreleased", "genre", "presentation", "studio", "format",
+                                       "runningtime", "plot", "rating", "language"};
+        static const char *flags[] = {"color", "closecaptioning", "subtitles"};
+        static const char *disc[] = {"sides", "layers", "sounds"};
+        while (q.next()) {
+            ++hits;
+            w.writeStartElement(QStringLiteral("movie"));
+            for (int i = 0; i < 10; ++i)
+                w.writeTextElement(QLatin1String(fields[i]), q.value(i + 1).toString());
+            for (int i = 0; i < 3; ++i)
+                w.writeTextElement(QLatin1String(flags[i]), q.value(i + 11).toInt() != 0 ? QStringLiteral("True")
+                                                                                        : QStringLiteral("False"));
+            for (int i = 0; i < 3; ++i)
+                w.writeTextElement(QLatin1String(disc[i]), q.value(i + 14).toString());
+            writePeople(w, q.value(0), QStringLiteral("SELECT ActorName, CharacterName FROM ActorList WHERE ID = ?"),
+                        QStringLiteral("actor"), QStringLiteral("character"));
+            writePeople(w, q.value(0), QStringLiteral("SELECT Name, Position FROM PeopleList WHERE ID = ?"),
+                        QStringLiteral("crew"), QStringLiteral("position"));
+            w.writeEndElement();
+        }
+        w.writeEndDocument();
+        if (hits == 0)
+            return "No Titles Found.";
+        *type = "text/xml; charset=utf-8";
+        return xml;
+    }
+
+    void writePeople(QXmlStreamWriter &w, const QVariant &id, const QString &sql, const QString &element,
+                     const QString &attribute)
+    {
+        QSqlQuery q(m_db->db());
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        q.addBindValue(id);
+        if (!q.exec())
+            return;
+        while (q.next()) {
+            w.writeStartElement(element);
+            // The service writes blanks in crew positions as "_".
+            QString value = q.value(1).toString();
+            if (element == QLatin1String("crew"))
+                value.replace(QLatin1Char(' '), QLatin1Char('_'));
+            w.writeAttribute(attribute, value);
+            w.writeCharacters(q.value(0).toString());
+            w.writeEndElement();
+        }
+    }
+
+    Options m_opt;
+    QTcpServer m_server;
+    std::unique_ptr<DbConnection> m_db;
+    QFile m_record;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_connections = 0;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] "
+                         "[--silent] [--port N] [--lifetime SECONDS]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    Options opt;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (a == QLatin1String("--silent"))
+            opt.silent = true;
+        else if (!hasValue)
+            return usage();
+        else if (a == QLatin1String("--refdb"))
+            opt.refdb = QFileInfo(args.at(++i)).absoluteFilePath();
+        else if (a == QLatin1String("--answers"))
+            opt.answers = args.at(++i);
+        else if (a == QLatin1String("--record"))
+            opt.record = args.at(++i);
+        else if (a == QLatin1String("--status"))
+            opt.status = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--port"))
+            opt.port = args.at(++i).toUShort(&ok);
+        else if (a == QLatin1String("--lifetime"))
+            opt.lifetime = args.at(++i).toInt(&ok);
+        else
+            return usage();
+        if (!ok || opt.status < 100 || opt.status > 599)
+            return usage();
+    }
+    LookupServer server(opt);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "vn_lookupserver: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (opt.lifetime > 0)
+        QTimer::singleShot(opt.lifetime * 1000, &app, &QCoreApplication::quit);
+    std::printf("vn_lookupserver: listening on http://127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}

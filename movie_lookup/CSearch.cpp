@@ -1,0 +1,536 @@
+#include "movie_lookup/CSearch.h"
+
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "movie_lookup/LookupHttp.h"
+#include "movie_lookup/frmSelectMovie.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/XmlLoader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <libxml/tree.h>
+
+#include <exception>
+
+namespace {
+
+// The component's state: one copy for every object on the caller's thread.
+struct SearchState {
+    QVector<MovieData> FoundMovies;
+    qint32 SelectedMovie = 0;
+    bool lookupRunning = false;  // a lookup (with its choice window) is in progress
+};
+
+SearchState &mdlSearch()
+{
+    static SearchState s;
+    return s;
+}
+
+// Marks a lookup as running; a lookup started while another runs (from the events that
+// a long lookup lets through) finds the mark taken and gives an empty result at once.
+class LookupScope {
+public:
+    LookupScope() : m_owner(!mdlSearch().lookupRunning) { mdlSearch().lookupRunning = true; }
+    ~LookupScope()
+    {
+        if (m_owner)
+            mdlSearch().lookupRunning = false;
+    }
+    bool nested() const { return !m_owner; }
+
+private:
+    bool m_owner;
+};
+
+// Lets pending events run at most every 50 ms, so windows repaint during a long read.
+class EventPump {
+public:
+    EventPump() { m_clock.start(); }
+    void operator()()
+    {
+        if (m_clock.elapsed() < 50)
+            return;
+        QCoreApplication::processEvents();
+        m_clock.restart();
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+const QString kClass = QStringLiteral("CSearch");
+const QByteArray kNoTitles = QByteArrayLiteral("No Titles Found.");
+
+// Offers the records that hold a movie and builds the result from the user's choice;
+// empties the found list in every case.
+MovieData offerChoiceAndBuildResult()
+{
+    SearchState &s = mdlSearch();
+    s.SelectedMovie = -1;
+    if (!s.FoundMovies.isEmpty()) {
+        frmSelectMovie window(s.FoundMovies, QApplication::activeWindow());
+        s.SelectedMovie = window.offerChoice();
+    }
+    MovieData result = s.SelectedMovie >= 0 && s.SelectedMovie < s.FoundMovies.size()
+                           ? s.FoundMovies.at(s.SelectedMovie)
+                           : MovieData::blank();
+    s.FoundMovies.clear();
+    return result;
+}
+
+QString utf8(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+// The text of a node's content: text and CDATA below it. Entity references are neither
+// fetched nor expanded: they contribute nothing.
+void appendText(const xmlNode *first, QString &out)
+{
+    for (const xmlNode *c = first; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            out += utf8(c->content);
+        else if (c->type == XML_ELEMENT_NODE)
+            appendText(c->children, out);
+    }
+}
+
+QString textOf(const xmlNode *n)
+{
+    QString out;
+    appendText(n->children, out);
+    return out;
+}
+
+bool firstAttribute(const xmlNode *n, QString *value)
+{
+    if (!n->properties)
+        return false;
+    value->clear();
+    appendText(n->properties->children, *value);
+    return true;
+}
+
+bool hasElementChildren(const xmlNode *n)
+{
+    for (const xmlNode *c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
+// Every element named "movie" at any depth, in document order.
+void collectHits(xmlNode *first, QVector<xmlNode *> &hits)
+{
+    for (xmlNode *n = first; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrcmp(n->name, BAD_CAST "movie") == 0)
+            hits.append(n);
+        collectHits(n->children, hits);
+    }
+}
+
+// The entry that the next person fills: the last one when its name is still empty.
+PositionBreakdown &nextEntry(QVector<PositionBreakdown> &list)
+{
+    if (list.isEmpty() || !list.last().theName.isEmpty())
+        list.append(PositionBreakdown{});
+    return list.last();
+}
+
+void applyField(MovieData &m, const xmlNode *e)
+{
+    const QString name = utf8(e->name);
+    const QString text = textOf(e);
+    auto is = [&name](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (name == QLatin1String(n))
+                return true;
+        return false;
+    };
+    if (is({"title"}))
+        m.theTitle = text;
+    else if (is({"yearreleased"}))
+        m.theYearReleased = text;
+    else if (is({"genre", "genres"}))
+        m.theGenre = text;
+    else if (is({"presentation", "presentations"}))
+        m.thePresentation = text;
+    else if (is({"studio", "studios"}))
+        m.theStudio = text;
+    else if (is({"format", "formats"}))
+        m.theFormat = text;
+    else if (is({"runningtime"}))
+        m.theRunningTime = text;
+    else if (is({"plot"}))
+        m.thePlot = text;
+    else if (is({"rating"}))
+        m.theRating = text;
+    else if (is({"language", "languages"}))
+        m.theLanguage = text;
+    else if (is({"color"}))
+        m.InColor = CSearch::TextToBoolean(text);
+    else if (is({"subtitles", "subtitle"}))
+        m.SubTitles = CSearch::TextToBoolean(text);
+    else if (is({"closecaptioning"}))
+        m.CloseCaptioning = CSearch::TextToBoolean(text);
+    else if (is({"sides", "side"}))
+        m.theSides = text;
+    else if (is({"layers", "layer"}))
+        m.theLayers = text;
+    else if (is({"sounds", "sound", "soundcert"}))
+        m.theSounds = text;
+    else if (is({"actor", "actors"})) {
+        PositionBreakdown &p = nextEntry(m.theActors);
+        p.theName = text;
+        QString character;
+        if (firstAttribute(e, &character))
+            p.thePosition = character;
+    } else {
+        PositionBreakdown &p = nextEntry(m.thePeople);
+        p.theName = text;
+        QString position;
+        if (!firstAttribute(e, &position))
+            position = name;
+        p.thePosition = position.replace(QLatin1Char('_'), QLatin1Char(' '));
+    }
+}
+
+QString columnText(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+// Yes/no columns hold -1/0 (any non-zero is yes); a Null is no.
+bool columnBoolean(const QVariant &v, const char *column, QString *error)
+{
+    if (v.isNull())
+        return false;
+    bool ok = false;
+    const double number = v.toString().trimmed().toDouble(&ok);
+    if (ok)
+        return number != 0;
+    const QString t = v.toString().trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (error->isEmpty())
+        *error = QStringLiteral("The value \"%1\" of column %2 is not a yes/no value.").arg(t, QLatin1String(column));
+    return false;
+}
+
+} // namespace
+
+CSearch::CSearch() : m_http(std::make_unique<LookupHttp>())
+{
+    try {
+        const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+        m_ReferenceConnectString = folder + QStringLiteral("/lvndb.mdb");
+    } catch (const std::exception &e) {
+        m_ReferenceConnectString.clear();
+        RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+    }
+}
+
+CSearch::~CSearch() = default;
+
+const QVector<MovieData> &CSearch::FoundMovies()
+{
+    return mdlSearch().FoundMovies;
+}
+
+qint32 CSearch::SelectedMovie()
+{
+    return mdlSearch().SelectedMovie;
+}
+
+void CSearch::RecordLog(const QString &theProcedure, const QString &theText, qint32 Flags)
+{
+    ::RecordLog(kClass, theProcedure, theText, Flags, false, false);
+}
+
+bool CSearch::TextToBoolean(const QString &text)
+{
+    return text != QLatin1String("0") && !text.contains(QLatin1Char('f'), Qt::CaseInsensitive);
+}
+
+bool CSearch::SendData(const MovieData &theData)
+{
+    if (theData.theTitle.isEmpty() || theData.theActors.isEmpty() || theData.thePeople.isEmpty())
+        return false;
+    try {
+        QByteArray body;
+        auto segment = [&body](const QByteArray &key, const QString &value) {
+            body += key;
+            body += '=';
+            body += LookupHttp::encodeFormValue(value);
+            body += '&';
+        };
+        auto boolean = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+        segment("title", theData.theTitle);
+        // The service takes a missing year under its own key.
+        if (theData.theYearReleased.isEmpty())
+            segment("year", QStringLiteral("0"));
+        else
+            segment("yearreleased", theData.theYearReleased);
+        segment("genre", theData.theGenre);
+        segment("presentation", theData.thePresentation);
+        segment("studio", theData.theStudio);
+        segment("format", theData.theFormat);
+        segment("runningtime", theData.theRunningTime.isEmpty() ? QStringLiteral("0") : theData.theRunningTime);
+        segment("plot", theData.thePlot);
+        segment("rating", theData.theRating);
+        segment("language", theData.theLanguage);
+        segment("color", boolean(theData.InColor));
+        segment("side", theData.theSides);
+        segment("layer", theData.theLayers);
+        segment("soundCert", theData.theSounds);
+        segment("closecaptioning", boolean(theData.CloseCaptioning));
+        segment("subtitles", boolean(theData.SubTitles));
+        // At most 31 entries of each list; a list whose first name is empty sends nothing.
+        auto people = [&segment](const QVector<PositionBreakdown> &list, const QByteArray &nameKey,
+                                 const QByteArray &positionKey) {
+            if (list.first().theName.isEmpty())
+                return;
+            for (qsizetype k = 0; k < list.size() && k <= 30; ++k) {
+                const QByteArray index = QByteArray::number(k);
+                segment(nameKey + index, list.at(k).theName);
+                segment(positionKey + index, list.at(k).thePosition);
+            }
+        };
+        people(theData.theActors, "actor", "character");
+        people(theData.thePeople, "people", "position");
+
+        return m_http->post(QStringLiteral("/prog/add.phtml"), body).ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+MovieData CSearch::RetrieveData(const QString &theTitle, const QString &theUPC)
+{
+    if (theTitle.isEmpty() && theUPC.isEmpty())
+        return MovieData::blank();
+    LookupScope scope;
+    if (scope.nested())
+        return MovieData::blank();
+    SearchState &s = mdlSearch();
+    try {
+        s.SelectedMovie = -1;
+        s.FoundMovies = {MovieData::blank()};
+
+        QByteArray body;
+        if (!theTitle.isEmpty())
+            body += "title=" + LookupHttp::encodeFormValue(theTitle);
+        if (!theUPC.isEmpty())
+            body += (body.isEmpty() ? "upc=" : "&upc=") + LookupHttp::encodeFormValue(theUPC);
+
+        LookupHttp::Reply reply = m_http->post(QStringLiteral("/prog/retrieve.phtml"), body);
+        if (reply.outcome == LookupHttp::Outcome::NoService || reply.outcome == LookupHttp::Outcome::BadAddress) {
+            RecordLog(QStringLiteral("RetrieveData"), reply.error, 2);
+            platform::MessageBox::show(reply.error + QStringLiteral("\r\nSet the address of the movie data service "
+                                                                    "as \"LookupServer\" in the settings file."),
+                                       QStringLiteral("Vondrel - Online Lookup"), platform::MsgIcon::Exclamation);
+            s.FoundMovies.clear();
+            return MovieData::blank();
+        }
+        if (reply.outcome != LookupHttp::Outcome::Answered) {
+            s.FoundMovies.clear();
+            return MovieData::blank();
+        }
+        return readAnswer(reply.body);
+    } catch (const std::exception &) {
+        s.FoundMovies.clear();
+        return MovieData::blank();
+    }
+}
+
+MovieData CSearch::readAnswer(const QByteArray &answerBytes)
+{
+    SearchState &s = mdlSearch();
+    QByteArray answer = answerBytes;
+    if (answer.contains("<b>Warning</b>")) {
+        RecordLog(QStringLiteral("Retrieve Data"),
+                  QStringLiteral("\r\n") + QString::fromUtf8(answer) + QStringLiteral("\r\n"), 1);
+        answer = kNoTitles;
+        s.SelectedMovie = -1;
+    }
+    if (answer == kNoTitles) {
+        platform::MessageBox::show(QStringLiteral("I'm sorry... But I currently don't have that movie listed.\r\n"
+                                                  "You can enter less information, and I might have a match "
+                                                  "(could be misspelled)"),
+                                   QStringLiteral("Movie Not listed"), platform::MsgIcon::Information);
+        s.FoundMovies.clear();
+        return MovieData::blank();
+    }
+
+    QString why;
+    xmlDocPtr doc = platform::readXmlMemory(answer, &why);
+    if (doc) {
+        QVector<xmlNode *> hits;
+        collectHits(xmlDocGetRootElement(doc), hits);
+        for (xmlNode *hit : hits) {
+            // Text beside the fields (indentation, say) is not a field: a hit needs elements.
+            if (!hasElementChildren(hit)) {
+                RecordLog(QStringLiteral("RetrieveData"), QStringLiteral("MalformedXML"), 2);
+                continue;
+            }
+            // A hit without a title yet shares its record with the hit that follows.
+            if (s.FoundMovies.isEmpty() || !s.FoundMovies.last().theTitle.isEmpty())
+                s.FoundMovies.append(MovieData::blank());
+            MovieData &current = s.FoundMovies.last();
+            for (const xmlNode *c = hit->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE)
+                    applyField(current, c);
+        }
+        xmlFreeDoc(doc);
+    }
+    // Every list entry stands for one record with a title; a last record that never got
+    // one is no movie.
+    if (!s.FoundMovies.isEmpty() && s.FoundMovies.last().theTitle.isEmpty())
+        s.FoundMovies.removeLast();
+    return offerChoiceAndBuildResult();
+}
+
+MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
+{
+    if (theTitle.isEmpty() && theUPC.isEmpty()) {
+        platform::MessageBox::show(QStringLiteral("I'm sorry... but you must at least enter a title (recommended) or a UPC"),
+                                   QStringLiteral("Vondrel - Missing Info"), platform::MsgIcon::Information);
+        return MovieData::blank();
+    }
+    const QString &file = m_ReferenceConnectString;
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        platform::MessageBox::show(QStringLiteral("You need to download the local copy!"),
+                                   QStringLiteral("Vondrel - Download"), platform::MsgIcon::Information);
+        return MovieData::blank();
+    }
+    LookupScope scope;
+    if (scope.nested())
+        return MovieData::blank();
+
+    SearchState &s = mdlSearch();
+    QString error;
+    try {
+        s.SelectedMovie = -1;
+        s.FoundMovies.clear();
+        EventPump pump;
+        {
+            DbConnection conn(m_ReferenceConnectString, DbOpenMode::ReadOnly, kClass);
+            if (!conn.isOpen())
+                error = conn.errorText();
+
+            QString where;
+            QVariantList binds;
+            if (!theTitle.isEmpty()) {
+                where = QStringLiteral("Title LIKE ?");
+                binds << theTitle;
+            }
+            if (!theUPC.isEmpty()) {
+                where += where.isEmpty() ? QStringLiteral("UPC = ?") : QStringLiteral(" AND UPC = ?");
+                binds << theUPC;
+            }
+            auto run = [&](QSqlQuery &q, const QString &sql) {
+                if (!error.isEmpty())
+                    return false;
+                q.setForwardOnly(true);
+                bool ok = q.prepare(sql);
+                for (const QVariant &b : std::as_const(binds))
+                    q.addBindValue(b);
+                ok = ok && q.exec();
+                if (!ok)
+                    error = q.lastError().text();
+                return ok;
+            };
+
+            QSqlQuery movies(conn.db());
+            QHash<qlonglong, QVector<int>> byId;  // the records of a movie ID
+            if (run(movies, QStringLiteral("SELECT ID, Title, YearReleased, Genre, Presentation, Studio, Format, "
+                                           "RunningTime, Plot, Rating, Language, InColor, CloseCaptioning, SubTitles, "
+                                           "Sides, Layers, Sounds, UPC FROM MovieList WHERE ") +
+                                where)) {
+                while (movies.next()) {
+                    pump();
+                    MovieData m = MovieData::blank();
+                    m.theTitle = columnText(movies.value(1));
+                    m.theYearReleased = columnText(movies.value(2));
+                    m.theGenre = columnText(movies.value(3));
+                    m.thePresentation = columnText(movies.value(4));
+                    m.theStudio = columnText(movies.value(5));
+                    m.theFormat = columnText(movies.value(6));
+                    m.theRunningTime = columnText(movies.value(7));
+                    m.thePlot = columnText(movies.value(8));
+                    m.theRating = columnText(movies.value(9));
+                    m.theLanguage = columnText(movies.value(10));
+                    m.InColor = columnBoolean(movies.value(11), "InColor", &error);
+                    m.CloseCaptioning = columnBoolean(movies.value(12), "CloseCaptioning", &error);
+                    m.SubTitles = columnBoolean(movies.value(13), "SubTitles", &error);
+                    m.theSides = columnText(movies.value(14));
+                    m.theLayers = columnText(movies.value(15));
+                    m.theSounds = columnText(movies.value(16));
+                    m.theUPC = columnText(movies.value(17));
+                    if (!movies.value(0).isNull())
+                        byId[movies.value(0).toLongLong()].append(static_cast<int>(s.FoundMovies.size()));
+                    s.FoundMovies.append(std::move(m));
+                }
+                if (error.isEmpty() && movies.lastError().isValid())
+                    error = movies.lastError().text();
+            }
+            movies = QSqlQuery();
+
+            // Cast and crew of all found movies in one read each, in the database's order.
+            auto readPeople = [&](const QString &sql, QVector<PositionBreakdown> MovieData::*list) {
+                if (s.FoundMovies.isEmpty())
+                    return;
+                QSqlQuery q(conn.db());
+                if (!run(q, sql))
+                    return;
+                QVector<int> filled(s.FoundMovies.size(), 0);
+                while (q.next()) {
+                    pump();
+                    const auto it = byId.constFind(q.value(0).toLongLong());
+                    if (q.value(0).isNull() || it == byId.constEnd())
+                        continue;
+                    const PositionBreakdown p{columnText(q.value(1)), columnText(q.value(2))};
+                    // The first row fills the record's empty entry, later rows are appended.
+                    for (int record : *it) {
+                        QVector<PositionBreakdown> &entries = s.FoundMovies[record].*list;
+                        if (filled[record]++ == 0)
+                            entries.first() = p;
+                        else
+                            entries.append(p);
+                    }
+                }
+                if (error.isEmpty() && q.lastError().isValid())
+                    error = q.lastError().text();
+            };
+            readPeople(QStringLiteral("SELECT ID, ActorName, CharacterName FROM ActorList "
+                                      "WHERE ID IN (SELECT ID FROM MovieList WHERE ") + where + QLatin1Char(')'),
+                       &MovieData::theActors);
+            readPeople(QStringLiteral("SELECT ID, Name, Position FROM PeopleList "
+                                      "WHERE ID IN (SELECT ID FROM MovieList WHERE ") + where + QLatin1Char(')'),
+                       &MovieData::thePeople);
+        }
+        if (!error.isEmpty()) {
+            RecordLog(QStringLiteral("SearchLocal"), error, 1);
+            s.FoundMovies.clear();
+            return MovieData::blank();
+        }
+        return offerChoiceAndBuildResult();
+    } catch (const std::exception &e) {
+        RecordLog(QStringLiteral("SearchLocal"), QString::fromLocal8Bit(e.what()), 1);
+        s.FoundMovies.clear();
+        return MovieData::blank();
+    }
+}

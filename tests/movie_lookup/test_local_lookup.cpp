@@ -1,0 +1,191 @@
+// The lookup in the local reference database "lvndb.mdb".
+#include "tests/movie_lookup/LookupFixture.h"
+
+#include "bench/ReferenceGenerator.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace vntest;
+
+namespace {
+
+class LocalLookupTest : public LookupTest {
+protected:
+    // Imports entry `row` of the choice window and remembers what it offered.
+    void importRow(int row)
+    {
+        onChoice([this, row](frmSelectMovie &w) {
+            offered.clear();
+            for (int i = 0; i < w.lstMovies->count(); ++i)
+                offered << w.lstMovies->item(i)->text();
+            found = CSearch::FoundMovies();
+            w.lstMovies->setCurrentRow(row);
+            w.cmdImport->click();
+        });
+    }
+
+    QStringList offered;
+    QVector<MovieData> found;
+};
+
+MovieData movie(const QString &title, const QString &upc, const QStringList &cast)
+{
+    MovieData m = fullRecord();
+    m.theTitle = title;
+    m.theUPC = upc;
+    m.theActors.clear();
+    for (const QString &a : cast)
+        m.theActors.append({a, QStringLiteral("as ") + a});
+    m.thePeople = {{QStringLiteral("Crew of ") + title, QStringLiteral("Director")}};
+    return m;
+}
+
+void add(QSqlDatabase &db, qint64 id, const MovieData &m)
+{
+    QString error;
+    ASSERT_TRUE(AddReferenceMovie(db, id, m, &error)) << error.toStdString();
+}
+
+} // namespace
+
+TEST_F(LocalLookupTest, MissingTextsAndAMissingDatabaseAreSaidInThatOrder)
+{
+    struct Case {
+        QString title, upc;
+        bool database;
+        QString messageTitle, messageText;
+    };
+    const QString missing = QStringLiteral("I'm sorry... but you must at least enter a title (recommended) or a UPC");
+    const QString download = QStringLiteral("You need to download the local copy!");
+    const Case cases[] = {
+        {QString(), QString(), false, QStringLiteral("Vondrel - Missing Info"), missing},
+        {QString(), QString(), true, QStringLiteral("Vondrel - Missing Info"), missing},
+        {QStringLiteral("Alien"), QString(), false, QStringLiteral("Vondrel - Download"), download},
+        {QString(), QStringLiteral("123"), false, QStringLiteral("Vondrel - Download"), download},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path(QStringLiteral("lvndb.mdb")));
+        if (c.database)
+            makeReferenceDb(3);
+        answers->clear();
+        EXPECT_EQ(CSearch().SearchLocal(c.title, c.upc), MovieData::blank());
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].title, c.messageTitle);
+        EXPECT_EQ(answers->asked()[0].text, c.messageText);
+        EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Information);
+    }
+    EXPECT_EQ(choiceWindowsShown, 0);
+}
+
+TEST_F(LocalLookupTest, AnApostropheTitleFindsItsMovie)
+{
+    makeReferenceDb(20, [](QSqlDatabase &db) {
+        add(db, 1001, movie(QStringLiteral("Schindler's List"), QStringLiteral("111"), {QStringLiteral("Liam Neeson")}));
+        add(db, 1002, movie(QStringLiteral("Schindlers List"), QStringLiteral("112"), {QStringLiteral("Someone")}));
+    });
+    importRow(0);
+    const MovieData result = CSearch().SearchLocal(QStringLiteral("schindler's list"));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Schindler's List")});
+    MovieData expected = movie(QStringLiteral("Schindler's List"), QStringLiteral("111"), {QStringLiteral("Liam Neeson")});
+    EXPECT_EQ(result, expected);
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(LocalLookupTest, TitleAndUpcMustBelongToOneMovie)
+{
+    makeReferenceDb(20);
+    const QString title = CSearch().SearchLocal(QString(), ReferenceUpc(3)).theTitle;  // cancelled: nothing
+    EXPECT_TRUE(title.isEmpty());
+    importRow(0);
+    const MovieData third = CSearch().SearchLocal(QString(), ReferenceUpc(3));
+    ASSERT_FALSE(third.theTitle.isEmpty());
+    EXPECT_EQ(CSearch().SearchLocal(third.theTitle, ReferenceUpc(3)), third);
+
+    const int windows = choiceWindowsShown;
+    EXPECT_EQ(CSearch().SearchLocal(third.theTitle, ReferenceUpc(4)), MovieData::blank());
+    EXPECT_EQ(CSearch().SearchLocal(QStringLiteral("No Such Movie"), QString()), MovieData::blank());
+    EXPECT_EQ(choiceWindowsShown, windows);
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(LocalLookupTest, TwoMatchesCarryTheirOwnCastAndCrew)
+{
+    const MovieData one = movie(QStringLiteral("Twin Peaks"), QStringLiteral("201"),
+                                {QStringLiteral("Kyle"), QStringLiteral("Sheryl"), QStringLiteral("Lara")});
+    const MovieData two = movie(QStringLiteral("Twin Peaks"), QStringLiteral("202"),
+                                {QStringLiteral("Ray"), QStringLiteral("Joan"), QStringLiteral("Piper")});
+    MovieData bare = movie(QStringLiteral("Twin Peaks: Bare"), QStringLiteral("203"), {});
+    bare.thePeople.clear();
+    makeReferenceDb(20, [&](QSqlDatabase &db) {
+        add(db, 2002, two);
+        add(db, 2001, one);
+        add(db, 2003, bare);
+    });
+    importRow(1);
+    const MovieData result = CSearch().SearchLocal(QStringLiteral("Twin Peaks"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Twin Peaks"), QStringLiteral("Twin Peaks")}));
+    ASSERT_EQ(found.size(), 2);
+    // Rows in the database's order; each record with its own people.
+    EXPECT_EQ(found.value(0).theActors, one.theActors);
+    EXPECT_EQ(found.value(1).theActors, two.theActors);
+    EXPECT_EQ(found.value(1).thePeople, two.thePeople);
+    EXPECT_EQ(result, two);
+
+    // A pattern of the user's own; a movie without cast or crew keeps one empty entry each.
+    importRow(2);
+    const MovieData last = CSearch().SearchLocal(QStringLiteral("Twin%"));
+    EXPECT_EQ(offered.size(), 3);
+    EXPECT_EQ(last.theTitle, bare.theTitle);
+    EXPECT_EQ(last.theActors, QVector<PositionBreakdown>{PositionBreakdown{}});
+    EXPECT_EQ(last.thePeople, QVector<PositionBreakdown>{PositionBreakdown{}});
+}
+
+TEST_F(LocalLookupTest, NullColumnsReadAsEmptyOrNo)
+{
+    makeReferenceDb(5, [](QSqlDatabase &db) {
+        add(db, 3001, movie(QStringLiteral("Nulls"), QStringLiteral("301"), {QStringLiteral("Ann")}));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE MovieList SET Genre = NULL, Plot = NULL, YearReleased = NULL, "
+                                          "InColor = NULL, SubTitles = NULL, UPC = NULL WHERE ID = 3001")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE ActorList SET CharacterName = NULL WHERE ID = 3001")));
+    });
+    importRow(0);
+    const MovieData m = CSearch().SearchLocal(QStringLiteral("Nulls"));
+    EXPECT_EQ(m.theTitle, QStringLiteral("Nulls"));
+    EXPECT_TRUE(m.theGenre.isEmpty());
+    EXPECT_TRUE(m.thePlot.isEmpty());
+    EXPECT_TRUE(m.theYearReleased.isEmpty());
+    EXPECT_TRUE(m.theUPC.isEmpty());
+    EXPECT_FALSE(m.InColor);
+    EXPECT_FALSE(m.SubTitles);
+    EXPECT_EQ(m.theActors, (QVector<PositionBreakdown>{{QStringLiteral("Ann"), QString()}}));
+    EXPECT_FALSE(logText().contains(QStringLiteral("ERROR")));
+}
+
+TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedAndGivesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"not sqlite", [this] { writeFile(QStringLiteral("lvndb.mdb"), "Standard Jet DB\0\0\0 not this one"); }},
+        {"other tables", [this] {
+             makeReferenceDb(2, [](QSqlDatabase &db) { QSqlQuery(db).exec(QStringLiteral("DROP TABLE ActorList")); });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(QStringLiteral("lvndb.mdb")));
+        QFile::remove(path(QStringLiteral("Log.dat")));
+        c.make();
+        EXPECT_EQ(CSearch().SearchLocal(QStringLiteral("%")), MovieData::blank());
+        EXPECT_TRUE(logText().startsWith(QStringLiteral("20")));
+        EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CSearch::SearchLocal:"))) << logText().toStdString();
+        EXPECT_TRUE(answers->asked().empty());
+        EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
+    }
+    EXPECT_EQ(choiceWindowsShown, 0);
+}

@@ -1,0 +1,231 @@
+// The online lookup: its request, how answers are classified, and how hits become records.
+#include "tests/movie_lookup/LookupFixture.h"
+
+#include "movie_lookup/LookupHttp.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace vntest;
+
+namespace {
+
+class OnlineLookupTest : public LookupTest {};
+
+const char kNotListed[] = "I'm sorry... But I currently don't have that movie listed.\r\n"
+                          "You can enter less information, and I might have a match (could be misspelled)";
+
+QStringList listEntries(const frmSelectMovie &w)
+{
+    QStringList out;
+    for (int i = 0; i < w.lstMovies->count(); ++i)
+        out << w.lstMovies->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(OnlineLookupTest, TheRequestCarriesTheTitleTheUpcOrBoth)
+{
+    startServer();
+    struct Case {
+        QString title, upc, body;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Alien & Co"), QString(), QStringLiteral("title=Alien%20%26%20Co")},
+        {QString(), QStringLiteral("0123"), QStringLiteral("upc=0123")},
+        {QStringLiteral("Alien"), QStringLiteral("0123"), QStringLiteral("title=Alien&upc=0123")},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(CSearch().RetrieveData(c.title, c.upc).theTitle.isEmpty());
+    QStringList expected;
+    for (const Case &c : cases)
+        expected << c.body;
+    EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")), expected);
+
+    // Both empty: nothing is sent and nothing is shown; the result still has its entries.
+    const size_t asked = answers->asked().size();
+    EXPECT_EQ(CSearch().RetrieveData(QString(), QString()), MovieData::blank());
+    EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")).size(), 3);
+    EXPECT_EQ(answers->asked().size(), asked);
+}
+
+TEST_F(OnlineLookupTest, AnswersAreClassified)
+{
+    startServer(answerArgs());
+    writeFile(QStringLiteral("secret.txt"), "TOPSECRET");
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool notListedMessage;
+        const char *logged;        // a run-log line that must be written, or nullptr
+        QStringList offered;       // the choice window's entries; empty: no window
+    };
+    const QByteArray xxe = "<?xml version=\"1.0\"?>\n"
+                           "<!DOCTYPE movies [\n"
+                           "  <!ENTITY file SYSTEM \"file://" + path(QStringLiteral("secret.txt")).toUtf8() + "\">\n"
+                           "  <!ENTITY net SYSTEM \"" + server->address().toUtf8() + "/leak\">\n"
+                           "  <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+                           "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                           "]>\n"
+                           "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
+    const Case cases[] = {
+        {"warning", "<br />\n<b>Warning</b>:  mysql_connect() failed in <b>retrieve.phtml</b>", true,
+         "ERROR: CSearch::Retrieve Data: <br /> <b>Warning</b>:  mysql_connect() failed", {}},
+        {"nohit", "No Titles Found.", true, nullptr, {}},
+        {"nohitnewline", "No Titles Found.\n", false, nullptr, {}},
+        {"nohitcase", "no titles found.", false, nullptr, {}},
+        {"errorpage", "<html><head><title>500 Internal Server Error</title></head>"
+                      "<body><h1>Internal Server Error</h1></body></html>", false, nullptr, {}},
+        {"notxml", "Service temporarily unavailable <movie>", false, nullptr, {}},
+        {"nomovies", "<?xml version=\"1.0\"?><movies count=\"0\"/>", false, nullptr, {}},
+        {"xxe", xxe, false, nullptr, {QStringLiteral("Leak")}},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->clear();
+        QStringList offered;
+        MovieData seen;
+        onChoice([&](frmSelectMovie &w) {
+            offered = listEntries(w);
+            seen = CSearch::FoundMovies().value(0);
+            w.cmdCancel->click();
+        });
+        choiceWindowsShown = 0;
+        const QString logBefore = logText();
+        const MovieData result = CSearch().RetrieveData(QString::fromLatin1(c.name), QString());
+        EXPECT_EQ(result, MovieData::blank());
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(choiceWindowsShown, c.offered.isEmpty() ? 0 : 1);
+        if (c.notListedMessage) {
+            ASSERT_EQ(answers->asked().size(), 1u);
+            EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Movie Not listed"));
+            EXPECT_EQ(answers->asked()[0].text, QString::fromUtf8(kNotListed));
+            EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Information);
+        } else {
+            EXPECT_TRUE(answers->asked().empty());
+        }
+        const QString newLog = logText().mid(logBefore.size());
+        if (c.logged)
+            EXPECT_TRUE(newLog.contains(QString::fromUtf8(c.logged))) << newLog.toStdString();
+        else
+            EXPECT_TRUE(newLog.isEmpty()) << newLog.toStdString();
+        if (QByteArray(c.name) == "xxe") {
+            // Neither fetched nor expanded.
+            EXPECT_EQ(seen.theTitle, QStringLiteral("Leak"));
+            EXPECT_TRUE(seen.thePlot.isEmpty()) << seen.thePlot.size();
+            EXPECT_TRUE(received(QStringLiteral("/leak")).isEmpty());
+        }
+    }
+    EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")).size(), std::size(cases));
+}
+
+TEST_F(OnlineLookupTest, HitsMapToRecords)
+{
+    startServer(answerArgs());
+    writeAnswer(QStringLiteral("mapping"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<results>
+  <movie>
+    <title>Alpha</title>
+    <Title>Not A Title</Title>
+    <yearreleased>1999</yearreleased>
+    <genres>Drama</genres>
+    <Executive_Producer>Ed Exec</Executive_Producer>
+    <crew job="Second_Unit" other="x">Sue Second</crew>
+    <actor></actor>
+    <actor role="Hero">Hal Hero</actor>
+    <actor>No Role</actor>
+    <color>no</color>
+    <soundcert>DTS</soundcert>
+    <upc>999</upc>
+  </movie>
+  <movie><title>Beta</title><color>false</color><subtitle>yes</subtitle><closecaptioning></closecaptioning></movie>
+  <group><movie><title>Gamma <![CDATA[& Co]]></title><color>0</color><color>yes</color></movie></group>
+  <movie>
+  </movie>
+  <movie><genre>Horror</genre><actor>Early Actor</actor></movie>
+  <movie><title>Delta</title><title>Delta II</title></movie>
+</results>
+)");
+    QStringList offered;
+    QVector<MovieData> found;
+    onChoice([&](frmSelectMovie &w) {
+        offered = listEntries(w);
+        found = CSearch::FoundMovies();
+        w.lstMovies->setCurrentRow(3);
+        w.cmdImport->click();
+    });
+    const MovieData result = CSearch().RetrieveData(QStringLiteral("mapping"), QString());
+
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma & Co"),
+                                    QStringLiteral("Delta II")}));
+    ASSERT_EQ(found.size(), 4);
+    const MovieData &alpha = found[0];
+    EXPECT_EQ(alpha.theYearReleased, QStringLiteral("1999"));
+    EXPECT_EQ(alpha.theGenre, QStringLiteral("Drama"));
+    EXPECT_EQ(alpha.theSounds, QStringLiteral("DTS"));
+    EXPECT_TRUE(alpha.InColor);  // "no" holds no f
+    EXPECT_TRUE(alpha.theUPC.isEmpty());
+    EXPECT_EQ(alpha.thePeople, (QVector<PositionBreakdown>{{QStringLiteral("Not A Title"), QStringLiteral("Title")},
+                                                           {QStringLiteral("Ed Exec"), QStringLiteral("Executive Producer")},
+                                                           {QStringLiteral("Sue Second"), QStringLiteral("Second Unit")},
+                                                           {QStringLiteral("999"), QStringLiteral("upc")}}));
+    EXPECT_EQ(alpha.theActors, (QVector<PositionBreakdown>{{QStringLiteral("Hal Hero"), QStringLiteral("Hero")},
+                                                           {QStringLiteral("No Role"), QString()}}));
+    EXPECT_FALSE(found[1].InColor);
+    EXPECT_TRUE(found[1].SubTitles);
+    EXPECT_TRUE(found[1].CloseCaptioning);  // empty text
+    EXPECT_EQ(found[1].theActors, QVector<PositionBreakdown>{PositionBreakdown{}});
+    EXPECT_EQ(found[1].thePeople, QVector<PositionBreakdown>{PositionBreakdown{}});
+    EXPECT_TRUE(found[2].InColor);  // the last color counts
+    // A hit without a title shares its record with the next one.
+    EXPECT_EQ(found[3].theGenre, QStringLiteral("Horror"));
+    EXPECT_EQ(found[3].theActors.value(0).theName, QStringLiteral("Early Actor"));
+
+    EXPECT_EQ(result, found[3]);
+    EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
+    EXPECT_TRUE(logText().contains(QStringLiteral("WARNING: CSearch::RetrieveData:MalformedXML")))
+        << logText().toStdString();
+}
+
+TEST_F(OnlineLookupTest, NoServiceIsSaidClearly)
+{
+    for (const QString &address : {QString(), QStringLiteral("http://203.0.113.9:80")}) {
+        answers->clear();
+        setService(address);
+        EXPECT_EQ(CSearch().RetrieveData(QStringLiteral("Alien"), QString()), MovieData::blank());
+        ASSERT_EQ(answers->asked().size(), 1u) << address.toStdString();
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Online Lookup"));
+        EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("LookupServer")));
+    }
+    EXPECT_EQ(choiceWindowsShown, 0);
+    EXPECT_TRUE(logText().contains(QStringLiteral("WARNING: CSearch::RetrieveData:No movie data service is set")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("http://203.0.113.9:80\" is not used")));
+}
+
+TEST_F(OnlineLookupTest, AnUnreachableServiceGivesAnEmptyResultQuietly)
+{
+    startServer({QStringLiteral("--silent")});
+    LookupHttp::setTimeouts(2000, 400);
+    EXPECT_EQ(CSearch().RetrieveData(QStringLiteral("Alien"), QString()), MovieData::blank());
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_EQ(choiceWindowsShown, 0);
+}
+
+TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
+{
+    makeReferenceDb(30);
+    startServer({QStringLiteral("--refdb"), path(QStringLiteral("lvndb.mdb"))});
+    MovieData local;
+    onChoice([](frmSelectMovie &w) { w.cmdImport->click(); });
+    const MovieData online = CSearch().RetrieveData(QStringLiteral(" 17"), QString());
+    local = CSearch().SearchLocal(QStringLiteral("% 17"), QString());
+    ASSERT_FALSE(online.theTitle.isEmpty());
+    EXPECT_TRUE(online.theUPC.isEmpty());  // never taken from an answer
+    local.theUPC.clear();
+    // The service writes crew positions with "_" for blanks; the lookup gives them back.
+    EXPECT_EQ(online, local);
+}
