@@ -1,6 +1,6 @@
 // The library browser on a generated catalogue of 100,000 movies: the tree built and shown
 // (opening the window, and a rebuild of the open window), and one click on a movie to its
-// details shown in the pane. The peak memory of the process is reported as a counter.
+// details shown in the pane. The process's peak memory during each benchmark is a counter.
 //
 // The catalogue is made by vn_gencatalog, or taken from $VN_BENCH_CATALOGUE when that names
 // a folder holding a Vondrel.mdb; the runs use a copy of it. Settings go to a scratch folder.
@@ -24,7 +24,6 @@
 #include <QTreeView>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -37,39 +36,22 @@ QString home()
     return g_root->filePath(QStringLiteral("home"));
 }
 
-// The generated catalogue copied into the scratch application folder, once.
+// The generated catalogue in the scratch application folder and a main window over it.
 bool prepare(QString *error)
 {
-    static bool done = false;
-    if (done)
+    if (g_main)
         return true;
-    const QString folder = BenchCatalogue(g_root->path(), kMovies, error);
-    if (folder.isEmpty())
+    if (!CopyBenchCatalogue(g_root->path(), kMovies, home(), error))
         return false;
-    QDir().mkpath(home());
-    const QString target = home() + QStringLiteral("/Vondrel.mdb");
-    QFile::remove(target);
-    if (!QFile::copy(folder + QStringLiteral("/Vondrel.mdb"), target)) {
-        *error = QStringLiteral("copying the catalogue failed");
-        return false;
-    }
     G().AppFolder = home();
-    G().CatalogConnectString = target;
+    G().CatalogConnectString = home() + QStringLiteral("/Vondrel.mdb");
     G().PermissionLevel = kLevelAdmin;
     G().LoggedIn = true;
     g_main = new MDIMain;
     SetMainWindowProvider([]() -> MainWindowLink * { return g_main; });
     g_main->Form_Load();
     g_main->resize(1280, 900);
-    done = true;
     return true;
-}
-
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
 }
 
 // Everything the window asked for is laid out and painted.
@@ -80,59 +62,62 @@ void paint(frmViewListing *f)
     f->pane()->viewport()->repaint();
 }
 
-// Opening the browser: load, the tree from the catalogue, shown and painted.
-void BM_OpenBrowser(benchmark::State &state)
+// The browser open on the catalogue; nullptr (the benchmark skipped) when there is none.
+frmViewListing *openBrowser(benchmark::State &state)
 {
     QString error;
     if (!prepare(&error)) {
         state.SkipWithError(qPrintable(error));
-        return;
+        return nullptr;
     }
     frmViewListing *f = ViewListingForm();
+    ShowViewListing();
+    paint(f);
+    resetPeakMemory();
+    return f;
+}
+
+// Opening the browser: load, the tree from the catalogue, shown and painted.
+void BM_OpenBrowser(benchmark::State &state)
+{
+    frmViewListing *f = openBrowser(state);
+    if (!f)
+        return;
+    CloseChildForm(f);
     for (auto _ : state) {
         ShowViewListing();
         paint(f);
         state.PauseTiming();
+        state.counters["movies"] = f->model()->movieCount();
         if (f->model()->movieCount() != kMovies)
             state.SkipWithError("the tree does not hold every movie");
         CloseChildForm(f);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["movies"] = f->model()->movieCount();
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = peakMemoryMB();
 }
 
 // A rebuild of the open window (Reload, a new connection or new conditions).
 void BM_ReloadTree(benchmark::State &state)
 {
-    QString error;
-    if (!prepare(&error)) {
-        state.SkipWithError(qPrintable(error));
+    frmViewListing *f = openBrowser(state);
+    if (!f)
         return;
-    }
-    frmViewListing *f = ViewListingForm();
-    ShowViewListing();
-    paint(f);
     for (auto _ : state) {
         f->Reload();
         paint(f);
     }
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = peakMemoryMB();
 }
 
 // One click on a movie not clicked before: its cast, crew and column nodes, the report
 // document written and rendered through its style sheet, painted.
 void BM_ClickToDetails(benchmark::State &state)
 {
-    QString error;
-    if (!prepare(&error)) {
-        state.SkipWithError(qPrintable(error));
+    frmViewListing *f = openBrowser(state);
+    if (!f)
         return;
-    }
-    frmViewListing *f = ViewListingForm();
-    ShowViewListing();
-    paint(f);
     MovieTreeModel *model = f->model();
     qint32 id = 1;
     for (auto _ : state) {
@@ -150,7 +135,7 @@ void BM_ClickToDetails(benchmark::State &state)
             state.SkipWithError("the details pane shows no report");
         state.ResumeTiming();
     }
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = peakMemoryMB();
 }
 
 } // namespace
