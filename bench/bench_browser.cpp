@@ -5,6 +5,7 @@
 // The catalogue is made by vn_gencatalog, or taken from $VN_BENCH_CATALOGUE when that names
 // a folder holding a Vondrel.mdb; the runs use a copy of it. Settings go to a scratch folder.
 #include "bench/BenchSupport.h"
+#include "catalog/MovieList.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "library_browser/frmViewListing.h"
@@ -119,7 +120,7 @@ void BM_ClickToDetails(benchmark::State &state)
     if (!f)
         return;
     MovieTreeModel *model = f->model();
-    qint32 id = 1;
+    static qint32 id = 1;  // across repetitions: every click is on a movie not clicked before
     for (auto _ : state) {
         state.PauseTiming();
         // Movies spread over the catalogue, each clicked once.
@@ -140,9 +141,44 @@ void BM_ClickToDetails(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OpenBrowser)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReloadTree)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClickToDetails)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Where a rebuild's time goes: the catalogue's read alone, and the model built from it.
+void BM_ReadMovieList(benchmark::State &state)
+{
+    QString error;
+    if (!prepare(&error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    for (auto _ : state) {
+        const auto read = catalog::ReadMovieList(G().CatalogConnectString, QString());
+        if (!read.ok() || read.value.Movies.size() != kMovies)
+            state.SkipWithError("the list does not hold every movie");
+    }
+}
+
+void BM_BuildModel(benchmark::State &state)
+{
+    QString error;
+    if (!prepare(&error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    const auto read = catalog::ReadMovieList(G().CatalogConnectString, QString());
+    MovieTreeModel model;
+    for (auto _ : state) {
+        model.setList(read.value);
+        state.PauseTiming();
+        model.clear();
+        state.ResumeTiming();
+    }
+}
+
+// One iteration per repetition: the aggregates give the median of single runs.
+BENCHMARK(BM_OpenBrowser)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReloadTree)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadMovieList)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildModel)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClickToDetails)->Iterations(1)->Repetitions(41)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

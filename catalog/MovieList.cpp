@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <exception>
 
 namespace catalog {
@@ -62,7 +63,7 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
         Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(statement + QStringLiteral(" ORDER BY [Vondrel].Title")))
+    if (!q.prepare(statement))
         Fail(what, q.lastError());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
@@ -88,9 +89,39 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
     }
     if (q.lastError().isValid())
         Fail(what, q.lastError());
+    // Titles that compare equal keep the order the catalogue gave them.
+    std::stable_sort(out.Movies.begin(), out.Movies.end(), [](const MovieListEntry &a, const MovieListEntry &b) {
+        return CompareNoCase(a.Title, b.Title) < 0;
+    });
+}
+
+// Code point order of UTF-16 units: surrogates (beyond U+FFFF) after U+E000..U+FFFF.
+char16_t codePointRank(char16_t c)
+{
+    if (c >= 0xD800)
+        return c >= 0xE000 ? static_cast<char16_t>(c - 0x800) : static_cast<char16_t>(c + 0x2000);
+    return c;
 }
 
 } // namespace
+
+int CompareNoCase(const QString &a, const QString &b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x != y) {
+            if (x >= u'A' && x <= u'Z')
+                x += 32;
+            if (y >= u'A' && y <= u'Z')
+                y += 32;
+            if (x != y)
+                return codePointRank(x) < codePointRank(y) ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 QString DefaultMovieListStatement()
 {

@@ -31,13 +31,19 @@ struct MovieList {
     QVector<MovieListEntry> Movies;  // in title order
 };
 
+// The catalogue's order of titles (a column declared COLLATE NOCASE): ASCII letters without
+// regard to case, everything else by code point. Negative, 0 or positive like QString::compare.
+VN_CATALOG_EXPORT int CompareNoCase(const QString &a, const QString &b);
+
 // The statement that lists every movie (with its trailing blank).
 VN_CATALOG_EXPORT QString DefaultMovieListStatement();
 
 // Reads the list from the catalogue file, opened read-only. `statement` is one complete
 // SELECT without ORDER BY that returns the columns ID, Title, Format and Status (the empty
-// text: DefaultMovieListStatement()); `values` are bound to its placeholders, and
-// " ORDER BY [Vondrel].Title" is appended. Anything but a SELECT is refused.
+// text: DefaultMovieListStatement()); `values` are bound to its placeholders. The movies come
+// in title order, as ORDER BY [Vondrel].Title gives them (sorted here: a read in the table's
+// own order is several times faster than one through the title index). Anything but a
+// SELECT is refused.
 // `progress`, when set, is called every few hundred rows so that a window can let its events
 // run. After a failure the value holds what was read before it.
 VN_CATALOG_EXPORT Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statement,

@@ -50,21 +50,10 @@ qint32 secondsSinceMidnight(const QTime &time)
     return s;
 }
 
-// The catalogue's order of texts: ASCII letters without regard to case, the rest as they are.
-int compareNoCase(const QString &a, const QString &b)
+// "(" + the seconds since midnight + ")", the end of every node key.
+QString keySuffix(const QTime &time)
 {
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return QLatin1Char('(') + QString::number(secondsSinceMidnight(time)) + QLatin1Char(')');
 }
 
 // The crew positions that get a group, with the group's text and the key prefixes.
@@ -147,7 +136,7 @@ QString MovieTreeModel::MakeNodeKey(const QString &text, const QTime &time)
     key.remove(QLatin1Char(' '));
     key.remove(QLatin1Char(';'));
     key.remove(QLatin1Char('.'));
-    return key + QLatin1Char('(') + QString::number(secondsSinceMidnight(time)) + QLatin1Char(')');
+    return key + keySuffix(time);
 }
 
 QString MovieTreeModel::MakeNodeKey(const QString &text) const
@@ -214,6 +203,8 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
         return marker;
     };
 
+    // One reading of the clock for the load: the local time costs a look at the time zone.
+    const QTime now = m_clock();
     const qsizetype n = list.Movies.size();
     m_movies.reserve(static_cast<size_t>(n));  // no reallocation: roots point into the vector
     m_byKey.reserve(n + 3);
@@ -230,7 +221,7 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
         m.title = e.Title;
         m.marker = sharedMarker(catalog::StatusMarker(e.Status));
         m.bold = catalog::StatusShownBold(e.Status);
-        m.key = freeKey(MakeNodeKey(e.Title), collisions);
+        m.key = freeKey(MakeNodeKey(e.Title, now), collisions);
         root->movies.push_back(&m);
         m_byKey.insert(m.key, &m);
         // The first movie of an ID (a statement may list one twice).
@@ -447,7 +438,7 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
         }
     }
 
-    const QString seconds = QLatin1Char('(') + QString::number(secondsSinceMidnight(now)) + QLatin1Char(')');
+    const QString seconds = keySuffix(now);
     for (const auto &[name, value] : ColumnTexts(record))
         add(nullptr, Kind::Column, m->key + name + seconds, name + QStringLiteral(": ") + value);
 
@@ -464,8 +455,8 @@ QVector<CrewEntry> MovieTreeModel::CrewByName(const QVector<CrewEntry> &crew)
 {
     QVector<CrewEntry> out = crew;
     std::stable_sort(out.begin(), out.end(), [](const CrewEntry &a, const CrewEntry &b) {
-        const int byName = compareNoCase(a.Name, b.Name);
-        return byName != 0 ? byName < 0 : compareNoCase(a.Position, b.Position) < 0;
+        const int byName = catalog::CompareNoCase(a.Name, b.Name);
+        return byName != 0 ? byName < 0 : catalog::CompareNoCase(a.Position, b.Position) < 0;
     });
     return out;
 }

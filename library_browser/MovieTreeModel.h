@@ -42,8 +42,9 @@ public:
     static std::optional<qint32> IdFromTag(const QString &tag);
 
     // Replaces the whole tree: a root per group of formats in the order the sorted formats
-    // first call for it, then every movie under its root, in list order. Keys that are taken
-    // get the load's collision count appended until they are free.
+    // first call for it, then every movie under its root, in list order. The movies' keys
+    // are made with the time the load starts; keys that are taken get the load's collision
+    // count appended until they are free.
     void setList(const catalog::MovieList &list);
     void clear();
 

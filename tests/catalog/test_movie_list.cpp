@@ -47,16 +47,16 @@ TEST_F(MovieListTest, FormatsAsStoredInTheCataloguesOrderAndMoviesByTitle)
     EXPECT_EQ(nullTitle.ID, 4);
     EXPECT_EQ(nullTitle.Format, QStringLiteral("Laser"));
     EXPECT_EQ(nullTitle.Status, std::nullopt);
-    for (const MovieListEntry &e : read.value.Movies) {
-        if (e.ID == 2)
-            EXPECT_EQ(e.Status, MovieStatus::Desired);
-        if (e.ID == 5) {
-            EXPECT_EQ(e.Status, std::nullopt);  // not a number
-            EXPECT_EQ(e.Format, QString());
-        }
-        if (e.ID == 6)
-            EXPECT_EQ(e.Status, MovieStatus::Ordered);
-    }
+    const auto byId = [&](qint32 id) {
+        for (const MovieListEntry &e : read.value.Movies)
+            if (e.ID == id)
+                return e;
+        return MovieListEntry{};
+    };
+    EXPECT_EQ(byId(2).Status, MovieStatus::Desired);
+    EXPECT_EQ(byId(5).Status, std::nullopt);  // not a number
+    EXPECT_EQ(byId(5).Format, QString());
+    EXPECT_EQ(byId(6).Status, MovieStatus::Ordered);
 }
 
 TEST_F(MovieListTest, AStatementWithBoundValuesSelectsTheMoviesButEveryFormatStays)
