@@ -120,3 +120,18 @@ TEST_F(MovieListTest, ProgressIsReportedWhileRowsAreRead)
     EXPECT_GE(calls, 3);
     EXPECT_LE(calls, 10);
 }
+
+TEST_F(MovieListTest, TitlesComeInTheCataloguesOwnOrder)
+{
+    const QStringList stored = {"b",  "_x", "A",  "a",   "[1]", "Zulu", "zulu", "émile", "Émile", "Ärger",
+                                "ab", "AB", "a b", "😀 smile", "\xEF\xBF\xBD", "{", "~", "", "9", "Z"};
+    for (int i = 0; i < stored.size(); ++i)
+        movie(i + 1, stored.at(i), QStringLiteral("DVD"), 1);
+    const Outcome<MovieList> read = ReadMovieList(mdb(), QString());
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    // Equal titles keep the table's order, as the title index gives them.
+    EXPECT_EQ(titles(read.value), column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY Title, rowid")));
+    EXPECT_LT(CompareNoCase(QStringLiteral("_"), QStringLiteral("A")), 0);
+    EXPECT_EQ(CompareNoCase(QStringLiteral("abc"), QStringLiteral("ABC")), 0);
+    EXPECT_GT(CompareNoCase(QStringLiteral("é"), QStringLiteral("É")), 0);
+}
