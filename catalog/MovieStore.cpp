@@ -139,16 +139,6 @@ void run(QSqlQuery &q, const QVariantList &values, const QString &what)
         Fail(what, q.lastError());
 }
 
-// Runs a bound statement; returns how many rows it changed.
-int execCount(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        Fail(what, q.lastError());
-    run(q, values, what);
-    return q.numRowsAffected();
-}
-
 QString columnList(const QVector<ColumnDef> &columns)
 {
     QStringList names;
@@ -170,38 +160,20 @@ QString noMovie(qint32 id)
     return QStringLiteral("No movie has the ID %1.").arg(id);
 }
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromLocal8Bit(e.what());
-}
-
 // Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
 // failures become the error text.
 template <typename T, typename Work>
 Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
 {
-    Outcome<T> out;
-    try {
-        DbConnection c(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner));
-        if (!c.isOpen()) {
-            out.error = c.errorText();
-            return out;
-        }
-        if (write) {
-            Transaction t(c.db());
-            out.value = work(c.db());
-            t.commit();
-        } else {
-            out.value = work(c.db());
-        }
-    } catch (const SqlFailure &f) {
-        out = Outcome<T>{};
-        out.error = f.text();
-    } catch (const std::exception &e) {
-        out = Outcome<T>{};
-        out.error = errorText(e);
-    }
-    return out;
+    return OnCatalog<T>(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner),
+                        [&](QSqlDatabase &db) {
+                            if (!write)
+                                return work(db);
+                            Transaction t(db);
+                            T value = work(db);
+                            t.commit();
+                            return value;
+                        });
 }
 
 template <typename Work>
@@ -362,8 +334,8 @@ QString DeleteMovie(const QString &catalog, qint32 id)
                       QStringLiteral("INSERT INTO [%1] (%2) SELECT %2 FROM [%3] WHERE [%4] = ?")
                           .arg(QLatin1String(archiveTable), columns, QLatin1String(table), QLatin1String(key)),
                       {id}, what);
-            return execCount(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
-                             {id}, what);
+            return ExecBound(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
+                            {id}, what);
         };
         if (archive("DeletedMovies", "Vondrel", "ID") == 0)
             Fail(what, noMovie(id));
@@ -376,7 +348,7 @@ QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status)
 {
     return changeCatalog(catalog, "SetMovieStatus", [&](QSqlDatabase &db) {
         const QString what = QStringLiteral("setting the status");
-        if (execCount(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
+        if (ExecBound(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
                       what) == 0)
             Fail(what, noMovie(id));
     });

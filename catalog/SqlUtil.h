@@ -2,7 +2,9 @@
 // The one way the program runs SQL: statements that throw a failure, transactions, schema reads
 // and the rebuild of a table (SQLite can neither alter a column nor add a constraint in place).
 #include "catalog/Export.h"
+#include "catalog/Outcome.h"
 #include "catalog/Schema.h"
+#include "core/Database.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -10,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+#include <exception>
 
 namespace catalog {
 
@@ -28,7 +32,11 @@ VN_CATALOG_EXPORT bool IsTransient(const QSqlError &e);
 [[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QString &message, bool transient = false);
 
 VN_CATALOG_EXPORT void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
-VN_CATALOG_EXPORT void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());
+// Returns how many rows the statement changed.
+VN_CATALOG_EXPORT int ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());
+// INSERT INTO [table] ([c1], [c2] ...) VALUES (?, ? ...) with the values bound in order.
+VN_CATALOG_EXPORT void InsertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                                 const QVariantList &values, const QString &what = QString());
 // All rows of a query, read to the end so that no statement stays open.
 VN_CATALOG_EXPORT QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
                            const QString &what = QString());
@@ -82,5 +90,29 @@ struct RebuildSpec {
 // are, keys, unique constraints, foreign keys, indexes, triggers, views and the auto-number
 // sequence. The caller holds a transaction with foreign keys off.
 VN_CATALOG_EXPORT void RebuildTable(QSqlDatabase &db, const QString &table, const RebuildSpec &spec);
+
+// Opens the catalogue file and runs work(db) on that connection, which is closed afterwards.
+// Failing to open it, a failed statement or any other exception becomes the outcome's error,
+// with the value left as default. Work that changes several rows holds its own Transaction.
+template <typename T, typename Work>
+Outcome<T> OnCatalog(const QString &file, DbOpenMode mode, const QString &owner, Work &&work)
+{
+    Outcome<T> out;
+    try {
+        DbConnection c(file, mode, owner);
+        if (!c.isOpen()) {
+            out.error = c.errorText();
+            return out;
+        }
+        out.value = work(c.db());
+    } catch (const SqlFailure &f) {
+        out = Outcome<T>{};
+        out.error = f.text();
+    } catch (const std::exception &e) {
+        out = Outcome<T>{};
+        out.error = QString::fromLocal8Bit(e.what());
+    }
+    return out;
+}
 
 } // namespace catalog

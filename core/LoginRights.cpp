@@ -1,20 +1,23 @@
 #include "core/LoginRights.h"
 
-#include "core/Database.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "platform/MessageBox.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
 std::function<bool()> &loginWindow()
 {
     static std::function<bool()> f;
+    return f;
+}
+
+std::function<UsersState(QString *)> &usersReader()
+{
+    static std::function<UsersState(QString *)> f;
     return f;
 }
 
@@ -70,22 +73,15 @@ bool HasRight(qint32 level)
     return g.LoggedIn && g.PermissionLevel >= level;
 }
 
+void SetUsersReader(std::function<UsersState(QString *error)> reader)
+{
+    usersReader() = std::move(reader);
+}
+
 UsersState CheckUsersExist()
 {
-    UsersState state = UsersState::Error;
-    QString error;
-    {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly, QStringLiteral("UsersExist"));
-        if (!c.isOpen()) {
-            error = c.errorText();
-        } else {
-            QSqlQuery q(c.db());
-            if (q.exec(QStringLiteral("SELECT 1 FROM Security LIMIT 1")))
-                state = q.next() ? UsersState::Some : UsersState::None;
-            else
-                error = q.lastError().text();
-        }
-    }
+    QString error = QStringLiteral("No reader of the user table is installed.");
+    const UsersState state = usersReader() ? usersReader()(&error) : UsersState::Error;
     if (state == UsersState::Error)
         RecordLog(QString(), QStringLiteral("UsersExist"), error, 1);
     setLoginItemEnabled(state == UsersState::Some);

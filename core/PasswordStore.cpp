@@ -2,14 +2,9 @@
 
 #include "core/CCrypt.h"
 
-#include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <sodium.h>
 
-#include <cmath>
+#include <atomic>
 
 namespace {
 
@@ -19,21 +14,14 @@ bool sodiumReady()
     return ready;
 }
 
-// Half of a declared size, a half going to the even neighbour (128 -> 64, 127 -> 64).
-int halfSize(int n)
-{
-    return int(std::nearbyint(n / 2.0));
-}
-
-// "TEXT(50)" -> 50; 0 when the declared type names no size.
-int declaredSize(const QString &type)
-{
-    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-    const auto m = re.match(type);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
+std::atomic<bool> lowLimits{false};
 
 } // namespace
+
+void UseLowPasswordHashLimitsForTests(bool on)
+{
+    lowLimits = on;
+}
 
 QString HashPassword(const QString &plain)
 {
@@ -42,7 +30,8 @@ QString HashPassword(const QString &plain)
     QByteArray utf8 = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     const int rc = crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                                      crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+                                      lowLimits ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                      lowLimits ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
     sodium_memzero(utf8.data(), size_t(utf8.size()));
     return rc == 0 ? QString::fromLatin1(out) : QString();
 }
@@ -82,29 +71,4 @@ PasswordMatch CheckPassword(const QString &stored, const QString &plain)
     }
     const std::optional<QString> legacy = LegacyPasswordText(plain);
     return legacy && *legacy == stored ? PasswordMatch::MatchOldForm : PasswordMatch::NoMatch;
-}
-
-bool ReadSecurityLimits(QSqlDatabase &db, SecurityLimits &limits, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(Security)"))) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    bool any = false;
-    while (q.next()) {
-        any = true;
-        const QString name = q.value(1).toString();
-        const int size = declaredSize(q.value(2).toString());
-        if (size <= 0)
-            continue;
-        if (name.compare(QLatin1String("LoginID"), Qt::CaseInsensitive) == 0)
-            limits.loginId = size;
-        else if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
-            limits.password = halfSize(size);
-    }
-    if (!any && error)
-        *error = QStringLiteral("The table Security does not exist.");
-    return any;
 }

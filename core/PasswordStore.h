@@ -6,10 +6,13 @@
 #include <QString>
 #include <optional>
 
-class QSqlDatabase;
-
 // Argon2id hash string of the password (under 128 characters); empty when hashing failed.
 VN_CORE_EXPORT QString HashPassword(const QString &plain);
+
+// For tests only, never a setting: with true, hashes made from now on use libsodium's lowest
+// limits (fast and weak); with false the interactive limits again. Checking a hash always
+// uses the limits written in it.
+VN_CORE_EXPORT void UseLowPasswordHashLimitsForTests(bool on);
 
 // True for a hash string; anything else is a stored text of the old form.
 VN_CORE_EXPORT bool IsPasswordHash(const QString &stored);
@@ -26,12 +29,3 @@ enum class PasswordMatch {
 
 // Compares a typed password with a stored value; a NULL (null text) never matches.
 VN_CORE_EXPORT PasswordMatch CheckPassword(const QString &stored, const QString &plain);
-
-// Input limits for the login ID and password boxes from the declared sizes of
-// Security.LoginID (50) and Security.Password (half of 128). False when the table
-// cannot be read; the limits then keep these values.
-struct SecurityLimits {
-    int loginId = 50;
-    int password = 64;
-};
-VN_CORE_EXPORT bool ReadSecurityLimits(QSqlDatabase &db, SecurityLimits &limits, QString *error = nullptr);

@@ -17,6 +17,7 @@
 #include "main_window/MainWindowAccess.h"
 #include "main_window/SideBar.h"
 #include "platform/Folders.h"
+#include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -212,11 +212,9 @@ void MDIMain::doLoginLogout()
 
 void MDIMain::doOpenOtherDB()
 {
-    const QString file = chooseOtherDatabase
-                             ? chooseOtherDatabase()
-                             : QFileDialog::getOpenFileName(this, QStringLiteral("Select datafile to open..."),
-                                                            platform::appFolder() + QLatin1Char('/'),
-                                                            QStringLiteral("Datafiles (*.mdb)"));
+    const QString file = platform::FileChooser::openFile(this, QStringLiteral("Select datafile to open..."),
+                                                         platform::appFolder() + QLatin1Char('/'),
+                                                         QStringLiteral("Datafiles (*.mdb)"));
     if (file.isEmpty())
         return;
     const QString connect = file;

@@ -1,12 +1,13 @@
+#include "catalog/MovieStore.h"
 #include "main_window/MDIMain.h"
 
 #include "main_window/MDIMainDetail.h"
 #include "catalog_builder/CFormat.h"
-#include "catalog/Schema.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "widgets/WindowRoutines.h"
+#include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
 #include "platform/TerminationSignal.h"
 
@@ -19,8 +20,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <utility>
 
@@ -155,6 +154,7 @@ void MDIMain::closeEvent(QCloseEvent *e)
 bool MDIMain::shutDown(CloseMode mode)
 {
     m_inShutDown = true;
+    m_shutDownMode = mode;
     const auto done = qScopeGuard([this] { m_inShutDown = false; });
     GlobalState &g = G();
     const QString proc = QStringLiteral("MDIForm_QueryUnload");
@@ -205,27 +205,18 @@ bool MDIMain::copyChangedMovies()
     const GlobalState &g = G();
     if (!g.StartTime.isValid())
         return false;  // without a start time every row would count as changed
-    DbConnection c(g.CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("Shutdown"));
-    if (!c.isOpen()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), c.errorText(), 1);
-        return false;
-    }
-    // The copy's columns by name, as the schema defines them, in one list for both tables.
-    const TableDef *copy = CatalogTable(QStringLiteral("VondrelCopy"));
-    if (!copy || copy->Columns.isEmpty())
-        return false;
-    QStringList names;
-    for (const ColumnDef &col : copy->Columns)
-        names << QLatin1Char('[') + col.Name + QLatin1Char(']');
-    const QString columns = names.join(QStringLiteral(", "));
-    QSqlQuery q(c.db());
-    q.prepare(QStringLiteral("INSERT INTO VondrelCopy (%1) SELECT %1 FROM Vondrel WHERE Modified >= ?").arg(columns));
-    q.addBindValue(g.StartTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!q.exec()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), q.lastError().text(), 1);
+    const QString error = catalog::CopyChangedMovies(g.CatalogConnectString, g.StartTime);
+    if (!error.isEmpty()) {
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), error, 1);
         return false;
     }
     return true;
+}
+
+bool ProgramClosingUnasked()
+{
+    const MDIMain *m = MainForm();
+    return m && m->closingUnasked();
 }
 
 // --- signals ------------------------------------------------------------------------

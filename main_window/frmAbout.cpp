@@ -7,9 +7,11 @@
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/ModalDialog.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #ifndef VN_VERSION_MAJOR
 #define VN_VERSION_MAJOR 0
@@ -30,9 +33,12 @@ const QString frmAbout::kForumHost = QStringLiteral("forum.vondrel.example.org")
 
 namespace {
 
-// Design measures in twips.
+// Least sizes in twips: the window, the revision list and the picture's title band.
 constexpr int kInnerWidth = 5730;
 constexpr int kInnerHeight = 4455;
+constexpr int kListWidth = 5340;
+constexpr int kListHeight = 780;
+constexpr int kBandHeight = 1650;
 
 void setTextColor(QLabel *l, const QColor &c)
 {
@@ -49,28 +55,25 @@ frmAbout::frmAbout(QWidget *parent)
     setObjectName(QStringLiteral("frmAbout"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
-    setFixedSize(px(kInnerWidth), px(kInnerHeight));
     m_picture.load(platform::deliveredPath(QStringLiteral("about.png")));
 
     lblCredit = new QLabel(this);
     lblCredit->setObjectName(QStringLiteral("lblCredit"));
     lblCredit->setText(QStringLiteral("This product is built with the Qt toolkit (www.qt.io)."));
     lblCredit->setWordWrap(true);
-    lblCredit->setGeometry(px(75), px(1875), px(5565), px(540));
     setTextColor(lblCredit, Qt::white);
 
     lstRevisions = new QListWidget(this);
     lstRevisions->setObjectName(QStringLiteral("lstRevisions"));
-    lstRevisions->setGeometry(px(225), px(2400), px(5340), px(780));
+    lstRevisions->setAccessibleName(QStringLiteral("Revisions"));
+    lstRevisions->setMinimumSize(px(kListWidth), px(kListHeight));
 
     lblVersion = new QLabel(QStringLiteral("0.0.0"), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->move(px(150), px(3450));
     setTextColor(lblVersion, Qt::white);
 
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setGeometry(px(4500), px(3900), px(1215), px(540));
     cmdOk->setDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -88,6 +91,24 @@ frmAbout::frmAbout(QWidget *parent)
         l->installEventFilter(this);
     }
 
+    // The text starts below the picture's title band; the version stands bottom left, the
+    // links right-aligned beside OK, the site level with its top and the forum below.
+    auto *links = new QVBoxLayout;
+    links->addWidget(lblTHWWeb, 0, Qt::AlignRight);
+    links->addWidget(lblTHWForum, 0, Qt::AlignRight);
+    links->addStretch(1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(lblVersion, 0, Qt::AlignBottom);
+    bottom->addStretch(1);
+    bottom->addLayout(links);
+    bottom->addWidget(cmdOk, 0, Qt::AlignTop);
+    auto *outer = new QVBoxLayout(this);
+    outer->addSpacerItem(new QSpacerItem(0, px(kBandHeight), QSizePolicy::Minimum, QSizePolicy::Fixed));
+    outer->addWidget(lblCredit);
+    outer->addWidget(lstRevisions);
+    outer->addStretch(1);
+    outer->addLayout(bottom);
+
     Form_Load();
 }
 
@@ -100,21 +121,9 @@ QString frmAbout::versionText()
 
 void frmAbout::Form_Load()
 {
-    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
     setWindowTitle(FormCaption(1));
     cmdOk->setText(ButtonCaption(0));
     SetupForm(this);
-
-    // Links right-aligned 75 twips left of OK: the site level with its top, the forum below.
-    for (QLabel *l : {lblTHWWeb, lblTHWForum})
-        l->adjustSize();
-    const int right = cmdOk->x() - px(75);
-    lblTHWWeb->move(right - lblTHWWeb->width(), cmdOk->y());
-    lblTHWForum->move(right - lblTHWForum->width(), lblTHWWeb->geometry().bottom() + 1 + px(75));
-    // A larger user font must not push the forum link out of the window.
-    const int needed = lblTHWForum->geometry().bottom() + 1 + px(75);
-    if (needed > height())
-        setFixedSize(width(), needed);
 
     QStringList lines;
     if (platform::readLines(platform::deliveredPath(QStringLiteral("ChangeLog.txt")), lines)) {
@@ -124,9 +133,12 @@ void frmAbout::Form_Load()
                 lstRevisions->addItem(entry);
         }
     }
-
     lblVersion->setText(versionText());
-    lblVersion->adjustSize();
+
+    // The design's size at least; a larger user font makes the window larger.
+    layout()->activate();
+    setFixedSize(sizeHint().expandedTo(QSize(platform::twipsToPixels(kInnerWidth, this),
+                                             platform::twipsToPixels(kInnerHeight, this))));
 }
 
 void frmAbout::paintEvent(QPaintEvent *e)
@@ -163,5 +175,5 @@ void ShowAboutModal()
     frmAbout dlg(owner);
     if (QScreen *s = owner ? owner->screen() : QGuiApplication::primaryScreen())
         dlg.move(s->availableGeometry().center() - dlg.rect().center());
-    dlg.exec();
+    platform::ModalDialog::exec(dlg);
 }

@@ -16,15 +16,11 @@ public:
 
     void done(int r) override;
 
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
     void Form_Load();
     void cmdOK_Click();
     void cmdCancel_Click();
     void refuse(const QString &prompt);
-    void layoutControls();
 
     QLabel *lblUserName = nullptr;
     QLineEdit *txtUserName = nullptr;

@@ -1,6 +1,6 @@
 #include "main_window/frmOptions.h"
 
-#include "core/Database.h"
+#include "catalog/UserStore.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
@@ -24,8 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -326,20 +324,10 @@ void frmOptions::chkRequireLogin_Click(bool ticked)
     if (!ticked || m_inLoginRule || !m_mayChangeLogin)
         return;
     m_inLoginRule = true;
-    qint64 users = -1;
-    {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly, kForm);
-        if (!c.isOpen()) {
-            RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), c.errorText(), 1);
-        } else {
-            QSqlQuery q(c.db());
-            if (q.exec(QStringLiteral("SELECT COUNT(LoginID) FROM Security")) && q.next())
-                users = q.value(0).toLongLong();
-            else
-                RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), q.lastError().text(), 1);
-        }
-    }
-    if (users == 0) {
+    const catalog::Outcome<bool> users = catalog::AnyUser(G().CatalogConnectString);
+    if (!users.ok())
+        RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), users.error, 1);
+    if (users.ok() && !users.value) {
         const platform::MsgAnswer a = platform::MessageBox::show(
             QStringLiteral("No security users exist... Do you want to setup some now?\r\n\r\n"
                            "(You'll have to re-check this option after you add the users.)"),

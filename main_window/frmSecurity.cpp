@@ -1,7 +1,7 @@
 #include "main_window/frmSecurity.h"
 
+#include "catalog/UserStore.h"
 #include "widgets/AdvancedTextbox.h"
-#include "core/Database.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/PasswordStore.h"
@@ -15,15 +15,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -49,18 +51,6 @@ constexpr Level kLevels[] = {
     {"View/Add Movies", kLevelAddMovies},
     {"View/Add/Update Defaults", kLevelUpdateDefaults},
 };
-
-bool sameStored(const QVariant &row, const QString &entry)
-{
-    if (row.isNull() || entry.isNull())
-        return row.isNull() == entry.isNull();
-    return row.toString() == entry;
-}
-
-QVariant storedValue(const QString &password)
-{
-    return password.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(password);
-}
 
 // Login is required when the setting holds anything but 0 (a missing one is a first run).
 bool loginRequired()
@@ -116,6 +106,7 @@ frmSecurity::frmSecurity(QWidget *parent)
     lst = new QListWidget(fraSecurityList);
     lst->setObjectName(QStringLiteral("lst"));
     lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lst->setAccessibleName(QStringLiteral("Users"));
     cmdEdit = new QPushButton(fraSecurityList);
     cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
     cmdRemove = new QPushButton(fraSecurityList);
@@ -124,6 +115,40 @@ frmSecurity::frmSecurity(QWidget *parent)
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto *fields = new QGridLayout(fraSecurityList);
+    fields->addWidget(lblLogin, 0, 0);
+    fields->addWidget(txtLogin, 0, 1);
+    fields->addWidget(lblPassword, 1, 0);
+    fields->addWidget(txtPassword, 1, 1);
+    fields->addWidget(lblPermissions, 2, 0);
+    fields->addWidget(cboPermissions, 2, 1, Qt::AlignLeft);
+    fields->addWidget(cmdAddUser, 3, 1, Qt::AlignRight);
+    fields->addWidget(lst, 4, 0, 1, 2);
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addStretch(1);
+    listButtons->addWidget(cmdEdit);
+    listButtons->addWidget(cmdRemove);
+    fields->addLayout(listButtons, 5, 0, 1, 2);
+    fields->setRowStretch(4, 1);
+    fields->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(fraSecurityList, 1);
+    outer->addLayout(buttons);
+
+    setTabOrder(txtLogin, txtPassword);
+    setTabOrder(txtPassword, cboPermissions);
+    setTabOrder(cboPermissions, cmdAddUser);
+    setTabOrder(cmdAddUser, lst);
+    setTabOrder(lst, cmdEdit);
+    setTabOrder(cmdEdit, cmdRemove);
+    setTabOrder(cmdRemove, cmdSave);
+    setTabOrder(cmdSave, cmdCancel);
 
     resize(platform::twipsToPixels(kMinWidth, this), platform::twipsToPixels(kMinHeight, this));
 
@@ -156,51 +181,38 @@ void frmSecurity::Form_Load()
         cboPermissions->addItem(QString::fromLatin1(l.text));
     cboPermissions->setCurrentIndex(0);
     LoadCaptions();
-    // Measured in the user's font, which the captions step has just set.
-    m_permissionWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
-                        platform::twipsToPixels(250, this);
-    // Never narrower than the permission box with its label needs in the user's font
-    // (the frame of the child window adds about 150 twips).
-    const int labels = std::max({lblLogin->sizeHint().width(), lblPassword->sizeHint().width(),
-                                 lblPermissions->sizeHint().width()});
-    const double needed = platform::pixelsToTwips(labels + m_permissionWidth, this) + 75 + 225 + 300 + 75 + 150;
-    m_minWidthTwips = std::max<double>(kMinWidth, needed);
+    // Measured in the user's font, which the captions step has just set; never less than the
+    // style needs to show the longest level beside the arrow.
+    cboPermissions->setMinimumWidth(0);
+    cboPermissions->setMinimumWidth(
+        std::max(QFontMetrics(font()).horizontalAdvance(QStringLiteral("View/Add/Update Defaults")) +
+                     platform::twipsToPixels(250, this),
+                 cboPermissions->minimumSizeHint().width()));
+    // Edit and Remove share the larger one's size.
+    const QSize edit = cmdEdit->sizeHint().expandedTo(cmdEdit->minimumSize())
+                           .expandedTo(cmdRemove->sizeHint())
+                           .expandedTo(cmdRemove->minimumSize());
+    cmdEdit->setMinimumSize(edit);
+    cmdRemove->setMinimumSize(edit);
+    // Never narrower than the controls need in the user's font (the frame of the child
+    // window adds about 150 twips).
+    m_minWidthTwips = std::max<double>(kMinWidth, platform::pixelsToTwips(minimumSizeHint().width(), this) + 150);
     resize(size().expandedTo(QSize(platform::twipsToPixels(m_minWidthTwips, this), platform::twipsToPixels(kMinHeight, this))));
     txtLogin_Change();
     lst_Click();
     MarkFormLoaded(this, true);
-    layoutControls();
 }
 
 void frmSecurity::LoadUsers()
 {
-    DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly, kFormName);
-    if (!c.isOpen()) {
-        RecordLog(kFormName, QStringLiteral("Form_Load"), c.errorText(), 1);
+    const catalog::Outcome<catalog::UserList> read = catalog::ReadUsers(G().CatalogConnectString);
+    if (!read.ok()) {
+        RecordLog(kFormName, QStringLiteral("Form_Load"), read.error, 1);
         return;
     }
-    SecurityLimits limits;
-    QString error;
-    if (!ReadSecurityLimits(c.db(), limits, &error)) {
-        RecordLog(kFormName, QStringLiteral("Form_Load"), error, 1);
-        return;
-    }
-    txtLogin->setMaxLength(limits.loginId);
-    txtPassword->setMaxLength(limits.password);
-    QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("SELECT LoginID, Password, Permissions FROM Security ORDER BY rowid"))) {
-        RecordLog(kFormName, QStringLiteral("Form_Load"), q.lastError().text(), 1);
-        return;
-    }
-    while (q.next()) {
-        SecurityUser u;
-        u.LoginID = q.value(0).toString();
-        if (!q.value(1).isNull()) {
-            u.Password = q.value(1).toString();
-            if (u.Password.isNull())
-                u.Password = QStringLiteral("");
-        }
-        u.Permissions = q.value(2).toLongLong();
+    txtLogin->setMaxLength(read.value.limits.loginId);
+    txtPassword->setMaxLength(read.value.limits.password);
+    for (const SecurityUser &u : read.value.users) {
         lst->addItem(u.LoginID);
         Users.append(u);
     }
@@ -212,6 +224,8 @@ void frmSecurity::LoadCaptions()
     lblLogin->setText(FormCaption(108));
     lblPassword->setText(FormCaption(109));
     lblPermissions->setText(FormCaption(110));
+    // The password box types into an inner edit, which the label's buddy link does not reach.
+    txtPassword->txt()->setAccessibleName(QString(lblPassword->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
     cmdAddUser->setText(ButtonCaption(19));
     cmdEdit->setText(ButtonCaption(20));
     cmdRemove->setText(ButtonCaption(21));
@@ -319,94 +333,20 @@ void frmSecurity::cmdRemove_Click()
 
 void frmSecurity::cmdSave_Click()
 {
-    static const QString proc = QStringLiteral("cmdSave_Click");
-    DbConnection c(G().CatalogConnectString, DbOpenMode::ReadWrite, kFormName);
-    if (!c.isOpen()) {
-        RecordLog(kFormName, proc, c.errorText(), 1);
-        return;
-    }
-    QSqlDatabase &db = c.db();
     // One transaction: a failure or a refusal leaves the table as it was.
-    if (!db.transaction()) {
-        RecordLog(kFormName, proc, db.lastError().text(), 1);
+    const catalog::Outcome<catalog::UsersSaved> saved =
+        catalog::SaveUsers(G().CatalogConnectString, Users, loginRequired());
+    if (!saved.ok()) {
+        RecordLog(kFormName, QStringLiteral("cmdSave_Click"), saved.error, 1);
         return;
     }
-    auto fail = [&](const QSqlQuery &q) {
-        RecordLog(kFormName, proc, q.lastError().text(), 1);
-        db.rollback();
-    };
-
-    for (const SecurityUser &u : std::as_const(Users)) {
-        if (u.LoginID.isEmpty())
-            continue;
-        QSqlQuery q(db);
-        if (u.Deleted) {
-            q.prepare(QStringLiteral("DELETE FROM Security WHERE LoginID = ? COLLATE NOCASE"));
-            q.addBindValue(u.LoginID);
-            if (!q.exec())
-                return fail(q);
-            continue;
-        }
-        q.prepare(QStringLiteral(
-            "SELECT rowid, Password, Permissions FROM Security WHERE LoginID = ? COLLATE NOCASE ORDER BY rowid"));
-        q.addBindValue(u.LoginID);
-        if (!q.exec())
-            return fail(q);
-        QSqlQuery w(db);
-        if (!q.next()) {
-            w.prepare(QStringLiteral("INSERT INTO Security (LoginID, Password, Permissions) VALUES (?, ?, ?)"));
-            w.addBindValue(u.LoginID);
-            w.addBindValue(storedValue(u.Password));
-            w.addBindValue(u.Permissions);
-            if (!w.exec())
-                return fail(w);
-            continue;
-        }
-        const qint64 rowid = q.value(0).toLongLong();
-        const bool setPassword = !sameStored(q.value(1), u.Password);
-        const bool setPermissions = q.value(2).isNull() || q.value(2).toLongLong() != u.Permissions;
-        q.finish();
-        if (!setPassword && !setPermissions)
-            continue;
-        QStringList sets;
-        if (setPassword)
-            sets << QStringLiteral("Password = ?");
-        if (setPermissions)
-            sets << QStringLiteral("Permissions = ?");
-        w.prepare(QStringLiteral("UPDATE Security SET %1 WHERE rowid = ?").arg(sets.join(QStringLiteral(", "))));
-        if (setPassword)
-            w.addBindValue(storedValue(u.Password));
-        if (setPermissions)
-            w.addBindValue(u.Permissions);
-        w.addBindValue(rowid);
-        if (!w.exec())
-            return fail(w);
-    }
-
-    QSqlQuery count(db);
-    count.prepare(QStringLiteral(
-        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN Permissions BETWEEN ? AND ? THEN 1 ELSE 0 END), 0) FROM Security"));
-    count.addBindValue(qint64(kLevelSecurity));
-    count.addBindValue(qint64(kLevelAdmin));
-    if (!count.exec() || !count.next())
-        return fail(count);
-    const qint64 users = count.value(0).toLongLong();
-    const qint64 admins = count.value(1).toLongLong();
-    count.finish();
-    if (users > 0 && admins == 0 && loginRequired()) {
-        db.rollback();
+    if (!saved.value.saved) {
         platform::MessageBox::show(
             QStringLiteral("At least one user must keep the Admin level while a login is required. Nothing was saved."),
             QStringLiteral("Vondrel - User Security"), platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         return;
     }
-    if (!db.commit()) {
-        RecordLog(kFormName, proc, db.lastError().text(), 1);
-        db.rollback();
-        return;
-    }
-    c.close();
-    if (users == 0)
+    if (saved.value.usersLeft == 0)
         SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
     UsersExist();  // enables or disables the Login/Logout item
     closeForm();
@@ -427,56 +367,6 @@ void frmSecurity::closeEvent(QCloseEvent *e)
     ReleaseMinimumSize(kSlotSecurity);
     MarkFormLoaded(this, false);
     QWidget::closeEvent(e);
-}
-
-void frmSecurity::resizeEvent(QResizeEvent *e)
-{
-    QWidget::resizeEvent(e);
-    layoutControls();
-}
-
-void frmSecurity::layoutControls()
-{
-    auto tw = [this](int twips) { return platform::twipsToPixels(twips, this); };
-    // Buttons keep the size SetupForm gave them.
-    auto buttonSize = [](QPushButton *b) { return b->size(); };
-    const int innerW = width();
-    const int innerH = height();
-    const QSize save = buttonSize(cmdSave);
-    const int frameW = innerW - tw(150);
-    const int frameH = innerH - save.height() - tw(225);
-    fraSecurityList->setGeometry(tw(75), tw(75), frameW, frameH);
-
-    const int H = txtLogin->sizeHint().height();
-    const int W = std::max({lblLogin->sizeHint().width(), lblPassword->sizeHint().width(), lblPermissions->sizeHint().width()});
-    lblLogin->setGeometry(tw(150), tw(300), W, H);
-    lblPassword->setGeometry(tw(150), tw(375) + H, W, H);
-    lblPermissions->setGeometry(tw(150), tw(450) + 2 * H, W, H);
-    const int boxLeft = W + tw(225);
-    const int boxW = frameW - W - tw(525);
-    txtLogin->setGeometry(boxLeft, tw(300), boxW, H);
-    txtPassword->setGeometry(boxLeft, tw(375) + H, boxW, H);
-    cboPermissions->setGeometry(boxLeft, tw(450) + 2 * H, m_permissionWidth, H);
-
-    const QSize add = buttonSize(cmdAddUser);
-    const int addTop = tw(525) + 3 * H;
-    cmdAddUser->setGeometry(frameW - add.width() - tw(300), addTop, add.width(), add.height());
-
-    const QSize edit = buttonSize(cmdEdit);
-    const int B = std::max(edit.height(), buttonSize(cmdRemove).height());
-    const int editW = std::max(edit.width(), buttonSize(cmdRemove).width());
-    const int lstTop = addTop + add.height() + tw(75);
-    const int lstH = frameH - lstTop - B - tw(300);
-    lst->setGeometry(tw(150), lstTop, frameW - tw(300), std::max(0, lstH));
-    const int editTop = lstTop + std::max(0, lstH) + tw(75);
-    const int editLeft = frameW - 2 * editW - tw(300);
-    cmdEdit->setGeometry(editLeft, editTop, editW, B);
-    cmdRemove->setGeometry(editLeft + editW + tw(75), editTop, editW, B);
-
-    const int saveTop = tw(75) + frameH + tw(75);
-    const int saveLeft = innerW - 2 * save.width() - tw(225);
-    cmdSave->setGeometry(saveLeft, saveTop, save.width(), save.height());
-    cmdCancel->setGeometry(saveLeft + save.width() + tw(75), saveTop, save.width(), save.height());
 }
 
 void ShowSecurity()

@@ -1,6 +1,8 @@
 #pragma once
 // The user security window: login IDs, passwords and permission levels of the table
 // Security, edited in memory and written on Save.
+#include "catalog/UserStore.h"
+
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -13,12 +15,7 @@ class QListWidget;
 class QPushButton;
 class AdvancedTextbox;
 
-struct SecurityUser {
-    QString LoginID;
-    QString Password;  // the stored text (a hash); null for NULL
-    qint64 Permissions = 0;
-    bool Deleted = false;
-};
+using SecurityUser = catalog::SecurityUser;
 
 // "Admin" 65536, "No Access" 0, "View Only" 1, "View/Add Movies" 3,
 // "View/Add/Update Defaults" 4; other codes have no text, other texts code 0.
@@ -35,7 +32,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void LoadUsers();
@@ -47,12 +43,10 @@ private:
     void cmdRemove_Click();
     void cmdSave_Click();
     void closeForm();
-    void layoutControls();
 
     friend void ShowSecurity();
 
     QVector<SecurityUser> Users;
-    int m_permissionWidth = 0;
     double m_minWidthTwips = 0;
 
     QGroupBox *fraSecurityList = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -165,5 +166,5 @@ void ShowTipModal()
 {
     QWidget *owner = MainWindowWidget();
     frmTip dlg(owner);
-    dlg.exec();
+    platform::ModalDialog::exec(dlg);
 }

@@ -269,6 +269,14 @@ AdvancedTextbox::AdvancedTextbox(QWidget *parent)
 
 AdvancedTextbox::~AdvancedTextbox() = default;
 
+void AdvancedTextbox::changeEvent(QEvent *e)
+{
+    // The password box's style sheet stops the inner box from following this one's font.
+    if (e->type() == QEvent::FontChange)
+        m_txt->setFont(font());
+    QWidget::changeEvent(e);
+}
+
 QLineEdit *AdvancedTextbox::txt() const
 {
     return m_txt;

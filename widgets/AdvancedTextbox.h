@@ -107,6 +107,9 @@ signals:
     void ErrorEncrypting(const QString &UnEncryptedPasswordString);
     void Error(qint32 ErrorCode, const QString &ErrorString);
 
+protected:
+    void changeEvent(QEvent *e) override;
+
 private:
     friend class AdvancedTextboxEdit;
 

@@ -144,6 +144,21 @@ TEST_F(PasswordTest, HashesVerifyAndFitTheColumn)
     EXPECT_NE(HashPassword(QStringLiteral("a")), HashPassword(QStringLiteral("a")));
 }
 
+TEST_F(PasswordTest, TheProgramHashesWithTheInteractiveLimitsTestsWithTheLowest)
+{
+    // The test run lowers the limits once (TestMain); the program never does.
+    UseLowPasswordHashLimitsForTests(false);
+    const QString strong = HashPassword(QStringLiteral("pw"));
+    UseLowPasswordHashLimitsForTests(true);
+    const QString weak = HashPassword(QStringLiteral("pw"));
+    EXPECT_TRUE(strong.startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$"))) << strong.toStdString();
+    EXPECT_TRUE(weak.startsWith(QLatin1String("$argon2id$v=19$m=8,t=1,p=1$"))) << weak.toStdString();
+    // Either checks with the limits written in it.
+    EXPECT_EQ(CheckPassword(strong, QStringLiteral("pw")), PasswordMatch::Match);
+    EXPECT_EQ(CheckPassword(weak, QStringLiteral("pw")), PasswordMatch::Match);
+    EXPECT_EQ(CheckPassword(weak, QStringLiteral("px")), PasswordMatch::NoMatch);
+}
+
 TEST_F(PasswordTest, OldFormMatchesOnlyWhatItStores)
 {
     // The empty old text is the empty password.
@@ -210,37 +225,4 @@ TEST_F(PasswordTest, UnreadableKeyFileFailsQuietly)
     // The broken file is left for the user; nothing overwrites a key.
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a key"));
-}
-
-TEST_F(PasswordTest, LimitsComeFromTheDeclaredColumnSizes)
-{
-    struct Case {
-        const char *loginType;
-        const char *passwordType;
-        int loginId;
-        int password;
-    };
-    const Case cases[] = {
-        {"TEXT(50)", "TEXT(128)", 50, 64},
-        {"TEXT (40)", "TEXT(127)", 40, 64},  // 63.5 goes to the even 64
-        {"TEXT(50)", "TEXT(126)", 50, 63},
-        {"TEXT", "TEXT", 50, 64},  // no size declared: the usual limits
-    };
-    int n = 0;
-    for (const Case &c : cases) {
-        DbConnection db(path(QStringLiteral("l%1.mdb").arg(n++)), DbOpenMode::Create);
-        QSqlQuery q(db.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Security(LoginID %1 PRIMARY KEY, Password %2, Permissions NUMERIC)")
-                               .arg(QLatin1String(c.loginType), QLatin1String(c.passwordType))));
-        SecurityLimits limits;
-        EXPECT_TRUE(ReadSecurityLimits(db.db(), limits));
-        EXPECT_EQ(limits.loginId, c.loginId) << c.loginType;
-        EXPECT_EQ(limits.password, c.password) << c.passwordType;
-    }
-    DbConnection empty(path(QStringLiteral("none.mdb")), DbOpenMode::Create);
-    SecurityLimits limits;
-    QString error;
-    EXPECT_FALSE(ReadSecurityLimits(empty.db(), limits, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(limits.password, 64);
 }

@@ -9,6 +9,7 @@
 #include "core/MainWindowLink.h"
 #include "main_window/Forms.h"
 #include "main_window/MDIMain.h"
+#include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "tests/support/TestEnv.h"
@@ -36,6 +37,10 @@ protected:
         loginLevel = kLevelAddMovies;
         compactResult = true;
         chosenFile.clear();
+        platform::FileChooser::setAnswerer([this](const platform::FileRequest &) {
+            ++chooserCalls;
+            return chosenFile;
+        });
         G().AppFolder = home();
         G().CatalogConnectString = path(QStringLiteral("Vondrel.mdb"));
         G().StartTime = QDateTime::currentDateTime().addSecs(-60);
@@ -51,6 +56,7 @@ protected:
 
     void TearDown() override
     {
+        platform::FileChooser::setAnswerer({});
         if (win) {
             win->setQuitAfterShutDown(false);
             SetMainWindowProvider({});
@@ -112,7 +118,6 @@ protected:
         win->openMovieSite = [this] { ++siteCalls; };
         win->displayHelp = [this](int topic) { helpTopics << topic; };
         win->compactRepair = [this] { ++compactCalls; return compactResult; };
-        win->chooseOtherDatabase = [this] { ++chooserCalls; return chosenFile; };
         SetMainWindowProvider([this]() -> MainWindowLink * { return win.get(); });
         MainWindow();
         win->Form_Load();

@@ -5,9 +5,11 @@
 #include "main_window/frmTip.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -360,6 +362,46 @@ TEST_F(AboutTest, EscapeAndEnterClose)
         QTest::keyClick(child(&a, "lstRevisions"), key);
         EXPECT_FALSE(a.isVisible());
     }
+}
+
+TEST_F(AboutTest, ShownModallyThroughTheDialogSeamAndFitsALargeFont)
+{
+    writeFile(QStringLiteral("ChangeLog.txt"), "0.1.0  First");
+    platform::ScriptedDialogs dialogs;
+    for (int size : {8, 20}) {
+        SCOPED_TRACE(size);
+        G().FontSize = size;
+        dialogs.push([](QDialog &d) {
+            auto *list = d.findChild<QListWidget *>(QStringLiteral("lstRevisions"));
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name).isEmpty());
+            EXPECT_GE(d.width(), platform::twipsToPixels(5730, &d));
+            EXPECT_GE(d.height(), platform::twipsToPixels(4455, &d));
+            for (QWidget *c : d.findChildren<QWidget *>()) {
+                if (c->parentWidget() != &d)
+                    continue;
+                EXPECT_TRUE(d.rect().contains(c->geometry())) << c->objectName().toStdString();
+                EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
+            }
+            // The links stand left of OK, the site level with it, the forum below.
+            auto *ok = d.findChild<QPushButton *>(QStringLiteral("cmdOk"));
+            auto *web = d.findChild<QLabel *>(QStringLiteral("lblTHWWeb"));
+            auto *forum = d.findChild<QLabel *>(QStringLiteral("lblTHWForum"));
+            EXPECT_LE(web->geometry().right(), ok->x());
+            EXPECT_EQ(web->geometry().right(), forum->geometry().right());
+            EXPECT_GT(forum->y(), web->geometry().bottom());
+            ok->click();
+            return int(QDialog::Rejected);
+        });
+        ShowAboutModal();
+    }
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].name, QStringLiteral("frmAbout"));
+    EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("About..."));
+
+    // The tip window goes the same way; closed by its title bar here.
+    ShowTipModal();
+    ASSERT_EQ(dialogs.asked().size(), 3u);
+    EXPECT_EQ(dialogs.asked()[2].name, QStringLiteral("frmTip"));
 }
 
 // --- run log viewer -----------------------------------------------------------------------

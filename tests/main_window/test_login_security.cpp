@@ -9,8 +9,10 @@
 #include "main_window/frmLogin.h"
 #include "main_window/frmSecurity.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -328,6 +330,74 @@ TEST_F(LoginSecurityTest, CancelAndDatabaseFailures)
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("ERROR: frmLogin::Form_Load:"))) << log[0].toStdString();
     EXPECT_TRUE(log[1].startsWith(QStringLiteral("ERROR: frmLogin::cmdOK_Click:"))) << log[1].toStdString();
+}
+
+TEST_F(LoginSecurityTest, ShowLoginModalRunsTheWindowThroughTheDialogSeam)
+{
+    addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), 3);
+    platform::ScriptedDialogs dialogs;
+    // A failed attempt, then the right password: the window stays open between them.
+    dialogs.push([](QDialog &d) {
+        LoginUi ui(static_cast<frmLogin &>(d));
+        ui.attempt(QStringLiteral("bob"), QStringLiteral("wrong"));
+        EXPECT_TRUE(d.isVisible());
+        ui.attempt(QStringLiteral("bob"), QStringLiteral("secret"));
+        return int(QDialog::Rejected);
+    });
+    G().LoggedIn = false;
+    EXPECT_TRUE(ShowLoginModal());
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_EQ(G().PermissionLevel, 3);
+    EXPECT_EQ(answers->texts(), QStringList{kInvalidCase});
+
+    // Closed by its title bar: no login, LoggedIn as it was.
+    G().PermissionLevel = 1;
+    EXPECT_FALSE(ShowLoginModal());
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_EQ(G().PermissionLevel, 1);
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].name, QStringLiteral("frmLogin"));
+    EXPECT_EQ(dialogs.asked()[0].title, FormCaption(9));
+}
+
+// Every control a user types in or chooses from has a name a screen reader reads, and a
+// large user font grows the window instead of cutting its controls.
+TEST_F(LoginSecurityTest, WindowsAreNamedForScreenReadersAndFitTheirControls)
+{
+    addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), 3);
+    G().PermissionLevel = kLevelAdmin;
+    auto check = [](QWidget *w) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        int inputs = 0;
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) && !qobject_cast<QListWidget *>(c))
+                continue;
+            ++inputs;
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+            ASSERT_TRUE(a);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << c->objectName().toStdString();
+        }
+        EXPECT_GT(inputs, 0);
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!c->isVisibleTo(w) || c->parentWidget() != w)
+                continue;
+            EXPECT_TRUE(w->rect().contains(c->geometry())) << c->objectName().toStdString();
+            EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
+        }
+    };
+    for (int size : {8, 20}) {
+        SCOPED_TRACE(size);
+        G().FontSize = size;
+        frmLogin login;
+        login.show();
+        check(&login);
+        SecurityUi ui;
+        ASSERT_TRUE(ui.form);
+        check(ui.form);
+        check(ui.form->findChild<QWidget *>(QStringLiteral("fraSecurityList")));
+        ui.cancel->click();
+        SecurityUi::flush();
+    }
 }
 
 // --- security window ---------------------------------------------------------------------

@@ -62,6 +62,18 @@ TEST_F(PasswordBoxTest, TypingKeepsThePasswordAndShowsDecoys)
     EXPECT_EQ(box->PasswordText(), QStringLiteral("abc"));
 }
 
+TEST_F(PasswordBoxTest, FollowsTheFontOfItsWindow)
+{
+    QWidget window;
+    box->setParent(&window);
+    QFont f = window.font();
+    f.setPointSize(f.pointSize() + 7);
+    window.setFont(f);
+    EXPECT_EQ(inner()->font().pointSize(), f.pointSize());
+    EXPECT_GE(box->sizeHint().height(), QLineEdit(&window).sizeHint().height());
+    box->setParent(nullptr);
+}
+
 TEST_F(PasswordBoxTest, BackspaceAndSelectAll)
 {
     key(Qt::Key_Backspace);
