@@ -74,22 +74,11 @@ void ShowStandInForm(const QString &name, const QString &title)
 
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
-void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
-void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-
-void ShowReportView(int code)
-{
-    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
-    w->setProperty("ViewReport", code);
-    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
-}
 
 void SetAddMovieKey(const QString &) {}
 void SetAddMovieReloadTreeViewOnExit(bool) {}
 void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
 void AddMovieRefreshCombos() {}
-
-void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
 
 // --- the main window's members that later parts build ----------------------------------
 
