@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 void ShowAddMovie();            // frmAddMovie, the movie record editor
 void ShowViewListing();         // frmViewListing, the library browser
@@ -30,7 +31,8 @@ void ShowViewRunLog();          // frmViewRunLog
 
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
-void SetViewListingConditions(const QString &conditions);     // theConditions: rebuilds with them
+// theConditions: rebuilds with them; `values` are bound to the statement's placeholders.
+void SetViewListingConditions(const QString &conditions, const QVariantList &values = {});
 void ViewListingReload();                                     // Reload
 // ResetMovieInfo: refreshes the movie node of that key (and the details pane).
 void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker);

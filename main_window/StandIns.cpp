@@ -72,24 +72,6 @@ void ShowStandInForm(const QString &name, const QString &title)
     standIn(name, title);
 }
 
-void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
-
-void SetViewListingConnection(const QString &connectString)
-{
-    StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
-    w->setProperty("theConnection", connectString);
-    w->setNote(QDir::toNativeSeparators(connectString));  // a catalogue is named by its path
-}
-
-void SetViewListingConditions(const QString &conditions)
-{
-    StandInForm *w = standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library"));
-    w->setProperty("theConditions", conditions);
-}
-
-void ViewListingReload() {}
-void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
-
 
 // --- the main window's members that later parts build ----------------------------------
 

@@ -648,9 +648,6 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
     EXPECT_EQ(KnownForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
               chosenFile);
-    // What the window shows of it is the path.
-    EXPECT_TRUE(KnownForm(QStringLiteral("frmViewListing"))->findChild<QLabel *>()->text().endsWith(
-        QDir::toNativeSeparators(chosenFile)));
     EXPECT_EQ(G().CatalogConnectString, own);
     EXPECT_EQ(DbConnection::openCount(), 0);
 }
