@@ -7,8 +7,6 @@
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "widgets/WindowRoutines.h"
-#include "main_window/MDIMain.h"
-#include "platform/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -59,12 +57,6 @@ StandInForm *standIn(const QString &name, const QString &title)
     return w;
 }
 
-void notYet(const QString &what)
-{
-    platform::MessageBox::show(QStringLiteral("%1 is not available in this version.").arg(what), QString(),
-                               platform::MsgIcon::Information);
-}
-
 } // namespace
 
 void ShowStandInForm(const QString &name, const QString &title)
@@ -100,6 +92,8 @@ void SetViewListingConditions(const QString &conditions)
 
 void ViewListingReload() {}
 void ViewListingResetMovieInfo(const QString &, bool, const QString &, const QString &) {}
+// Until the browser can take one node out, it rebuilds its tree.
+void ViewListingRemoveMovie(const QString &) { ViewListingReload(); }
 
 void SetAddMovieKey(const QString &) {}
 void SetAddMovieReloadTreeViewOnExit(bool) {}
@@ -107,17 +101,3 @@ void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
 void AddMovieRefreshCombos() {}
 
 void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
-
-// --- the main window's members that later parts build ----------------------------------
-
-void MDIMain::UploadMovies()
-{
-    standIn(QStringLiteral("frmUploadProgress"), QStringLiteral("Upload Progress"));
-}
-
-void MDIMain::menuMovieEditEdit_Click() { ShowAddMovie(); }
-void MDIMain::menuMovieEditBorrowed_Click() { ShowBorrowed(); }
-void MDIMain::menuMovieEditReturned_Click() { ShowBorrowed(); }
-void MDIMain::menuMovieEditOrdered_Click() { notYet(QStringLiteral("Setting a movie to Ordered")); }
-void MDIMain::menuMovieEditInLibrary_Click() { notYet(QStringLiteral("Setting a movie to In Library")); }
-void MDIMain::menuMovieEditDelete_Click() { notYet(QStringLiteral("Deleting a movie")); }
