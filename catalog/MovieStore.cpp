@@ -139,16 +139,6 @@ void run(QSqlQuery &q, const QVariantList &values, const QString &what)
         Fail(what, q.lastError());
 }
 
-// Runs a bound statement; returns how many rows it changed.
-int execCount(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        Fail(what, q.lastError());
-    run(q, values, what);
-    return q.numRowsAffected();
-}
-
 QString columnList(const QVector<ColumnDef> &columns)
 {
     QStringList names;
@@ -344,8 +334,8 @@ QString DeleteMovie(const QString &catalog, qint32 id)
                       QStringLiteral("INSERT INTO [%1] (%2) SELECT %2 FROM [%3] WHERE [%4] = ?")
                           .arg(QLatin1String(archiveTable), columns, QLatin1String(table), QLatin1String(key)),
                       {id}, what);
-            return execCount(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
-                             {id}, what);
+            return ExecBound(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
+                            {id}, what);
         };
         if (archive("DeletedMovies", "Vondrel", "ID") == 0)
             Fail(what, noMovie(id));
@@ -364,7 +354,7 @@ QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status, co
             sql += QStringLiteral(" AND [Title] = ?");
             values << textValue(*title);
         }
-        if (execCount(db, sql, values, what) == 0)
+        if (ExecBound(db, sql, values, what) == 0)
             Fail(what, title ? QStringLiteral("No movie has the ID %1 and the title \"%2\".").arg(id).arg(*title)
                              : noMovie(id));
     });

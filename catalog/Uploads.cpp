@@ -33,6 +33,19 @@ void execute(QSqlQuery &q)
         Fail(kWhat, q.lastError());
 }
 
+// The cast or crew rows of one movie, each as {name, character or position}.
+template <typename Entry>
+void readPeople(QSqlQuery &q, qint32 id, QVector<Entry> &out)
+{
+    q.bindValue(0, id);
+    execute(q);
+    while (q.next())
+        out << Entry{text(q.value(0)), text(q.value(1))};
+    if (q.lastError().isValid())
+        Fail(kWhat, q.lastError());
+    q.finish();
+}
+
 } // namespace
 
 struct PendingUploads::Impl {
@@ -124,23 +137,8 @@ bool PendingUploads::next(UploadMovie &m)
         for (QString *t : texts)
             *t = text(q.value(column++));
 
-        QSqlQuery &cast = *d->cast;
-        cast.bindValue(0, m.ID);
-        execute(cast);
-        while (cast.next())
-            m.Cast << CastEntry{text(cast.value(0)), text(cast.value(1))};
-        if (cast.lastError().isValid())
-            Fail(kWhat, cast.lastError());
-        cast.finish();
-
-        QSqlQuery &crew = *d->crew;
-        crew.bindValue(0, m.ID);
-        execute(crew);
-        while (crew.next())
-            m.Crew << CrewEntry{text(crew.value(0)), text(crew.value(1))};
-        if (crew.lastError().isValid())
-            Fail(kWhat, crew.lastError());
-        crew.finish();
+        readPeople(*d->cast, m.ID, m.Cast);
+        readPeople(*d->crew, m.ID, m.Crew);
         return true;
     } catch (const SqlFailure &f) {
         d->error = f.text();

@@ -43,6 +43,10 @@ void SetAddMovieReloadTreeViewOnExit(bool on);               // ReloadTreeViewOn
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
 void AddMovieRefreshCombos();                                // RefreshCombos, only while it is loaded
 
+// MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
+// then close without asking anything, and what they have not saved is lost.
+bool ProgramClosingUnasked();
+
 // frmBorrowed, the loan desk: what its callers preset before the user goes on.
 struct LoanDeskPreset {
     QString key;              // Key

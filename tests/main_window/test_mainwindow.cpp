@@ -267,6 +267,8 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         if (set == CaptionSet::AllEqual)
             for (int i = 25; i <= 33; ++i)
                 G().ButtonCaptions[i] = QStringLiteral("Same");
+        // The list editor will not close while no owner is listed.
+        exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
         openMain();
         logIn(kLevelAdmin);
         answers->setDefault(MsgAnswer::Yes);
