@@ -25,7 +25,7 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     lblInfo->setAlignment(Qt::AlignCenter);
     lay->addWidget(pb);
     lay->addWidget(lblInfo);
-    resize(300, 80);
+    setMinimumWidth(300);
 }
 
 frmUploadProgress::~frmUploadProgress()
