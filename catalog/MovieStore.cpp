@@ -1,5 +1,6 @@
 #include "catalog/MovieStore.h"
 
+#include "catalog/CatalogAccess.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
@@ -59,17 +60,6 @@ QString bracket(const QString &name)
 QString bracket(const char *name)
 {
     return bracket(QLatin1String(name));
-}
-
-QVariant nullValue()
-{
-    return QVariant(QMetaType(QMetaType::QString));
-}
-
-// A text for binding: the driver binds a null QString as Null, which an empty text is not.
-QVariant textValue(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
 // What a member writes; nullopt leaves the column unwritten.
@@ -158,32 +148,6 @@ const TableDef &schemaTable(const char *name)
 QString noMovie(qint32 id)
 {
     return QStringLiteral("No movie has the ID %1.").arg(id);
-}
-
-// Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
-// failures become the error text.
-template <typename T, typename Work>
-Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
-{
-    return OnCatalog<T>(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner),
-                        [&](QSqlDatabase &db) {
-                            if (!write)
-                                return work(db);
-                            Transaction t(db);
-                            T value = work(db);
-                            t.commit();
-                            return value;
-                        });
-}
-
-template <typename Work>
-QString changeCatalog(const QString &catalog, const char *owner, Work &&work)
-{
-    return onCatalog<bool>(catalog, owner, true, [&](QSqlDatabase &db) {
-               work(db);
-               return true;
-           })
-        .error;
 }
 
 } // namespace

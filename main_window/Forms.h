@@ -51,7 +51,7 @@ bool ProgramClosingUnasked();
 struct LoanDeskPreset {
     QString key;              // Key
     bool reloadMovie = false;  // ReloadMovie
-    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out
+    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out; any other: left as it is
     QString startsWith;       // cboStartsWith, empty: left as it is
     QString movie;            // cboMovie, empty: left as it is
     QString movieCheckin;     // cboMovieCheckin, empty: left as it is

@@ -67,15 +67,6 @@ void ShowStandInForm(const QString &name, const QString &title)
 void ShowAddMovie() { standIn(QStringLiteral("frmAddMovie"), QStringLiteral("Add Movie")); }
 void ShowViewListing() { standIn(QStringLiteral("frmViewListing"), QStringLiteral("Movie Library")); }
 void ShowSearch() { standIn(QStringLiteral("frmSearch"), QStringLiteral("Search")); }
-void ShowBorrowed() { standIn(QStringLiteral("frmBorrowed"), QStringLiteral("Borrowed Movies")); }
-void ShowReportSettings() { standIn(QStringLiteral("frmReportSettings"), QStringLiteral("Report Settings")); }
-
-void ShowReportView(int code)
-{
-    StandInForm *w = standIn(QStringLiteral("frmReportView"), QStringLiteral("Reports"));
-    w->setProperty("ViewReport", code);
-    w->setNote(QStringLiteral("Report %1 was asked for.").arg(code));
-}
 
 void SetViewListingConnection(const QString &connectString)
 {
@@ -99,5 +90,3 @@ void SetAddMovieKey(const QString &) {}
 void SetAddMovieReloadTreeViewOnExit(bool) {}
 void AddMovieLoadEntriesFromDB(const QString &, qint32) { ShowAddMovie(); }
 void AddMovieRefreshCombos() {}
-
-void ShowBorrowedPreset(const LoanDeskPreset &) { ShowBorrowed(); }
