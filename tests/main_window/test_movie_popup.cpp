@@ -4,6 +4,9 @@
 #include "main_window/MovieActions.h"
 #include "tests/main_window/MainWindowFixture.h"
 
+#include <QComboBox>
+#include <QTabWidget>
+
 using namespace vntest;
 using catalog::MovieStatus;
 using platform::MsgAnswer;
@@ -162,16 +165,19 @@ TEST_F(MoviePopupTest, LoanDeskPresets)
 
 TEST_F(MoviePopupTest, EditBorrowedAndReturnedOpenTheirWindows)
 {
+    store(QStringLiteral("Alien"), MovieStatus::InLibrary);
     const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
     popUpOn(QStringLiteral("Heat"), id);
     win->menuMovieEditEdit_Click();
     EXPECT_TRUE(formOpen(QStringLiteral("frmAddMovie")));
+    // The loan desk opens on the check-out page with the movie chosen.
     win->menuMovieEditBorrowed_Click();
-    EXPECT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
-    ASSERT_TRUE(win->closeOtherWindows());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
+    QWidget *desk = LoadedForm(QStringLiteral("frmBorrowed"));
+    EXPECT_EQ(desk->findChild<QTabWidget *>(QStringLiteral("ts"))->currentIndex(), 0);
+    EXPECT_EQ(desk->findChild<QComboBox *>(QStringLiteral("cboMovie"))->currentText(), QStringLiteral("%1 Heat").arg(id, 3, 10, QLatin1Char('0')));
     win->menuMovieEditReturned_Click();
-    EXPECT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
+    EXPECT_EQ(desk->findChild<QTabWidget *>(QStringLiteral("ts"))->currentIndex(), 1);
     EXPECT_TRUE(answers->asked().empty());
 }
 
