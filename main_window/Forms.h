@@ -36,6 +36,8 @@ void SetViewListingConditions(const QString &conditions, const QVariantList &val
 void ViewListingReload();                                     // Reload
 // ResetMovieInfo: refreshes the movie node of that key (and the details pane).
 void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker);
+// Takes the movie node of that key out of the tree (a deleted movie) without rebuilding the rest.
+void ViewListingRemoveMovie(const QString &key);
 
 // frmAddMovie, the record editor.
 void SetAddMovieKey(const QString &key);                     // Key

@@ -7,8 +7,6 @@
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "widgets/WindowRoutines.h"
-#include "main_window/MDIMain.h"
-#include "platform/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -59,12 +57,6 @@ StandInForm *standIn(const QString &name, const QString &title)
     return w;
 }
 
-void notYet(const QString &what)
-{
-    platform::MessageBox::show(QStringLiteral("%1 is not available in this version.").arg(what), QString(),
-                               platform::MsgIcon::Information);
-}
-
 } // namespace
 
 void ShowStandInForm(const QString &name, const QString &title)
@@ -73,12 +65,7 @@ void ShowStandInForm(const QString &name, const QString &title)
 }
 
 
-// --- the main window's members that later parts build ----------------------------------
-
-void MDIMain::UploadMovies()
-{
-    standIn(QStringLiteral("frmUploadProgress"), QStringLiteral("Upload Progress"));
-}
+// --- members that later parts build ----------------------------------------------------
 
 void RunUploadMovies()
 {
@@ -86,16 +73,5 @@ void RunUploadMovies()
         main->UploadMovies();
 }
 
-// The popup's Edit: the editor hands the movie's node back to the browser when it closes.
-void MDIMain::menuMovieEditEdit_Click()
-{
-    ShowAddMovie();
-    SetAddMovieKey(Key);
-    SetAddMovieReloadTreeViewOnExit(true);
-    AddMovieLoadEntriesFromDB(Title, ID);
-}
-void MDIMain::menuMovieEditBorrowed_Click() { ShowBorrowed(); }
-void MDIMain::menuMovieEditReturned_Click() { ShowBorrowed(); }
-void MDIMain::menuMovieEditOrdered_Click() { notYet(QStringLiteral("Setting a movie to Ordered")); }
-void MDIMain::menuMovieEditInLibrary_Click() { notYet(QStringLiteral("Setting a movie to In Library")); }
-void MDIMain::menuMovieEditDelete_Click() { notYet(QStringLiteral("Deleting a movie")); }
+// Until the browser can take one node out, it rebuilds its tree.
+void ViewListingRemoveMovie(const QString &) { ViewListingReload(); }
