@@ -238,7 +238,10 @@ void MovieTreeModel::clear()
 
 qint32 MovieTreeModel::movieCount() const
 {
-    return static_cast<qint32>(m_movies.size());
+    qsizetype n = 0;
+    for (const auto &r : m_roots)
+        n += static_cast<qsizetype>(r->movies.size());
+    return static_cast<qint32>(n);
 }
 
 MovieTreeModel::Node *MovieTreeModel::nodeOf(const QModelIndex &index) const
@@ -383,6 +386,29 @@ void MovieTreeModel::removeDetails(const QModelIndex &movie)
     for (const auto &c : m->children)
         forgetKeys(*c);
     m->children.clear();
+    endRemoveRows();
+}
+
+void MovieTreeModel::removeMovie(const QModelIndex &movie)
+{
+    MovieNode *m = movieNode(movie);
+    if (!m)
+        return;
+    auto *root = static_cast<RootNode *>(m->parent);
+    const int row = m->row;
+    beginRemoveRows(indexOf(root), row, row);
+    for (const auto &c : m->children)
+        forgetKeys(*c);
+    m->children.clear();
+    m_byKey.remove(m->key);
+    // The node stays in m_movies (others point into it) but no longer belongs to the tree.
+    const auto id = m_byId.constFind(m->id);
+    if (id != m_byId.cend() && &m_movies[static_cast<size_t>(*id)] == m)
+        m_byId.erase(id);
+    root->movies.erase(root->movies.begin() + row);
+    for (size_t i = static_cast<size_t>(row); i < root->movies.size(); ++i)
+        root->movies[i]->row = static_cast<int>(i);
+    m->parent = nullptr;
     endRemoveRows();
 }
 

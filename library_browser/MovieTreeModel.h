@@ -70,6 +70,8 @@ public:
     void setText(const QModelIndex &movie, const QString &text);
     // Removes every node below the movie node.
     void removeDetails(const QModelIndex &movie);
+    // Takes the movie node with its details out of the tree (a deleted movie).
+    void removeMovie(const QModelIndex &movie);
     // Adds below the movie node: "Actors & Characters" when the movie has cast rows, a group
     // per crew position (Writers, Directors, Producers, ExecProducers) in the order of its
     // first member by name, and a node per column that holds a value.

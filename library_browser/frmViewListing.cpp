@@ -399,6 +399,21 @@ void frmViewListing::ResetMovieInfo(const QString &Key, bool Bold, const QString
     }
 }
 
+void frmViewListing::RemoveMovie(const QString &Key)
+{
+    const QModelIndex node = m_model->movieOf(m_model->indexOfKey(Key));
+    if (!node.isValid()) {
+        Reload();
+        return;
+    }
+    if (m_model->movieId(node) == m_lastShownId) {
+        html->navigate(kBlank);
+        m_lastShownTitle.clear();
+        m_lastShownId = 0;
+    }
+    m_model->removeMovie(node);
+}
+
 void frmViewListing::closeEvent(QCloseEvent *e)
 {
     ReleaseMinimumSize(kSlotViewListing);
@@ -479,4 +494,11 @@ void ViewListingReload()
 void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker)
 {
     loadedInstance()->ResetMovieInfo(key, bold, newTitle, marker);
+}
+
+void ViewListingRemoveMovie(const QString &key)
+{
+    // A closed browser builds its whole tree when it opens anyway.
+    if (frmViewListing *f = instance(); IsFormLoaded(f))
+        f->RemoveMovie(key);
 }

@@ -46,6 +46,9 @@ public:
     // flag, text when NewTitle is not empty, detail nodes and the details pane. A key of a
     // node below a movie node names that movie node. Any failure rebuilds the whole tree.
     void ResetMovieInfo(const QString &Key, bool Bold, const QString &NewTitle, const QString &Marker);
+    // Takes a deleted movie's node out without rebuilding the tree (the key may be a detail
+    // node's); an unknown key rebuilds the tree.
+    void RemoveMovie(const QString &Key);
     // The movie node last chosen by a right click, and the ID last read from a tag.
     QString Title() const { return m_title; }
     qint32 ID() const { return m_id; }

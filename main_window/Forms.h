@@ -1,8 +1,7 @@
 #pragma once
 // Opening the program's windows. Each window is one global instance, created on first use
-// and kept for the whole run unless it is unloaded when it closes. Windows that are not
-// built yet are stand-ins (StandIns.cpp): when a window is built, its function moves from
-// there into the window's own file.
+// and kept for the whole run unless it is unloaded when it closes. Each window's own file
+// implements its functions here.
 #include "core/Globals.h"
 #include "widgets/WindowRoutines.h"
 
@@ -26,8 +25,7 @@ void ShowDesiredChanges();      // frmDesiredChanges
 void ShowTipModal();            // frmTip
 void ShowViewRunLog();          // frmViewRunLog
 
-// Members of those windows that other windows use. Each window's own file implements the
-// members of its window (a window not built yet has them in StandIns.cpp).
+// Members of those windows that other windows use.
 
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
@@ -64,9 +62,6 @@ struct LoanDeskPreset {
 };
 void ShowBorrowedPreset(const LoanDeskPreset &preset);  // shows the loan desk, then presets it
 void ClearRunLogDisplay();                                     // empties frmViewRunLog's text box
-
-// A labelled placeholder child window for a window that is not built yet.
-void ShowStandInForm(const QString &name, const QString &title);
 
 // Opens a window that is unloaded when it closes: the loaded one comes to the front as it
 // stands, else a new one loads and is placed.

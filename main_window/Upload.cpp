@@ -154,3 +154,9 @@ void MDIMain::UploadMovies()
     else
         platform::MessageBox::show(QStringLiteral("Done With the upload!"));
 }
+
+void RunUploadMovies()
+{
+    if (MDIMain *main = MainForm())
+        main->UploadMovies();
+}

@@ -292,6 +292,38 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     EXPECT_TRUE(answers->asked().empty());
 }
 
+TEST_F(BrowserTest, ADeletedMovieLeavesTheTreeAloneWithoutARebuild)
+{
+    MovieRecord m = record(QStringLiteral("Beta"));
+    m.Cast = {CastEntry{QStringLiteral("Ann"), QStringLiteral("A")}};
+    const qint32 alpha = store(record(QStringLiteral("Alpha")));
+    const qint32 beta = store(m);
+    const qint32 gamma = store(record(QStringLiteral("Gamma")));
+    frmViewListing *f = openBrowser();
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString alphaKey = model()->key(movie(alpha));
+    const QString gammaKey = model()->key(movie(gamma));
+    click(movie(beta));
+    const QString castKey = model()->key(model()->index(0, 0, movie(beta)));
+
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, beta).isEmpty());
+    ViewListingRemoveMovie(castKey);  // a detail node's key names its movie
+    EXPECT_EQ(model()->movieCount(), 2);
+    EXPECT_FALSE(movie(beta).isValid());
+    EXPECT_FALSE(model()->indexOfKey(castKey).isValid());
+    // The other nodes keep their keys (no rebuild made new ones) and their places.
+    EXPECT_EQ(model()->indexOfKey(alphaKey), movie(alpha));
+    EXPECT_EQ(model()->indexOfKey(gammaKey), movie(gamma));
+    EXPECT_EQ(texts(model()->parent(movie(alpha))), QStringList({"Alpha", "Gamma"}));
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+
+    // An unknown key rebuilds the tree.
+    f->RemoveMovie(QStringLiteral("Nothing(1)"));
+    EXPECT_EQ(model()->movieCount(), 2);
+    EXPECT_NE(model()->key(movie(alpha)), QString());
+    EXPECT_TRUE(answers->asked().empty());
+}
+
 TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
 {
     addMovie(1, QStringLiteral("Alpha"), QStringLiteral("VHS"));

@@ -108,7 +108,8 @@ TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
         (win.get()->*c.action)();
         EXPECT_EQ(status(id), -2);
         // Shown and logged, and the editor opens on the movie so that the user sees where it stands.
-        ASSERT_EQ(answers->asked().size(), 1u);
+        // A movie that is gone altogether also gets the editor's own question.
+        ASSERT_EQ(answers->asked().size(), c.id == id ? 1u : 2u);
         EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
         const QStringList added = logLines().mid(logBefore);
         ASSERT_EQ(added.size(), 1);
