@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
 #include <map>
+#include <set>
 
 QString BenchCatalogue(const QString &scratch, int movies, QString *error)
 {
@@ -47,6 +49,25 @@ double peakMemoryMB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+bool CopyBenchCatalogue(const QString &scratch, int movies, const QString &home, QString *error)
+{
+    static std::set<QString> copied;
+    if (copied.count(home))
+        return true;
+    const QString source = BenchCatalogue(scratch, movies, error);
+    if (source.isEmpty())
+        return false;
+    QDir().mkpath(home);
+    const QString target = home + QStringLiteral("/Vondrel.mdb");
+    QFile::remove(target);
+    if (!QFile::copy(source + QStringLiteral("/Vondrel.mdb"), target)) {
+        *error = QStringLiteral("cannot copy the catalogue from ") + source;
+        return false;
+    }
+    copied.insert(home);
+    return true;
 }
 
 int RunBenchmarks(int &argc, char **argv, const QString &logPath)

@@ -7,6 +7,11 @@
 // Empty, with *error set, when it cannot be had.
 QString BenchCatalogue(const QString &scratch, int movies, QString *error);
 
+// BenchCatalogue's catalogue copied to `home` + "/Vondrel.mdb" (the benchmark's own
+// application folder, made when missing), once per run and folder. False with *error set
+// when it cannot be had.
+bool CopyBenchCatalogue(const QString &scratch, int movies, const QString &home, QString *error);
+
 // Runs the benchmarks named on the command line; afterwards shows the run log at `logPath`
 // when it holds errors or warnings. The exit code for main().
 int RunBenchmarks(int &argc, char **argv, const QString &logPath);

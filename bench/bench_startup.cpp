@@ -208,19 +208,7 @@ QString configFolder()
 // A copy of the generated catalogue in the scratch application folder, made once.
 bool prepareCatalogue(QString *error)
 {
-    static bool done = false;
-    if (done)
-        return true;
-    const QString source = BenchCatalogue(g_root->path(), kMovies, error);
-    if (source.isEmpty())
-        return false;
-    QDir().mkpath(home());
-    if (!QFile::copy(source + QStringLiteral("/Vondrel.mdb"), home() + QStringLiteral("/Vondrel.mdb"))) {
-        *error = QStringLiteral("cannot copy the catalogue from ") + source;
-        return false;
-    }
-    done = true;
-    return true;
+    return CopyBenchCatalogue(g_root->path(), kMovies, home(), error);
 }
 
 // The settings of a later start: no tip window, free access as the first start leaves it.

@@ -308,13 +308,19 @@ QString DeleteMovie(const QString &catalog, qint32 id)
     });
 }
 
-QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status)
+QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status, const std::optional<QString> &title)
 {
     return changeCatalog(catalog, "SetMovieStatus", [&](QSqlDatabase &db) {
         const QString what = QStringLiteral("setting the status");
-        if (ExecBound(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
-                      what) == 0)
-            Fail(what, noMovie(id));
+        QString sql = QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?");
+        QVariantList values{static_cast<qint32>(status), id};
+        if (title) {
+            sql += QStringLiteral(" AND [Title] = ?");
+            values << textValue(*title);
+        }
+        if (ExecBound(db, sql, values, what) == 0)
+            Fail(what, title ? QStringLiteral("No movie has the ID %1 and the title \"%2\".").arg(id).arg(*title)
+                             : noMovie(id));
     });
 }
 
