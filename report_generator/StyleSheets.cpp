@@ -13,6 +13,10 @@ using namespace vnpages;
 
 namespace {
 
+// The delivered sheets are a few kilobytes; a template whose loops would make more than this
+// is refused before minutes of work and a full disk, and the sheet it would replace is kept.
+constexpr qint64 kLargestStyleSheet = 2 * 1024 * 1024;
+
 bool isLoopHead(const QString &line)
 {
     return line.left(7).toLower() == QLatin1String("for i =");
@@ -142,11 +146,26 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
             RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), 1);
             return false;
         }
+        qint64 written = 0;
+        const auto tooLarge = [&](qint64 more) {
+            if (written + more <= kLargestStyleSheet)
+                return false;
+            out.cancel();
+            RecordLog(QStringLiteral("CXMLReport"), proc,
+                      QStringLiteral("The style sheet %1 made from %2 would be larger than %3 bytes; the sheet there is kept.")
+                          .arg(output, templatePath)
+                          .arg(kLargestStyleSheet),
+                      1);
+            return true;
+        };
         const qsizetype last = lines.size();
         for (qsizetype i = 0; i < last; ++i) {
             QString line = lines.at(i);
             ReplaceColorTags(line);
             if (!isLoopHead(line)) {
+                if (tooLarge(line.size() + 2))
+                    return false;
+                written += line.size() + 2;
                 out.line(line);
                 continue;
             }
@@ -162,10 +181,19 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
             for (; j < last && !isLoopEnd(lines.at(j)); ++j)
                 body << lines.at(j);
             i = j;  // the "next" line (or the end) is not written
+            // Judged before the work: the body's size times the number of rounds.
+            qint64 bodySize = 0;
+            for (const QString &b : std::as_const(body))
+                bodySize += b.size() + 2;
+            if (lastValue >= first && tooLarge(bodySize * (qint64(lastValue) - first + 1)))
+                return false;
             for (int n = first; n <= lastValue; ++n) {
                 for (const QString &b : std::as_const(body)) {
                     QString copy = unrolled(b, n);
                     ReplaceColorTags(copy);
+                    if (tooLarge(copy.size() + 2))
+                        return false;
+                    written += copy.size() + 2;
                     out.line(copy);
                 }
             }

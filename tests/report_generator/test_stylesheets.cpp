@@ -174,6 +174,38 @@ TEST_F(StyleSheets, MissingOrBrokenTemplateKeepsTheSheetThatIsThere)
     EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CXMLReport::WriteXSL:")));
 }
 
+TEST_F(StyleSheets, AHugeLoopIsRefusedAtOnceAndTheOldSheetKept)
+{
+    CXMLReport r;
+    const QByteArray before = report(QStringLiteral("actors.xsl"));
+    // The attack: 65536 rounds of a long body, gigabytes of output.
+    const QByteArray longLine = "<xsl:value-of select='a" + QByteArray(4000, 'x') + "\" & i & \"'/>\n";
+    QByteArray body;
+    for (int k = 0; k < 50; ++k)
+        body += longLine;
+    writeTemplate(QStringLiteral("actors.h"), "<head/>\nfor i = -32768 to 32767\n" + body + "next\n");
+    EXPECT_FALSE(r.WriteXSL(QStringLiteral("actors")));
+    EXPECT_EQ(report(QStringLiteral("actors.xsl")), before);
+    EXPECT_TRUE(logText().contains(QStringLiteral("would be larger than 2097152 bytes; the sheet there is kept")))
+        << logText().toStdString();
+    // Nothing half-written is left in the folder.
+    EXPECT_EQ(QDir(reports(QString())).entryList(QStringList{QStringLiteral("*actors*")}, QDir::Files),
+              QStringList{QStringLiteral("actors.xsl")});
+
+    // So is one that grows past the size line by line, outside any loop.
+    QByteArray many;
+    for (int k = 0; k < 600; ++k)
+        many += longLine;
+    writeTemplate(QStringLiteral("actors.h"), many);
+    EXPECT_FALSE(r.WriteXSL(QStringLiteral("actors")));
+    EXPECT_EQ(report(QStringLiteral("actors.xsl")), before);
+
+    // A loop of sane size still unrolls.
+    writeTemplate(QStringLiteral("actors.h"), "for i = 1 to 500\n<x n=\"\" & i & \"\"/>\nnext\n");
+    EXPECT_TRUE(r.WriteXSL(QStringLiteral("actors")));
+    EXPECT_TRUE(report(QStringLiteral("actors.xsl")).contains("<x n=\"500\"/>"));
+}
+
 TEST_F(StyleSheets, OutputNames)
 {
     writeTemplate(QStringLiteral("actors.h"), "mine\n");
