@@ -78,19 +78,14 @@ QString CatalogFileProblem(const QString &file)
             return {};  // another copy of the program is using it; that is no fault of the file
         return damaged(file, QStringLiteral("its list of tables cannot be read"));
     }
-    QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next())
-        return damaged(file, q.lastError().text());
-    const qint32 id = q.value(0).toInt();
-    if (!q.exec(QStringLiteral("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'vndbver' COLLATE NOCASE "
-                               "THEN 1 END) FROM sqlite_master")) ||
-        !q.next())
-        return damaged(file, q.lastError().text());
-    const bool empty = q.value(0).toLongLong() == 0;
-    const bool versionTable = q.value(1).toLongLong() > 0;
-    if (id != kCatalogApplicationId && !(id == 0 && (empty || versionTable)))
+    QSqlError e;
+    const CatalogOwner owner = DbConnection::ownerOf(c.db(), &e);
+    if (owner == CatalogOwner::Unknown)
+        return damaged(file, e.text());
+    if (owner == CatalogOwner::Foreign)
         return notOurs(file, QStringLiteral("it is a database of another program"));
 
+    QSqlQuery q(c.db());
     // The tables the start-up reads first; a damaged page shows here rather than as a
     // puzzling failure later.
     for (const char *table : {"Security", "Vondrel"}) {

@@ -132,33 +132,56 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
     openRegister().insert(m_name, OpenEntry{canonical(m_file), owner});
 }
 
-bool DbConnection::claimCatalogue(QSqlQuery &q)
+CatalogOwner DbConnection::ownerOf(QSqlDatabase &db, QSqlError *error)
 {
+    QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
-        const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
-        m_busy = code == 5 || code == 6;
-        m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
-                         : QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, q.lastError().text());
-        return false;
+        if (error)
+            *error = q.lastError();
+        return CatalogOwner::Unknown;
     }
     const qint32 id = q.value(0).toInt();
     if (id == kCatalogApplicationId)
+        return CatalogOwner::Marked;
+    if (id != 0)
+        return CatalogOwner::Foreign;
+    if (!q.exec(QStringLiteral("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'vndbver' "
+                               "COLLATE NOCASE THEN 1 END) FROM sqlite_master")) ||
+        !q.next()) {
+        if (error)
+            *error = q.lastError();
+        return CatalogOwner::Unknown;
+    }
+    if (q.value(0).toLongLong() == 0)
+        return CatalogOwner::Empty;
+    return q.value(1).toLongLong() > 0 ? CatalogOwner::Unmarked : CatalogOwner::Foreign;
+}
+
+bool DbConnection::claimCatalogue(QSqlQuery &q)
+{
+    QSqlError e;
+    switch (ownerOf(m_db, &e)) {
+    case CatalogOwner::Marked:
         return true;
-    bool ours = false;
-    if (id == 0 && q.exec(QStringLiteral("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'vndbver' "
-                                         "COLLATE NOCASE THEN 1 END) FROM sqlite_master")) &&
-        q.next())
-        ours = q.value(0).toLongLong() == 0 || q.value(1).toLongLong() > 0;
-    if (!ours) {
+    case CatalogOwner::Empty:
+    case CatalogOwner::Unmarked:
+        // A failure here (a file the user may only read, say) shows again at the first write.
+        q.exec(QStringLiteral("PRAGMA application_id = %1").arg(kCatalogApplicationId));
+        return true;
+    case CatalogOwner::Foreign:
         m_foreign = true;
         m_error = QStringLiteral("The file \"%1\" is not a Vondrel catalogue: it is a database of another program. "
                                  "It was left unchanged.")
                       .arg(m_file);
         return false;
+    case CatalogOwner::Unknown:
+        break;
     }
-    // A failure here (a file the user may only read, say) shows again at the first write.
-    q.exec(QStringLiteral("PRAGMA application_id = %1").arg(kCatalogApplicationId));
-    return true;
+    const int code = e.nativeErrorCode().toInt() & 0xFF;
+    m_busy = code == 5 || code == 6;
+    m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
+                     : QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, e.text());
+    return false;
 }
 
 DbConnection::~DbConnection()

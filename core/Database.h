@@ -5,8 +5,11 @@
 #include "core/Export.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
+
+class QSqlQuery;
 
 enum class DbOpenMode {
     ReadWrite,  // the file must exist
@@ -19,6 +22,15 @@ enum class DbOpenMode {
 // is an older catalogue of ours and gets the mark, an empty one (a new file) too. Any other
 // database belongs to another program and is never changed.
 inline constexpr qint32 kCatalogApplicationId = 0x566E4442;
+
+// Whose a database file is, by its mark and tables.
+enum class CatalogOwner {
+    Marked,    // a catalogue with the mark
+    Unmarked,  // a catalogue of ours from before the mark (it holds the version table)
+    Empty,     // no tables at all: a new or zero-byte file
+    Foreign,   // another program's
+    Unknown,   // it could not be read
+};
 
 // The catalogue's file: AppFolder + "/Vondrel.mdb".
 VN_CORE_EXPORT QString CatalogFilePath();
@@ -48,10 +60,12 @@ public:
     static int openCount(const QString &file = QString());
     // Owners of the open connections to the file, for messages and logs.
     static QStringList openOwners(const QString &file = QString());
+    // Whose the open database is; with Unknown, *error says why.
+    static CatalogOwner ownerOf(QSqlDatabase &db, QSqlError *error = nullptr);
 
 private:
     // The catalogue's mark: true when the file may be written as a catalogue.
-    bool claimCatalogue(class QSqlQuery &q);
+    bool claimCatalogue(QSqlQuery &q);
 
     QSqlDatabase m_db;
     QString m_name;
