@@ -14,10 +14,11 @@ QString BenchCatalogue(const QString &scratch, int movies, QString *error)
     static std::map<int, QString> made;
     if (auto it = made.find(movies); it != made.end())
         return it->second;
-    QString folder = qEnvironmentVariable("VN_BENCH_CATALOGUE");
-    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
+    // A kept folder serves later runs too; a scratch one lives as long as this process.
+    const QString kept = qEnvironmentVariable("VN_BENCH_CATALOGUE");
+    const QString folder = (kept.isEmpty() ? scratch : kept) + QStringLiteral("/catalogue-%1").arg(movies);
+    if (!QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
         // A separate process, so that its memory never counts against the benchmark.
-        folder = scratch + QStringLiteral("/catalogue-%1").arg(movies);
         QProcess gen;
         gen.setProcessChannelMode(QProcess::ForwardedChannels);
         gen.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_gencatalog"),

@@ -2,9 +2,9 @@
 // What every benchmark program shares: the test catalogue and the run itself.
 #include <QString>
 
-// A folder holding "Vondrel.mdb" with `movies` generated movies: $VN_BENCH_CATALOGUE when
-// that names such a folder, otherwise one made once by vn_gencatalog below `scratch`.
-// Empty, with *error set, when it cannot be had.
+// A folder holding "Vondrel.mdb" with `movies` generated movies: "catalogue-<movies>" below
+// $VN_BENCH_CATALOGUE when that is set (made there by vn_gencatalog when missing and kept
+// for later runs), otherwise below `scratch`. Empty, with *error set, when it cannot be had.
 QString BenchCatalogue(const QString &scratch, int movies, QString *error);
 
 // Runs the benchmarks named on the command line; afterwards shows the run log at `logPath`
