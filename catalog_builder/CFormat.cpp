@@ -1,7 +1,9 @@
 #include "catalog_builder/CFormat.h"
 
 #include "catalog_builder/BuilderHooks.h"
+#include "catalog/ChangeCounter.h"
 #include "catalog/SqlUtil.h"
+#include "catalog/ValidateData.h"
 #include "core/Database.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
@@ -325,6 +327,7 @@ bool CFormat::CreateDBStruct()
 
     if (tablesCreated)
         AddLookupMatches(db);
+    steps.run(QStringLiteral("the change counter"), [&] { EnsureChangeCounter(db); });
 
     // A catalogue made from nothing by this object is of the current format.
     if (m_versionKnown && m_dbVersion == QLatin1String(kCatalogVersion)) {
@@ -429,9 +432,23 @@ void CFormat::CheckQueries(QSqlDatabase &db, const Reporter &report)
             });
         if (q.Name == QLatin1String("RunningTimes"))
             inSavepoint(db, QStringLiteral("running times"), report, [&] {
-                Exec(db, QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime=':00' OR RunningTime IS NULL"));
+                RepairEmptyRunningTimes(db, EmptyRunningTimes::MissingOrColon);
             });
     }
+    tx.commit();
+}
+
+void CFormat::EnsureChangeCounter(QSqlDatabase &db)
+{
+    // Usually there already: then it is only looked at.
+    if (HasChangeCounter(db))
+        return;
+    for (const QString &t : CountedTables())
+        if (!TableExists(db, t))
+            return;  // nothing to count yet; the table check has logged why
+    Transaction tx(db);
+    for (const QString &sql : ChangeCounterStatements())
+        Exec(db, sql, QStringLiteral("adding the change counter"));
     tx.commit();
 }
 
