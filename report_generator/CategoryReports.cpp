@@ -2,6 +2,8 @@
 #include "report_generator/CXMLReport.h"
 #include "report_generator/XmlText.h"
 
+#include "catalog/ChangeCounter.h"
+#include "catalog/SqlUtil.h"
 #include "core/Database.h"
 
 #include <QCoreApplication>
@@ -115,44 +117,6 @@ bool failed(const QSqlQuery &q)
     return q.lastError().type() != QSqlError::NoError;
 }
 
-// Row counts and key sums of the three tables the reports read. A movie, cast or crew
-// row deleted, or a status changed, without a new Modified time changes it.
-bool fingerprint(QSqlDatabase &db, QString &out, QString &error)
-{
-    static const char *const queries[] = {
-        "SELECT count(*), total(ID), total(Status), total(Status * ID) FROM Vondrel",
-        "SELECT count(*), total(ID) FROM ActorCharacterList",
-        "SELECT count(*), total(LID), total(TID) FROM PeopleList",
-    };
-    QStringList parts{QStringLiteral("vn1")};
-    for (const char *sql : queries) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QLatin1String(sql)) || !q.next()) {
-            error = sqlError(q);
-            return false;
-        }
-        const int n = q.record().count();
-        for (int i = 0; i < n; ++i)
-            parts << QString::number(q.value(i).toDouble(), 'g', 17);
-    }
-    out = parts.join(QLatin1Char(';'));
-    return true;
-}
-
-QString storedDateText(const QDateTime &dt)
-{
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-
-// Sorting by the key without and then with regard to case keeps rows of one exact key
-// together, so that a key never opens a second group.
-#define GROUP_ORDER(key, table) \
-    "SELECT " key ", Title FROM " table " ORDER BY " key " COLLATE NOCASE, " key " COLLATE BINARY, Title COLLATE NOCASE"
-#define CREW_ORDER                                                                                                   \
-    "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE ORDER BY Name COLLATE NOCASE, Name COLLATE " \
-    "BINARY, Title COLLATE NOCASE"
 
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
                          "actors", Body::Grouped, nullptr};
@@ -485,6 +449,9 @@ void CXMLReport::regenerateIfDue()
         // Taken before the first writer: what changes while they run is seen next time.
         QDateTime started = QDateTime::currentDateTime();
         started.setTime(QTime(started.time().hour(), started.time().minute(), started.time().second()));
+        // The catalogue counts its own changes (triggers on the movie, cast and crew tables),
+        // so this reads one row whatever the size; what the stamp holds is the count the
+        // last regeneration saw.
         QString print;
         {
             DbConnection conn(m_CatalogConnectString, DbOpenMode::ReadOnly, kClass);
@@ -492,26 +459,14 @@ void CXMLReport::regenerateIfDue()
                 RecordLog(kClass, proc, conn.errorText(), 1);
                 due = true;
             } else {
-                QString error;
-                if (!fingerprint(conn.db(), print, error)) {
-                    RecordLog(kClass, proc, error, 1);
+                try {
+                    print = QStringLiteral("vn2;") + catalog::ReadChangeMark(conn.db()).text();
+                    if (print.toLatin1() != storedPrint)
+                        due = true;
+                } catch (const catalog::SqlFailure &e) {
+                    RecordLog(kClass, proc, e.text(), 1);
                     print.clear();
                     due = true;
-                } else if (print.toLatin1() != storedPrint) {
-                    due = true;
-                }
-                if (!due) {
-                    // Same-second changes count: Modified has whole seconds only.
-                    QSqlQuery q(conn.db());
-                    q.setForwardOnly(true);
-                    q.prepare(QStringLiteral("SELECT 1 FROM Vondrel WHERE Modified >= ? LIMIT 1"));
-                    q.addBindValue(storedDateText(stampTime));
-                    if (!q.exec()) {
-                        RecordLog(kClass, proc, sqlError(q), 1);
-                        due = true;
-                    } else if (q.next()) {
-                        due = true;
-                    }
                 }
             }
         }
