@@ -1,5 +1,6 @@
 // The eleven reports of the whole collection and the change stamp "report.dat".
 #include "report_generator/CXMLReport.h"
+#include "report_generator/RawQuery.h"
 #include "report_generator/XmlText.h"
 
 #include "catalog/ChangeCounter.h"
@@ -12,14 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -106,18 +105,6 @@ QString columnText(const QVariant &v, ColumnKind kind, const GeneralDate &dates)
     return valueText(v);
 }
 
-QString sqlError(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text();
-    return t.isEmpty() ? QStringLiteral("The catalogue could not be read.") : t;
-}
-
-bool failed(const QSqlQuery &q)
-{
-    return q.lastError().type() != QSqlError::NoError;
-}
-
-
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
                          "actors", Body::Grouped, nullptr};
 const ReportSpec kAllMovies{"WriteAllReports", "AllMovies.xml", "allmovies.xsl", nullptr, "movies", Body::Movies, nullptr};
@@ -154,25 +141,102 @@ struct WriterJob {
     QString error;               // why the document was not written whole
 };
 
-bool writeMovieRecords(WriterJob &job, QSqlQuery &movies, QSqlQuery &cast, QSqlQuery &crew, DocWriter &out)
+// One value of a row kept for sorting as SQLite sorts it under NOCASE: Null first, then
+// numbers, then text (ASCII letters without regard to case, then the shorter first), then
+// bytes.
+struct SortValue {
+    int rank = 0;  // 0 Null, 1 number, 2 text, 3 bytes
+    double number = 0;
+    QByteArray bytes;
+
+    static SortValue of(const RawQuery &q, int column)
+    {
+        SortValue v;
+        const QVariant value = q.value(column);
+        if (value.isNull())
+            return v;
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            v.rank = 1;
+            v.number = value.toDouble();
+            break;
+        case QMetaType::QByteArray:
+            v.rank = 3;
+            v.bytes = value.toByteArray();
+            break;
+        default:
+            v.rank = 2;
+            v.bytes = value.toString().toUtf8();
+        }
+        return v;
+    }
+};
+
+int compareNoCase(const SortValue &a, const SortValue &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1)
+        return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    const qsizetype n = qMin(a.bytes.size(), b.bytes.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a.bytes[i]);
+        unsigned char y = static_cast<unsigned char>(b.bytes[i]);
+        if (a.rank == 2) {
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
+}
+
+// A crew row of one movie: how it sorts and what it writes.
+struct CrewLine {
+    SortValue name, position;
+    QByteArray text;
+};
+
+void writeHead(DocWriter &out, const char *sheet)
 {
     out.line(u"<?xml version='1.0' encoding='ISO-8859-1'?>");
-    out.line(u"<?xml-stylesheet type='text/xsl' href='allmovies.xsl'?>");
+    out.line(QStringLiteral("<?xml-stylesheet type='text/xsl' href='") + QLatin1String(sheet) + QStringLiteral("'?>"));
     out.line(u"");
     out.line(u"<thereport>");
+}
 
-    const QSqlRecord rec = movies.record();
-    const int columns = rec.count();
-    QStringList opens, closes;
+QByteArray encoded(QStringView text)
+{
+    QByteArray out;
+    appendLatin1(out, text, false);
+    return out;
+}
+
+bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuery &crew, DocWriter &out)
+{
+    writeHead(out, "allmovies.xsl");
+
+    const int columns = movies.columnCount();
+    QVector<QByteArray> opens, closes;
     QVector<ColumnKind> kinds;
+    int idColumn = -1;
     for (int i = 0; i < columns; ++i) {
-        const QString name = elementName(rec.fieldName(i).toLower());
-        opens << QStringLiteral("        <") + name + QLatin1Char('>');
-        closes << QStringLiteral("</") + name + QLatin1Char('>');
-        kinds << kindOf(rec.fieldName(i));
+        const QString field = movies.columnName(i);
+        const QString name = elementName(field.toLower());
+        opens << encoded(QStringLiteral("        <") + name + QLatin1Char('>'));
+        closes << encoded(QStringLiteral("</") + name + QLatin1Char('>'));
+        kinds << kindOf(field);
+        if (idColumn < 0 && field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            idColumn = i;
     }
-    const int idColumn = rec.indexOf(QStringLiteral("ID"));
     const GeneralDate dates;
+    QHash<QString, QByteArray> elements;  // crew position -> element name, as written
+    QVector<CrewLine> crewLines;
+    std::u16string text;
 
     bool castLeft = cast.next();
     bool crewLeft = crew.next();
@@ -186,33 +250,57 @@ bool writeMovieRecords(WriterJob &job, QSqlQuery &movies, QSqlQuery &cast, QSqlQ
         }
         first = false;
         out.line(u"    <movies>");
-        for (int i = 0; i < columns; ++i)
-            out.put(opens.at(i)).putEscaped(columnText(movies.value(i), kinds.at(i), dates)).put(closes.at(i)).endLine();
+        for (int i = 0; i < columns; ++i) {
+            out.raw(opens.at(i));
+            if (kinds.at(i) == ColumnKind::Plain)
+                movies.append(out.bytes(), i, true);
+            else
+                out.putEscaped(columnText(movies.value(i), kinds.at(i), dates));
+            out.raw(closes.at(i));
+            out.endLine();
+        }
 
-        const QVariant idValue = idColumn >= 0 ? movies.value(idColumn) : QVariant();
-        const qint64 id = idValue.toLongLong();
+        const bool hasId = idColumn >= 0 && !movies.isNull(idColumn);
+        const qint64 id = hasId ? movies.value(idColumn).toLongLong() : 0;
         // The heads of the cast and crew streams belong to this movie or a later one.
-        for (; castLeft && !idValue.isNull() && cast.value(0).toLongLong() == id; castLeft = cast.next()) {
-            const QVariant character = cast.value(2);
-            if (character.isNull()) {
+        for (; castLeft && hasId && cast.value(0).toLongLong() == id; castLeft = cast.next()) {
+            if (cast.isNull(2)) {
                 out.put(u"        <actors>");
             } else {
-                QString c = valueText(character);
-                c.replace(QLatin1Char('"'), QLatin1Char('\''));
-                out.put(u"        <actors character=\"").putEscaped(c).put(u"\">");
+                cast.text16(2, text);
+                std::replace(text.begin(), text.end(), u'"', u'\'');
+                out.put(u"        <actors character=\"").putEscaped(QStringView(text)).put(u"\">");
             }
-            out.putEscaped(valueText(cast.value(1))).put(u"</actors>").endLine();
+            cast.append(out.bytes(), 1, true);
+            out.put(u"</actors>").endLine();
         }
-        for (; crewLeft && !idValue.isNull() && crew.value(0).toLongLong() == id; crewLeft = crew.next()) {
+        // Crew by name and position, rows alike in both in the order they were stored.
+        crewLines.clear();
+        for (; crewLeft && hasId && crew.value(0).toLongLong() == id; crewLeft = crew.next()) {
+            CrewLine line{SortValue::of(crew, 1), SortValue::of(crew, 2), {}};
             // A position that cannot be a name as it stands still gets an element.
-            const QString element = elementName(valueText(crew.value(2)));
-            out.put(u"        <").put(element).put(u">").putEscaped(valueText(crew.value(1)));
-            out.put(u"</").put(element).put(u">").endLine();
+            crew.text16(2, text);
+            const QString position = QString::fromStdU16String(text);
+            auto element = elements.constFind(position);
+            if (element == elements.constEnd())
+                element = elements.insert(position, encoded(elementName(position)));
+            line.text = "        <" + *element + '>';
+            crew.append(line.text, 1, true);
+            line.text += "</" + *element + '>';
+            crewLines << std::move(line);
+        }
+        std::stable_sort(crewLines.begin(), crewLines.end(), [](const CrewLine &a, const CrewLine &b) {
+            const int byName = compareNoCase(a.name, b.name);
+            return byName != 0 ? byName < 0 : compareNoCase(a.position, b.position) < 0;
+        });
+        for (const CrewLine &line : crewLines) {
+            out.raw(line.text);
+            out.endLine();
         }
     } while (movies.next());
-    for (const QSqlQuery *q : {&movies, &cast, &crew}) {
-        if (failed(*q)) {
-            job.error = sqlError(*q);
+    for (const RawQuery *q : {&movies, &cast, &crew}) {
+        if (q->failed()) {
+            job.error = q->error();
             return false;
         }
     }
@@ -221,46 +309,46 @@ bool writeMovieRecords(WriterJob &job, QSqlQuery &movies, QSqlQuery &cast, QSqlQ
     return true;
 }
 
-void writeGroups(WriterJob &job, const ReportSpec &spec, QSqlQuery &q, DocWriter &out)
+void writeGroups(WriterJob &job, const ReportSpec &spec, RawQuery &q, DocWriter &out)
 {
-    out.line(u"<?xml version='1.0' encoding='ISO-8859-1'?>");
-    out.line(QStringLiteral("<?xml-stylesheet type='text/xsl' href='") + QLatin1String(spec.sheet) + QStringLiteral("'?>"));
-    out.line(u"");
-    out.line(u"<thereport>");
+    writeHead(out, spec.sheet);
 
-    const QString open = QStringLiteral("    <") + QLatin1String(spec.group) + QLatin1Char('>');
-    const QString close = QStringLiteral("    </") + QLatin1String(spec.group) + QLatin1Char('>');
+    const QByteArray open = QByteArrayLiteral("    <") + spec.group + '>';
+    const QByteArray close = QByteArrayLiteral("    </") + spec.group + '>';
     const bool years = spec.body == Body::Years;
-    const QStringView keyOpen = years ? QStringView(u"        <yearreleased>") : QStringView(u"        <name>");
-    const QStringView keyClose = years ? QStringView(u"</yearreleased>") : QStringView(u"</name>");
-    const QStringView movieOpen = years ? QStringView(u"    <movies>") : QStringView(u"        <movies>");
-    QString groupKey;
+    const QByteArray keyOpen = years ? QByteArrayLiteral("        <yearreleased>") : QByteArrayLiteral("        <name>");
+    const QByteArray keyClose = years ? QByteArrayLiteral("</yearreleased>") : QByteArrayLiteral("</name>");
+    const QByteArray movieOpen = years ? QByteArrayLiteral("    <movies>") : QByteArrayLiteral("        <movies>");
+    std::u16string groupKey, key;
     bool groupOpen = false;
     do {
         if (job.pump)
             job.pump();
         if (spec.body == Body::Flat) {
-            out.put(u"    <titles>").putEscaped(valueText(q.value(0))).put(u"</titles>").endLine();
+            out.raw("    <titles>", 12);
+            q.append(out.bytes(), 0, true);
+            out.raw("</titles>", 9).endLine();
             continue;
         }
-        const QVariant key = q.value(0);
-        const QVariant title = q.value(1);
-        if (!key.isNull()) {
-            const QString k = valueText(key);
-            if (k != groupKey) {
+        if (!q.isNull(0)) {
+            q.text16(0, key);
+            if (key != groupKey) {
                 if (groupOpen)
-                    out.line(close);
-                out.line(open);
-                out.put(keyOpen).putEscaped(k).put(keyClose).endLine();
+                    out.raw(close).endLine();
+                out.raw(open).endLine();
+                out.raw(keyOpen).putEscaped(QStringView(key)).raw(keyClose).endLine();
                 groupOpen = true;
-                groupKey = k;
+                groupKey.swap(key);
             }
         }
-        if (years || !title.isNull())
-            out.put(movieOpen).putEscaped(valueText(title)).put(u"</movies>").endLine();
+        if (years || !q.isNull(1)) {
+            out.raw(movieOpen);
+            q.append(out.bytes(), 1, true);
+            out.raw("</movies>", 9).endLine();
+        }
     } while (q.next());
     if (groupOpen)
-        out.line(close);
+        out.raw(close).endLine();
     out.line(u"</thereport>");
 }
 
@@ -274,33 +362,29 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             job.error = conn.errorText();
             return false;
         }
-        QSqlQuery q(conn.db());
+        RawQuery q(conn.db());
         // All movies: three streams in the same movie order (title, then ID), walked side by
         // side; the database joins cast and crew through their ID indexes, so the cost stays
-        // linear without a query per movie. The open statements share one snapshot.
-        QSqlQuery cast(conn.db());
-        QSqlQuery crew(conn.db());
-        for (QSqlQuery *each : {&q, &cast, &crew})
-            each->setForwardOnly(true);
+        // linear without a query per movie. The statements share the read of the first, so
+        // they see one state of the catalogue.
+        RawQuery cast(conn.db());
+        RawQuery crew(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
-            opened = q.exec(QStringLiteral("SELECT * FROM Vondrel ORDER BY Title COLLATE NOCASE, ID")) &&
-                     cast.exec(QStringLiteral("SELECT a.ID, a.ActorName, a.CharacterName FROM Vondrel v "
-                                              "CROSS JOIN ActorCharacterList a ON a.ID = v.ID "
-                                              "ORDER BY v.Title COLLATE NOCASE, v.ID")) &&
-                     crew.exec(QStringLiteral("SELECT p.TID, p.Name, p.Position FROM Vondrel v "
-                                              "CROSS JOIN PeopleList p ON p.TID = v.ID "
-                                              "ORDER BY v.Title COLLATE NOCASE, v.ID, p.Name COLLATE NOCASE, "
-                                              "p.Position COLLATE NOCASE"));
-        } else if (q.prepare(QLatin1String(spec.sql))) {
+            opened = q.prepare("SELECT * FROM Vondrel ORDER BY Title COLLATE NOCASE, ID") &&
+                     cast.prepare("SELECT a.ID, a.ActorName, a.CharacterName FROM Vondrel v "
+                                  "CROSS JOIN ActorCharacterList a ON a.ID = v.ID ORDER BY v.Title COLLATE NOCASE, v.ID") &&
+                     crew.prepare("SELECT p.TID, p.Name, p.Position FROM Vondrel v "
+                                  "CROSS JOIN PeopleList p ON p.TID = v.ID ORDER BY v.Title COLLATE NOCASE, v.ID");
+        } else if (q.prepare(spec.sql)) {
             if (spec.position)
-                q.addBindValue(QLatin1String(spec.position));
-            opened = q.exec();
+                q.bindText(1, QLatin1String(spec.position));
+            opened = !q.failed();
         }
         if (!opened) {
-            for (const QSqlQuery *each : {&q, &cast, &crew}) {
-                if (failed(*each)) {
-                    job.error = sqlError(*each);
+            for (const RawQuery *each : {&q, &cast, &crew}) {
+                if (each->failed()) {
+                    job.error = each->error();
                     break;
                 }
             }
@@ -309,17 +393,17 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
 
+        const bool any = q.next();
+        if (q.failed()) {
+            job.error = q.error();
+            return false;
+        }
         DocWriter out(job.folder + QLatin1Char('/') + QLatin1String(spec.file));
         if (!out.open()) {
             job.error = QStringLiteral("Unable to write ") + out.errorText();
             return false;
         }
-        if (!q.next()) {
-            if (failed(q)) {
-                out.cancel();
-                job.error = sqlError(q);
-                return false;
-            }
+        if (!any) {
             out.line(kNoEntries);
         } else if (spec.body == Body::Movies) {
             if (!writeMovieRecords(job, q, cast, crew, out)) {
@@ -328,9 +412,9 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             }
         } else {
             writeGroups(job, spec, q, out);
-            if (failed(q)) {
+            if (q.failed()) {
                 out.cancel();
-                job.error = sqlError(q);
+                job.error = q.error();
                 return false;
             }
         }

@@ -167,6 +167,25 @@ void appendLatin1(QByteArray &out, QStringView text, bool escape)
     }
 }
 
+void appendAscii(QByteArray &out, const char *text, qsizetype size, bool escape)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const char *ref = nullptr;
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
+            ref = "&#65533;";  // not allowed in XML: U+FFFD, as appendLatin1 writes it
+        else if (escape && (c == '&' || c == '<' || c == '>'))
+            ref = c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+        if (!ref)
+            continue;
+        out.append(text + from, i - from);
+        out.append(ref);
+        from = i + 1;
+    }
+    out.append(text + from, size - from);
+}
+
 DocWriter::DocWriter(const QString &path) : m_file(path)
 {
     m_file.setDirectWriteFallback(false);
@@ -299,12 +318,28 @@ GeneralDate::GeneralDate()
     m_time = m_time.simplified();
 }
 
+QString GeneralDate::dateText(QDate d) const
+{
+    auto it = m_dates.constFind(d.toJulianDay());
+    if (it == m_dates.constEnd())
+        it = m_dates.insert(d.toJulianDay(), m_locale.toString(d, m_date));
+    return *it;
+}
+
+QString GeneralDate::timeText(QTime t) const
+{
+    auto it = m_times.constFind(t.msecsSinceStartOfDay());
+    if (it == m_times.constEnd())
+        it = m_times.insert(t.msecsSinceStartOfDay(), m_locale.toString(t, m_time));
+    return *it;
+}
+
 QString GeneralDate::format(const StoredDate &d) const
 {
-    const QString date = m_locale.toString(d.date, m_date);
+    const QString date = dateText(d.date);
     if (d.time == QTime(0, 0))
         return date;
-    const QString time = m_locale.toString(d.time, m_time);
+    const QString time = timeText(d.time);
     if (d.date == kOleEpoch)
         return time;
     return date + QLatin1Char(' ') + time;

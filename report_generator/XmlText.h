@@ -3,6 +3,7 @@
 // single-byte file encoding and the date forms of the reports and the change stamp.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QSaveFile>
 #include <QString>
@@ -24,6 +25,9 @@ QString trimBlanks(const QString &text);
 // written as references.
 void appendLatin1(QByteArray &out, QStringView text, bool escape);
 
+// What appendLatin1 writes for text whose characters are all below 0x80, from its bytes.
+void appendAscii(QByteArray &out, const char *text, qsizetype size, bool escape);
+
 // A file of CRLF lines that replaces its target only when it was written whole.
 // Text goes straight into the file's single-byte form (see appendLatin1).
 class DocWriter {
@@ -31,6 +35,19 @@ public:
     explicit DocWriter(const QString &path);
     bool open();
     DocWriter &put(QStringView text) { return encode(text, false); }
+    // Bytes already in the file's form.
+    DocWriter &raw(const char *data, qsizetype size)
+    {
+        m_buffer.append(data, size);
+        return *this;
+    }
+    DocWriter &raw(const QByteArray &bytes)
+    {
+        m_buffer.append(bytes);
+        return *this;
+    }
+    // What is not written yet, for appending in the file's form; endLine() writes it out.
+    QByteArray &bytes() { return m_buffer; }
     // "&", "<" and ">" as references.
     DocWriter &putEscaped(QStringView text) { return encode(text, true); }
     void endLine();
@@ -72,9 +89,16 @@ public:
     QString format(const StoredDate &d) const;
 
 private:
+    QString dateText(QDate d) const;
+    QString timeText(QTime t) const;
+
     QLocale m_locale;
     QString m_date;
     QString m_time;
+    // The locale's formatting parses its format on every call; the reports ask for the
+    // same days and times again and again.
+    mutable QHash<qint64, QString> m_dates;
+    mutable QHash<int, QString> m_times;
 };
 
 } // namespace vnpages
