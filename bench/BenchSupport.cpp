@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <sys/resource.h>
 #include <map>
 
 QString BenchCatalogue(const QString &scratch, int movies, QString *error)
@@ -64,4 +65,13 @@ int RunBenchmarks(int &argc, char **argv, const QString &logPath)
     }
     benchmark::Shutdown();
     return 0;
+}
+
+double processCpuMs()
+{
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0)
+        return -1;
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }

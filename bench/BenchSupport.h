@@ -15,3 +15,5 @@ int RunBenchmarks(int &argc, char **argv, const QString &logPath);
 void resetPeakMemory();
 // The resident high-water mark in MB (-1 when it cannot be read).
 double peakMemoryMB();
+// CPU time of the whole process, every thread, in milliseconds.
+double processCpuMs();

@@ -50,14 +50,17 @@ void BM_RegenerateAllReports(benchmark::State &state)
     useCatalogue(static_cast<int>(state.range(0)));
     const QString stamp = QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Reports/report.dat");
     double peak = 0;
+    double cpu = 0;  // all threads: what running the writers side by side costs
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(stamp);  // makes the next call due
         resetPeakMemory();
+        const double cpuBefore = processCpuMs();
         state.ResumeTiming();
         CXMLReport r;
         r.WriteXML(false);
         state.PauseTiming();
+        cpu += processCpuMs() - cpuBefore;
         peak = std::max(peak, peakMemoryMB());
         if (!allReportsThere()) {
             state.SkipWithError("not every report was written; see the run log");
@@ -66,6 +69,7 @@ void BM_RegenerateAllReports(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peak;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     qint64 bytes = 0;
     for (const QString &f : CXMLReport::ReportFileNames())
         bytes += QFileInfo(QFileInfo(stamp).absolutePath() + QLatin1Char('/') + f).size();

@@ -19,6 +19,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -142,32 +144,30 @@ struct WriterJob {
 };
 
 // One value of a row kept for sorting as SQLite sorts it under NOCASE: Null first, then
-// numbers, then text (ASCII letters without regard to case, then the shorter first), then
-// bytes.
+// numbers, then text (its UTF-8 bytes, ASCII letters without regard to case, then the
+// shorter first), then bytes.
 struct SortValue {
     int rank = 0;  // 0 Null, 1 number, 2 text, 3 bytes
     double number = 0;
-    QByteArray bytes;
+    std::string bytes;
 
     static SortValue of(const RawQuery &q, int column)
     {
         SortValue v;
-        const QVariant value = q.value(column);
-        if (value.isNull())
-            return v;
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Double:
+        switch (q.type(column)) {
+        case RawQuery::Null:
+            break;
+        case RawQuery::Integer:
+        case RawQuery::Float:
             v.rank = 1;
-            v.number = value.toDouble();
+            v.number = q.value(column).toDouble();
             break;
-        case QMetaType::QByteArray:
-            v.rank = 3;
-            v.bytes = value.toByteArray();
-            break;
-        default:
-            v.rank = 2;
-            v.bytes = value.toString().toUtf8();
+        default: {
+            v.rank = q.type(column) == RawQuery::Text ? 2 : 3;
+            int size = 0;
+            const char *b = q.bytes(column, &size);
+            v.bytes.assign(b, size_t(size));
+        }
         }
         return v;
     }
@@ -179,8 +179,8 @@ int compareNoCase(const SortValue &a, const SortValue &b)
         return a.rank < b.rank ? -1 : 1;
     if (a.rank == 1)
         return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    const qsizetype n = qMin(a.bytes.size(), b.bytes.size());
-    for (qsizetype i = 0; i < n; ++i) {
+    const size_t n = std::min(a.bytes.size(), b.bytes.size());
+    for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a.bytes[i]);
         unsigned char y = static_cast<unsigned char>(b.bytes[i]);
         if (a.rank == 2) {
@@ -198,7 +198,7 @@ int compareNoCase(const SortValue &a, const SortValue &b)
 // A crew row of one movie: how it sorts and what it writes.
 struct CrewLine {
     SortValue name, position;
-    QByteArray text;
+    std::string text;
 };
 
 void writeHead(DocWriter &out, const char *sheet)
@@ -209,11 +209,32 @@ void writeHead(DocWriter &out, const char *sheet)
     out.line(u"<thereport>");
 }
 
-QByteArray encoded(QStringView text)
+std::string encoded(QStringView text)
 {
-    QByteArray out;
+    std::string out;
     appendLatin1(out, text, false);
     return out;
+}
+
+// One column of a movie row, as columnText() of its value would be written.
+void appendColumn(std::string &out, const RawQuery &movies, int column, ColumnKind kind, const GeneralDate &dates)
+{
+    const RawQuery::Type type = movies.type(column);
+    if (kind == ColumnKind::Plain || type == RawQuery::Null) {
+        movies.append(out, column, true);
+    } else if (kind == ColumnKind::YesNo && type == RawQuery::Integer) {
+        out += movies.integer(column) != 0 ? "True" : "False";
+    } else if (kind == ColumnKind::Date && type == RawQuery::Text) {
+        int size = 0;
+        const char *text = movies.bytes(column, &size);
+        const StoredDate d = parseStoredDate(text, size);
+        if (d.valid())
+            dates.append(out, d, true);
+        else
+            movies.append(out, column, true);
+    } else {
+        appendLatin1(out, columnText(movies.value(column), kind, dates), true);
+    }
 }
 
 bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuery &crew, DocWriter &out)
@@ -221,21 +242,21 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
     writeHead(out, "allmovies.xsl");
 
     const int columns = movies.columnCount();
-    QVector<QByteArray> opens, closes;
-    QVector<ColumnKind> kinds;
+    std::vector<std::string> opens, closes;
+    std::vector<ColumnKind> kinds;
     int idColumn = -1;
     for (int i = 0; i < columns; ++i) {
         const QString field = movies.columnName(i);
         const QString name = elementName(field.toLower());
-        opens << encoded(QStringLiteral("        <") + name + QLatin1Char('>'));
-        closes << encoded(QStringLiteral("</") + name + QLatin1Char('>'));
-        kinds << kindOf(field);
+        opens.push_back(encoded(QString(QStringLiteral("        <") + name + QLatin1Char('>'))));
+        closes.push_back(encoded(QString(QStringLiteral("</") + name + QLatin1Char('>'))));
+        kinds.push_back(kindOf(field));
         if (idColumn < 0 && field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             idColumn = i;
     }
     const GeneralDate dates;
-    QHash<QString, QByteArray> elements;  // crew position -> element name, as written
-    QVector<CrewLine> crewLines;
+    std::unordered_map<std::string, std::string> elements;  // crew position -> element name, as written
+    std::vector<CrewLine> crewLines;
     std::u16string text;
 
     bool castLeft = cast.next();
@@ -245,58 +266,58 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
         if (job.pump)
             job.pump();
         if (!first) {
-            out.line(u"    </movies>");
-            out.line(u"");
+            out.raw("    </movies>\r\n\r\n", 17);
         }
         first = false;
-        out.line(u"    <movies>");
+        out.raw("    <movies>", 12).endLine();
         for (int i = 0; i < columns; ++i) {
-            out.raw(opens.at(i));
-            if (kinds.at(i) == ColumnKind::Plain)
-                movies.append(out.bytes(), i, true);
-            else
-                out.putEscaped(columnText(movies.value(i), kinds.at(i), dates));
-            out.raw(closes.at(i));
+            out.raw(opens[size_t(i)]);
+            appendColumn(out.bytes(), movies, i, kinds[size_t(i)], dates);
+            out.raw(closes[size_t(i)]);
             out.endLine();
         }
 
         const bool hasId = idColumn >= 0 && !movies.isNull(idColumn);
-        const qint64 id = hasId ? movies.value(idColumn).toLongLong() : 0;
+        const qint64 id = hasId ? movies.integer(idColumn) : 0;
         // The heads of the cast and crew streams belong to this movie or a later one.
-        for (; castLeft && hasId && cast.value(0).toLongLong() == id; castLeft = cast.next()) {
+        for (; castLeft && hasId && cast.integer(0) == id; castLeft = cast.next()) {
             if (cast.isNull(2)) {
-                out.put(u"        <actors>");
+                out.raw("        <actors>", 16);
             } else {
                 cast.text16(2, text);
                 std::replace(text.begin(), text.end(), u'"', u'\'');
-                out.put(u"        <actors character=\"").putEscaped(QStringView(text)).put(u"\">");
+                out.raw("        <actors character=\"", 27);
+                appendLatin1(out.bytes(), QStringView(text), true);
+                out.raw("\">", 2);
             }
             cast.append(out.bytes(), 1, true);
-            out.put(u"</actors>").endLine();
+            out.raw("</actors>", 9).endLine();
         }
         // Crew by name and position, rows alike in both in the order they were stored.
         crewLines.clear();
-        for (; crewLeft && hasId && crew.value(0).toLongLong() == id; crewLeft = crew.next()) {
+        for (; crewLeft && hasId && crew.integer(0) == id; crewLeft = crew.next()) {
             CrewLine line{SortValue::of(crew, 1), SortValue::of(crew, 2), {}};
-            // A position that cannot be a name as it stands still gets an element.
-            crew.text16(2, text);
-            const QString position = QString::fromStdU16String(text);
-            auto element = elements.constFind(position);
-            if (element == elements.constEnd())
-                element = elements.insert(position, encoded(elementName(position)));
-            line.text = "        <" + *element + '>';
+            std::string key(1, char('0' + crew.type(2)));
+            int size = 0;
+            const char *position = crew.bytes(2, &size);
+            key.append(position, size_t(size));
+            auto element = elements.find(key);
+            if (element == elements.end()) {
+                // A position that cannot be a name as it stands still gets an element.
+                crew.text16(2, text);
+                element = elements.emplace(key, encoded(elementName(QString::fromStdU16String(text)))).first;
+            }
+            line.text = "        <" + element->second + '>';
             crew.append(line.text, 1, true);
-            line.text += "</" + *element + '>';
-            crewLines << std::move(line);
+            line.text += "</" + element->second + '>';
+            crewLines.push_back(std::move(line));
         }
         std::stable_sort(crewLines.begin(), crewLines.end(), [](const CrewLine &a, const CrewLine &b) {
             const int byName = compareNoCase(a.name, b.name);
             return byName != 0 ? byName < 0 : compareNoCase(a.position, b.position) < 0;
         });
-        for (const CrewLine &line : crewLines) {
-            out.raw(line.text);
-            out.endLine();
-        }
+        for (const CrewLine &line : crewLines)
+            out.raw(line.text).endLine();
     } while (movies.next());
     for (const RawQuery *q : {&movies, &cast, &crew}) {
         if (q->failed()) {
@@ -313,12 +334,12 @@ void writeGroups(WriterJob &job, const ReportSpec &spec, RawQuery &q, DocWriter 
 {
     writeHead(out, spec.sheet);
 
-    const QByteArray open = QByteArrayLiteral("    <") + spec.group + '>';
-    const QByteArray close = QByteArrayLiteral("    </") + spec.group + '>';
+    const std::string open = std::string("    <") + spec.group + '>';
+    const std::string close = std::string("    </") + spec.group + '>';
     const bool years = spec.body == Body::Years;
-    const QByteArray keyOpen = years ? QByteArrayLiteral("        <yearreleased>") : QByteArrayLiteral("        <name>");
-    const QByteArray keyClose = years ? QByteArrayLiteral("</yearreleased>") : QByteArrayLiteral("</name>");
-    const QByteArray movieOpen = years ? QByteArrayLiteral("    <movies>") : QByteArrayLiteral("        <movies>");
+    const std::string keyOpen = years ? "        <yearreleased>" : "        <name>";
+    const std::string keyClose = years ? "</yearreleased>" : "</name>";
+    const std::string movieOpen = years ? "    <movies>" : "        <movies>";
     std::u16string groupKey, key;
     bool groupOpen = false;
     do {
@@ -336,7 +357,9 @@ void writeGroups(WriterJob &job, const ReportSpec &spec, RawQuery &q, DocWriter 
                 if (groupOpen)
                     out.raw(close).endLine();
                 out.raw(open).endLine();
-                out.raw(keyOpen).putEscaped(QStringView(key)).raw(keyClose).endLine();
+                out.raw(keyOpen);
+                appendLatin1(out.bytes(), QStringView(key), true);
+                out.raw(keyClose).endLine();
                 groupOpen = true;
                 groupKey.swap(key);
             }
@@ -470,7 +493,16 @@ int CXMLReport::writeAllSideBySide()
     QSemaphore finished;
     QThreadPool pool;
     pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), count));
-    for (int i = 0; i < count; ++i) {
+    // The longest first (all movies, then the cast reports), so that with few cores the
+    // short ones fill in beside them instead of one long one running on alone at the end.
+    int order[count];
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    const auto weight = [](const ReportSpec *r) {
+        return r->body == Body::Movies ? 0 : (r->sql && std::strstr(r->sql, "ActorCharacterList")) ? 1 : 2;
+    };
+    std::stable_sort(order, order + count, [&](int a, int b) { return weight(kAllReports[a]) < weight(kAllReports[b]); });
+    for (int i : order) {
         jobs[i] = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
         pool.start([&, i] {
             whole[i] = writeReport(*kAllReports[i], jobs[i]);

@@ -5,19 +5,10 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 
 namespace vnpages {
 
 namespace {
-
-bool allAscii(const unsigned char *text, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (text[i] >= 0x80)
-            return false;
-    return true;
-}
 
 QString shortestNumber(double d)
 {
@@ -82,21 +73,21 @@ QString RawQuery::columnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
-bool RawQuery::isNull(int column) const
+RawQuery::Type RawQuery::type(int column) const
 {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return static_cast<Type>(sqlite3_column_type(m_stmt, column));
 }
 
 QVariant RawQuery::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_NULL:
+    switch (type(column)) {
+    case Null:
         return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_INTEGER:
+    case Integer:
         return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
-    case SQLITE_FLOAT:
+    case Float:
         return QVariant(sqlite3_column_double(m_stmt, column));
-    case SQLITE_BLOB:
+    case Blob:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
                                    sqlite3_column_bytes(m_stmt, column)));
     default: {
@@ -106,47 +97,59 @@ QVariant RawQuery::value(int column) const
     }
 }
 
-const char *RawQuery::asciiText(int column, int *size) const
+qint64 RawQuery::integer(int column) const
 {
-    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
-        return nullptr;
-    const unsigned char *t = sqlite3_column_text(m_stmt, column);
-    *size = sqlite3_column_bytes(m_stmt, column);
-    return t && allAscii(t, *size) ? reinterpret_cast<const char *>(t) : nullptr;
+    return type(column) == Integer ? sqlite3_column_int64(m_stmt, column) : value(column).toLongLong();
 }
 
-void RawQuery::append(QByteArray &out, int column, bool escape) const
+const char *RawQuery::bytes(int column, int *size) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_NULL:
+    const char *b = nullptr;
+    const Type t = type(column);
+    if (t == Text)
+        b = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    else if (t == Blob)
+        b = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    *size = b ? sqlite3_column_bytes(m_stmt, column) : 0;
+    return b ? b : "";
+}
+
+void RawQuery::append(std::string &out, int column, bool escape) const
+{
+    switch (type(column)) {
+    case Null:
         return;
-    case SQLITE_INTEGER: {
+    case Integer: {
+        const sqlite3_int64 v = sqlite3_column_int64(m_stmt, column);
+        unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(sqlite3_column_int64(m_stmt, column)));
-        out.append(digits, n);
+        char *p = digits + sizeof digits;
+        do {
+            *--p = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0)
+            *--p = '-';
+        out.append(p, size_t(digits + sizeof digits - p));
         return;
     }
-    case SQLITE_FLOAT: {
-        const QString n = shortestNumber(sqlite3_column_double(m_stmt, column));
-        appendLatin1(out, n, escape);
+    case Float:
+        appendLatin1(out, shortestNumber(sqlite3_column_double(m_stmt, column)), escape);
         return;
-    }
-    case SQLITE_BLOB: {
-        const QString s = QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
-                                            sqlite3_column_bytes(m_stmt, column));
-        appendLatin1(out, s, escape);
+    case Blob: {
+        int size = 0;
+        const char *b = bytes(column, &size);
+        appendLatin1(out, QString::fromUtf8(b, size), escape);
         return;
     }
     default: {
         int size = 0;
-        if (const char *ascii = asciiText(column, &size)) {
-            appendAscii(out, ascii, size, escape);
+        const char *t = bytes(column, &size);
+        if (appendUtf8(out, t, size, escape))
             return;
-        }
-        // Other text as SQLite turns it into UTF-16 for the Qt layer, invalid bytes included.
-        const void *t = sqlite3_column_text16(m_stmt, column);
-        const QStringView s(static_cast<const char16_t *>(t), sqlite3_column_bytes16(m_stmt, column) / 2);
-        appendLatin1(out, s, escape);
+        // Bytes that are not well-formed, as SQLite turns them into UTF-16 for the Qt layer.
+        const void *w = sqlite3_column_text16(m_stmt, column);
+        appendLatin1(out, QStringView(static_cast<const char16_t *>(w), sqlite3_column_bytes16(m_stmt, column) / 2), escape);
         return;
     }
     }
@@ -155,27 +158,24 @@ void RawQuery::append(QByteArray &out, int column, bool escape) const
 void RawQuery::text16(int column, std::u16string &out) const
 {
     out.clear();
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_NULL:
+    switch (type(column)) {
+    case Null:
         return;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-    case SQLITE_BLOB: {
+    case Text: {
+        int size = 0;
+        const char *t = bytes(column, &size);
+        if (utf8ToUtf16(t, size, out))
+            return;
+        const void *w = sqlite3_column_text16(m_stmt, column);
+        out.assign(static_cast<const char16_t *>(w), size_t(sqlite3_column_bytes16(m_stmt, column) / 2));
+        return;
+    }
+    default: {
         const QVariant v = value(column);
         const QString s = v.typeId() == QMetaType::Double ? shortestNumber(v.toDouble())
                           : v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
                                                                  : v.toString();
         out.assign(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-        return;
-    }
-    default: {
-        int size = 0;
-        if (const char *ascii = asciiText(column, &size)) {
-            out.assign(ascii, ascii + size);
-            return;
-        }
-        const void *t = sqlite3_column_text16(m_stmt, column);
-        out.assign(static_cast<const char16_t *>(t), size_t(sqlite3_column_bytes16(m_stmt, column) / 2));
         return;
     }
     }

@@ -18,6 +18,9 @@ namespace vnpages {
 
 class RawQuery {
 public:
+    // SQLite's kinds of value.
+    enum Type { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+
     explicit RawQuery(QSqlDatabase &db);
     ~RawQuery();
     RawQuery(const RawQuery &) = delete;
@@ -33,16 +36,19 @@ public:
 
     int columnCount() const;
     QString columnName(int column) const;
-    bool isNull(int column) const;
+    Type type(int column) const;
+    bool isNull(int column) const { return type(column) == Null; }
     // The value as the Qt layer gives it (Null as a null text, numbers, text, bytes).
     QVariant value(int column) const;
+    // The value as a whole number, as the Qt layer's value would convert.
+    qint64 integer(int column) const;
+    // The bytes of a text or bytes value as stored (UTF-8 for text).
+    const char *bytes(int column, int *size) const;
     // Appends a value as the reports write one read from the catalogue (numbers in their
     // shortest form, text as stored; nothing for Null), in the form appendLatin1 gives.
-    void append(QByteArray &out, int column, bool escape) const;
+    void append(std::string &out, int column, bool escape) const;
     // The value's text in UTF-16, as the Qt layer's value would read; empty for Null.
     void text16(int column, std::u16string &out) const;
-    // The value's text in UTF-8 when it is text of ASCII characters only; nullptr otherwise.
-    const char *asciiText(int column, int *size) const;
 
 private:
     sqlite3 *m_db = nullptr;

@@ -12,7 +12,7 @@ namespace {
 using namespace vnpages;
 
 // How the writers wrote a value they had from the Qt layer.
-QByteArray throughQt(const QVariant &v, bool escape)
+std::string throughQt(const QVariant &v, bool escape)
 {
     QString text;
     if (!v.isNull()) {
@@ -23,7 +23,7 @@ QByteArray throughQt(const QVariant &v, bool escape)
         else
             text = v.toString();
     }
-    QByteArray out;
+    std::string out;
     appendLatin1(out, text, escape);
     return out;
 }
@@ -37,7 +37,7 @@ TEST_F(RawQueryTest, EveryKindOfStoredValueIsWrittenAsTheQtLayerGaveIt)
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (v TEXT COLLATE NOCASE)")));
     const char *const values[] = {
-        "'plain & <tag> \"q\"'", "'caf\xC3\xA9 \xC3\x9C'", "'bell \x07 tab \x09 end'", "'\xF0\x9F\x8E\xAC film'",
+        "'plain & <tag> \"q\"'", "'caf\xC3\xA9 \xC3\x9C \xEF\xBF\xBE \xE2\x82\xAC'", "'bell \x07 tab \x09 end'", "'\xF0\x9F\x8E\xAC film'",
         "CAST(x'41C3' AS TEXT)",      // cut short
         "CAST(x'8041' AS TEXT)",      // a lone continuation byte
         "CAST(x'EDA080' AS TEXT)",    // an encoded surrogate
@@ -64,13 +64,13 @@ TEST_F(RawQueryTest, EveryKindOfStoredValueIsWrittenAsTheQtLayerGaveIt)
             const QVariant v = qt.value(0);
             EXPECT_EQ(raw.isNull(0), v.isNull()) << table << row;
             for (bool escape : {true, false}) {
-                QByteArray got;
+                std::string got;
                 raw.append(got, 0, escape);
                 EXPECT_EQ(got, throughQt(v, escape)) << table << " row " << row << " escape " << escape;
             }
             std::u16string text;
             raw.text16(0, text);
-            QByteArray viaText;
+            std::string viaText;
             appendLatin1(viaText, QStringView(text), true);
             EXPECT_EQ(viaText, throughQt(v, true)) << table << " row " << row;
             ++row;
