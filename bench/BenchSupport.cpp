@@ -3,12 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
 #include <sys/resource.h>
 #include <map>
+#include <set>
 
 QString BenchCatalogue(const QString &scratch, int movies, QString *error)
 {
@@ -17,6 +19,8 @@ QString BenchCatalogue(const QString &scratch, int movies, QString *error)
         return it->second;
     // A kept folder serves later runs too; a scratch one lives as long as this process.
     const QString kept = qEnvironmentVariable("VN_BENCH_CATALOGUE");
+    if (!kept.isEmpty() && QFileInfo::exists(kept + QStringLiteral("/Vondrel.mdb")))
+        return made.emplace(movies, kept).first->second;
     const QString folder = (kept.isEmpty() ? scratch : kept) + QStringLiteral("/catalogue-%1").arg(movies);
     if (!QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
         // A separate process, so that its memory never counts against the benchmark.
@@ -49,6 +53,25 @@ double peakMemoryMB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+bool CopyBenchCatalogue(const QString &scratch, int movies, const QString &home, QString *error)
+{
+    static std::set<QString> copied;
+    if (copied.count(home))
+        return true;
+    const QString source = BenchCatalogue(scratch, movies, error);
+    if (source.isEmpty())
+        return false;
+    QDir().mkpath(home);
+    const QString target = home + QStringLiteral("/Vondrel.mdb");
+    QFile::remove(target);
+    if (!QFile::copy(source + QStringLiteral("/Vondrel.mdb"), target)) {
+        *error = QStringLiteral("cannot copy the catalogue from ") + source;
+        return false;
+    }
+    copied.insert(home);
+    return true;
 }
 
 int RunBenchmarks(int &argc, char **argv, const QString &logPath)

@@ -2,10 +2,17 @@
 // What every benchmark program shares: the test catalogue and the run itself.
 #include <QString>
 
-// A folder holding "Vondrel.mdb" with `movies` generated movies: "catalogue-<movies>" below
-// $VN_BENCH_CATALOGUE when that is set (made there by vn_gencatalog when missing and kept
-// for later runs), otherwise below `scratch`. Empty, with *error set, when it cannot be had.
+// A folder holding "Vondrel.mdb" with `movies` generated movies. $VN_BENCH_CATALOGUE, when
+// set, names either such a folder (taken whatever its size) or a folder that keeps one
+// "catalogue-<movies>" per size, made there by vn_gencatalog when missing, for later runs.
+// Otherwise the catalogue is made below `scratch`. Empty, with *error set, when it cannot
+// be had.
 QString BenchCatalogue(const QString &scratch, int movies, QString *error);
+
+// BenchCatalogue's catalogue copied to `home` + "/Vondrel.mdb" (the benchmark's own
+// application folder, made when missing), once per run and folder. False with *error set
+// when it cannot be had.
+bool CopyBenchCatalogue(const QString &scratch, int movies, const QString &home, QString *error);
 
 // Runs the benchmarks named on the command line; afterwards shows the run log at `logPath`
 // when it holds errors or warnings. The exit code for main().

@@ -1,7 +1,7 @@
 // vn_lookupserver: a small stand-in for the online movie data service, on this computer only.
 //
 //   vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] [--silent]
-//                   [--port N] [--lifetime SECONDS]
+//                   [--refuse-title TITLE] [--port N] [--lifetime SECONDS]
 //
 // Listens on 127.0.0.1 (port 0, the default, takes a free one) and prints
 // "vn_lookupserver: listening on http://127.0.0.1:PORT" once it does, and a line for every
@@ -14,7 +14,9 @@
 //   is (for tests of answer forms).
 // - POST /prog/add.phtml: takes the upload and answers "OK".
 // --record appends every request as one line "PATH<TAB>BODY"; --status sets the HTTP status
-// of every answer; --silent reads requests and never answers; --lifetime ends the server.
+// of every answer; --silent reads requests and never answers; --refuse-title answers an
+// upload of that title with status 500 (a failed send among good ones); --lifetime ends the
+// server.
 #include "core/Database.h"
 
 #include <QCoreApplication>
@@ -47,6 +49,7 @@ struct Options {
     QString record;
     int status = 200;
     bool silent = false;
+    QString refuseTitle;
     quint16 port = 0;
     int lifetime = 0;
 };
@@ -176,6 +179,8 @@ private:
                 status = 405;
             } else if (path == "/prog/add.phtml") {
                 answer = "OK";
+                if (!m_opt.refuseTitle.isNull() && formFields(body).value(QStringLiteral("title")) == m_opt.refuseTitle)
+                    status = 500;
             } else if (path == "/prog/retrieve.phtml") {
                 answer = retrieve(formFields(body), &type);
             } else {
@@ -311,7 +316,7 @@ private:
 int usage()
 {
     std::fprintf(stderr, "usage: vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] "
-                         "[--silent] [--port N] [--lifetime SECONDS]\n");
+                         "[--silent] [--refuse-title TITLE] [--port N] [--lifetime SECONDS]\n");
     return 2;
 }
 
@@ -336,6 +341,8 @@ int main(int argc, char **argv)
             opt.answers = args.at(++i);
         else if (a == QLatin1String("--record"))
             opt.record = args.at(++i);
+        else if (a == QLatin1String("--refuse-title"))
+            opt.refuseTitle = args.at(++i);
         else if (a == QLatin1String("--status"))
             opt.status = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--port"))

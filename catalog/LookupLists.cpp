@@ -16,16 +16,6 @@ QString bracket(const QString &name)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
-// The list's definition; fails for a table that is not a lookup list, so that no other name
-// ever reaches a statement.
-const TableDef &listTable(const QString &table)
-{
-    const TableDef *t = LookupListTables().contains(table, Qt::CaseInsensitive) ? CatalogTable(table) : nullptr;
-    if (!t || t->CreateColumns.isEmpty())
-        Fail(QString(), QStringLiteral("\"%1\" is not a lookup list.").arg(table));
-    return *t;
-}
-
 int columnIndex(const TableDef &t, const char *name)
 {
     for (int i = 0; i < t.CreateColumns.size(); ++i)
@@ -35,6 +25,14 @@ int columnIndex(const TableDef &t, const char *name)
 }
 
 } // namespace
+
+const TableDef &LookupListDef(const QString &table)
+{
+    const TableDef *t = LookupListTables().contains(table, Qt::CaseInsensitive) ? CatalogTable(table) : nullptr;
+    if (!t || t->CreateColumns.isEmpty())
+        Fail(QString(), QStringLiteral("\"%1\" is not a lookup list.").arg(table));
+    return *t;
+}
 
 const QStringList &LookupListTables()
 {
@@ -52,7 +50,7 @@ Outcome<QVector<LookupEntry>> ReadLookupList(const QString &catalog, const QStri
 {
     Outcome<QVector<LookupEntry>> out;
     try {
-        const TableDef &t = listTable(table);
+        const TableDef &t = LookupListDef(table);
         const QString key = t.CreateColumns.first().Name;
         const int flag = columnIndex(t, "UseDefault");
         const int detail = t.CreateColumns.size() > 2 ? 1 : -1;  // Description or Region
@@ -88,7 +86,7 @@ Outcome<QVector<LookupEntry>> ReadLookupList(const QString &catalog, const QStri
 QString AddLookupEntry(const QString &catalog, const QString &table, const QString &value)
 {
     try {
-        const TableDef &t = listTable(table);
+        const TableDef &t = LookupListDef(table);
         const QString key = t.CreateColumns.first().Name;
         const QString what = QStringLiteral("adding to ") + t.Name;
         const int size = TextColumnSize(t.Name, key);

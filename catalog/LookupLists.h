@@ -2,6 +2,7 @@
 // The lookup lists of the catalogue (StudioList, GenreList, EncodingCountryList ...).
 #include "catalog/Export.h"
 #include "catalog/Outcome.h"
+#include "catalog/Schema.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@ struct LookupEntry {
 
 // The list tables of the schema, in creation order.
 VN_CATALOG_EXPORT const QStringList &LookupListTables();
+// The definition of a lookup list. Throws SqlFailure for any other name, so that no other
+// name ever reaches a statement.
+VN_CATALOG_EXPORT const TableDef &LookupListDef(const QString &table);
 
 // The entries of a list in key order (EncodingCountryList by Region, then Country). A name
 // that is not one of LookupListTables() is refused. Opens the file read-only.

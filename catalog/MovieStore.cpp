@@ -1,5 +1,6 @@
 #include "catalog/MovieStore.h"
 
+#include "catalog/CatalogAccess.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
@@ -59,17 +60,6 @@ QString bracket(const QString &name)
 QString bracket(const char *name)
 {
     return bracket(QLatin1String(name));
-}
-
-QVariant nullValue()
-{
-    return QVariant(QMetaType(QMetaType::QString));
-}
-
-// A text for binding: the driver binds a null QString as Null, which an empty text is not.
-QVariant textValue(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
 // What a member writes; nullopt leaves the column unwritten.
@@ -139,16 +129,6 @@ void run(QSqlQuery &q, const QVariantList &values, const QString &what)
         Fail(what, q.lastError());
 }
 
-// Runs a bound statement; returns how many rows it changed.
-int execCount(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        Fail(what, q.lastError());
-    run(q, values, what);
-    return q.numRowsAffected();
-}
-
 QString columnList(const QVector<ColumnDef> &columns)
 {
     QStringList names;
@@ -168,32 +148,6 @@ const TableDef &schemaTable(const char *name)
 QString noMovie(qint32 id)
 {
     return QStringLiteral("No movie has the ID %1.").arg(id);
-}
-
-// Opens the catalogue and runs `work` on it inside one transaction when `write` is set;
-// failures become the error text.
-template <typename T, typename Work>
-Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work &&work)
-{
-    return OnCatalog<T>(catalog, write ? DbOpenMode::ReadWrite : DbOpenMode::ReadOnly, QLatin1String(owner),
-                        [&](QSqlDatabase &db) {
-                            if (!write)
-                                return work(db);
-                            Transaction t(db);
-                            T value = work(db);
-                            t.commit();
-                            return value;
-                        });
-}
-
-template <typename Work>
-QString changeCatalog(const QString &catalog, const char *owner, Work &&work)
-{
-    return onCatalog<bool>(catalog, owner, true, [&](QSqlDatabase &db) {
-               work(db);
-               return true;
-           })
-        .error;
 }
 
 } // namespace
@@ -344,8 +298,8 @@ QString DeleteMovie(const QString &catalog, qint32 id)
                       QStringLiteral("INSERT INTO [%1] (%2) SELECT %2 FROM [%3] WHERE [%4] = ?")
                           .arg(QLatin1String(archiveTable), columns, QLatin1String(table), QLatin1String(key)),
                       {id}, what);
-            return execCount(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
-                             {id}, what);
+            return ExecBound(db, QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(QLatin1String(table), QLatin1String(key)),
+                            {id}, what);
         };
         if (archive("DeletedMovies", "Vondrel", "ID") == 0)
             Fail(what, noMovie(id));
@@ -354,13 +308,19 @@ QString DeleteMovie(const QString &catalog, qint32 id)
     });
 }
 
-QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status)
+QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status, const std::optional<QString> &title)
 {
     return changeCatalog(catalog, "SetMovieStatus", [&](QSqlDatabase &db) {
         const QString what = QStringLiteral("setting the status");
-        if (execCount(db, QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?"), {static_cast<qint32>(status), id},
-                      what) == 0)
-            Fail(what, noMovie(id));
+        QString sql = QStringLiteral("UPDATE [Vondrel] SET [Status] = ? WHERE [ID] = ?");
+        QVariantList values{static_cast<qint32>(status), id};
+        if (title) {
+            sql += QStringLiteral(" AND [Title] = ?");
+            values << textValue(*title);
+        }
+        if (ExecBound(db, sql, values, what) == 0)
+            Fail(what, title ? QStringLiteral("No movie has the ID %1 and the title \"%2\".").arg(id).arg(*title)
+                             : noMovie(id));
     });
 }
 

@@ -34,8 +34,10 @@ VN_CATALOG_EXPORT Outcome<qint32> StoreMovie(const QString &catalog, const Movie
 // DeletedActorCharacterList. Fails when no row has the ID. Loans and cover files stay.
 VN_CATALOG_EXPORT QString DeleteMovie(const QString &catalog, qint32 id);
 
-// Sets the movie's `Status`; fails when no row has the ID.
-VN_CATALOG_EXPORT QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status);
+// Sets the movie's `Status`; fails when no row has the ID, or, when a title is given, when
+// the row's title differs (compared as LoadMovie compares it).
+VN_CATALOG_EXPORT QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status,
+                                         const std::optional<QString> &title = std::nullopt);
 
 // Appends to `VondrelCopy` every row of `Vondrel` modified at or after `since` (the start of
 // the run), at shut-down. Fails without a valid time.

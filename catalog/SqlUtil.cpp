@@ -90,10 +90,23 @@ void RunPrepared(QSqlQuery &q, const QString &sql, const QVariantList &values, c
 
 } // namespace
 
-void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
+int ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
 {
     QSqlQuery q(db);
     RunPrepared(q, sql, values, what);
+    return q.numRowsAffected();
+}
+
+void InsertRow(QSqlDatabase &db, const QString &table, const QStringList &columns, const QVariantList &values,
+               const QString &what)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    ExecBound(db,
+              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(bracket(table), bracketList(columns), marks.join(QStringLiteral(", "))),
+              values, what);
 }
 
 QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)

@@ -32,7 +32,11 @@ VN_CATALOG_EXPORT bool IsTransient(const QSqlError &e);
 [[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QString &message, bool transient = false);
 
 VN_CATALOG_EXPORT void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
-VN_CATALOG_EXPORT void ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());
+// Returns how many rows the statement changed.
+VN_CATALOG_EXPORT int ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());
+// INSERT INTO [table] ([c1], [c2] ...) VALUES (?, ? ...) with the values bound in order.
+VN_CATALOG_EXPORT void InsertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+                                 const QVariantList &values, const QString &what = QString());
 // All rows of a query, read to the end so that no statement stays open.
 VN_CATALOG_EXPORT QVector<QVariantList> Rows(QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
                            const QString &what = QString());

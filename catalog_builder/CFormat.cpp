@@ -473,7 +473,7 @@ void CFormat::AddDefaultRow(QSqlDatabase &db, const TableDef &table, const Defau
             continue;
         const ColumnDef &c = table.CreateColumns.at(i);
         const SqlTypeSpec spec = ParseDataType(c.DataType);
-        names << bracket(c.Name);
+        names << c.Name;
         if (spec.base == SqlTypeSpec::Bit || spec.base == SqlTypeSpec::Numeric) {
             bool ok = false;
             const qlonglong n = given[i].toLongLong(&ok);
@@ -482,13 +482,7 @@ void CFormat::AddDefaultRow(QSqlDatabase &db, const TableDef &table, const Defau
             values << given[i];
         }
     }
-    QStringList marks;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    ExecBound(db,
-         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-             .arg(bracket(table.Name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-         values, QStringLiteral("adding a default row to ") + table.Name);
+    InsertRow(db, table.Name, names, values, QStringLiteral("adding a default row to ") + table.Name);
 }
 
 QVector<ColumnDef *> CFormat::VerifyColumns(QSqlDatabase &db, TableDef &table, bool *rebuild)

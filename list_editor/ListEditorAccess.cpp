@@ -1,13 +1,40 @@
 #include "list_editor/ListEditorAccess.h"
 
-#include "main_window/Forms.h"
+#include "core/Globals.h"
+#include "list_editor/frmEditListings.h"
+#include "widgets/WindowRoutines.h"
 
+#include <QPointer>
 
-// Stand-in until the lookup list editor is built: a labelled child window named frmEditListings.
-void ShowListEditor()
+namespace {
+
+// The window's one instance lives for the whole run, so that RefreshAddMovie outlasts a close.
+frmEditListings *instance()
 {
-    ShowStandInForm(QStringLiteral("frmEditListings"), QStringLiteral("Edit Lookup Lists"));
+    static QPointer<frmEditListings> form;
+    if (!form)
+        form = new frmEditListings;
+    return form;
 }
 
-void SetListEditorDefaultItem(const QString &) {}
-void SetListEditorRefreshAddMovie(bool) {}
+} // namespace
+
+void ShowListEditor()
+{
+    frmEditListings *form = instance();
+    if (IsFormLoaded(form))
+        RaiseChildForm(form);
+    else
+        form->Form_Load();
+}
+
+void SetListEditorDefaultItem(const QString &category)
+{
+    if (frmEditListings *form = ListEditorForm())
+        form->setDefaultItem(category);
+}
+
+void SetListEditorRefreshAddMovie(bool on)
+{
+    instance()->RefreshAddMovie = on;
+}

@@ -1,13 +1,13 @@
 #pragma once
 // Opening the program's windows. Each window is one global instance, created on first use
-// and kept for the whole run unless it is unloaded when it closes. Windows that are not
-// built yet are stand-ins (StandIns.cpp): when a window is built, its function moves from
-// there into the window's own file.
+// and kept for the whole run unless it is unloaded when it closes. Each window's own file
+// implements its functions here.
 #include "core/Globals.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 void ShowAddMovie();            // frmAddMovie, the movie record editor
 void ShowViewListing();         // frmViewListing, the library browser
@@ -25,15 +25,17 @@ void ShowDesiredChanges();      // frmDesiredChanges
 void ShowTipModal();            // frmTip
 void ShowViewRunLog();          // frmViewRunLog
 
-// Members of those windows that other windows use. Each window's own file implements the
-// members of its window (a window not built yet has them in StandIns.cpp).
+// Members of those windows that other windows use.
 
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
-void SetViewListingConditions(const QString &conditions);     // theConditions: rebuilds with them
+// theConditions: rebuilds with them; `values` are bound to the statement's placeholders.
+void SetViewListingConditions(const QString &conditions, const QVariantList &values = {});
 void ViewListingReload();                                     // Reload
 // ResetMovieInfo: refreshes the movie node of that key (and the details pane).
 void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker);
+// Takes the movie node of that key out of the tree (a deleted movie) without rebuilding the rest.
+void ViewListingRemoveMovie(const QString &key);
 
 // frmAddMovie, the record editor.
 void SetAddMovieKey(const QString &key);                     // Key
@@ -41,20 +43,25 @@ void SetAddMovieReloadTreeViewOnExit(bool on);               // ReloadTreeViewOn
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
 void AddMovieRefreshCombos();                                // RefreshCombos, only while it is loaded
 
+// MDIMain::UploadMovies: sends every movie not yet uploaded (the record editor's online
+// lookup runs it first).
+void RunUploadMovies();
+
+// MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
+// then close without asking anything, and what they have not saved is lost.
+bool ProgramClosingUnasked();
+
 // frmBorrowed, the loan desk: what its callers preset before the user goes on.
 struct LoanDeskPreset {
     QString key;              // Key
     bool reloadMovie = false;  // ReloadMovie
-    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out
+    int tab = 0;              // 0 check-out, 1 check-in, 2 movies out; any other: left as it is
     QString startsWith;       // cboStartsWith, empty: left as it is
     QString movie;            // cboMovie, empty: left as it is
     QString movieCheckin;     // cboMovieCheckin, empty: left as it is
 };
 void ShowBorrowedPreset(const LoanDeskPreset &preset);  // shows the loan desk, then presets it
 void ClearRunLogDisplay();                                     // empties frmViewRunLog's text box
-
-// A labelled placeholder child window for a window that is not built yet.
-void ShowStandInForm(const QString &name, const QString &title);
 
 // Opens a window that is unloaded when it closes: the loaded one comes to the front as it
 // stands, else a new one loads and is placed.

@@ -88,6 +88,8 @@ public:
     bool closePending() const { return m_closePending; }
     void retryPendingClose();  // one tick of that wait
     bool shutDownDone() const { return m_shutDownDone; }
+    // A shut-down that asks no questions is under way.
+    bool closingUnasked() const { return m_inShutDown && m_shutDownMode == CloseMode::System; }
     // The program quits its event loop after the shut-down (tests leave it off).
     void setQuitAfterShutDown(bool on) { m_quitAfterShutDown = on; }
 
@@ -167,6 +169,7 @@ private:
     bool m_closePending = false;
     CloseMode m_nextCloseMode = CloseMode::User;
     CloseMode m_pendingMode = CloseMode::User;
+    CloseMode m_shutDownMode = CloseMode::User;
     QTimer m_closeRetry;
 };
 

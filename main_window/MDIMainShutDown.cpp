@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "widgets/WindowRoutines.h"
+#include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
 #include "platform/TerminationSignal.h"
 
@@ -153,6 +154,7 @@ void MDIMain::closeEvent(QCloseEvent *e)
 bool MDIMain::shutDown(CloseMode mode)
 {
     m_inShutDown = true;
+    m_shutDownMode = mode;
     const auto done = qScopeGuard([this] { m_inShutDown = false; });
     GlobalState &g = G();
     const QString proc = QStringLiteral("MDIForm_QueryUnload");
@@ -209,6 +211,12 @@ bool MDIMain::copyChangedMovies()
         return false;
     }
     return true;
+}
+
+bool ProgramClosingUnasked()
+{
+    const MDIMain *m = MainForm();
+    return m && m->closingUnasked();
 }
 
 // --- signals ------------------------------------------------------------------------

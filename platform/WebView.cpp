@@ -91,13 +91,22 @@ QString styleSheetHref(xmlDocPtr doc)
 
 bool renderXmlFile(const QString &xmlPath, QString *html, QString *error)
 {
+    return renderXmlData(xmlPath, nullptr, html, error);
+}
+
+bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error)
+{
     QString dummy;
     QString &err = error ? *error : dummy;
     xsltSecurityPrefsPtr prefs = securityPrefs();
     MessageScope messages;
+    if (data && data->size() > kLargestDocument) {
+        err = QStringLiteral("A part of \"%1\" is too large to show.").arg(QFileInfo(xmlPath).fileName());
+        return false;
+    }
 
     QString why;
-    xmlDocPtr doc = readXmlFile(xmlPath, &why);
+    xmlDocPtr doc = data ? readXmlMemory(*data, &why) : readXmlFile(xmlPath, &why);
     if (!doc) {
         err = QStringLiteral("The document \"%1\" could not be read: %2").arg(QFileInfo(xmlPath).fileName(), why);
         return false;
@@ -224,6 +233,14 @@ void WebView::navigate(const QString &target)
         return;
     }
     setPlainText(QString::fromUtf8(data));
+}
+
+void WebView::showHtml(const QString &html, const QString &target)
+{
+    m_target = target;
+    m_error.clear();
+    m_baseFolder = QFileInfo(target).absolutePath();
+    setHtml(html);
 }
 
 void WebView::showError(const QString &text)

@@ -12,6 +12,9 @@ namespace platform {
 // The HTML that the XML file's style sheet makes of it. False with a message for the
 // user when the file, its style sheet or the transformation fails.
 VN_PLATFORM_EXPORT bool renderXmlFile(const QString &xmlPath, QString *html, QString *error);
+// The same for a document held in memory, read as if it were the file at xmlPath (its style
+// sheet is found beside that path). Without data, the file itself.
+VN_PLATFORM_EXPORT bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error);
 
 class VN_PLATFORM_EXPORT WebView : public QTextBrowser {
     Q_OBJECT
@@ -20,6 +23,8 @@ public:
 
     // A local file path or "about:blank" (any case).
     void navigate(const QString &target);
+    // Shows HTML made elsewhere from the file at target (pictures resolve beside it).
+    void showHtml(const QString &html, const QString &target);
     // What navigate was last given.
     QString currentTarget() const { return m_target; }
     // Why the last file could not be shown; empty when it was shown.

@@ -229,6 +229,26 @@ TEST_F(MovieStoreTest, SetStatusChangesOnlyTheStatusAndFailsForAMissingMovie)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel WHERE Status = -1")), 0);
 }
 
+TEST_F(MovieStoreTest, SetStatusWithATitleNeedsThatTitleOnTheRow)
+{
+    MovieRecord m = fullMovie();
+    m.Title = QStringLiteral("Ocean's Eleven");
+    m.Status = MovieStatus::Desired;
+    const qint32 id = StoreMovie(mdb(), m).value;
+    const auto status = [&] { return value(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = ?"), {id}).toInt(); };
+    // The apostrophe is part of the title, and the catalogue compares titles without regard to case.
+    EXPECT_TRUE(SetMovieStatus(mdb(), id, MovieStatus::Ordered, QStringLiteral("Ocean's Eleven")).isEmpty());
+    EXPECT_EQ(status(), -1);
+    EXPECT_TRUE(SetMovieStatus(mdb(), id, MovieStatus::InLibrary, QStringLiteral("OCEAN'S ELEVEN")).isEmpty());
+    EXPECT_EQ(status(), 1);
+    // A title changed meanwhile (or another movie's ID) is a failure that changes nothing.
+    for (const QString &title : {QStringLiteral("Ocean's Twelve"), QStringLiteral("Ocean''s Eleven"), QString()}) {
+        EXPECT_FALSE(SetMovieStatus(mdb(), id, MovieStatus::Desired, title).isEmpty()) << title.toStdString();
+        EXPECT_EQ(status(), 1);
+    }
+    EXPECT_FALSE(SetMovieStatus(mdb(), id + 1, MovieStatus::Desired, QStringLiteral("Ocean's Eleven")).isEmpty());
+}
+
 TEST_F(MovieStoreTest, CopyChangedMoviesAppendsTheRowsModifiedSinceTheStart)
 {
     const qint32 old = StoreMovie(mdb(), fullMovie()).value;

@@ -25,11 +25,11 @@ exe="$prefix/bin/Vondrel"
 for file in "$exe" "$prefix"/lib/*.so; do
     ldd "$file" >"$work/ldd.txt" 2>&1 || { cat "$work/ldd.txt"; fail "ldd $file"; }
     if grep -q "not found" "$work/ldd.txt"; then cat "$work/ldd.txt"; fail "a library of $file is missing"; fi
-    if grep -E "lib(vondrel_[a-z]+|vnbuilder|vnpages)\.so => " "$work/ldd.txt" | grep -vF "=> $prefix/"; then
+    if grep -E "lib(vondrel_[a-z]+|vnbuilder|vnpages|vnlookup)\.so => " "$work/ldd.txt" | grep -vF "=> $prefix/"; then
         fail "$file takes a library from outside $prefix"
     fi
 done
-for lib in vondrel_platform vondrel_core vondrel_catalog vondrel_widgets vnbuilder vnpages; do
+for lib in vondrel_platform vondrel_core vondrel_catalog vondrel_widgets vnbuilder vnpages vnlookup; do
     [ -f "$prefix/lib/lib$lib.so" ] || fail "lib$lib.so is not installed"
 done
 

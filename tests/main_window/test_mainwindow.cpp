@@ -232,7 +232,6 @@ const Opens kOpens[] = {
     {"m", "menuToolsSecuritySettings", "frmSecurity"},
     {"m", "menuToolsDefaults", "frmEditListings"},
     {"m", "menuToolsOptions", "frmOptions"},
-    {"m", "menuOnlineUpload", "frmUploadProgress"},
     {"m", "menuHelpKnownIssues", "frmIssues"},
     {"m", "menuHelpDesiredChanges", "frmDesiredChanges"},
     {"m", "menuHelpViewRunLog", "frmViewRunLog"},
@@ -253,7 +252,6 @@ const Opens kOpens[] = {
     {"s", "Borrowed", "frmBorrowed"},
     {"s", "Options", "frmOptions"},
     {"s", "Security", "frmSecurity"},
-    {"s", "Upload", "frmUploadProgress"},
 };
 
 } // namespace
@@ -269,9 +267,15 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         if (set == CaptionSet::AllEqual)
             for (int i = 25; i <= 33; ++i)
                 G().ButtonCaptions[i] = QStringLiteral("Same");
+        // The list editor will not close while no owner is listed.
+        exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
         openMain();
         logIn(kLevelAdmin);
         answers->setDefault(MsgAnswer::Yes);
+        // The popup's Edit opens the editor on a movie that exists.
+        exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES ('Edited', 1)"));
+        win->Title = QStringLiteral("Edited");
+        win->ID = column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt();
 
         for (const Opens &o : kOpens) {
             SCOPED_TRACE(o.item);
@@ -294,6 +298,11 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
                 EXPECT_EQ(G().ProgramStatus, peReady);
             }
         }
+        // The upload opens its window only while it sends; with nothing to send it just says so.
+        answers->clear();
+        act("menuOnlineUpload")->trigger();
+        win->sideBar()->itemButton(QStringLiteral("Upload"))->click();
+        EXPECT_EQ(answers->texts(), QStringList(2, QStringLiteral("Done With the upload!")));
         // The two side-bar items that open no window.
         win->sideBar()->itemButton(QStringLiteral("IMDb"))->click();
         EXPECT_EQ(siteCalls, 1);
@@ -642,9 +651,6 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
     EXPECT_EQ(KnownForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
               chosenFile);
-    // What the window shows of it is the path.
-    EXPECT_TRUE(KnownForm(QStringLiteral("frmViewListing"))->findChild<QLabel *>()->text().endsWith(
-        QDir::toNativeSeparators(chosenFile)));
     EXPECT_EQ(G().CatalogConnectString, own);
     EXPECT_EQ(DbConnection::openCount(), 0);
 }

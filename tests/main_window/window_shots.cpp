@@ -1,10 +1,14 @@
-// Not part of ctest: writes pictures of the login, security and about windows as they are
+// Not part of ctest: writes pictures of the login, security, about and upload progress windows as they are
 // laid out offscreen, into $VN_SHOT_DIR (default /tmp).
 #include "catalog_builder/CFormat.h"
 #include "core/Database.h"
 #include "core/PasswordStore.h"
 #include "main_window/frmAbout.h"
 #include "main_window/frmLogin.h"
+#include "main_window/frmUploadProgress.h"
+#include "widgets/MainFrame.h"
+
+#include <QMainWindow>
 #include "tests/main_window/AdminTestSupport.h"
 
 #include <QPixmap>
@@ -56,6 +60,17 @@ TEST_F(WindowShots, LoginSecurityAbout)
         CloseChildForm(security);
         flush();
     }
+}
+
+TEST_F(WindowShots, UploadProgress)
+{
+    auto *progress = new frmUploadProgress;
+    progress->start(10);
+    for (int i = 0; i < 3; ++i)
+        progress->IncreaseValue();
+    save(MainWindowWidget(), "vn_upload_progress.png");
+    progress->parentWidget()->close();
+    flush();
 }
 
 } // namespace

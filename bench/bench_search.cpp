@@ -1,0 +1,124 @@
+// The search window's statement at 100,000 movies: the list it selects, read in title order
+// the way the library browser reads it, and the match estimate in the window's title.
+#include "bench/BenchSupport.h"
+#include "catalog/SearchStatement.h"
+#include "core/Database.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+using catalog::SearchKey;
+
+QTemporaryDir *g_root = nullptr;
+
+QString catalogue(benchmark::State &state)
+{
+    QString error;
+    const QString folder = BenchCatalogue(g_root->path(), static_cast<int>(state.range(0)), &error);
+    if (folder.isEmpty())
+        state.SkipWithError(qPrintable(error));
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Vondrel.mdb");
+}
+
+// The criteria of each case: 0 an actor, a director and a genre; 1 an actor alone (every
+// movie's cast is visited); 2 a director and a writer.
+catalog::SearchStatement criteria(int which)
+{
+    catalog::SearchStatement s;
+    switch (which) {
+    case 0:
+        s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("O'Connor")});
+        s.BuildListCriteria(SearchKey::Directors, {QStringLiteral("Anna")});
+        s.BuildListCriteria(SearchKey::Genres, {QStringLiteral("Drama")});
+        break;
+    case 1:
+        s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Zoë O'Connor")});
+        break;
+    default:
+        s.BuildListCriteria(SearchKey::Directors, {QStringLiteral("Anna")});
+        s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Smith")});
+        break;
+    }
+    return s;
+}
+
+// What the browser runs for the list: the statement in title order, every row read.
+void BM_SearchStatement(benchmark::State &state)
+{
+    const QString file = catalogue(state);
+    if (file.isEmpty())
+        return;
+    const catalog::SearchStatement s = criteria(static_cast<int>(state.range(1)));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("bench"));
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        if (!q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title")) || !q.exec()) {
+            state.SkipWithError(qPrintable(q.lastError().text()));
+            break;
+        }
+        rows = 0;
+        while (q.next()) {
+            benchmark::DoNotOptimize(q.value(QStringLiteral("ID")));
+            benchmark::DoNotOptimize(q.value(QStringLiteral("Title")).toString());
+            benchmark::DoNotOptimize(q.value(QStringLiteral("Format")).toString());
+            benchmark::DoNotOptimize(q.value(QStringLiteral("Status")));
+            ++rows;
+        }
+    }
+    state.counters["movies"] = static_cast<double>(rows);
+}
+
+// The estimate: the exact count of the same statement.
+void BM_SearchEstimate(benchmark::State &state)
+{
+    const QString file = catalogue(state);
+    if (file.isEmpty())
+        return;
+    const catalog::SearchStatement s = criteria(static_cast<int>(state.range(1)));
+    qint32 n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n = s.CountMatches(file));
+    state.counters["movies"] = n;
+}
+
+// What every count and list pays before its statement runs: a read-only connection.
+void BM_OpenCatalogue(benchmark::State &state)
+{
+    const QString file = catalogue(state);
+    if (file.isEmpty())
+        return;
+    for (auto _ : state) {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("bench"));
+        if (!c.isOpen()) {
+            state.SkipWithError(qPrintable(c.errorText()));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchStatement)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchEstimate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    g_root = &root;
+    qputenv("VONDREL_HOME", QFile::encodeName(root.path()));
+    return RunBenchmarks(argc, argv, root.filePath(QStringLiteral("Log.dat")));
+}

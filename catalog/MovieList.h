@@ -1,0 +1,53 @@
+#pragma once
+// The library tree's bulk read: the formats a catalogue holds and the movies a statement
+// selects, in title order, through one read-only connection and forward-only queries.
+#include "catalog/Export.h"
+#include "catalog/MovieRecord.h"
+#include "catalog/Outcome.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+namespace catalog {
+
+// One listed movie.
+struct MovieListEntry {
+    qint32 ID = 0;
+    QString Title;                      // a Null title reads as empty
+    QString Format;                     // a Null format reads as empty
+    std::optional<MovieStatus> Status;  // nullopt for Null or a value that is no whole number
+
+    bool operator==(const MovieListEntry &) const = default;
+};
+
+struct MovieList {
+    // Every format of `Vondrel`, whatever the statement selects: each stored spelling once
+    // (letter case kept), sorted as the catalogue sorts texts; Null reads as empty.
+    QStringList Formats;
+    QVector<MovieListEntry> Movies;  // in title order
+};
+
+// The catalogue's order of titles (a column declared COLLATE NOCASE): ASCII letters without
+// regard to case, everything else by code point. Negative, 0 or positive like QString::compare.
+VN_CATALOG_EXPORT int CompareNoCase(const QString &a, const QString &b);
+
+// The statement that lists every movie (with its trailing blank).
+VN_CATALOG_EXPORT QString DefaultMovieListStatement();
+
+// Reads the list from the catalogue file, opened read-only. `statement` is one complete
+// SELECT without ORDER BY that returns the columns ID, Title, Format and Status (the empty
+// text: DefaultMovieListStatement()); `values` are bound to its placeholders. The movies come
+// in title order, as ORDER BY [Vondrel].Title gives them (sorted here: a read in the table's
+// own order is several times faster than one through the title index). Anything but a
+// SELECT is refused.
+// `progress`, when set, is called every few hundred rows so that a window can let its events
+// run. After a failure the value holds what was read before it.
+VN_CATALOG_EXPORT Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statement,
+                                                   const QVariantList &values = {},
+                                                   const std::function<void()> &progress = {});
+
+} // namespace catalog

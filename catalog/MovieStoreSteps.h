@@ -1,0 +1,45 @@
+#pragma once
+// Storing a movie whose columns depend on the row as it is stored: the status rule of the
+// record editor reads the stored status, and the cover file names need the movie's ID,
+// which a new movie only has once its row exists. Everything runs in one transaction.
+#include "catalog/Export.h"
+#include "catalog/MovieRecord.h"
+#include "catalog/Outcome.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace catalog {
+
+// The stored row's columns that the steps read; all nullopt for a new movie.
+struct StoredColumns {
+    bool Exists = false;
+    std::optional<MovieStatus> Status;
+    std::optional<QString> FrontCoverID;
+    std::optional<QString> BackCoverID;
+};
+
+struct StoreSteps {
+    // Before the row is written; may change what is written (nullopt leaves a column as it is).
+    std::function<void(const StoredColumns &stored, MovieRecord &movie)> beforeWrite;
+    // Once the row has its ID, before the commit: the cover columns to write (nullopt keeps
+    // the column). Throwing SqlFailure rolls the whole store back.
+    std::function<void(qint32 id, const StoredColumns &stored, std::optional<QString> &front,
+                       std::optional<QString> &back)>
+        covers;
+};
+
+// What the row holds after the store.
+struct StoredMovie {
+    qint32 ID = 0;
+    std::optional<MovieStatus> Status;
+    std::optional<QString> Title;
+};
+
+// Stores as StoreMovie does (new for ID 0, over the row for ID > 0, `Modified` now,
+// `Uploaded` false, cast and crew replaced), running the steps inside the transaction.
+VN_CATALOG_EXPORT Outcome<StoredMovie> StoreMovieWithSteps(const QString &catalog, const MovieRecord &movie,
+                                                           const StoreSteps &steps);
+
+} // namespace catalog

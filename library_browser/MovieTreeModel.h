@@ -1,0 +1,112 @@
+#pragma once
+// The library tree as an item model: format roots, one node per movie under its root, and
+// the cast, crew and column nodes of each movie whose details were loaded. Movies live in one
+// flat vector with an index by ID and one by node key; detail nodes belong to their movie and
+// are built once, when the browser asks. Every node keeps the key, text, tag and bold flag
+// that the browser's members work with, in the roles below.
+#include "catalog/MovieList.h"
+#include "catalog/MovieRecord.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QPair>
+#include <QTime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MovieTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,  // the node's key, unique in the tree
+        TagRole,                     // a movie node's tag; empty for other nodes
+        KindRole,                    // Kind
+    };
+    enum class Kind { Root, Movie, Group, Person, Column };
+
+    using Clock = std::function<QTime()>;
+
+    explicit MovieTreeModel(QObject *parent = nullptr);
+    ~MovieTreeModel() override;
+
+    // The time of day node keys are made with (the local clock unless set).
+    void setClock(Clock clock);
+    // The text without ",", blanks, ";" and ".", then "(" + the seconds since midnight,
+    // rounded to the nearest (a half to the even neighbour), + ")".
+    static QString MakeNodeKey(const QString &text, const QTime &time);
+    QString MakeNodeKey(const QString &text) const;
+
+    // A tag's ID: the number between its first and second "#"; nullopt without one.
+    static std::optional<qint32> IdFromTag(const QString &tag);
+
+    // Replaces the whole tree: a root per group of formats in the order the sorted formats
+    // first call for it, then every movie under its root, in list order. The movies' keys
+    // are made with the time the load starts; keys that are taken get the load's collision
+    // count appended until they are free.
+    void setList(const catalog::MovieList &list);
+    void clear();
+
+    // Node access.
+    QModelIndex indexOfKey(const QString &key) const;
+    QModelIndex indexOfMovie(qint32 id) const;  // the first movie node with that ID
+    // The movie node at or above the index; invalid for a root or an invalid index.
+    QModelIndex movieOf(const QModelIndex &index) const;
+    Kind kind(const QModelIndex &index) const;
+    QString key(const QModelIndex &index) const;
+    QString text(const QModelIndex &index) const;
+    QString tag(const QModelIndex &index) const;
+    bool bold(const QModelIndex &index) const;
+    qint32 movieCount() const;
+
+    // Movie nodes only. The tag is "LoadSubs KEY:#" or, once loaded, "Loaded KEY:#", then
+    // the ID, "#" and the marker.
+    bool isLoaded(const QModelIndex &movie) const;
+    qint32 movieId(const QModelIndex &movie) const;
+    void setLoaded(const QModelIndex &movie, bool loaded);
+    void setMarker(const QModelIndex &movie, const QString &marker);
+    void setBold(const QModelIndex &movie, bool bold);
+    void setText(const QModelIndex &movie, const QString &text);
+    // Removes every node below the movie node.
+    void removeDetails(const QModelIndex &movie);
+    // Takes the movie node with its details out of the tree (a deleted movie).
+    void removeMovie(const QModelIndex &movie);
+    // Adds below the movie node: "Actors & Characters" when the movie has cast rows, a group
+    // per crew position (Writers, Directors, Producers, ExecProducers) in the order of its
+    // first member by name, and a node per column that holds a value.
+    void addDetails(const QModelIndex &movie, const catalog::MovieRecord &record);
+
+    // The crew in name order, then position (as the catalogue orders them).
+    static QVector<catalog::CrewEntry> CrewByName(const QVector<catalog::CrewEntry> &crew);
+    // "Name: value" texts of the columns that hold a value, in the table's order, without
+    // ID and Title; values as the user's regional settings write them.
+    static QVector<QPair<QString, QString>> ColumnTexts(const catalog::MovieRecord &record);
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    struct Node;
+    struct DetailNode;
+    struct MovieNode;
+    struct RootNode;
+
+    Node *nodeOf(const QModelIndex &index) const;
+    MovieNode *movieNode(const QModelIndex &index) const;
+    QModelIndex indexOf(const Node *node) const;
+    // The key, made free by appending the collision count as often as needed.
+    QString freeKey(QString key, int &collisions) const;
+    void forgetKeys(const DetailNode &node);
+
+    Clock m_clock;
+    std::vector<std::unique_ptr<RootNode>> m_roots;
+    std::vector<MovieNode> m_movies;
+    QHash<qint32, qint32> m_byId;     // ID -> position in m_movies
+    QHash<QString, Node *> m_byKey;  // every node
+};

@@ -1,0 +1,178 @@
+#include "library_browser/ReportPages.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kChunk = 1024 * 1024;
+
+} // namespace
+
+bool ReportPages::isCurrent(const QString &xmlPath) const
+{
+    const QFileInfo fi(xmlPath);
+    return !m_pageStarts.isEmpty() && xmlPath == m_path && fi.size() == m_size && fi.lastModified() == m_modified;
+}
+
+bool ReportPages::open(const QString &xmlPath, QString *error)
+{
+    *this = ReportPages();
+    QFile f(xmlPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(xmlPath, f.errorString());
+        return false;
+    }
+    const QFileInfo fi(xmlPath);
+
+    // A small tag scanner: enough for the documents the report generator writes (values
+    // escape "<" and ">", no comments or CDATA sections), read in chunks so that memory
+    // stays small however long the report is.
+    enum State { Text, Open, StartTag, EndTag, Skip, Pi };
+    State state = Text;
+    int depth = 0;
+    bool quoted = false;
+    char quote = 0;
+    char last = 0;  // last character of the start tag so far, for "/>"
+    qint64 tagStart = 0;
+    bool recordName = false;
+    QByteArray name;
+    qint64 pageEntries = 0;
+    bool rootClosed = false;
+
+    QByteArray buffer;
+    qint64 base = 0;
+    while (!rootClosed) {
+        buffer = f.read(kChunk);
+        if (buffer.isEmpty())
+            break;
+        const char *p = buffer.constData();
+        const qint64 n = buffer.size();
+        for (qint64 i = 0; i < n && !rootClosed; ++i) {
+            const char c = p[i];
+            switch (state) {
+            case Text: {
+                const void *lt = std::memchr(p + i, '<', static_cast<size_t>(n - i));
+                if (!lt) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const char *>(lt) - p;
+                tagStart = base + i;
+                state = Open;
+                break;
+            }
+            case Open:
+                if (c == '?') {
+                    state = Pi;
+                    last = 0;
+                } else if (c == '!') {
+                    state = Skip;
+                } else if (c == '/') {
+                    state = EndTag;
+                } else {
+                    state = StartTag;
+                    quoted = false;
+                    last = c;
+                    recordName = depth == 0;
+                    name = recordName ? QByteArray(1, c) : QByteArray();
+                    if (depth == 1) {
+                        // An entry right under the root begins here.
+                        if (m_pageStarts.isEmpty() || pageEntries >= kEntriesPerPage ||
+                            tagStart - m_pageStarts.last() >= kBytesPerPage) {
+                            m_pageStarts << tagStart;
+                            pageEntries = 0;
+                        }
+                        ++pageEntries;
+                        ++m_entries;
+                    }
+                }
+                break;
+            case StartTag:
+                if (quoted) {
+                    if (c == quote)
+                        quoted = false;
+                } else if (c == '"' || c == '\'') {
+                    quoted = true;
+                    quote = c;
+                    recordName = false;
+                } else if (c == '>') {
+                    if (last != '/') {
+                        if (depth == 0) {
+                            m_headerEnd = base + i + 1;
+                            m_rootName = name;
+                        }
+                        ++depth;
+                    }
+                    state = Text;
+                } else {
+                    if (recordName) {
+                        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/')
+                            recordName = false;
+                        else
+                            name += c;
+                    }
+                    last = c;
+                }
+                break;
+            case EndTag:
+                if (c == '>') {
+                    --depth;
+                    if (depth == 0) {
+                        m_rootEnd = tagStart;
+                        rootClosed = true;
+                    }
+                    state = Text;
+                }
+                break;
+            case Pi:
+                if (c == '>' && last == '?')
+                    state = Text;
+                last = c;
+                break;
+            case Skip:
+                if (c == '>')
+                    state = Text;
+                break;
+            }
+        }
+        base += n;
+    }
+    if (!rootClosed || m_headerEnd == 0) {
+        *this = ReportPages();
+        *error = QStringLiteral("The report \"%1\" is incomplete.").arg(fi.fileName());
+        return false;
+    }
+    if (m_pageStarts.isEmpty())
+        m_pageStarts << m_rootEnd;  // no entries: one empty page
+    m_path = xmlPath;
+    m_size = fi.size();
+    m_modified = fi.lastModified();
+    return true;
+}
+
+QByteArray ReportPages::pageDocument(int page, QString *error) const
+{
+    if (page < 0 || page >= pageCount()) {
+        *error = QStringLiteral("There is no page %1.").arg(page + 1);
+        return {};
+    }
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(m_path, f.errorString());
+        return {};
+    }
+    const qint64 from = m_pageStarts.at(page);
+    const qint64 to = page + 1 < pageCount() ? m_pageStarts.at(page + 1) : m_rootEnd;
+    QByteArray doc = f.read(m_headerEnd);
+    if (!f.seek(from)) {
+        *error = f.errorString();
+        return {};
+    }
+    doc += '\n';
+    doc += f.read(to - from);
+    doc += "\n</" + m_rootName + ">\n";
+    return doc;
+}

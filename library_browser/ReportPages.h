@@ -1,0 +1,35 @@
+#pragma once
+// A long report shown a page at a time: one pass over the file finds where its entries
+// (the elements right under the root) begin, and each page becomes a small document of its
+// own, with the file's header and root, that its style sheet can render quickly.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+class ReportPages {
+public:
+    // A page ends after this many entries or once it holds this many bytes.
+    static constexpr int kEntriesPerPage = 500;
+    static constexpr qint64 kBytesPerPage = 1024 * 1024;
+
+    // Reads the file's structure; false with a message when it is no readable XML report.
+    bool open(const QString &xmlPath, QString *error);
+    // True while the file is the one last opened, unchanged since.
+    bool isCurrent(const QString &xmlPath) const;
+
+    int pageCount() const { return static_cast<int>(m_pageStarts.size()); }
+    qint64 entryCount() const { return m_entries; }
+    // Page 0 .. pageCount()-1 as a document of its own; empty when it cannot be read.
+    QByteArray pageDocument(int page, QString *error) const;
+
+private:
+    QString m_path;
+    qint64 m_size = -1;
+    QDateTime m_modified;
+    qint64 m_headerEnd = 0;  // just after the root's start tag
+    qint64 m_rootEnd = 0;    // where the root's end tag starts
+    QByteArray m_rootName;
+    QVector<qint64> m_pageStarts;
+    qint64 m_entries = 0;
+};

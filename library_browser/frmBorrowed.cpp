@@ -1,0 +1,655 @@
+#include "library_browser/frmBorrowed.h"
+
+#include "catalog/Loans.h"
+#include "catalog/MovieCounts.h"
+#include "catalog/MovieRecord.h"
+#include "core/Globals.h"
+#include "core/LoginRights.h"
+#include "core/RunLog.h"
+#include "main_window/Forms.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "widgets/OpenWindows.h"
+#include "widgets/WindowRoutines.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kForm = QStringLiteral("frmBorrowed");
+constexpr int kHelpTopic = 1003;
+constexpr int kYearsOffered = 5;
+
+QPointer<frmBorrowed> g_borrowed;
+frmBorrowed::HandBack g_handBack;
+
+QString catalogFile()
+{
+    return G().CatalogConnectString;
+}
+
+// Selects the entry with exactly that text; false (selection kept) when there is none.
+bool selectEntry(QComboBox *list, const QString &text)
+{
+    const int i = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0)
+        return false;
+    list->setCurrentIndex(i);
+    return true;
+}
+
+// Replaces a list's entries without running its selection events.
+void refill(QComboBox *list, const QStringList &entries)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(entries);
+    list->setCurrentIndex(-1);
+}
+
+// Selects the first entry, running the selection event.
+void selectFirst(QComboBox *list)
+{
+    if (list->count() > 0)
+        list->setCurrentIndex(0);
+}
+
+void fillDateLists(QComboBox *month, QComboBox *day, QComboBox *year)
+{
+    const QSignalBlocker a(month), b(day), c(year);
+    month->clear();
+    day->clear();
+    year->clear();
+    const QLocale locale;
+    for (int m = 1; m <= 12; ++m)
+        month->addItem(locale.standaloneMonthName(m, QLocale::LongFormat));
+    for (int d = 1; d <= 31; ++d)
+        day->addItem(QString::number(d));
+    const int now = QDate::currentDate().year();
+    for (int y = now; y < now + kYearsOffered; ++y)
+        year->addItem(QString::number(y));
+}
+
+QString shortDate(const std::optional<QDateTime> &d)
+{
+    return d ? QLocale().toString(d->date(), QLocale::ShortFormat) : QString();
+}
+
+} // namespace
+
+int DaysInMonth(int month, int year)
+{
+    if (month < 1 || month > 12)
+        return 0;
+    return QDate(year, month, 1).daysInMonth();
+}
+
+void FillDays(QComboBox *month, QComboBox *day, QComboBox *year)
+{
+    bool ok = false;
+    const int y = year->currentText().toInt(&ok);
+    const int count = DaysInMonth(month->currentIndex() + 1, ok ? y : QDate::currentDate().year());
+    const int kept = day->currentText().toInt();
+    const QSignalBlocker quiet(day);
+    day->clear();
+    for (int d = 1; d <= count; ++d)
+        day->addItem(QString::number(d));
+    if (count > 0)
+        day->setCurrentIndex(kept >= 1 ? qMin(kept, count) - 1 : 0);
+}
+
+QDate PickedDate(const QComboBox *month, const QComboBox *day, const QComboBox *year)
+{
+    bool dayOk = false, yearOk = false;
+    const int d = day->currentText().toInt(&dayOk);
+    const int y = year->currentText().toInt(&yearOk);
+    if (!dayOk || !yearOk || month->currentIndex() < 0)
+        return QDate();
+    return QDate(y, month->currentIndex() + 1, d);
+}
+
+frmBorrowed *BorrowedForm()
+{
+    return g_borrowed;
+}
+
+void frmBorrowed::setHandBack(HandBack handBack)
+{
+    g_handBack = std::move(handBack);
+}
+
+frmBorrowed::frmBorrowed(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(kForm);
+    setWindowTitle(QStringLiteral("Borrowed Movies"));
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
+    const auto named = [](auto *w, const char *name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+    const auto label = [&](const char *name, QWidget *parentWidget) { return named(new QLabel(parentWidget), name); };
+    const auto list = [&](const char *name, QWidget *parentWidget) {
+        auto *c = named(new QComboBox(parentWidget), name);
+        c->setEditable(false);  // a value can only be chosen from the list
+        return c;
+    };
+
+    ts = named(new QTabWidget(this), "ts");
+
+    // Page 1: check-out.
+    fraCheckOut = named(new QFrame, "fraCheckOut");
+    lblMovieStartsWith = label("lblMovieStartsWith", fraCheckOut);
+    cboStartsWith = list("cboStartsWith", fraCheckOut);
+    cboStartsWith->setMinimumContentsLength(3);
+    lblMovie = label("lblMovie", fraCheckOut);
+    cboMovie = list("cboMovie", fraCheckOut);
+    cboMovie->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboMovie->setMinimumContentsLength(30);
+    lblBorrower = label("lblBorrower", fraCheckOut);
+    txtBorrower = named(new QLineEdit(fraCheckOut), "txtBorrower");
+    lblCondition = label("lblCondition", fraCheckOut);
+    txtCondition = named(new QLineEdit(fraCheckOut), "txtCondition");
+    lblDateDue = label("lblDateDue", fraCheckOut);
+    cboMonth = list("cboMonth", fraCheckOut);
+    cboDay = list("cboDay", fraCheckOut);
+    cboYear = list("cboYear", fraCheckOut);
+    cmdCheckOut = named(new QPushButton(fraCheckOut), "cmdCheckOut");
+
+    // Page 2: check-in.
+    fraCheckIn = named(new QFrame, "fraCheckIn");
+    lblMovieCheckin = label("lblMovieCheckin", fraCheckIn);
+    cboMovieCheckin = list("cboMovieCheckin", fraCheckIn);
+    cboMovieCheckin->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboMovieCheckin->setMinimumContentsLength(30);
+    lblBorrowerCheckin = label("lblBorrowerCheckin", fraCheckIn);
+    cboBorrowerCheckin = list("cboBorrowerCheckin", fraCheckIn);
+    lblConditionCheckin = label("lblConditionCheckin", fraCheckIn);
+    txtConditionCheckin = named(new QLineEdit(fraCheckIn), "txtConditionCheckin");
+    lblCheckInDate = label("lblCheckInDate", fraCheckIn);
+    cboMonthCheckIn = list("cboMonthCheckIn", fraCheckIn);
+    cboDayCheckIn = list("cboDayCheckIn", fraCheckIn);
+    cboYearCheckIn = list("cboYearCheckIn", fraCheckIn);
+    cmdCheckIn = named(new QPushButton(fraCheckIn), "cmdCheckIn");
+
+    // Page 3: movies out.
+    fraMoviesOut = named(new QFrame, "fraMoviesOut");
+    lv = named(new QTreeWidget(fraMoviesOut), "lv");
+    lv->setRootIsDecorated(false);
+    lv->setUniformRowHeights(true);
+    lv->setHeaderLabels({QStringLiteral("Movie"), QStringLiteral("Rented To"), QStringLiteral("Date Out"),
+                         QStringLiteral("Date Expected")});
+    lv->setAccessibleName(QStringLiteral("Movies Out"));
+    lv->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lv->header()->setStretchLastSection(false);
+
+    cmdOK = named(new QPushButton(this), "cmdOK");
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+
+    // Screen readers: each list has its label; the day and year lists of a date have names.
+    lblMovieStartsWith->setBuddy(cboStartsWith);
+    lblMovie->setBuddy(cboMovie);
+    lblBorrower->setBuddy(txtBorrower);
+    lblCondition->setBuddy(txtCondition);
+    lblDateDue->setBuddy(cboMonth);
+    lblMovieCheckin->setBuddy(cboMovieCheckin);
+    lblBorrowerCheckin->setBuddy(cboBorrowerCheckin);
+    lblConditionCheckin->setBuddy(txtConditionCheckin);
+    lblCheckInDate->setBuddy(cboMonthCheckIn);
+    cboMonth->setAccessibleName(QStringLiteral("Due month"));
+    cboDay->setAccessibleName(QStringLiteral("Due day"));
+    cboYear->setAccessibleName(QStringLiteral("Due year"));
+    cboMonthCheckIn->setAccessibleName(QStringLiteral("Return month"));
+    cboDayCheckIn->setAccessibleName(QStringLiteral("Return day"));
+    cboYearCheckIn->setAccessibleName(QStringLiteral("Return year"));
+
+    const auto dateRow = [&](QComboBox *m, QComboBox *d, QComboBox *y) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(px(75));
+        row->addWidget(m, 3);
+        row->addWidget(d, 1);
+        row->addWidget(y, 2);
+        return row;
+    };
+    const auto pageGrid = [&](QFrame *frame) {
+        auto *g = new QGridLayout(frame);
+        g->setContentsMargins(px(150), px(150), px(150), px(150));
+        g->setHorizontalSpacing(px(150));
+        g->setVerticalSpacing(px(75));
+        g->setColumnStretch(1, 1);
+        return g;
+    };
+    {
+        QGridLayout *g = pageGrid(fraCheckOut);
+        g->addWidget(lblMovieStartsWith, 0, 0);
+        g->addWidget(cboStartsWith, 0, 1, Qt::AlignLeft);
+        g->addWidget(lblMovie, 1, 0);
+        g->addWidget(cboMovie, 1, 1);
+        g->addWidget(lblBorrower, 2, 0);
+        g->addWidget(txtBorrower, 2, 1);
+        g->addWidget(lblCondition, 3, 0);
+        g->addWidget(txtCondition, 3, 1);
+        g->addWidget(lblDateDue, 4, 0);
+        g->addLayout(dateRow(cboMonth, cboDay, cboYear), 4, 1);
+        g->setRowStretch(5, 1);
+        g->addWidget(cmdCheckOut, 6, 1, Qt::AlignRight);
+    }
+    {
+        QGridLayout *g = pageGrid(fraCheckIn);
+        g->addWidget(lblMovieCheckin, 0, 0);
+        g->addWidget(cboMovieCheckin, 0, 1);
+        g->addWidget(lblBorrowerCheckin, 1, 0);
+        g->addWidget(cboBorrowerCheckin, 1, 1);
+        g->addWidget(lblConditionCheckin, 2, 0);
+        g->addWidget(txtConditionCheckin, 2, 1);
+        g->addWidget(lblCheckInDate, 3, 0);
+        g->addLayout(dateRow(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn), 3, 1);
+        g->setRowStretch(4, 1);
+        g->addWidget(cmdCheckIn, 5, 1, Qt::AlignRight);
+    }
+    {
+        auto *l = new QVBoxLayout(fraMoviesOut);
+        l->setContentsMargins(px(150), px(150), px(150), px(150));
+        l->addWidget(lv);
+    }
+    ts->addTab(fraCheckOut, QStringLiteral("Check Out"));
+    ts->addTab(fraCheckIn, QStringLiteral("Check In"));
+    ts->addTab(fraMoviesOut, QStringLiteral("Movies Out"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(px(75), px(75), px(75), px(150));
+    outer->setSpacing(px(75));
+    outer->addWidget(ts, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(px(75));
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    outer->addLayout(buttons);
+
+    connect(ts, &QTabWidget::currentChanged, this, [this](int index) { ts_Click(index); });
+    connect(cboStartsWith, &QComboBox::currentIndexChanged, this, [this](int index) {
+        cboMovie->setEnabled(false);
+        FillMovieList(index >= 0 ? cboStartsWith->itemText(index) : QString());
+        cboMovie->setEnabled(true);
+    });
+    connect(cboMonth, &QComboBox::currentIndexChanged, this, [this] { FillDays(cboMonth, cboDay, cboYear); });
+    connect(cboYear, &QComboBox::currentIndexChanged, this, [this] { FillDays(cboMonth, cboDay, cboYear); });
+    connect(cboMonthCheckIn, &QComboBox::currentIndexChanged, this,
+            [this] { FillDays(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn); });
+    connect(cboYearCheckIn, &QComboBox::currentIndexChanged, this,
+            [this] { FillDays(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn); });
+    connect(cboMovieCheckin, &QComboBox::currentIndexChanged, this, [this] { GetBorrower(); });
+    connect(txtBorrower, &QLineEdit::textChanged, this, [this] { borrowerChanged(); });
+    connect(txtCondition, &QLineEdit::textChanged, this, [this] { borrowerChanged(); });
+    connect(cmdCheckOut, &QPushButton::clicked, this, [this] { cmdCheckOut_Click(); });
+    connect(cmdCheckIn, &QPushButton::clicked, this, [this] { cmdCheckIn_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { CloseChildForm(this); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { CloseChildForm(this); });
+}
+
+frmBorrowed::~frmBorrowed() = default;
+
+void frmBorrowed::Form_Load()
+{
+    RegisterMinimumSize(kSlotBorrowed, this);
+    SetHelpContext(this, kHelpTopic);
+    m_nodeMarker.clear();
+    LoadCaptions();
+    InitForm();
+    MarkFormLoaded(this, true);
+}
+
+void frmBorrowed::LoadCaptions()
+{
+    setWindowTitle(FormCaption(4));
+    ts->setTabText(PageCheckOut, FormCaption(59));
+    ts->setTabText(PageCheckIn, FormCaption(60));
+    ts->setTabText(PageMoviesOut, FormCaption(61));
+    lblMovieStartsWith->setText(FormCaption(62));
+    lblMovie->setText(FormCaption(63));
+    lblBorrower->setText(FormCaption(64));
+    lblCondition->setText(FormCaption(65));
+    lblDateDue->setText(FormCaption(66));
+    lblMovieCheckin->setText(FormCaption(63));
+    lblBorrowerCheckin->setText(FormCaption(64));
+    lblConditionCheckin->setText(FormCaption(65));
+    lblCheckInDate->setText(FormCaption(67));
+    cmdCheckOut->setText(ButtonCaption(14));
+    cmdCheckIn->setText(ButtonCaption(15));
+    cmdOK->setText(ButtonCaption(0));
+    SetupForm(this);
+}
+
+void frmBorrowed::InitForm()
+{
+    GetMovieFirstLetter();
+    GetBorrowedMovies();
+    DisplayBorrowedMovies();
+    fillDateLists(cboMonth, cboDay, cboYear);
+    fillDateLists(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
+    setDatesToToday(cboMonth, cboDay, cboYear);
+    setDatesToToday(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
+    {
+        const QSignalBlocker quiet(txtBorrower);
+        const QSignalBlocker quiet2(txtCondition);
+        txtBorrower->clear();
+        txtCondition->clear();
+    }
+    txtConditionCheckin->clear();
+    if (ts->currentIndex() != PageCheckOut)
+        ts->setCurrentIndex(PageCheckOut);  // runs the page switch
+    else
+        SetTabs();
+    cmdOK->setDefault(true);
+}
+
+void frmBorrowed::setDatesToToday(QComboBox *month, QComboBox *day, QComboBox *year)
+{
+    const QDate today = QDate::currentDate();
+    month->setCurrentIndex(today.month() - 1);
+    FillDays(month, day, year);  // also when the month was already chosen
+    selectEntry(year, QString::number(today.year()));
+    selectEntry(day, QString::number(today.day()));
+}
+
+void frmBorrowed::SetTabs()
+{
+    // Only the page in front takes part; the tab order runs tab strip, page, OK.
+    const int page = ts->currentIndex();
+    fraCheckOut->setEnabled(page == PageCheckOut);
+    fraCheckIn->setEnabled(page == PageCheckIn);
+    fraMoviesOut->setEnabled(page == PageMoviesOut);
+    QList<QWidget *> order{ts};
+    switch (page) {
+    case PageCheckOut:
+        order << cboStartsWith << cboMovie << txtBorrower << txtCondition << cboMonth << cboDay << cboYear << cmdCheckOut;
+        borrowerChanged();
+        break;
+    case PageCheckIn:
+        order << cboMovieCheckin << cboBorrowerCheckin << txtConditionCheckin << cboMonthCheckIn << cboDayCheckIn
+              << cboYearCheckIn << cmdCheckIn;
+        break;
+    case PageMoviesOut:
+        order << lv;
+        break;
+    default:
+        break;
+    }
+    order << cmdOK << cmdCancel;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void frmBorrowed::ts_Click(int index)
+{
+    // By the page's index: captions may be equal or empty in a language file.
+    if (index == PageCheckIn)
+        GetBorrowedMovies();
+    else if (index == PageMoviesOut)
+        DisplayBorrowedMovies();
+    SetTabs();
+}
+
+void frmBorrowed::GetMovieFirstLetter()
+{
+    const auto letters = catalog::ReadLendableFirstLetters(catalogFile());
+    if (!letters.ok())
+        RecordLog(kForm, QStringLiteral("GetMovieFirstLetter"), letters.error, 1);
+    refill(cboStartsWith, letters.value);
+    if (cboStartsWith->count() > 0)
+        selectFirst(cboStartsWith);
+    else
+        refill(cboMovie, {});
+}
+
+void frmBorrowed::FillMovieList(const QString &letter)
+{
+    cboStartsWith->setEnabled(false);
+    QStringList entries;
+    if (!letter.isEmpty()) {
+        const auto movies = catalog::ReadLendableMovies(catalogFile(), letter);
+        if (!movies.ok())
+            RecordLog(kForm, QStringLiteral("FillMovieList"), movies.error, 1);
+        entries.reserve(movies.value.size());
+        for (const catalog::LendableMovie &m : movies.value)
+            entries << catalog::LoanEntryText(m);
+    }
+    refill(cboMovie, entries);
+    selectFirst(cboMovie);
+    cboStartsWith->setEnabled(true);
+    if (isVisible() && ts->currentIndex() == PageCheckOut)
+        cboStartsWith->setFocus();
+}
+
+void frmBorrowed::GetBorrowedMovies()
+{
+    const auto titles = catalog::ReadTitlesOnLoan(catalogFile());
+    if (!titles.ok())
+        RecordLog(kForm, QStringLiteral("GetBorrowedMovies"), titles.error, 1);
+    refill(cboBorrowerCheckin, {});
+    refill(cboMovieCheckin, titles.value);
+    selectFirst(cboMovieCheckin);
+}
+
+void frmBorrowed::GetBorrower()
+{
+    QStringList borrowers;
+    if (cboMovieCheckin->currentIndex() >= 0) {
+        const auto read = catalog::ReadBorrowers(catalogFile(), cboMovieCheckin->currentText());
+        if (!read.ok())
+            RecordLog(kForm, QStringLiteral("GetBorrower"), read.error, 1);
+        borrowers = read.value;
+    }
+    refill(cboBorrowerCheckin, borrowers);
+    selectFirst(cboBorrowerCheckin);
+}
+
+void frmBorrowed::DisplayBorrowedMovies()
+{
+    const auto loans = catalog::ReadLoans(catalogFile());
+    if (!loans.ok())
+        RecordLog(kForm, QStringLiteral("DisplayBorrowedMovies"), loans.error, 1);
+    lv->clear();
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(loans.value.size());
+    for (const catalog::LoanRecord &l : loans.value)
+        rows << new QTreeWidgetItem(QStringList{l.Title, l.LoanedTo.value_or(QString()), shortDate(l.DateOut),
+                                                shortDate(l.DateDue)});
+    lv->addTopLevelItems(rows);
+    for (int c = 1; c < lv->columnCount(); ++c)
+        lv->resizeColumnToContents(c);
+}
+
+void frmBorrowed::borrowerChanged()
+{
+    const bool on = !txtBorrower->text().trimmed().isEmpty();
+    cmdCheckOut->setEnabled(on);
+    cmdCheckOut->setDefault(on);
+    if (on)
+        cmdOK->setDefault(false);
+}
+
+bool frmBorrowed::mayLend()
+{
+    if (HasRight(kLevelAddMovie))
+        return true;
+    platform::MessageBox::show(QStringLiteral("Lending and returning movies needs a higher permission level."),
+                               QStringLiteral("Vondrel - Borrowed Movies"), platform::MsgIcon::Exclamation,
+                               platform::MsgButtons::Ok, this);
+    return false;
+}
+
+bool frmBorrowed::isKeyMovie(qint32 id, const QString &title) const
+{
+    if (m_keyMovieId > 0)
+        return id == m_keyMovieId;
+    return !m_keyMovieTitle.isEmpty() && title == m_keyMovieTitle;
+}
+
+void frmBorrowed::cmdCheckOut_Click()
+{
+    if (!mayLend())
+        return;
+    catalog::CheckOutRequest r;
+    if (const auto entry = catalog::ParseLoanEntry(cboMovie->currentIndex() >= 0 ? cboMovie->currentText() : QString())) {
+        r.ID = entry->ID;
+        r.Title = entry->Title;
+    }
+    r.Borrower = txtBorrower->text();
+    r.Condition = txtCondition->text();
+    r.DateOut = QDate::currentDate();
+    r.DateDue = PickedDate(cboMonth, cboDay, cboYear);
+    const QString error = catalog::CheckOut(catalogFile(), r);
+    if (!error.isEmpty()) {
+        // The user's entries stay as they are, to be corrected and tried again.
+        RecordLog(kForm, QStringLiteral("cmdCheckOut"), error, 1);
+        platform::MessageBox::show(QStringLiteral("The movie could not be checked out.\n\n") + error,
+                                   QStringLiteral("Vondrel - Check Out"), platform::MsgIcon::Exclamation,
+                                   platform::MsgButtons::Ok, this);
+        return;
+    }
+    cboMovie->removeItem(cboMovie->currentIndex());
+    txtBorrower->clear();
+    txtCondition->clear();
+    setDatesToToday(cboMonth, cboDay, cboYear);
+    GetMovieFirstLetter();
+    GetBorrowedMovies();
+    MovieCounts();
+    if (isKeyMovie(r.ID, r.Title))
+        m_nodeMarker = QString::fromLatin1(catalog::kBorrowedMarker);
+}
+
+void frmBorrowed::cmdCheckIn_Click()
+{
+    if (!mayLend())
+        return;
+    Working(true);
+    catalog::CheckInRequest r;
+    r.Title = cboMovieCheckin->currentIndex() >= 0 ? cboMovieCheckin->currentText() : QString();
+    r.Borrower = cboBorrowerCheckin->currentIndex() >= 0 ? cboBorrowerCheckin->currentText() : QString();
+    r.ConditionReturned = txtConditionCheckin->text();
+    r.DateReturned = PickedDate(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
+    const auto done = catalog::CheckIn(catalogFile(), r);
+    Working(false);
+    if (!done.ok()) {
+        RecordLog(kForm, QStringLiteral("cmdCheckIn"), done.error, 1);
+        platform::MessageBox::show(QStringLiteral("The movie could not be checked in.\n\n") + done.error,
+                                   QStringLiteral("Vondrel - Check In"), platform::MsgIcon::Exclamation,
+                                   platform::MsgButtons::Ok, this);
+        return;
+    }
+    if (!done.value) {
+        platform::MessageBox::show(QStringLiteral("For some reason... the record isn't found! Unable to proceed with request."),
+                                   QStringLiteral("Vondrel - Cannot Find Record"), platform::MsgIcon::Exclamation,
+                                   platform::MsgButtons::Ok, this);
+        MovieCounts();
+        return;
+    }
+    txtConditionCheckin->clear();
+    GetMovieFirstLetter();
+    GetBorrowedMovies();
+    MovieCounts();
+    // The movie of Key is back in the library: no marker to hand back for it.
+    if (isKeyMovie(0, r.Title))
+        m_nodeMarker.clear();
+}
+
+void frmBorrowed::applyPreset(const LoanDeskPreset &preset)
+{
+    m_key = preset.key;
+    m_reloadMovie = preset.reloadMovie;
+    m_keyMovieId = 0;
+    m_keyMovieTitle.clear();
+    if (const auto entry = catalog::ParseLoanEntry(preset.movie)) {
+        m_keyMovieId = entry->ID;
+        m_keyMovieTitle = entry->Title;
+    } else if (!preset.movieCheckin.isEmpty()) {
+        m_keyMovieTitle = preset.movieCheckin;
+    }
+    if (preset.tab >= PageCheckOut && preset.tab <= PageMoviesOut) {
+        if (ts->currentIndex() != preset.tab)
+            ts->setCurrentIndex(preset.tab);
+        else
+            ts_Click(preset.tab);  // selecting the page again fills it again
+    }
+    // Texts that name no entry leave the list as it is.
+    if (!preset.startsWith.isEmpty())
+        selectEntry(cboStartsWith, preset.startsWith);
+    if (!preset.movie.isEmpty())
+        selectEntry(cboMovie, preset.movie);
+    if (!preset.movieCheckin.isEmpty())
+        selectEntry(cboMovieCheckin, preset.movieCheckin);
+}
+
+void frmBorrowed::closeEvent(QCloseEvent *e)
+{
+    ReleaseMinimumSize(kSlotBorrowed);
+    if (m_reloadMovie && IsFormLoaded(this)) {
+        // At shut-down the browser is closing too: nothing to bring back.
+        if (G().ProgramStatus < peClosing) {
+            if (g_handBack)
+                g_handBack(m_key, false, QString(), m_nodeMarker);
+            else
+                ViewListingResetMovieInfo(m_key, false, QString(), m_nodeMarker);
+        }
+        m_nodeMarker.clear();
+        m_reloadMovie = false;
+    }
+    MarkFormLoaded(this, false);
+    e->accept();
+}
+
+void frmBorrowed::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        cmdCancel->click();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter presses the default button of the page: Check Out while a borrower is typed.
+        QPushButton *target = cmdCheckOut->isDefault() && cmdCheckOut->isEnabled() && ts->currentIndex() == PageCheckOut
+                                  ? cmdCheckOut
+                                  : cmdOK;
+        if (target->isDefault() && target->isEnabled()) {
+            target->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+// --- the window's members for its callers ------------------------------------------------
+
+void ShowBorrowed()
+{
+    if (!g_borrowed)
+        g_borrowed = new frmBorrowed;
+    if (IsFormLoaded(g_borrowed.data())) {
+        RaiseChildForm(g_borrowed);
+        return;
+    }
+    g_borrowed->Form_Load();
+    ShowChildForm(g_borrowed);
+}
+
+void ShowBorrowedPreset(const LoanDeskPreset &preset)
+{
+    ShowBorrowed();
+    if (g_borrowed)
+        g_borrowed->applyPreset(preset);
+}

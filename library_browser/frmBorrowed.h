@@ -1,0 +1,114 @@
+#pragma once
+// The loan desk: lend a movie (Check Out), record its return (Check In) and see every open
+// loan (Movies Out). One instance for the whole run; closing it hands the status of the
+// movie it was opened for back to the library browser.
+#include <QDate>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+struct LoanDeskPreset;
+
+// Days of the month (1..12) in that year; 0 for a month outside 1..12.
+int DaysInMonth(int month, int year);
+// Refills the day list for the month and year chosen, keeping the day while the month has it
+// (else the month's last day); with no month chosen the list stays empty.
+void FillDays(QComboBox *month, QComboBox *day, QComboBox *year);
+// The date the three lists name; invalid when they name none.
+QDate PickedDate(const QComboBox *month, const QComboBox *day, const QComboBox *year);
+
+class frmBorrowed : public QWidget {
+    Q_OBJECT
+public:
+    enum Page { PageCheckOut = 0, PageCheckIn = 1, PageMoviesOut = 2 };
+
+    explicit frmBorrowed(QWidget *parent = nullptr);
+    ~frmBorrowed() override;
+
+    QString Key() const { return m_key; }
+    void setKey(const QString &key) { m_key = key; }
+    bool ReloadMovie() const { return m_reloadMovie; }
+    void setReloadMovie(bool on) { m_reloadMovie = on; }
+    // The marker the next close hands back.
+    QString NodeMarker() const { return m_nodeMarker; }
+
+    // Fills every list from the catalogue and shows the check-out page (each opening).
+    void Form_Load();
+    // What a caller sets after showing the window.
+    void applyPreset(const LoanDeskPreset &preset);
+
+    // Where the close hands the movie's marker back (the browser's ResetMovieInfo unless a
+    // test puts something else here).
+    using HandBack = std::function<void(const QString &key, bool bold, const QString &newTitle, const QString &marker)>;
+    static void setHandBack(HandBack handBack);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void LoadCaptions();
+    void InitForm();
+    void SetTabs();
+    void ts_Click(int index);
+    void GetMovieFirstLetter();
+    void FillMovieList(const QString &letter);
+    void GetBorrowedMovies();
+    void GetBorrower();
+    void DisplayBorrowedMovies();
+    void borrowerChanged();
+    void cmdCheckOut_Click();
+    void cmdCheckIn_Click();
+    void setDatesToToday(QComboBox *month, QComboBox *day, QComboBox *year);
+    bool mayLend();
+    // The movie the window was opened for.
+    bool isKeyMovie(qint32 id, const QString &title) const;
+
+    QTabWidget *ts = nullptr;
+    QFrame *fraCheckOut = nullptr;
+    QLabel *lblMovieStartsWith = nullptr;
+    QComboBox *cboStartsWith = nullptr;
+    QLabel *lblMovie = nullptr;
+    QComboBox *cboMovie = nullptr;
+    QLabel *lblBorrower = nullptr;
+    QLineEdit *txtBorrower = nullptr;
+    QLabel *lblCondition = nullptr;
+    QLineEdit *txtCondition = nullptr;
+    QLabel *lblDateDue = nullptr;
+    QComboBox *cboMonth = nullptr;
+    QComboBox *cboDay = nullptr;
+    QComboBox *cboYear = nullptr;
+    QPushButton *cmdCheckOut = nullptr;
+    QFrame *fraCheckIn = nullptr;
+    QLabel *lblMovieCheckin = nullptr;
+    QComboBox *cboMovieCheckin = nullptr;
+    QLabel *lblBorrowerCheckin = nullptr;
+    QComboBox *cboBorrowerCheckin = nullptr;
+    QLabel *lblConditionCheckin = nullptr;
+    QLineEdit *txtConditionCheckin = nullptr;
+    QLabel *lblCheckInDate = nullptr;
+    QComboBox *cboMonthCheckIn = nullptr;
+    QComboBox *cboDayCheckIn = nullptr;
+    QComboBox *cboYearCheckIn = nullptr;
+    QPushButton *cmdCheckIn = nullptr;
+    QFrame *fraMoviesOut = nullptr;
+    QTreeWidget *lv = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+    QString m_key;
+    bool m_reloadMovie = false;
+    QString m_nodeMarker;
+    qint32 m_keyMovieId = 0;  // the movie of Key, when a caller named it
+    QString m_keyMovieTitle;
+};
+
+// The one loan desk (nullptr before its first use).
+frmBorrowed *BorrowedForm();

@@ -1,0 +1,318 @@
+#include "library_browser/frmReportView.h"
+
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "main_window/Forms.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/WebView.h"
+#include "report_generator/CXMLReport.h"
+#include "widgets/OpenWindows.h"
+#include "widgets/WindowRoutines.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kForm = QStringLiteral("frmReportView");
+
+QPointer<frmReportView> g_reportView;
+std::function<void(const QString &)> g_opener;
+
+QString reportsFolder()
+{
+    const QString app = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+    return app + QStringLiteral("/Reports");
+}
+
+// The part of a rendered page between its body tags, and what comes before and after.
+struct HtmlParts {
+    QString head, body, tail;
+};
+HtmlParts splitAtBody(const QString &html)
+{
+    HtmlParts parts;
+    const qsizetype open = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype openEnd = open < 0 ? -1 : html.indexOf(QLatin1Char('>'), open);
+    const qsizetype close = html.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive);
+    if (openEnd < 0 || close < openEnd) {
+        parts.body = html;
+        return parts;
+    }
+    parts.head = html.left(openEnd + 1);
+    parts.body = html.mid(openEnd + 1, close - openEnd - 1);
+    parts.tail = html.mid(close);
+    return parts;
+}
+
+} // namespace
+
+QString ReportFileForCode(qint32 code)
+{
+    static const char *const files[] = {"Titles.xml",    "Years.xml",         "Actors.xml",  "Characters.xml",
+                                        "Directors.xml", "Producers.xml",     "ExecProducers.xml",
+                                        "Writers.xml",   "Studios.xml",       "RunningTimes.xml", "AllMovies.xml"};
+    if (code < 0 || code > 10)
+        code = 10;
+    return QString::fromLatin1(files[code]);
+}
+
+frmReportView *ReportViewForm()
+{
+    return g_reportView;
+}
+
+void frmReportView::setOpener(std::function<void(const QString &)> opener)
+{
+    g_opener = std::move(opener);
+}
+
+frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(kForm);
+    setWindowTitle(QStringLiteral("Report"));
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
+
+    m_web = new platform::WebView(this);
+    m_web->setObjectName(QStringLiteral("web"));
+    m_web->setAccessibleName(QStringLiteral("Report"));
+
+    m_pageBar = new QWidget(this);
+    m_pageBar->setObjectName(QStringLiteral("pageBar"));
+    cmdPrevious = new QPushButton(QStringLiteral("< &Previous"), m_pageBar);
+    cmdPrevious->setObjectName(QStringLiteral("cmdPrevious"));
+    cmdNext = new QPushButton(QStringLiteral("&Next >"), m_pageBar);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    lblPage = new QLabel(m_pageBar);
+    lblPage->setObjectName(QStringLiteral("lblPage"));
+    cmdOpenInBrowser = new QPushButton(QStringLiteral("Open in &Browser"), this);
+    cmdOpenInBrowser->setObjectName(QStringLiteral("cmdOpenInBrowser"));
+    {
+        auto *l = new QHBoxLayout(m_pageBar);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(px(75));
+        l->addWidget(cmdPrevious);
+        l->addWidget(lblPage);
+        l->addWidget(cmdNext);
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(px(75), px(75), px(75), px(75));
+    outer->setSpacing(px(75));
+    outer->addWidget(m_web, 1);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(m_pageBar);
+    bar->addStretch(1);
+    bar->addWidget(cmdOpenInBrowser);
+    outer->addLayout(bar);
+
+    connect(cmdPrevious, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(cmdOpenInBrowser, &QPushButton::clicked, this, [this] { openInBrowser(); });
+
+    m_web->navigate(QStringLiteral("about:blank"));
+    updatePageBar();
+}
+
+frmReportView::~frmReportView() = default;
+
+void frmReportView::Form_Load()
+{
+    RegisterMinimumSize(kSlotReportView, this);
+    m_web->navigate(QStringLiteral("about:blank"));
+    m_file.clear();
+    m_paged = false;
+    updatePageBar();
+    MarkFormLoaded(this, true);
+}
+
+int frmReportView::pageCount() const
+{
+    return m_paged ? m_pages.pageCount() : 0;
+}
+
+void frmReportView::setViewReport(qint32 code)
+{
+    m_viewReport = code;
+    if (m_busy)
+        return;  // a regeneration is running: its end shows the report asked for last
+    m_busy = true;
+    Working(true);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        qint32 shown = -1;
+        do {
+            shown = m_viewReport;
+            {
+                CXMLReport report;
+                report.setProgram_Status(G().ProgramStatus);
+                report.WriteXML(false);
+            }
+        } while (shown != m_viewReport);
+        showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
+    } catch (const std::exception &e) {
+        RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), 1);
+    }
+    QGuiApplication::restoreOverrideCursor();
+    Working(false);
+    m_busy = false;
+}
+
+void frmReportView::showReportFile(const QString &path)
+{
+    m_paged = false;
+    m_page = 0;
+    const QFileInfo fi(path);
+    if (!fi.isFile()) {
+        m_file.clear();
+        m_web->navigate(QStringLiteral("about:blank"));
+        updatePageBar();
+        return;
+    }
+    m_file = path;
+    if (fi.size() <= kWholeReportBytes) {
+        m_web->navigate(path);
+        updatePageBar();
+        return;
+    }
+    QString error;
+    if (!m_pages.isCurrent(path) && !m_pages.open(path, &error)) {
+        RecordLog(kForm, QStringLiteral("ViewReport"), error, 1);
+        m_web->navigate(path);  // says why it cannot be shown
+        updatePageBar();
+        return;
+    }
+    m_paged = true;
+    showPage(0);
+}
+
+void frmReportView::showPage(int page)
+{
+    if (!m_paged || page < 0 || page >= m_pages.pageCount())
+        return;
+    m_page = page;
+    QString error, html;
+    const QByteArray doc = m_pages.pageDocument(page, &error);
+    if (doc.isEmpty() || !platform::renderXmlData(m_file, &doc, &html, &error)) {
+        RecordLog(kForm, QStringLiteral("ShowPage"), error, 1);
+        m_web->showHtml(QString(), m_file);
+        m_web->setPlainText(error);
+    } else {
+        m_web->showHtml(html, m_file);
+    }
+    updatePageBar();
+}
+
+void frmReportView::updatePageBar()
+{
+    m_pageBar->setVisible(m_paged);
+    cmdOpenInBrowser->setEnabled(!m_file.isEmpty());
+    if (!m_paged)
+        return;
+    const QLocale locale;
+    lblPage->setText(QStringLiteral("Page %1 of %2 (%3 entries)")
+                         .arg(locale.toString(m_page + 1), locale.toString(m_pages.pageCount()),
+                              locale.toString(m_pages.entryCount())));
+    cmdPrevious->setEnabled(m_page > 0);
+    cmdNext->setEnabled(m_page + 1 < m_pages.pageCount());
+}
+
+QString frmReportView::openInBrowser()
+{
+    if (m_file.isEmpty() || m_busy)
+        return {};
+    const QString target = QFileInfo(m_file).absolutePath() + QLatin1Char('/') + QFileInfo(m_file).completeBaseName() +
+                           QStringLiteral(".html");
+    m_busy = true;
+    Working(true);
+    QString error;
+    QSaveFile out(target);
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (!ok)
+        error = out.errorString();
+    // Page by page, so that a report of any length is made within the memory of one page.
+    const int pages = m_paged ? m_pages.pageCount() : 1;
+    QElapsedTimer pump;
+    pump.start();
+    QString tail;
+    for (int page = 0; ok && page < pages; ++page) {
+        QString html;
+        if (m_paged) {
+            const QByteArray doc = m_pages.pageDocument(page, &error);
+            ok = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error);
+        } else {
+            ok = platform::renderXmlFile(m_file, &html, &error);
+            if (!ok && QFileInfo(m_file).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) {
+                // A plain HTML page (no entries) goes as it is.
+                QFile f(m_file);
+                if (f.open(QIODevice::ReadOnly) && !f.peek(5).startsWith("<?xml")) {
+                    html = QString::fromUtf8(f.readAll());
+                    ok = true;
+                }
+            }
+        }
+        if (!ok)
+            break;
+        const HtmlParts parts = splitAtBody(html);
+        if (page == 0)
+            ok = out.write(parts.head.toUtf8()) >= 0;
+        ok = ok && out.write(parts.body.toUtf8()) >= 0;
+        tail = parts.tail;
+        if (pump.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            pump.restart();
+        }
+    }
+    ok = ok && out.write(tail.toUtf8()) >= 0 && out.commit();
+    if (!ok && error.isEmpty())
+        error = out.errorString();
+    Working(false);
+    m_busy = false;
+    if (!ok) {
+        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, 1);
+        platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,
+                                   QStringLiteral("Vondrel - Report"), platform::MsgIcon::Exclamation,
+                                   platform::MsgButtons::Ok, this);
+        return {};
+    }
+    if (g_opener)
+        g_opener(target);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    return target;
+}
+
+void frmReportView::closeEvent(QCloseEvent *e)
+{
+    ReleaseMinimumSize(kSlotReportView);
+    MarkFormLoaded(this, false);
+    e->accept();
+}
+
+// --- the window's members for its callers ------------------------------------------------
+
+void ShowReportView(int code)
+{
+    if (!g_reportView)
+        g_reportView = new frmReportView;
+    if (!IsFormLoaded(g_reportView.data()))
+        g_reportView->Form_Load();
+    g_reportView->setViewReport(code);
+    // Shown with a plain show: where the main window's area puts it, not cascaded.
+    RaiseChildForm(g_reportView);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The report viewer: one of the eleven reports of the Reports menu, brought up to date
+// first. A long report is shown a page at a time; the whole of it can be opened in the
+// user's browser as one HTML file.
+#include "library_browser/ReportPages.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+namespace platform {
+class WebView;
+}
+
+// The report file of a code (0 Titles ... 10 AllMovies; any other code AllMovies).
+QString ReportFileForCode(qint32 code);
+
+class frmReportView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qint32 ViewReport READ ViewReport WRITE setViewReport)
+public:
+    // Reports up to this size are shown whole.
+    static constexpr qint64 kWholeReportBytes = 2 * 1024 * 1024;
+
+    explicit frmReportView(QWidget *parent = nullptr);
+    ~frmReportView() override;
+
+    qint32 ViewReport() const { return m_viewReport; }
+    // Regenerates the reports when the catalogue changed and shows the one of that code.
+    void setViewReport(qint32 code);
+
+    void Form_Load();
+    platform::WebView *web() const { return m_web; }
+    // 0 while the report is shown whole or nothing is shown.
+    int pageCount() const;
+    int currentPage() const { return m_page; }
+    void showPage(int page);
+    // Writes the report shown as one HTML file beside it and opens that in the user's
+    // browser; the file's path, empty when it could not be written (the user was told).
+    QString openInBrowser();
+
+    // Where openInBrowser hands the file (the desktop's browser unless a test sets one).
+    static void setOpener(std::function<void(const QString &path)> opener);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void showReportFile(const QString &path);
+    void updatePageBar();
+
+    platform::WebView *m_web = nullptr;
+    QWidget *m_pageBar = nullptr;
+    QPushButton *cmdPrevious = nullptr;
+    QPushButton *cmdNext = nullptr;
+    QLabel *lblPage = nullptr;
+    QPushButton *cmdOpenInBrowser = nullptr;
+
+    qint32 m_viewReport = 0;
+    QString m_file;  // the report shown; empty for none
+    bool m_paged = false;
+    int m_page = 0;
+    ReportPages m_pages;
+    bool m_busy = false;
+};
+
+// The one report viewer (nullptr before its first use).
+frmReportView *ReportViewForm();

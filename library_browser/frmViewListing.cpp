@@ -1,0 +1,504 @@
+#include "library_browser/frmViewListing.h"
+
+#include "catalog/MovieList.h"
+#include "catalog/MovieStore.h"
+#include "core/DataCheck.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "main_window/Forms.h"
+#include "main_window/MDIMain.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/WebView.h"
+#include "report_generator/CXMLReport.h"
+#include "widgets/OpenWindows.h"
+#include "widgets/WindowRoutines.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTreeView>
+
+#include <exception>
+#include <stdexcept>
+
+using catalog::MovieRecord;
+using catalog::Outcome;
+
+namespace {
+
+const QString kForm = QStringLiteral("frmViewListing");
+const QString kBlank = QStringLiteral("about:blank");
+constexpr int kPumpIntervalMs = 50;
+// Positions the report generator keeps (1 to 500).
+constexpr int kLastReportPosition = 500;
+
+QPointer<frmViewListing> g_viewListing;
+
+frmViewListing *instance()
+{
+    if (!g_viewListing)
+        g_viewListing = new frmViewListing;
+    return g_viewListing;
+}
+
+// A member called while the window is not loaded loads (and shows) it first.
+frmViewListing *loadedInstance()
+{
+    frmViewListing *f = instance();
+    if (!IsFormLoaded(f))
+        f->Form_Load();
+    return f;
+}
+
+QString reportFile()
+{
+    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+    return folder + QStringLiteral("/Reports/report.xml");
+}
+
+[[noreturn]] void fail(const QString &text)
+{
+    throw std::runtime_error(text.toLocal8Bit().toStdString());
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+QString MakeBuyLink(const QString &linkTemplate, const QString &title)
+{
+    QString link = linkTemplate;
+    link.replace(QStringLiteral("#MOVIETITLE#"), UrlEncode(title));
+    link.replace(QStringLiteral("&"), QStringLiteral("&amp;"));
+    return link;
+}
+
+frmViewListing::frmViewListing(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(kForm);
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
+
+    m_model = new MovieTreeModel(this);
+    tv = new QTreeView(this);
+    tv->setObjectName(QStringLiteral("tv"));
+    tv->setAccessibleName(QStringLiteral("Movies"));
+    tv->setHeaderHidden(true);
+    tv->setUniformRowHeights(true);
+    tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv->setContextMenuPolicy(Qt::PreventContextMenu);
+    tv->setModel(m_model);
+
+    html = new platform::WebView(this);
+    html->setObjectName(QStringLiteral("html"));
+    html->setAccessibleName(QStringLiteral("Movie details"));
+
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(px(75), px(75), px(75), px(75));
+    lay->setSpacing(px(75));
+    lay->addWidget(tv, 1);
+    lay->addWidget(html, 1);
+    resize(px(8625), px(6135));
+
+    connect(tv, &QTreeView::clicked, this, [this] { tv_Click(); });
+    connect(tv, &QTreeView::activated, this, [this] { tv_Click(); });
+    for (QObject *o : {static_cast<QObject *>(tv), static_cast<QObject *>(tv->viewport()), static_cast<QObject *>(html),
+                       static_cast<QObject *>(html->viewport())})
+        o->installEventFilter(this);
+}
+
+frmViewListing::~frmViewListing() = default;
+
+void frmViewListing::Form_Load()
+{
+    RegisterMinimumSize(kSlotViewListing, this);
+    SetHelpContext(this, 1002);
+    m_connection = G().CatalogConnectString;
+    m_conditions.clear();
+    m_conditionValues.clear();
+    setWindowTitle(FormCaption(16));
+    SetupForm(this);
+    // Loaded before the tree fills: a call that comes in meanwhile finds the window.
+    MarkFormLoaded(this, true);
+    LoadMovieList();
+    html->navigate(kBlank);
+    ShowChildForm(this);
+}
+
+void frmViewListing::setTheConnection(const QString &connection)
+{
+    m_connection = connection;
+    LoadMovieList();
+}
+
+void frmViewListing::setTheConditions(const QString &conditions, const QVariantList &values)
+{
+    m_conditions = conditions;
+    m_conditionValues = values;
+    LoadMovieList();
+}
+
+void frmViewListing::Reload()
+{
+    LoadMovieList();
+}
+
+void frmViewListing::pumpEvents()
+{
+    if (m_pumpClock.elapsed() < kPumpIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    m_pumpClock.restart();
+}
+
+void frmViewListing::LoadMovieList()
+{
+    // Asked for while one runs (its events let other windows act): run once it is done.
+    if (m_loading) {
+        m_rebuildPending = true;
+        return;
+    }
+    m_loading = true;
+    do {
+        m_rebuildPending = false;
+        m_model->clear();
+        if (m_conditions.isEmpty()) {
+            m_conditions = catalog::DefaultMovieListStatement();
+            m_conditionValues.clear();
+        }
+        m_pumpClock.start();
+        const Outcome<catalog::MovieList> read =
+            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { pumpEvents(); });
+        if (m_rebuildPending)
+            continue;  // what was read is out of date already
+        // A window closed meanwhile keeps no tree.
+        if (IsFormLoaded(this))
+            m_model->setList(read.value);
+        if (m_model->rowCount() > 0)
+            tv->expand(m_model->index(0, 0));
+        if (!read.ok()) {
+            RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
+            platform::MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
+                                       platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
+        }
+    } while (m_rebuildPending);
+    m_loading = false;
+}
+
+std::optional<MovieRecord> frmViewListing::LoadMovieDetails(const QModelIndex &movie)
+{
+    const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, m_model->movieId(movie));
+    if (!read.ok()) {
+        RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
+        return std::nullopt;
+    }
+    if (read.value) {
+        m_model->addDetails(movie, *read.value);
+        m_model->setBold(movie, catalog::StatusShownBold(read.value->Status));
+    }
+    return read.value;
+}
+
+void frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
+{
+    const QString text = m_model->text(movie);
+    const qint32 id = m_model->movieId(movie);
+    if (!force && text == m_lastShownTitle && id == m_lastShownId)
+        return;
+    html->navigate(kBlank);
+
+    std::optional<MovieRecord> record = known;
+    if (!record) {
+        const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, id);
+        if (!read.ok())
+            fail(read.error);
+        record = read.value;
+    }
+    if (!record)
+        return;  // gone since the tree was built: the pane stays empty
+    const MovieRecord &m = *record;
+
+    // The values as the column nodes show them; a Null or blank column gives the empty text.
+    QHash<QString, QString> values;
+    for (const auto &[name, value] : MovieTreeModel::ColumnTexts(m))
+        values.insert(name, value);
+    const auto v = [&values](const char *name) { return values.value(QLatin1String(name)); };
+
+    CXMLReport r;
+    r.setEdition(v("Edition"));
+    r.setEncoding(v("Region"));
+    r.setGenre(v("Genre"));
+    r.setLanguage(v("Language"));
+    r.setLayers(v("Layer"));
+    r.setMovieFormat(v("Format"));
+    r.setMovieType(v("MovieType"));
+    r.setOwner(v("Owner"));
+    r.setPresentation(v("Presentation"));
+    r.setRating(v("Rating"));
+    r.setRunningTime(v("RunningTime"));
+    r.setSides(v("Side"));
+    r.setStudio(v("Studio"));
+    r.setTitle(m.Title.value_or(QString()));
+    r.setYearReleased(v("YearReleased"));
+    r.setPurchaseDate(v("PurchaseDate"));
+    r.setPurchasePrice(v("PurchasePrice"));
+    r.setPurchaseCondition(v("PurchaseCondition"));
+    r.setYourRating(v("YourRating"));
+    r.setWebsite(v("Website"));
+    r.setFrontCoverPic(v("FrontCoverID"));
+    r.setBackCoverPic(v("BackCoverID"));
+    r.setAdditionalInfo(v("AdditionalInfo"));
+
+    if (m.Status == catalog::MovieStatus::Desired)
+        r.StoreLinks(MakeBuyLink(G().BuyLinkTemplate, m.Title.value_or(QString())), QStringLiteral("Buy It Now"), 0);
+
+    const int castShown = qMin(static_cast<int>(m.Cast.size()), kLastReportPosition);
+    for (int i = 0; i < castShown; ++i) {
+        r.StoreActor(m.Cast.at(i).Actor, static_cast<qint16>(i + 1));
+        r.StoreCharacter(m.Cast.at(i).Character, static_cast<qint16>(i + 1));
+    }
+
+    int directors = 1, producers = 1, execProducers = 1, writers = 1, others = 1;
+    // Counts past the last position the report keeps are not stored at all.
+    const auto store = [](int &counter, auto &&member) {
+        if (counter <= kLastReportPosition)
+            member(static_cast<qint16>(counter));
+        ++counter;
+    };
+    for (const catalog::CrewEntry &e : MovieTreeModel::CrewByName(m.Crew)) {
+        if (e.Position == QLatin1String("Director"))
+            store(directors, [&](qint16 at) { r.StoreDirector(e.Name, at); });
+        else if (e.Position == QLatin1String("Producer"))
+            store(producers, [&](qint16 at) { r.StoreProducer(e.Name, at); });
+        else if (e.Position == QLatin1String("Executive Producer"))
+            store(execProducers, [&](qint16 at) { r.StoreExecProducer(e.Name, at); });
+        else if (e.Position == QLatin1String("Writer"))
+            store(writers, [&](qint16 at) { r.StoreWriter(e.Name, at); });
+        else
+            store(others, [&](qint16 at) { r.StoreMisc(e.Name, at); });
+    }
+
+    r.WriteXML(true);
+    html->navigate(reportFile());
+    m_lastShownTitle = text;
+    m_lastShownId = id;
+}
+
+void frmViewListing::tv_Click()
+{
+    try {
+        const QModelIndex node = tv->currentIndex();
+        if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
+            return;
+        if (!m_model->isLoaded(node)) {
+            const std::optional<qint32> id = MovieTreeModel::IdFromTag(m_model->tag(node));
+            if (!id)
+                fail(QStringLiteral("The node's tag holds no ID."));
+            m_id = *id;
+            const std::optional<MovieRecord> record = LoadMovieDetails(node);
+            tv->expand(node);
+            // Loaded even when the load failed: it is not tried again by clicking.
+            m_model->setLoaded(node, true);
+            ShowMovieReport(node, false, record);
+        } else {
+            ShowMovieReport(node);
+        }
+    } catch (const std::exception &e) {
+        RecordLog(kForm, QStringLiteral("tv_Click"), errorText(e), 1);
+    }
+}
+
+void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
+{
+    try {
+        // The popup acts on the catalogue itself, for users who may change it.
+        if (m_connection != G().CatalogConnectString || G().PermissionLevel <= 1 || button != Qt::RightButton)
+            return;
+        // The loaded movie node at or up to three levels above the selected node.
+        QModelIndex movie;
+        QModelIndex n = tv->currentIndex();
+        for (int level = 0; level < 4 && n.isValid(); ++level, n = n.parent()) {
+            if (m_model->tag(n).startsWith(QLatin1String("Loaded"))) {
+                movie = n;
+                break;
+            }
+        }
+        m_title = movie.isValid() ? m_model->text(movie) : QString();
+        if (!movie.isValid())
+            return;
+        const QString tag = m_model->tag(movie);
+        const std::optional<qint32> id = MovieTreeModel::IdFromTag(tag);
+        if (!id)
+            return;
+        m_id = *id;
+        if (m_title.isEmpty() || m_id <= 0)
+            return;
+
+        MDIMain *mw = MainForm();
+        if (!mw || !mw->menuMovieEdit)
+            return;
+        const bool borrowed = tag.contains(QLatin1String("#ISBORROWED"));
+        const bool desired = tag.contains(QLatin1String("#ISDESIRED"));
+        const bool ordered = tag.contains(QLatin1String("#ISORDERED"));
+        const auto show = [mw](const char *name, bool on) {
+            if (QAction *a = mw->action(QLatin1String(name)))
+                a->setVisible(on);
+        };
+        show("menuMovieEditBorrowed", !borrowed);
+        show("menuMovieEditReturned", borrowed);
+        show("menuMovieEditInLibrary", ordered || desired);
+        show("menuMovieEditOrdered", desired);
+        mw->Title = m_title;
+        mw->ID = m_id;
+        // The movie node's key, whichever node below it was clicked: the refresh after the
+        // popup's action finds the movie by it.
+        mw->Key = m_model->key(movie);
+        if (popupMenu)
+            popupMenu(mw->menuMovieEdit, globalPos);
+        else
+            mw->menuMovieEdit->popup(globalPos);
+    } catch (const std::exception &) {
+        // No popup.
+    }
+}
+
+void frmViewListing::ResetMovieInfo(const QString &Key, bool Bold, const QString &NewTitle, const QString &Marker)
+{
+    try {
+        const QModelIndex node = m_model->movieOf(m_model->indexOfKey(Key));
+        if (!node.isValid())
+            fail(QStringLiteral("No movie node has the key."));
+        const std::optional<qint32> id = MovieTreeModel::IdFromTag(m_model->tag(node));
+        if (!id)
+            fail(QStringLiteral("The node's tag holds no ID."));
+        m_id = *id;
+        m_model->removeDetails(node);
+        m_model->setLoaded(node, true);
+        m_model->setMarker(node, Marker);
+        m_model->setBold(node, Bold);
+        if (!NewTitle.isEmpty())
+            m_model->setText(node, NewTitle);
+        const std::optional<MovieRecord> record = LoadMovieDetails(node);
+        tv->setCurrentIndex(node);
+        // Always shown again: the record changed.
+        ShowMovieReport(node, true, record);
+    } catch (const std::exception &) {
+        Reload();
+    }
+}
+
+void frmViewListing::RemoveMovie(const QString &Key)
+{
+    const QModelIndex node = m_model->movieOf(m_model->indexOfKey(Key));
+    if (!node.isValid()) {
+        Reload();
+        return;
+    }
+    if (m_model->movieId(node) == m_lastShownId) {
+        html->navigate(kBlank);
+        m_lastShownTitle.clear();
+        m_lastShownId = 0;
+    }
+    m_model->removeMovie(node);
+}
+
+void frmViewListing::closeEvent(QCloseEvent *e)
+{
+    ReleaseMinimumSize(kSlotViewListing);
+    m_conditions.clear();
+    m_conditionValues.clear();
+    MarkFormLoaded(this, false);
+    // The next load builds the tree again; its memory is not kept meanwhile.
+    m_model->clear();
+    e->accept();
+}
+
+bool frmViewListing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Escape) {
+            CloseChildForm(this);
+            return true;
+        }
+        // The keyboard's way to the popup: the menu key or Shift+F10 on the tree.
+        if (watched == tv && (k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier))) {
+            const QRect r = tv->visualRect(tv->currentIndex());
+            tv_MouseUp(Qt::RightButton, tv->viewport()->mapToGlobal(r.isValid() ? r.center() : QPoint()));
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == tv->viewport()) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton) {
+            const QModelIndex at = tv->indexAt(me->position().toPoint());
+            if (at.isValid())
+                tv->setCurrentIndex(at);
+            tv_MouseUp(Qt::RightButton, me->globalPosition().toPoint());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmViewListing::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        CloseChildForm(this);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+// --- the members other windows use ------------------------------------------------------
+
+frmViewListing *ViewListingForm()
+{
+    return instance();
+}
+
+void ShowViewListing()
+{
+    frmViewListing *f = instance();
+    if (IsFormLoaded(f))
+        RaiseChildForm(f);
+    else
+        f->Form_Load();
+}
+
+void SetViewListingConnection(const QString &connectString)
+{
+    loadedInstance()->setTheConnection(connectString);
+}
+
+void SetViewListingConditions(const QString &conditions, const QVariantList &values)
+{
+    loadedInstance()->setTheConditions(conditions, values);
+}
+
+void ViewListingReload()
+{
+    loadedInstance()->Reload();
+}
+
+void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker)
+{
+    loadedInstance()->ResetMovieInfo(key, bold, newTitle, marker);
+}
+
+void ViewListingRemoveMovie(const QString &key)
+{
+    // A closed browser builds its whole tree when it opens anyway.
+    if (frmViewListing *f = instance(); IsFormLoaded(f))
+        f->RemoveMovie(key);
+}

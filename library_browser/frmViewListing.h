@@ -1,0 +1,102 @@
+#pragma once
+// The library browser: the collection as a tree grouped by format (left) and the details
+// pane that shows the chosen movie as a formatted page (right). A click on a movie node
+// loads its cast, crew and column nodes and fills the pane; a right click offers the main
+// window's movie popup. One instance for the whole run: its members keep their values while
+// the window is closed.
+#include "library_browser/MovieTreeModel.h"
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QString>
+#include <QVariantList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QTreeView;
+namespace platform {
+class WebView;
+}
+
+// The "Buy It Now" address: the template with every "#MOVIETITLE#" replaced by the title,
+// percent-encoded as UTF-8, and every "&" then written as "&amp;" for the report document.
+QString MakeBuyLink(const QString &linkTemplate, const QString &title);
+
+class frmViewListing : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString theConnection READ theConnection WRITE setTheConnection)
+    Q_PROPERTY(QString theConditions READ theConditions WRITE setTheConditions)
+public:
+    explicit frmViewListing(QWidget *parent = nullptr);
+    ~frmViewListing() override;
+
+    // The catalogue file the tree shows; setting it rebuilds the tree from that file.
+    QString theConnection() const { return m_connection; }
+    void setTheConnection(const QString &connection);
+    // The SELECT that picks the movies to list (empty: every movie), with the values bound
+    // to its placeholders; setting it rebuilds the tree.
+    QString theConditions() const { return m_conditions; }
+    void setTheConditions(const QString &conditions) { setTheConditions(conditions, {}); }
+    void setTheConditions(const QString &conditions, const QVariantList &values);
+    // Rebuilds the whole tree.
+    void Reload();
+    // Refreshes one movie node after its record changed: its tag (with the marker), bold
+    // flag, text when NewTitle is not empty, detail nodes and the details pane. A key of a
+    // node below a movie node names that movie node. Any failure rebuilds the whole tree.
+    void ResetMovieInfo(const QString &Key, bool Bold, const QString &NewTitle, const QString &Marker);
+    // Takes a deleted movie's node out without rebuilding the tree (the key may be a detail
+    // node's); an unknown key rebuilds the tree.
+    void RemoveMovie(const QString &Key);
+    // The movie node last chosen by a right click, and the ID last read from a tag.
+    QString Title() const { return m_title; }
+    qint32 ID() const { return m_id; }
+
+    // Load: captions, minimum size, help, the tree from the catalogue, the empty pane, shown.
+    void Form_Load();
+
+    // The tree's events, on the selected node.
+    void tv_Click();
+    void tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos);
+
+    QTreeView *tree() const { return tv; }
+    platform::WebView *pane() const { return html; }
+    MovieTreeModel *model() const { return m_model; }
+    QString lastShownTitle() const { return m_lastShownTitle; }
+    // How the popup is shown (tests record it instead).
+    std::function<void(QMenu *, const QPoint &)> popupMenu;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void LoadMovieList();
+    // Adds the movie's detail nodes; the record read, for the pane to reuse.
+    std::optional<catalog::MovieRecord> LoadMovieDetails(const QModelIndex &movie);
+    // Shows the movie in the details pane; unless forced, not again when it shows it already.
+    void ShowMovieReport(const QModelIndex &movie, bool force = false,
+                         const std::optional<catalog::MovieRecord> &known = std::nullopt);
+    void pumpEvents();
+
+    QTreeView *tv = nullptr;
+    platform::WebView *html = nullptr;
+    MovieTreeModel *m_model = nullptr;
+
+    QString m_connection;
+    QString m_conditions;
+    QVariantList m_conditionValues;
+    QString m_title;
+    qint32 m_id = 0;
+    QString m_lastShownTitle;
+    qint32 m_lastShownId = 0;
+
+    bool m_loading = false;         // a rebuild runs
+    bool m_rebuildPending = false;  // another was asked for meanwhile
+    QElapsedTimer m_pumpClock;
+};
+
+// The one browser window, created on first use; not loaded by this call.
+frmViewListing *ViewListingForm();

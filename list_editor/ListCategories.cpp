@@ -1,0 +1,86 @@
+#include "list_editor/ListCategories.h"
+
+using catalog::ListChange;
+using catalog::LookupEntry;
+
+const QVector<ListCategory> &ListCategories()
+{
+    static const QVector<ListCategory> categories = [] {
+        const QStringList two = {QStringLiteral("Name"), QStringLiteral("Default")};
+        return QVector<ListCategory>{
+            {"Editions", "Editions", "EditionList", "Edition", {"Edition", "Default"}},
+            {"Encoding", "Encoding", "EncodingCountryList", "Encoding", {"Country", "Region", "Default"}},
+            {"Format", "Format", "FormatList", "Format", two},
+            {"Genres", "Genres", "GenreList", "Genre", {"Genre", "Description", "Default"}},
+            {"Languages", "Languages", "LanguageList", "Language", two},
+            {"Layers", "Layers", "LayerList", "Layers", two},
+            {"Movie Types", "MovieTypes", "MovieTypeList", "Movie Types", two},
+            {"Owners", "Owners", "OwnerList", "Owner", two},
+            {"Presentations", "Presentations", "PresentationList", "Presentation", two},
+            {"Ratings", "Ratings", "RatingList", "Rating", two},
+            {"Sounds", "Sounds", "SoundList", "Sounds", {"Sound", "Default"}},
+            {"Studios", "Studios", "StudioList", "Studio", {"Studio", "Default"}},
+        };
+    }();
+    return categories;
+}
+
+void CategoryEdits::load(QVector<LookupEntry> entries)
+{
+    m_entries = std::move(entries);
+    m_changes.clear();
+}
+
+int CategoryEdits::find(const QString &key) const
+{
+    const QString k = key.trimmed();
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries.at(i).Value.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void CategoryEdits::clearOtherDefaults(int keep)
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        LookupEntry &e = m_entries[i];
+        if (i == keep || !e.IsDefault)
+            continue;
+        e.IsDefault = false;
+        m_changes << ListChange{ListChange::Kind::SetDefault, m_table, e.Value, QString(), false};
+    }
+}
+
+CategoryEdits::Outcome CategoryEdits::addOrUpdate(const QString &text, const QString &detail, bool isDefault,
+                                                  bool updateMode, const QString &editingKey)
+{
+    const QString entry = text.trimmed();
+    const int matched = find(entry);
+    if (matched >= 0) {
+        if (!updateMode || editingKey.isEmpty() || find(editingKey) != matched)
+            return Outcome::Duplicate;
+        if (isDefault)
+            clearOtherDefaults(matched);
+        LookupEntry &e = m_entries[matched];
+        e.Detail = detail;
+        e.IsDefault = isDefault;
+        // The key keeps its letters: an update never renames an entry.
+        m_changes << ListChange{ListChange::Kind::Update, m_table, e.Value, detail, isDefault};
+        return Outcome::Updated;
+    }
+    if (isDefault)
+        clearOtherDefaults(-1);
+    m_entries << LookupEntry{entry, detail, isDefault};
+    m_changes << ListChange{ListChange::Kind::Add, m_table, entry, detail, isDefault};
+    return Outcome::Added;
+}
+
+bool CategoryEdits::remove(const QString &key)
+{
+    const int i = find(key);
+    if (i < 0)
+        return false;
+    m_changes << ListChange{ListChange::Kind::Remove, m_table, m_entries.at(i).Value, QString(), false};
+    m_entries.remove(i);
+    return true;
+}

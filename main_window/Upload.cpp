@@ -1,0 +1,162 @@
+// The upload of the user's movies to the online movie data service.
+#include "main_window/MDIMain.h"
+
+#include "catalog/Uploads.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "main_window/frmUploadProgress.h"
+#include "movie_lookup/CSearch.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+// Marks are written once this many movies were sent, or once this long has passed.
+constexpr int kMarkBatch = 100;
+constexpr qint64 kMarkEveryMs = 2000;
+constexpr qint64 kEventsEveryMs = 50;
+
+bool g_uploading = false;
+
+MovieData toMovieData(const catalog::UploadMovie &m)
+{
+    MovieData d;
+    d.CloseCaptioning = m.CloseCaptioning;
+    d.InColor = m.Color;
+    d.SubTitles = m.SubTitles;
+    d.theFormat = m.Format;
+    d.theGenre = m.Genre;
+    d.theLanguage = m.Language;
+    d.theLayers = m.Layer;
+    d.thePlot = m.Plot;
+    d.thePresentation = m.Presentation;
+    d.theRating = m.Rating;
+    d.theRunningTime = m.RunningTime;
+    d.theSides = m.Side;
+    d.theSounds = m.SoundCert;
+    d.theStudio = m.Studio;
+    d.theTitle = m.Title;
+    d.theUPC = m.UPC;
+    d.theYearReleased = m.YearReleased;
+    for (const catalog::CastEntry &c : m.Cast)
+        d.theActors.append(PositionBreakdown{c.Actor, c.Character});
+    for (const catalog::CrewEntry &c : m.Crew)
+        d.thePeople.append(PositionBreakdown{c.Name, c.Position});
+    // No cast or crew: one entry with empty texts, which stands for none.
+    if (d.theActors.isEmpty())
+        d.theActors.append(PositionBreakdown{});
+    if (d.thePeople.isEmpty())
+        d.thePeople.append(PositionBreakdown{});
+    return d;
+}
+
+void closeProgress(QPointer<frmUploadProgress> &progress)
+{
+    if (!progress)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(progress->parentWidget()))
+        sub->close();  // the area deletes its subwindows on close
+    else
+        progress->close();
+    if (progress)
+        progress->deleteLater();
+}
+
+} // namespace
+
+void MDIMain::UploadMovies()
+{
+    // Events run during the upload: a second start (menu, side bar, the editor's lookup)
+    // returns at once.
+    if (g_uploading || !G().LoggedIn)
+        return;
+    g_uploading = true;
+    // A close request waits for the upload instead of shutting down beneath it.
+    bool working = G().ProgramStatus == peReady;
+    if (working)
+        Working(true);
+    QPointer<frmUploadProgress> progress;
+    const auto finish = [&] {
+        closeProgress(progress);
+        if (std::exchange(working, false))
+            Working(false);
+    };
+    const auto done = qScopeGuard([&] {
+        finish();
+        g_uploading = false;
+    });
+
+    const QString catalogFile = G().CatalogConnectString;
+    QString failure;
+    bool loggedOut = false;
+    QVector<catalog::UploadMark> marks;
+    QElapsedTimer sinceMark;
+    sinceMark.start();
+    const auto writeMarks = [&] {
+        if (marks.isEmpty())
+            return;
+        const catalog::Outcome<qint32> marked = catalog::MarkUploaded(catalogFile, marks);
+        marks.clear();
+        sinceMark.restart();
+        if (!marked.ok() && failure.isEmpty())
+            failure = marked.error;
+    };
+    try {
+        catalog::PendingUploads pending(catalogFile);
+        failure = pending.error();
+        if (failure.isEmpty() && pending.count() > 0) {
+            CSearch search;
+            progress = new frmUploadProgress;
+            progress->start(pending.count());
+            QElapsedTimer sinceEvents;
+            sinceEvents.start();
+            catalog::UploadMovie movie;
+            while (failure.isEmpty() && pending.next(movie)) {
+                // A send that failed leaves its movie for the next upload.
+                if (search.SendData(toMovieData(movie)))
+                    marks << catalog::UploadMark{movie.ID, movie.Modified};
+                if (progress)
+                    progress->IncreaseValue();
+                if (marks.size() >= kMarkBatch || sinceMark.elapsed() >= kMarkEveryMs)
+                    writeMarks();
+                if (sinceEvents.elapsed() >= kEventsEveryMs) {
+                    QCoreApplication::processEvents();
+                    sinceEvents.restart();
+                }
+                if (!G().LoggedIn) {
+                    loggedOut = true;
+                    break;
+                }
+            }
+            if (failure.isEmpty())
+                failure = pending.error();
+        }
+    } catch (const std::exception &e) {
+        if (failure.isEmpty())
+            failure = QString::fromLocal8Bit(e.what());
+    }
+    // What was sent is marked whatever ended the run.
+    writeMarks();
+    finish();
+    if (!failure.isEmpty())
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, 1, false, true);
+    else if (loggedOut)
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"),
+                  QStringLiteral("The upload stopped: the user logged out."), 2);
+    else
+        platform::MessageBox::show(QStringLiteral("Done With the upload!"));
+}
+
+void RunUploadMovies()
+{
+    if (MDIMain *main = MainForm())
+        main->UploadMovies();
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The movie record editor: the one window that enters and changes movies, with four pages
+// (the movie, its cast, its crew, purchase data and covers), the lookup lists, the field
+// rules, the rating guess, covers and the movie data lookups. One instance for the whole
+// run; its public members keep their values across closing and reopening.
+#include "catalog/MovieRecord.h"
+#include "core/DataCheck.h"
+#include "main_window/Forms.h"
+#include "movie_lookup/MovieData.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class frmAddMovie : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAddMovie(QWidget *parent = nullptr);
+    ~frmAddMovie() override;
+
+    // --- what other windows use --------------------------------------------------------
+    QString Key;                       // the movie's node in the library tree
+    bool ReloadTreeViewOnExit = false;  // closing hands the node back to the browser
+    // Loads the movie of that ID for editing (the title names it in messages only).
+    void LoadEntriesFromDB(const QString &Title, qint32 ID);
+    // Refills the lookup lists. With keepChoices each list keeps its current entry while the
+    // list still holds it (the list editor's hand-back); otherwise each shows its default.
+    void RefreshCombos(bool keepChoices = false);
+
+    // The window's load: runs on every opening.
+    void Form_Load();
+
+    // --- seams to the outside; tests replace them ----------------------------------------
+    std::function<MovieData(const QString &title, const QString &upc)> searchLocal;
+    std::function<MovieData(const QString &title, const QString &upc)> retrieveData;
+    std::function<void()> uploadMovies;
+    std::function<void(MovieSiteQuery &)> openMovieSite;
+    std::function<void(const QString &)> openWebPage;
+    std::function<void(const LoanDeskPreset &)> loanDesk;
+    std::function<void(const QString &key, bool bold, const QString &title, const QString &marker)> resetMovieInfo;
+    std::function<void(const QString &category)> editList;  // shows the list editor on that category
+
+    // --- the editor's routines (driven by its events; public for tests) -------------------
+    void StoreUpdateMovie();
+    void InitForm();
+    void ClearForm();
+    void SetFieldLengths();
+    void FillComboBox(QComboBox *combo, const QString &table, const QString &keep = QString());
+    void SelectComboItem(QComboBox *combo, const QString &text);
+    void AddIfNotExist(QComboBox *combo, const QString &value, const QString &table);
+    void AI_Rating();
+    void SetFormResults();
+    void ResetJobs();
+    void RefreshJobs();
+
+    void cmdAdd_Click();
+    void cmdAddDirProdWrit_Click();
+    void cmdEdit_Click();
+    void cmdEditDirProdWrit_Click();
+    void cmdDelete_Click();
+    void cmdDeleteDirProdWrit_Click();
+    void lv_Click();
+    void lvDirProdWrit_Click();
+    void txtTitle_Validate();
+    bool txtYearReleased_Validate();  // false: the focus stays in the box
+    void txtHours_LostFocus();
+    void txtMinutes_Validate();
+    void cmdSearchLocal_Press();
+    void cmdSearchOnline_Press();
+    void cmdIMDb_Press();
+    void cmdGotoWebsite_Click();
+    void BrowseForImage(QLineEdit *box);
+    void closeForm();
+
+    bool isEditMode() const { return m_editMode; }
+    bool castUpdating() const { return m_castUnderEdit != nullptr || m_castUpdate; }
+    bool crewUpdating() const { return m_crewUnderEdit != nullptr || m_crewUpdate; }
+
+    MovieData LookupResult;
+    QString LoadedTitle;
+    bool WasBorrowed = false;
+    QString DefaultRating;
+    QString LastPictureFolder;
+
+    // Controls, by their names.
+    QTabWidget *ts = nullptr;
+    QWidget *fraInfo = nullptr, *fraActorActress = nullptr, *fraOffScene = nullptr, *fraExtendedInfo = nullptr;
+    QLabel *lblTitle, *lblYearReleased, *lblStudio, *lblGenre, *lblPresentation, *lblMovieType, *lblFormat, *lblOwner,
+        *lblRating, *lblLayers, *lblSides, *lblEncoding, *lblHours, *lblMinutes, *lblRunningTime, *lblLanguage,
+        *lblEdition, *lblStatus, *lblPlot, *lblSounds, *lblUPC, *lblActorName, *lblCharacterName, *lblName,
+        *lblJobFunction, *lblPurchaseDate, *lblPurchasePrice, *lblPurchaseCondition, *lblReplacementCost,
+        *lblYourRating, *lblWebsite, *lblFrontCover, *lblBackCover, *lblAdditionalInfo;
+    QLineEdit *txtTitle, *txtYearReleased, *txtHours, *txtMinutes, *txtRunningTime, *txtUPC, *txtActorName,
+        *txtCharacterPlayed, *txtName, *txtPurchaseDate, *txtPurchasePrice, *txtPurchaseCondition,
+        *txtReplacementCost, *txtYourRating, *txtWebsite, *txtFrontCover, *txtBackCover;
+    QPlainTextEdit *txtPlot, *txtAdditionalInfo;
+    QComboBox *cboStudio, *cboGenre, *cboPresentation, *cboMovieType, *cboOwner, *cboFormat, *cboRating, *cboLanguage,
+        *cboEdition, *cboLayers, *cboSides, *cboSounds, *cboEncoding, *cboStatus, *cboJobFunction;
+    QPushButton *cmdEditStudio, *cmdEditGenre, *cmdEditPresentation, *cmdEditMovieType, *cmdEditOwner, *cmdEditFormat,
+        *cmdEditRating, *cmdEditLanguage, *cmdEditEdition, *cmdEditLayers, *cmdEditSides, *cmdEditSounds,
+        *cmdEditEncoding;
+    QCheckBox *chkColor, *chkSubTitles, *chkCloseCaptioning;
+    QTreeWidget *lv, *lvDirProdWrit;
+    QPushButton *cmdAdd, *cmdEdit, *cmdDelete, *cmdAddDirProdWrit, *cmdEditDirProdWrit, *cmdDeleteDirProdWrit;
+    QPushButton *cmdGotoWebsite, *cmdBrowseFC, *cmdBrowseBC;
+    QPushButton *cmdIMDb, *cmdSearchOnline, *cmdSearchLocal, *cmdBorrowed, *cmdStore, *cmdCancel;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    struct LookupCombo {
+        QComboBox *combo;
+        const char *table;
+        QPushButton *edit;
+        const char *category;
+    };
+    QVector<LookupCombo> lookupCombos() const;
+
+    void buildControls();
+    void LoadCaptions();
+    void applyRights();
+    void blankControls();
+    void setEditMode(bool on);
+    void fillEncoding(const QString &keep);
+    void txtTitle_Change();
+    void txtUPC_Change();
+    void updateLookupButtons();
+    void cboJobFunction_Select(const QString &position);
+    void setCastUpdate(bool on);
+    void setCrewUpdate(bool on);
+    void clearCastEdit();
+    void clearCrewEdit();
+    void appendEntry(QTreeWidget *list, const QString &text, const QString &sub);
+    QString proposeName(const QString &typed);
+    catalog::MovieRecord recordFromForm() const;
+    void showRecord(const catalog::MovieRecord &m, QStringList &errors);
+    std::optional<QString> storeCover(QLineEdit *box, bool front, qint32 id, const std::optional<QString> &stored);
+    void reportLoadError(const QString &text);
+    void addPosition(const QString &position, QString &listed);
+    void runLookup(bool online);
+
+    bool m_editMode = false;
+    qint32 m_movieID = 0;
+    QString m_storedTitle;
+    std::optional<catalog::MovieStatus> m_storedStatus;
+    bool m_castUpdate = false;
+    bool m_crewUpdate = false;
+    QTreeWidgetItem *m_castUnderEdit = nullptr;
+    QTreeWidgetItem *m_crewUnderEdit = nullptr;
+    bool m_validating = false;
+    bool m_lookupRunning = false;
+    bool m_crewDisabled = false;
+};
+
+// The one editor, created on first use (not loaded).
+frmAddMovie *AddMovieForm();

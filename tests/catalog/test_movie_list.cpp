@@ -1,0 +1,137 @@
+// The library tree's bulk read on a real catalogue.
+#include "catalog/MovieList.h"
+#include "tests/catalog/CatalogFixture.h"
+
+using namespace catalog;
+
+class MovieListTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        run(QStringLiteral("INSERT INTO FormatList (Format, UseDefault) VALUES ('Laser', 0), ('Blu-ray', 0)"));
+    }
+    void movie(qint32 id, const QVariant &title, const QVariant &format, const QVariant &status)
+    {
+        run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Format, Status) VALUES (?, ?, ?, ?)"), {id, title, format, status},
+            false);
+    }
+    static QVariant null() { return QVariant(QMetaType(QMetaType::QString)); }
+    static QStringList titles(const MovieList &l)
+    {
+        QStringList out;
+        for (const MovieListEntry &e : l.Movies)
+            out << e.Title;
+        return out;
+    }
+};
+
+TEST_F(MovieListTest, FormatsAsStoredInTheCataloguesOrderAndMoviesByTitle)
+{
+    movie(1, QStringLiteral("zebra"), QStringLiteral("VHS"), 1);
+    movie(2, QStringLiteral("Alien"), QStringLiteral("DVD"), -2);
+    movie(3, QStringLiteral("alien"), QStringLiteral("dvd"), 0);
+    movie(4, null(), QStringLiteral("Laser"), null());
+    movie(5, QStringLiteral("Ärger"), null(), QStringLiteral("x"));
+    movie(6, QStringLiteral("Blue"), QStringLiteral("Blu-ray"), -1);
+
+    const Outcome<MovieList> read = ReadMovieList(mdb(), QString());
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    // "dvd" and "DVD" are two formats; Null sorts first and reads as empty.
+    EXPECT_EQ(read.value.Formats, QStringList({"", "Blu-ray", "DVD", "dvd", "Laser", "VHS"}));
+
+    // Title order without regard to case; a Null title lists as empty, first.
+    EXPECT_EQ(titles(read.value).first(), QString());
+    EXPECT_EQ(titles(read.value).mid(3), QStringList({"Blue", "zebra", "Ärger"}));
+    const MovieListEntry &nullTitle = read.value.Movies.first();
+    EXPECT_EQ(nullTitle.ID, 4);
+    EXPECT_EQ(nullTitle.Format, QStringLiteral("Laser"));
+    EXPECT_EQ(nullTitle.Status, std::nullopt);
+    const auto byId = [&](qint32 id) {
+        for (const MovieListEntry &e : read.value.Movies)
+            if (e.ID == id)
+                return e;
+        return MovieListEntry{};
+    };
+    EXPECT_EQ(byId(2).Status, MovieStatus::Desired);
+    EXPECT_EQ(byId(5).Status, std::nullopt);  // not a number
+    EXPECT_EQ(byId(5).Format, QString());
+    EXPECT_EQ(byId(6).Status, MovieStatus::Ordered);
+}
+
+TEST_F(MovieListTest, AStatementWithBoundValuesSelectsTheMoviesButEveryFormatStays)
+{
+    movie(1, QStringLiteral("O'Brien's & Co"), QStringLiteral("VHS"), 1);
+    movie(2, QStringLiteral("Other"), QStringLiteral("DVD"), 1);
+    run(QStringLiteral("INSERT INTO ActorCharacterList (ActorName, CharacterName, Title, ID) VALUES ('Ann', NULL, "
+                       "'O''Brien''s & Co', 1), ('Ann', 'X', 'O''Brien''s & Co', 1)"));
+    const QString search = QStringLiteral(
+        "SELECT DISTINCT Vondrel.* FROM (ActorCharacterList INNER JOIN Vondrel ON ActorCharacterList.Title=Vondrel.Title) "
+        "WHERE ([ActorCharacterList].[ActorName] LIKE ?)");
+    const Outcome<MovieList> read = ReadMovieList(mdb(), search, {QStringLiteral("%an%")});
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(titles(read.value), QStringList{QStringLiteral("O'Brien's & Co")});
+    EXPECT_EQ(read.value.Formats, QStringList({"DVD", "VHS"}));
+
+    // The text of the search window's own form works as well.
+    const Outcome<MovieList> quoted =
+        ReadMovieList(mdb(), QStringLiteral("SELECT DISTINCT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Brien''s%')"));
+    ASSERT_TRUE(quoted.ok()) << quoted.error.toStdString();
+    EXPECT_EQ(titles(quoted.value), QStringList{QStringLiteral("O'Brien's & Co")});
+}
+
+TEST_F(MovieListTest, FailuresGiveTheErrorAndKeepWhatWasRead)
+{
+    movie(1, QStringLiteral("A"), QStringLiteral("DVD"), 1);
+    struct Case {
+        const char *statement;
+        const char *error;  // part of the error text
+    } cases[] = {
+        {"SELECT ID, Title, Format FROM Vondrel", "Status"},
+        {"SELECT ID, Title, Format, Status FROM NoSuchTable", "NoSuchTable"},
+        {"DELETE FROM Vondrel", "SELECT"},
+        {"SELECTION", "SELECT"},
+        {"SELECT ID, Title, Format, Status FROM Vondrel; DELETE FROM Vondrel", ""},
+    };
+    for (const Case &c : cases) {
+        const Outcome<MovieList> read = ReadMovieList(mdb(), QString::fromLatin1(c.statement));
+        EXPECT_FALSE(read.ok()) << c.statement;
+        EXPECT_TRUE(read.error.contains(QLatin1String(c.error))) << read.error.toStdString();
+        EXPECT_EQ(read.value.Formats, QStringList{QStringLiteral("DVD")}) << c.statement;
+        EXPECT_TRUE(read.value.Movies.isEmpty());
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")), 1);
+
+    const Outcome<MovieList> missing = ReadMovieList(path(QStringLiteral("none.mdb")), QString());
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.value.Formats.isEmpty());
+}
+
+TEST_F(MovieListTest, ProgressIsReportedWhileRowsAreRead)
+{
+    QString values;
+    for (int i = 1; i <= 1000; ++i)
+        values += QStringLiteral("%1(%2, 'T%2')").arg(i == 1 ? "" : ",").arg(i);
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES ") + values);
+    int calls = 0;
+    const Outcome<MovieList> read = ReadMovieList(mdb(), QString(), {}, [&] { ++calls; });
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value.Movies.size(), 1000);
+    EXPECT_GE(calls, 3);
+    EXPECT_LE(calls, 10);
+}
+
+TEST_F(MovieListTest, TitlesComeInTheCataloguesOwnOrder)
+{
+    const QStringList stored = {"b",  "_x", "A",  "a",   "[1]", "Zulu", "zulu", "émile", "Émile", "Ärger",
+                                "ab", "AB", "a b", "😀 smile", "\xEF\xBF\xBD", "{", "~", "", "9", "Z"};
+    for (int i = 0; i < stored.size(); ++i)
+        movie(i + 1, stored.at(i), QStringLiteral("DVD"), 1);
+    const Outcome<MovieList> read = ReadMovieList(mdb(), QString());
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    // Equal titles keep the table's order, as the title index gives them.
+    EXPECT_EQ(titles(read.value), column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY Title, rowid")));
+    EXPECT_LT(CompareNoCase(QStringLiteral("_"), QStringLiteral("A")), 0);
+    EXPECT_EQ(CompareNoCase(QStringLiteral("abc"), QStringLiteral("ABC")), 0);
+    EXPECT_GT(CompareNoCase(QStringLiteral("é"), QStringLiteral("É")), 0);
+}

@@ -1,0 +1,289 @@
+// The search statement: conditions and summary texts, the statement run on a catalogue, its
+// match count and the running-time choices.
+#include "catalog/SearchStatement.h"
+#include "tests/catalog/SearchFixture.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+using catalog::SearchCategory;
+using catalog::SearchKey;
+
+namespace {
+
+struct CriteriaCase {
+    const char *name;
+    SearchKey key;
+    QStringList entries;
+    QString condition;
+    QString display;
+};
+
+} // namespace
+
+TEST(SearchCriteria, ConditionAndSummaryPerCategory)
+{
+    const CriteriaCase cases[] = {
+        {"single actor", SearchKey::ActorActress, {QStringLiteral("Alpha")},
+         QStringLiteral("[ActorCharacterList].[ActorName] LIKE '%Alpha%'"), QStringLiteral("Alpha")},
+        {"several characters", SearchKey::Characters, {QStringLiteral("Kane"), QStringLiteral("Ripley")},
+         QStringLiteral("[ActorCharacterList].[CharacterName] LIKE '%Kane%' OR [ActorCharacterList].[CharacterName] "
+                        "LIKE '%Ripley%'"),
+         QStringLiteral("Kane, Ripley")},
+        {"quote doubled in the condition only", SearchKey::Titles, {QStringLiteral("Don't")},
+         QStringLiteral("[Vondrel].[Title] LIKE '%Don''t%'"), QStringLiteral("Don't")},
+        {"blanks and wildcards kept", SearchKey::Titles, {QStringLiteral(" 50% _x ")},
+         QStringLiteral("[Vondrel].[Title] LIKE '% 50% _x %'"), QStringLiteral(" 50% _x ")},
+        {"directors wrapped with their filter", SearchKey::Directors, {QStringLiteral("Alpha"), QStringLiteral("Beta")},
+         QStringLiteral("([PeopleList].[Name] LIKE '%Alpha%' OR [PeopleList].[Name] LIKE '%Beta%') AND [Position] "
+                        "Like '%Director%'"),
+         QStringLiteral("Alpha, Beta")},
+        {"executive producers", SearchKey::ExecProducers, {QStringLiteral("O'Hara")},
+         QStringLiteral("([PeopleList].[Name] LIKE '%O''Hara%') AND [Position] Like '%Executive Producer%'"),
+         QStringLiteral("O'Hara")},
+        {"producers", SearchKey::Producers, {QStringLiteral("P")},
+         QStringLiteral("([PeopleList].[Name] LIKE '%P%') AND [Position] Like '%Producer%'"), QStringLiteral("P")},
+        {"writers", SearchKey::Writers, {QStringLiteral("W")},
+         QStringLiteral("([PeopleList].[Name] LIKE '%W%') AND [Position] Like '%Writer%'"), QStringLiteral("W")},
+        {"chosen genres", SearchKey::Genres, {QStringLiteral("Drama"), QStringLiteral("Gay & Lesbian")},
+         QStringLiteral("[Vondrel].[Genre] LIKE '%Drama%' OR [Vondrel].[Genre] LIKE '%Gay & Lesbian%'"),
+         QStringLiteral("Drama, Gay & Lesbian")},
+        {"studio with a quote", SearchKey::Studios, {QStringLiteral("Lions' Gate Films")},
+         QStringLiteral("[Vondrel].[Studio] LIKE '%Lions'' Gate Films%'"), QStringLiteral("Lions' Gate Films")},
+        {"genre list without a selection", SearchKey::Genres, {}, QString(), QString()},
+        {"empty typed list", SearchKey::Directors, {}, QString(), QString()},
+    };
+    for (const CriteriaCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchCategory got = catalog::ListCriteria(c.key, c.entries);
+        EXPECT_EQ(got.Condition, c.condition);
+        EXPECT_EQ(got.Display, c.display);
+    }
+
+    const SearchCategory time = catalog::RunningTimeCriteria(QStringLiteral("1:00"), QStringLiteral("2'30"));
+    EXPECT_EQ(time.Condition, QStringLiteral("(RunningTime BETWEEN '1:00' AND '2''30')"));
+    EXPECT_EQ(time.Display, QStringLiteral("1:00-2'30"));
+}
+
+TEST(SearchCriteria, StatementAndSummaryFollowTheCategories)
+{
+    catalog::SearchStatement s;
+    int changes = 0;
+    s.setChangeHandler([&] { ++changes; });
+    s.BuildSearchSQL();
+    EXPECT_EQ(s.SearchSQL(), QString());
+    EXPECT_EQ(s.ShowSearchParameters(), QString());
+
+    s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("Alien")});
+    const QString select =
+        QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] NOT INDEXED WHERE ");
+    EXPECT_EQ(s.SearchSQL(), select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%')"));
+    s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
+    s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
+    s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Cameron")});
+    EXPECT_EQ(s.SearchSQL(),
+              select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%') AND EXISTS (SELECT 1 "
+                             "FROM ActorCharacterList WHERE ActorCharacterList.ID = Vondrel.ID AND "
+                             "([ActorCharacterList].[ActorName] LIKE '%Weaver%') AND "
+                             "([ActorCharacterList].[CharacterName] LIKE '%Ripley%')) AND EXISTS (SELECT 1 FROM "
+                             "PeopleList WHERE PeopleList.TID = Vondrel.ID AND (([PeopleList].[Name] LIKE '%Cameron%') "
+                             "AND [Position] Like '%Writer%'))"));
+    EXPECT_EQ(changes, 5);
+
+    // All of one category empties it; the statement follows at the next rebuild.
+    s.ClearCategory(SearchKey::Titles);
+    EXPECT_TRUE(s.SearchSQL().contains(QLatin1String("Alien")));
+    s.BuildSearchSQL();
+    EXPECT_FALSE(s.SearchSQL().contains(QLatin1String("Alien")));
+
+    s.Clear();
+    EXPECT_EQ(s.SearchSQL(), QString());
+    EXPECT_EQ(s.Category(SearchKey::ActorActress), SearchCategory{});
+}
+
+TEST(SearchCriteria, SummaryOfAllTenCategoriesInItsOrder)
+{
+    catalog::SearchStatement s;
+    // Built in another order than the summary's.
+    s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("W1")});
+    s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("T1")});
+    s.BuildListCriteria(SearchKey::Studios, {QStringLiteral("S1")});
+    s.BuildRunningTimeCriteria(QStringLiteral("1:00"), QStringLiteral("2:45"));
+    s.BuildListCriteria(SearchKey::Producers, {QStringLiteral("P1")});
+    s.BuildListCriteria(SearchKey::Genres, {QStringLiteral("Drama"), QStringLiteral("Comedy")});
+    s.BuildListCriteria(SearchKey::ExecProducers, {QStringLiteral("E1")});
+    s.BuildListCriteria(SearchKey::Directors, {QStringLiteral("D1")});
+    s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("C1")});
+    s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("A1"), QStringLiteral("A2")});
+    EXPECT_EQ(s.ShowSearchParameters(),
+              QStringLiteral("\r\nAcror(s)/Actress(es): A1, A2"
+                             "\r\nCharacter(s): C1"
+                             "\r\nDirector(s): D1"
+                             "\r\nExec Producer(s): E1"
+                             "\r\nGenre(s): Drama, Comedy"
+                             "\r\nProducer(s): P1"
+                             "\r\nRunning Time: 1:00-2:45"
+                             "\r\nStudio(s): S1"
+                             "\r\nTitle(s): T1"
+                             "\r\nWriter(s): W1"));
+}
+
+struct StatementCase {
+    const char *name;
+    QVector<QPair<SearchKey, QStringList>> criteria;
+    QList<qint32> ids;
+};
+
+TEST_F(SearchTest, StatementsSelectTheRightMovies)
+{
+    const StatementCase cases[] = {
+        {"actor and character on the same cast row",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Characters, {QStringLiteral("Ripley")}}},
+         {1, 4}},
+        {"actor and character of different rows",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Characters, {QStringLiteral("Dallas")}}},
+         {}},
+        {"two directors: either name in a directing role",
+         {{SearchKey::Directors, {QStringLiteral("Scott"), QStringLiteral("Cameron")}}},
+         {1, 4}},
+        {"a co-director counts as director", {{SearchKey::Directors, {QStringLiteral("Pat")}}}, {2}},
+        {"director and writer",
+         {{SearchKey::Directors, {QStringLiteral("Cameron")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
+         {4}},
+        {"director and writer, a quote in the name",
+         {{SearchKey::Directors, {QStringLiteral("Scott")}}, {SearchKey::Writers, {QStringLiteral("O'Bannon")}}},
+         {1}},
+        {"director and writer of different movies",
+         {{SearchKey::Directors, {QStringLiteral("Roeg")}}, {SearchKey::Writers, {QStringLiteral("O'Bannon")}}},
+         {}},
+        {"producers include executive producers",
+         {{SearchKey::Producers, {QStringLiteral("a")}}},
+         {1, 3, 4}},
+        {"executive producers only", {{SearchKey::ExecProducers, {QStringLiteral("Katz")}}}, {3}},
+        {"titles only", {{SearchKey::Titles, {QStringLiteral("Alien")}}}, {1, 2, 4}},
+        {"title with a quote", {{SearchKey::Titles, {QStringLiteral("Don't")}}}, {3}},
+        {"typed wildcard keeps its meaning", {{SearchKey::Titles, {QStringLiteral("Al_en")}}}, {1, 2, 4}},
+        {"placeholder characters are text", {{SearchKey::Titles, {QStringLiteral("?:x @y $z")}}}, {}},
+        {"same-titled movie: its own cast only", {{SearchKey::ActorActress, {QStringLiteral("Hurt")}}}, {2}},
+        {"same-titled movie: its own crew only", {{SearchKey::Directors, {QStringLiteral("Ridley")}}}, {1}},
+        {"genres and studios",
+         {{SearchKey::Genres, {QStringLiteral("Drama")}}, {SearchKey::Studios, {QStringLiteral("Lions' Gate Films")}}},
+         {3}},
+        {"actor, director and genre",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}},
+          {SearchKey::Directors, {QStringLiteral("Scott"), QStringLiteral("Cameron")}},
+          {SearchKey::Genres, {QStringLiteral("Action")}}},
+         {4}},
+    };
+    for (const StatementCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        for (const auto &[key, entries] : c.criteria)
+            s.BuildListCriteria(key, entries);
+        ASSERT_FALSE(s.SearchSQL().isEmpty());
+        EXPECT_EQ(idsOf(s.SearchSQL()), c.ids);
+        // The estimate is the exact count of the same statement.
+        EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
+        // What the library browser runs: the statement in title order, with the columns it reads.
+        DbConnection db(mdb(), DbOpenMode::ReadOnly, QStringLiteral("test"));
+        QSqlQuery q(db.db());
+        ASSERT_TRUE(q.exec(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title"))) << q.lastError().text().toStdString();
+        for (const char *name : {"ID", "Title", "Format", "Status"})
+            EXPECT_GE(q.record().indexOf(QLatin1String(name)), 0) << name;
+        QStringList titles;
+        while (q.next())
+            titles << q.value(QStringLiteral("Title")).toString();
+        EXPECT_EQ(titles.size(), c.ids.size());
+        EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end()));
+    }
+}
+
+TEST_F(SearchTest, RunningTimeConditionComparesTheTexts)
+{
+    catalog::SearchStatement s;
+    s.BuildRunningTimeCriteria(QStringLiteral("1:00"), QStringLiteral("1:59"));
+    EXPECT_EQ(idsOf(s.SearchSQL()), (QList<qint32>{1, 3}));
+    s.BuildRunningTimeCriteria(QStringLiteral("0:00"), QStringLiteral("2:45"));
+    EXPECT_EQ(s.CountMatches(mdb()), 4);
+    // A typed quote stays inside its literal (taken as SQL, the OR would select every movie).
+    s.BuildRunningTimeCriteria(QStringLiteral("3' OR '1'='1"), QStringLiteral("4:00"));
+    EXPECT_EQ(s.CountMatches(mdb()), 0);
+}
+
+TEST_F(SearchTest, EstimateEmptyEveryCategoryAndFailures)
+{
+    catalog::SearchStatement s;
+    // No criterion: every movie.
+    EXPECT_EQ(s.CountMatches(mdb()), 4);
+
+    // Every category at once, all met by the second Alien.
+    s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Hurt")});
+    s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Kane")});
+    s.BuildListCriteria(SearchKey::Directors, {QStringLiteral("Doe")});
+    s.BuildListCriteria(SearchKey::ExecProducers, {QStringLiteral("Nobody"), QStringLiteral("")});
+    s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("Alien")});
+    s.BuildListCriteria(SearchKey::Genres, {QStringLiteral("Comedy")});
+    s.BuildListCriteria(SearchKey::Studios, {QStringLiteral("Paramount")});
+    s.BuildRunningTimeCriteria(QStringLiteral("0:00"), QStringLiteral("0:45"));
+    EXPECT_EQ(s.CountMatches(mdb()), 0);  // no executive producer on that movie
+    run(QStringLiteral("INSERT INTO PeopleList (Name, Position, Title, TID) VALUES "
+                       "('Sam Roe', 'Executive Producer', 'Alien', 2), ('Sam Roe', 'Producer', 'Alien', 2), "
+                       "('Sam Roe', 'Writer', 'Alien', 2)"));
+    s.BuildListCriteria(SearchKey::Producers, {QStringLiteral("Roe")});
+    s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Roe")});
+    EXPECT_EQ(s.CountMatches(mdb()), 1);
+    EXPECT_EQ(idsOf(s.SearchSQL()), (QList<qint32>{2}));
+
+    // A catalogue that cannot be read or a statement the database refuses gives 0.
+    EXPECT_EQ(s.CountMatches(path(QStringLiteral("missing.mdb"))), 0);
+    const catalog::Outcome<qint64> refused = catalog::CountStatementRows(mdb(), QStringLiteral("SELECT Nothing FROM Nowhere"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.value, 0);
+    EXPECT_FALSE(catalog::CountStatementRows(mdb(), QStringLiteral("DELETE FROM Vondrel")).ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Vondrel")).toInt(), 4);
+}
+
+TEST(SearchRunningTimes, ChoicesFromSmallestAndLargest)
+{
+    const auto q = [](const char *s) { return s ? QVariant(QString::fromLatin1(s)) : QVariant(); };
+    const QStringList quarter0 = {QStringLiteral("0:00"), QStringLiteral("0:15"), QStringLiteral("0:30"),
+                                  QStringLiteral("0:45")};
+    struct Case {
+        const char *min, *max;
+        QStringList first4;
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {"0:45", "2:10", quarter0, 12},
+        {nullptr, nullptr, quarter0, 4},  // an empty catalogue
+        {"10:30", "1:45", {}, 0},         // text order: the first hour is after the last
+        {"1:05", "1:05", {QStringLiteral("1:00"), QStringLiteral("1:15"), QStringLiteral("1:30"), QStringLiteral("1:45")}, 4},
+        {"", "0:20", quarter0, 4},        // no ":" counts as hour 0
+        {"x:10", "0:20", quarter0, 4},    // nor does an hour that is no number
+        {"0:00", "250:00", quarter0, 400},  // hours end at 99
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.min ? c.min : "Null") + " .. " + (c.max ? c.max : "Null"));
+        const QStringList got = catalog::RunningTimeChoices(q(c.min), q(c.max));
+        EXPECT_EQ(got.size(), c.count);
+        EXPECT_EQ(got.mid(0, 4), c.first4);
+    }
+    const QStringList full = catalog::RunningTimeChoices(q("0:45"), q("2:10"));
+    EXPECT_EQ(full.last(), QStringLiteral("2:45"));
+    EXPECT_EQ(full.at(4), QStringLiteral("1:00"));
+}
+
+TEST_F(SearchTest, ChoicesReadFromTheCatalogue)
+{
+    const catalog::Outcome<QStringList> read = catalog::ReadRunningTimeChoices(mdb());
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.value.first(), QStringLiteral("0:00"));
+    EXPECT_EQ(read.value.last(), QStringLiteral("2:45"));
+
+    run(QStringLiteral("DELETE FROM ActorCharacterList;;DELETE FROM PeopleList;;DELETE FROM Vondrel"));
+    EXPECT_EQ(catalog::ReadRunningTimeChoices(mdb()).value.size(), 4);
+    EXPECT_EQ(catalog::SearchStatement().CountMatches(mdb()), 0);
+    EXPECT_FALSE(catalog::ReadRunningTimeChoices(path(QStringLiteral("missing.mdb"))).ok());
+}

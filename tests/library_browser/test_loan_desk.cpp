@@ -1,0 +1,266 @@
+// The loan desk as a user drives it: its lists, dates, the check-out and check-in pages, the
+// presets its callers make and what closing hands back to the browser.
+#include "tests/library_browser/LoanDeskFixture.h"
+
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+
+using namespace vntest;
+
+namespace {
+
+TEST(FillDaysTest, DayCountsPerMonthAndYear)
+{
+    struct Case {
+        int month, year, days;
+    };
+    const Case cases[] = {{1, 2023, 31}, {4, 2023, 30}, {6, 2024, 30}, {12, 2024, 31}, {2, 2024, 29},
+                          {2, 2023, 28}, {2, 2100, 28}, {2, 2000, 29}, {0, 2024, 0},   {13, 2024, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(DaysInMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
+}
+
+TEST(FillDaysTest, RefillsOnMonthOrYearKeepingTheDayWhileValid)
+{
+    QComboBox month, day, year;
+    for (int m = 1; m <= 12; ++m)
+        month.addItem(QLocale().standaloneMonthName(m));
+    year.addItems({QStringLiteral("2024"), QStringLiteral("2100"), QStringLiteral("2000")});
+    month.setCurrentIndex(0);
+    FillDays(&month, &day, &year);
+    EXPECT_EQ(day.count(), 31);
+    EXPECT_EQ(day.currentText(), QStringLiteral("1"));
+    day.setCurrentIndex(14);  // the 15th
+    month.setCurrentIndex(3);
+    FillDays(&month, &day, &year);
+    EXPECT_EQ(day.count(), 30);
+    EXPECT_EQ(day.currentText(), QStringLiteral("15"));
+    month.setCurrentIndex(1);  // February 2024
+    day.setCurrentIndex(-1);
+    FillDays(&month, &day, &year);
+    day.setCurrentIndex(28);
+    EXPECT_EQ(PickedDate(&month, &day, &year), QDate(2024, 2, 29));
+    year.setCurrentIndex(1);  // 2100 is no leap year: the 29th becomes the 28th
+    FillDays(&month, &day, &year);
+    EXPECT_EQ(day.count(), 28);
+    EXPECT_EQ(PickedDate(&month, &day, &year), QDate(2100, 2, 28));
+    year.setCurrentIndex(2);
+    FillDays(&month, &day, &year);
+    EXPECT_EQ(day.count(), 29);
+    month.setCurrentIndex(-1);
+    FillDays(&month, &day, &year);
+    EXPECT_EQ(day.count(), 0);
+    EXPECT_FALSE(PickedDate(&month, &day, &year).isValid());
+}
+
+TEST_F(LoanDeskTest, LoadsItsListsCaptionsAndTodaysDates)
+{
+    win->runCommand(MDIMain::Command::Borrowed, QStringLiteral("menu"));
+    ASSERT_NE(desk(), nullptr);
+    EXPECT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
+    EXPECT_EQ(desk()->windowTitle(), QStringLiteral("Borrowed Movies"));
+    auto *ts = ctl<QTabWidget>("ts");
+    EXPECT_EQ(ts->tabText(0), QStringLiteral("Check Out"));
+    EXPECT_EQ(ts->tabText(2), QStringLiteral("Movies Out"));
+    EXPECT_EQ(ts->currentIndex(), 0);
+    EXPECT_EQ(ctl<QLabel>("lblMovieStartsWith")->buddy(), combo("cboStartsWith"));
+    EXPECT_EQ(ctl<QPushButton>("cmdCheckOut")->text(), QStringLiteral("Check &Out"));
+    // Letters in order, the first chosen with its movies; Out Now is lent and not offered.
+    EXPECT_EQ(items(combo("cboStartsWith")), (QStringList{QStringLiteral("A"), QStringLiteral("H"), QStringLiteral("O")}));
+    EXPECT_EQ(items(combo("cboMovie")), QStringList{QStringLiteral("009 Alien")});
+    combo("cboStartsWith")->setCurrentIndex(1);
+    EXPECT_EQ(items(combo("cboMovie")),
+              (QStringList{QStringLiteral("011 Harvey"), QStringLiteral("007 Heat"), QStringLiteral("008 Hero")}));
+    EXPECT_EQ(items(combo("cboMovieCheckin")), QStringList{QStringLiteral("Out Now")});
+    EXPECT_EQ(items(combo("cboBorrowerCheckin")), QStringList{QStringLiteral("Zoe")});
+    auto *lv = ctl<QTreeWidget>("lv");
+    ASSERT_EQ(lv->topLevelItemCount(), 1);
+    EXPECT_EQ(lv->topLevelItem(0)->text(1), QStringLiteral("Zoe"));
+    EXPECT_EQ(lv->topLevelItem(0)->text(3), QLocale().toString(QDate(2024, 5, 20), QLocale::ShortFormat));
+    EXPECT_EQ(PickedDate(combo("cboMonth"), combo("cboDay"), combo("cboYear")), QDate::currentDate());
+    EXPECT_EQ(PickedDate(combo("cboMonthCheckIn"), combo("cboDayCheckIn"), combo("cboYearCheckIn")), QDate::currentDate());
+    EXPECT_EQ(combo("cboYear")->count(), 5);
+    // No borrower yet: Check Out is off and OK is the default button.
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckOut")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>("cmdOK")->isDefault());
+}
+
+TEST_F(LoanDeskTest, BorrowerTextDecidesCheckOutAndTheDefaultButton)
+{
+    ShowBorrowed();
+    auto *borrower = ctl<QLineEdit>("txtBorrower");
+    auto *checkOut = ctl<QPushButton>("cmdCheckOut");
+    borrower->setText(QStringLiteral("  "));
+    EXPECT_FALSE(checkOut->isEnabled());
+    borrower->setText(QStringLiteral("Ann"));
+    EXPECT_TRUE(checkOut->isEnabled());
+    EXPECT_TRUE(checkOut->isDefault());
+    borrower->clear();
+    EXPECT_FALSE(checkOut->isEnabled());
+    EXPECT_FALSE(checkOut->isDefault());
+}
+
+TEST_F(LoanDeskTest, CheckOutLendsRefreshesTheListsAndTheCounts)
+{
+    ShowBorrowed();
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral(" Ann "));
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT LoanedTo || '/' || Status FROM BorrowedList JOIN Vondrel USING (ID) WHERE ID = 7")),
+              QStringList{QStringLiteral("Ann/0")});
+    EXPECT_EQ(items(combo("cboMovieCheckin")), (QStringList{QStringLiteral("Heat"), QStringLiteral("Out Now")}));
+    EXPECT_TRUE(ctl<QLineEdit>("txtBorrower")->text().isEmpty());
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckOut")->isEnabled());
+    EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("A"));
+    combo("cboStartsWith")->setCurrentIndex(1);
+    EXPECT_FALSE(items(combo("cboMovie")).contains(QStringLiteral("007 Heat")));
+    EXPECT_TRUE(win->statusText(1).contains(QStringLiteral("Borrowed: 2"))) << win->statusText(1).toStdString();
+    // Movies Out shows the new loan when its page is chosen.
+    ctl<QTabWidget>("ts")->setCurrentIndex(2);
+    EXPECT_EQ(ctl<QTreeWidget>("lv")->topLevelItemCount(), 2);
+}
+
+TEST_F(LoanDeskTest, AFailedCheckOutIsShownLoggedAndKeepsTheInput)
+{
+    ShowBorrowed();
+    // Another program lent the title in the meantime.
+    exec(QStringLiteral("INSERT INTO BorrowedList (ID, Title, LoanedTo) VALUES (9, 'Alien', 'Max')"));
+    checkOut(QStringLiteral("A"), QStringLiteral("009 Alien"), QStringLiteral("Ann"));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Check Out"));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("already lent to Max")));
+    EXPECT_EQ(ctl<QLineEdit>("txtBorrower")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("009 Alien"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = 9")), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("frmBorrowed::cmdCheckOut")));
+    EXPECT_EQ(desk()->NodeMarker(), QString());
+}
+
+TEST_F(LoanDeskTest, CheckInReturnsTheMovieOrSaysTheLoanIsGone)
+{
+    ShowBorrowed();
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    ctl<QLineEdit>("txtConditionCheckin")->setText(QStringLiteral("worn"));
+    click("cmdCheckIn");
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_EQ(column(QStringLiteral("SELECT ConditionReturned FROM BorrowedHistory WHERE ID = 10")),
+              QStringList{QStringLiteral("worn")});
+    EXPECT_EQ(column(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = 10")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(combo("cboMovieCheckin")->count(), 0);
+    EXPECT_EQ(items(combo("cboStartsWith")).size(), 3);
+    combo("cboStartsWith")->setCurrentIndex(2);
+    EXPECT_TRUE(items(combo("cboMovie")).contains(QStringLiteral("010 Out Now")));
+    EXPECT_EQ(G().ProgramStatus, peReady);
+
+    // Nothing left on loan: the desk says it cannot find the record and changes nothing.
+    click("cmdCheckIn");
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cannot Find Record"));
+    EXPECT_EQ(answers->asked()[0].text,
+              QStringLiteral("For some reason... the record isn't found! Unable to proceed with request."));
+}
+
+TEST_F(LoanDeskTest, LendingNeedsLevelTwo)
+{
+    logIn(kLevelViewOnly);
+    ShowBorrowed();
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    click("cmdCheckIn");
+    EXPECT_EQ(answers->asked().size(), 2u);
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM BorrowedList")), QStringList{QStringLiteral("1")});
+}
+
+TEST_F(LoanDeskTest, PresetsOfThePopupAndTheEditor)
+{
+    // The popup's Borrowed item: the movie's letter and entry are chosen on page 1.
+    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
+    EXPECT_EQ(desk()->Key(), QStringLiteral("k8"));
+    EXPECT_TRUE(desk()->ReloadMovie());
+    EXPECT_EQ(ctl<QTabWidget>("ts")->currentIndex(), 0);
+    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("008 Hero"));
+
+    // A movie that is not listed leaves the first entry of the letter chosen.
+    ShowBorrowedPreset({QStringLiteral("k10"), true, 0, QStringLiteral("O"), QStringLiteral("010 Out Now"), QString()});
+    EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("O"));
+    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("1234 Ocean's Eleven"));
+
+    // The popup's Returned item: page 2 with the title and its borrower.
+    ShowBorrowedPreset({QStringLiteral("k10"), true, 1, QString(), QString(), QStringLiteral("Out Now")});
+    EXPECT_EQ(ctl<QTabWidget>("ts")->currentIndex(), 1);
+    EXPECT_EQ(combo("cboMovieCheckin")->currentText(), QStringLiteral("Out Now"));
+    EXPECT_EQ(combo("cboBorrowerCheckin")->currentText(), QStringLiteral("Zoe"));
+
+    // The editor's Borrowed hand-off selects no page.
+    ShowBorrowedPreset({QStringLiteral("k7"), false, -1, QStringLiteral("H"), QStringLiteral("007 Heat"), QString()});
+    EXPECT_EQ(ctl<QTabWidget>("ts")->currentIndex(), 1);
+    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("007 Heat"));
+    EXPECT_FALSE(desk()->ReloadMovie());
+}
+
+TEST_F(LoanDeskTest, WhatClosingHandsBack)
+{
+    const HandBackCall borrowed{QStringLiteral("k7"), false, QString(), QStringLiteral("#ISBORROWED#")};
+    const HandBackCall plain{QStringLiteral("k7"), false, QString(), QString()};
+    const LoanDeskPreset forHeat{QStringLiteral("k7"), true, 0, QStringLiteral("H"), QStringLiteral("007 Heat"), QString()};
+
+    // Opened for Heat, Heat lent: the marker goes back.
+    ShowBorrowedPreset(forHeat);
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    closeDesk();
+    ASSERT_EQ(handBacks, std::vector<HandBackCall>{borrowed});
+    EXPECT_FALSE(desk()->ReloadMovie());
+    EXPECT_EQ(desk()->Key(), QStringLiteral("k7"));  // kept across the close
+
+    // Opened for Hero, another movie lent: no marker for Hero's node.
+    handBacks.clear();
+    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
+    checkOut(QStringLiteral("A"), QStringLiteral("009 Alien"), QStringLiteral("Ann"));
+    closeDesk();
+    ASSERT_EQ(handBacks, (std::vector<HandBackCall>{{QStringLiteral("k8"), false, QString(), QString()}}));
+
+    // Opened for Heat (now out) to return it, returned: no marker.
+    handBacks.clear();
+    ShowBorrowedPreset({QStringLiteral("k7"), true, 1, QString(), QString(), QStringLiteral("Heat")});
+    click("cmdCheckIn");
+    closeDesk();
+    ASSERT_EQ(handBacks, std::vector<HandBackCall>{plain});
+
+    // Opened from the menu after a hand-back: nothing goes back, whatever was lent.
+    handBacks.clear();
+    ShowBorrowed();
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    closeDesk();
+    EXPECT_TRUE(handBacks.empty());
+
+    // Closing without a loan hands back the empty marker; a closing program hands back nothing.
+    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
+    closeDesk();
+    ASSERT_EQ(handBacks, (std::vector<HandBackCall>{{QStringLiteral("k8"), false, QString(), QString()}}));
+    handBacks.clear();
+    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
+    checkOut(QStringLiteral("H"), QStringLiteral("008 Hero"), QStringLiteral("Ann"));
+    G().ProgramStatus = peClosing;
+    closeDesk();
+    G().ProgramStatus = peReady;
+    EXPECT_TRUE(handBacks.empty());
+    EXPECT_FALSE(desk()->ReloadMovie());
+}
+
+TEST_F(LoanDeskTest, ReopeningLoadsTheListsAgainAndResizingKeepsTheMinimum)
+{
+    ShowBorrowed();
+    exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (12, 'Zulu', 1)"));
+    closeDesk();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmBorrowed")));
+    ShowBorrowed();
+    EXPECT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
+    EXPECT_TRUE(items(combo("cboStartsWith")).contains(QStringLiteral("Z")));
+    QWidget *frame = ChildWindowOf(desk());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->minimumWidth(), platform::twipsToPixels(8820, frame) - 1);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The report viewer: which file a code shows, regeneration before showing, long reports a
+// page at a time and the whole report as one web page.
+#include "library_browser/ReportPages.h"
+#include "library_browser/frmReportView.h"
+#include "catalog/Loans.h"
+#include "platform/WebView.h"
+#include "tests/main_window/MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace vntest;
+
+namespace {
+
+TEST(ReportViewCodes, EachCodeNamesItsFile)
+{
+    const QStringList files{QStringLiteral("AllMovies.xml"), QStringLiteral("Titles.xml"),   QStringLiteral("Years.xml"),
+                            QStringLiteral("Actors.xml"),    QStringLiteral("Characters.xml"), QStringLiteral("Directors.xml"),
+                            QStringLiteral("Producers.xml"), QStringLiteral("ExecProducers.xml"), QStringLiteral("Writers.xml"),
+                            QStringLiteral("Studios.xml"),   QStringLiteral("RunningTimes.xml"), QStringLiteral("AllMovies.xml"),
+                            QStringLiteral("AllMovies.xml")};
+    for (int code = -1; code <= 11; ++code)
+        EXPECT_EQ(ReportFileForCode(code), files.at(code + 1)) << code;
+}
+
+// A titles report of n entries, each title padded to `width` characters.
+QByteArray titlesReport(int n, int width = 10)
+{
+    QByteArray doc = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' href='titles.xsl'?>\r\n"
+                     "\r\n<thereport>\r\n";
+    for (int i = 0; i < n; ++i)
+        doc += "    <titles>" + QByteArray("T") + QByteArray::number(i).rightJustified(width, '0') + " &amp; <b/></titles>\r\n";
+    doc += "</thereport>\r\n";
+    return doc;
+}
+
+class ReportViewTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        loadEnglishCaptions();
+        exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (7, 'Heat', 1), "
+                            "(8, 'Ocean''s Eleven', 1)"));
+        exec(QStringLiteral("INSERT INTO ActorCharacterList (ActorName, CharacterName, Title, ID) VALUES "
+                            "('Al Pacino', 'Vincent', 'Heat', 7), ('Robert De Niro', 'Neil', 'Heat', 7)"));
+        openMain();
+        logIn(kLevelAddMovie);
+        opened.clear();
+        frmReportView::setOpener([this](const QString &p) { opened << p; });
+    }
+    void TearDown() override
+    {
+        if (frmReportView *v = ReportViewForm()) {
+            if (IsFormLoaded(v))
+                CloseChildForm(v);
+            delete v;
+        }
+        frmReportView::setOpener({});
+        MainWindowTest::TearDown();
+    }
+    frmReportView *view() { return ReportViewForm(); }
+    QString shownText() { return view()->web()->toPlainText(); }
+    QString reports(const QString &file) const { return path(QStringLiteral("Reports/") + file); }
+
+    QStringList opened;
+};
+
+TEST_F(ReportViewTest, TheMenuShowsEachReportAfterRegenerating)
+{
+    ASSERT_FALSE(QFileInfo::exists(reports(QStringLiteral("Actors.xml"))));
+    win->runCommand(MDIMain::Command::Report, QStringLiteral("menu"), 2);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_TRUE(formOpen(QStringLiteral("frmReportView")));
+    EXPECT_EQ(view()->windowTitle(), QStringLiteral("Report"));
+    EXPECT_EQ(view()->ViewReport(), 2);
+    EXPECT_EQ(view()->web()->currentTarget(), reports(QStringLiteral("Actors.xml")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Al Pacino"))) << shownText().toStdString();
+    EXPECT_EQ(view()->pageCount(), 0);  // small: shown whole
+    EXPECT_TRUE(view()->web()->errorText().isEmpty()) << view()->web()->errorText().toStdString();
+    for (int code : {0, 8, 10, 11, -1}) {
+        ShowReportView(code);
+        EXPECT_EQ(view()->ViewReport(), code);
+        EXPECT_EQ(view()->web()->currentTarget(), reports(ReportFileForCode(code))) << code;
+    }
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Ocean's Eleven")));
+    EXPECT_EQ(G().ProgramStatus, peReady);
+}
+
+TEST_F(ReportViewTest, AReportThatCouldNotBeWrittenShowsBlank)
+{
+    // Something that is no file stands where the studios report goes.
+    ASSERT_TRUE(QDir().mkpath(reports(QStringLiteral("Studios.xml"))));
+    ShowReportView(8);
+    EXPECT_EQ(view()->web()->currentTarget(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(shownText().isEmpty());
+    EXPECT_FALSE(view()->findChild<QPushButton *>(QStringLiteral("cmdOpenInBrowser"))->isEnabled());
+}
+
+TEST_F(ReportViewTest, ALoanShowsInTheReportOfAllMoviesNextTime)
+{
+    ShowReportView(10);
+    const auto statusOfHeat = [this] {
+        QFile f(reports(QStringLiteral("AllMovies.xml")));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        const qsizetype heat = all.indexOf("<title>Heat</title>");
+        const qsizetype from = all.lastIndexOf("<movies>", heat);
+        return all.mid(all.indexOf("<status>", from), 18);
+    };
+    EXPECT_EQ(statusOfHeat(), QByteArray("<status>1</status>"));
+    ASSERT_EQ(catalog::CheckOut(G().CatalogConnectString, {7, QStringLiteral("Heat"), QStringLiteral("Ann"), QString(),
+                                                           QDate::currentDate(), QDate::currentDate()}),
+              QString());
+    ShowReportView(10);
+    EXPECT_EQ(statusOfHeat(), QByteArray("<status>0</status>"));
+}
+
+TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)
+{
+    ShowReportView(0);  // the reports and their style sheets are up to date now
+    const int n = 2 * ReportPages::kEntriesPerPage + 7;
+    // Entries long enough that the file is over the size shown whole.
+    const QByteArray doc = titlesReport(n, 4000);
+    ASSERT_GT(doc.size(), frmReportView::kWholeReportBytes);
+    {
+        QFile f(reports(QStringLiteral("Titles.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc);
+    }
+    ShowReportView(0);  // nothing changed in the catalogue: the file stays
+    // A page ends at 1 MB too: pages of 262 entries of some 4 KB each.
+    const int perPage = static_cast<int>(ReportPages::kBytesPerPage / (4000 + 40)) + 1;
+    const int pages = (n + perPage - 1) / perPage;
+    ASSERT_EQ(view()->pageCount(), pages);
+    EXPECT_EQ(view()->currentPage(), 0);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'))));
+    auto *label = view()->findChild<QLabel *>(QStringLiteral("lblPage"));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Page 1 of %1").arg(pages))) << label->text().toStdString();
+    auto *previous = view()->findChild<QPushButton *>(QStringLiteral("cmdPrevious"));
+    auto *next = view()->findChild<QPushButton *>(QStringLiteral("cmdNext"));
+    EXPECT_FALSE(previous->isEnabled());
+    for (int p = 1; p < pages; ++p)
+        next->click();
+    EXPECT_EQ(view()->currentPage(), pages - 1);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(shownText().contains(QStringLiteral("T%1 & ").arg(n - 1, 4000, 10, QLatin1Char('0'))));
+    EXPECT_FALSE(shownText().contains(QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'))));
+
+    const QString html = view()->openInBrowser();
+    EXPECT_EQ(opened, QStringList{reports(QStringLiteral("Titles.html"))});
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray page = f.readAll();
+    EXPECT_EQ(page.count("<body"), 1);
+    EXPECT_EQ(page.count("</html>"), 1);
+    EXPECT_EQ(page.count("<p class=\"item\">"), n);
+}
+
+class ReportPagesTest : public Env {};
+
+TEST_F(ReportPagesTest, PagesSplitAtEntriesAndRenderThroughTheStyleSheet)
+{
+    writeFile(QStringLiteral("r.xml"), titlesReport(1201));
+    writeFile(QStringLiteral("titles.xsl"),
+              "<?xml version='1.0'?><xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:template match='/thereport'><html><body>"
+              "<p><xsl:value-of select='count(titles)'/></p><xsl:for-each select='titles'><i><xsl:value-of select='.'/></i>"
+              "</xsl:for-each></body></html></xsl:template></xsl:stylesheet>");
+    ReportPages pages;
+    QString error;
+    ASSERT_TRUE(pages.open(path(QStringLiteral("r.xml")), &error)) << error.toStdString();
+    EXPECT_TRUE(pages.isCurrent(path(QStringLiteral("r.xml"))));
+    EXPECT_EQ(pages.entryCount(), 1201);
+    ASSERT_EQ(pages.pageCount(), 3);
+    const QByteArray last = pages.pageDocument(2, &error);
+    QString html;
+    ASSERT_TRUE(platform::renderXmlData(path(QStringLiteral("r.xml")), &last, &html, &error)) << error.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<p>201</p>"))) << html.left(200).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("T0000001200 &amp; ")));
+    EXPECT_TRUE(pages.pageDocument(3, &error).isEmpty());
+
+    // Changed since: no longer current. Cut short: refused.
+    writeFile(QStringLiteral("r.xml"), titlesReport(3).left(150));
+    EXPECT_FALSE(pages.isCurrent(path(QStringLiteral("r.xml"))));
+    EXPECT_FALSE(pages.open(path(QStringLiteral("r.xml")), &error));
+    // No entries: one empty page.
+    writeFile(QStringLiteral("r.xml"), titlesReport(0));
+    ASSERT_TRUE(pages.open(path(QStringLiteral("r.xml")), &error));
+    EXPECT_EQ(pages.pageCount(), 1);
+    EXPECT_EQ(pages.entryCount(), 0);
+    const QByteArray empty = pages.pageDocument(0, &error);
+    ASSERT_TRUE(platform::renderXmlData(path(QStringLiteral("r.xml")), &empty, &html, &error)) << error.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<p>0</p>")));
+}
+
+} // namespace

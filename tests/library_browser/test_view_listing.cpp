@@ -1,0 +1,423 @@
+// The library browser window on fixture catalogues: the tree, the click, the popup, the
+// refresh of one movie and the details pane.
+#include "tests/library_browser/BrowserFixture.h"
+
+#include "catalog/MovieList.h"
+#include "widgets/WindowRoutines.h"
+
+#include <QAbstractItemModelTester>
+#include <QMenu>
+#include <QTest>
+
+using namespace vntest;
+using catalog::CastEntry;
+using catalog::CrewEntry;
+using catalog::MovieRecord;
+using catalog::MovieStatus;
+
+namespace {
+
+MovieRecord record(const QString &title, MovieStatus status = MovieStatus::InLibrary)
+{
+    MovieRecord m;
+    m.Title = title;
+    m.Status = status;
+    return m;
+}
+
+} // namespace
+
+TEST_F(BrowserTest, LoadShowsTheCatalogueByFormatAndTheEmptyPane)
+{
+    loadEnglishCaptions();
+    addMovie(1, QStringLiteral("Laser One"), QStringLiteral("Laser"));
+    addMovie(2, QStringLiteral("b tape"), QStringLiteral("VHS"));
+    addMovie(3, QStringLiteral("A disc"), QStringLiteral("DVD"));
+    addMovie(4, QStringLiteral("lower"), QStringLiteral("dvd"));
+    addMovie(5, null(), QStringLiteral("DVD"), null());
+    frmViewListing *f = openBrowser();
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    EXPECT_TRUE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_EQ(f->windowTitle(), G().FormCaptions[16]);
+    EXPECT_FALSE(f->windowTitle().isEmpty());
+    EXPECT_EQ(texts(), QStringList({"DVD(s)", "Other(s)", "VHS(s)"}));
+    // A Null title lists as an empty one (first in title order); "dvd" is no DVD.
+    EXPECT_EQ(texts(model()->index(0, 0)), QStringList({"", "A disc"}));
+    EXPECT_EQ(texts(model()->index(1, 0)), QStringList({"Laser One", "lower"}));
+    EXPECT_TRUE(f->tree()->isExpanded(model()->index(0, 0)));
+    EXPECT_FALSE(f->tree()->isExpanded(model()->index(1, 0)));
+    EXPECT_TRUE(f->tree()->uniformRowHeights());
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+    EXPECT_EQ(f->theConnection(), G().CatalogConnectString);
+    EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
+    EXPECT_EQ(MinimumSizeOwner(kSlotViewListing), f);
+    EXPECT_FALSE(f->tree()->accessibleName().isEmpty());
+    EXPECT_FALSE(f->pane()->accessibleName().isEmpty());
+
+    // The main window's View Existing brings the loaded window to the front as it stands.
+    act("menuMoviesViewExisting")->trigger();
+    EXPECT_EQ(ViewListingForm(), f);
+    EXPECT_EQ(texts(), QStringList({"DVD(s)", "Other(s)", "VHS(s)"}));
+}
+
+TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTree)
+{
+    frmViewListing *f = openBrowser();
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(BrowserTest, ClickLoadsTheDetailsOnceAndShowsTheMovie)
+{
+    MovieRecord m = record(QStringLiteral("Tom & Jerry's \"Day\""));
+    m.Studio = QStringLiteral("Lions' Gate Films");
+    m.Cast = {CastEntry{QStringLiteral("Ann Example"), QString()}, CastEntry{QStringLiteral("Bob"), QStringLiteral("Ripley")}};
+    m.Crew = {CrewEntry{QStringLiteral("Carl"), QStringLiteral("Director")}, CrewEntry{QStringLiteral("amy"), QStringLiteral("Director")},
+              CrewEntry{QStringLiteral("Bo"), QStringLiteral("Director")}, CrewEntry{QStringLiteral("Wes"), QStringLiteral("Writer")},
+              CrewEntry{QStringLiteral("Tess"), QStringLiteral("Teleplay by")}};
+    const qint32 id = store(m);
+    // A cast row without an actor (written by some other program) gives no node.
+    exec(QStringLiteral("INSERT INTO ActorCharacterList (ActorName, CharacterName, Title, ID) VALUES (NULL, 'Ghost', 'x', %1)").arg(id));
+    frmViewListing *f = openBrowser();
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    // Roots and detail-less nodes do nothing.
+    click(model()->index(0, 0));
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+
+    const QModelIndex node = movie(id);
+    EXPECT_EQ(model()->tag(node), QStringLiteral("LoadSubs KEY:#%1#").arg(id));
+    // A real click of the mouse on the node.
+    f->tree()->scrollTo(node);
+    QTest::mouseClick(f->tree()->viewport(), Qt::LeftButton, {}, f->tree()->visualRect(node).center());
+    EXPECT_EQ(f->tree()->currentIndex(), node);
+    EXPECT_EQ(model()->tag(node), QStringLiteral("Loaded KEY:#%1#").arg(id));
+    EXPECT_TRUE(f->tree()->isExpanded(node));
+    EXPECT_EQ(f->ID(), id);
+    EXPECT_EQ(texts(node).mid(0, 3), QStringList({"Actors & Characters", "Directors", "Writers"}));
+    EXPECT_EQ(texts(model()->index(0, 0, node)), QStringList({"Ann Example ()", "Bob (Ripley)"}));
+    EXPECT_TRUE(texts(node).contains(QStringLiteral("Studio: Lions' Gate Films")));
+
+    // The pane shows the report of this movie, directors in name order.
+    EXPECT_EQ(f->pane()->currentTarget(), path(QStringLiteral("Reports/report.xml")));
+    EXPECT_EQ(f->lastShownTitle(), *m.Title);
+    const QString xml = report();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<title>Tom &amp; Jerry's \"Day\"</title>"))) << xml.toStdString();
+    EXPECT_LT(xml.indexOf(QStringLiteral("<directors>amy")), xml.indexOf(QStringLiteral("<directors>Bo")));
+    EXPECT_LT(xml.indexOf(QStringLiteral("<directors>Bo")), xml.indexOf(QStringLiteral("<directors>Carl")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<miscdata>Tess</miscdata>")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("<link")));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Lions' Gate Films"))) << pane().toStdString();
+
+    // A second click adds nothing and does not write the page again.
+    const int rows = model()->rowCount(node);
+    QFile::remove(path(QStringLiteral("Reports/report.xml")));
+    click(node);
+    EXPECT_EQ(model()->rowCount(node), rows);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Reports/report.xml"))));
+    // A detail node does nothing either.
+    click(model()->index(0, 0, node));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Reports/report.xml"))));
+}
+
+TEST_F(BrowserTest, TwoMoviesOfOneTitleEachShowTheirOwnDetails)
+{
+    MovieRecord a = record(QStringLiteral("Twin"));
+    a.Studio = QStringLiteral("Alpha");
+    a.Cast = {CastEntry{QStringLiteral("Ann"), QStringLiteral("One")}};
+    MovieRecord b = record(QStringLiteral("Twin"), MovieStatus::Desired);
+    b.Studio = QStringLiteral("Beta");
+    b.Cast = {CastEntry{QStringLiteral("Bob"), QStringLiteral("Two")}};
+    const qint32 ia = store(a), ib = store(b);
+    frmViewListing *f = openBrowser();
+
+    click(movie(ia));
+    EXPECT_TRUE(report().contains(QStringLiteral("<studio>Alpha</studio>")));
+    click(movie(ib));
+    EXPECT_TRUE(report().contains(QStringLiteral("<studio>Beta</studio>")));
+    EXPECT_TRUE(report().contains(QStringLiteral("character='Two'>Bob<")));
+    EXPECT_FALSE(report().contains(QStringLiteral("Ann")));
+    // Each node holds its own movie's columns only.
+    EXPECT_TRUE(texts(movie(ib)).contains(QStringLiteral("Studio: Beta")));
+    EXPECT_FALSE(texts(movie(ib)).contains(QStringLiteral("Studio: Alpha")));
+    EXPECT_TRUE(model()->bold(movie(ib)));
+    click(movie(ia));
+    EXPECT_TRUE(report().contains(QStringLiteral("<studio>Alpha</studio>")));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Twin"));
+}
+
+TEST_F(BrowserTest, BuyLinkEncodesTheTitle)
+{
+    EXPECT_EQ(MakeBuyLink(QStringLiteral("https://shop.example/s?k=#MOVIETITLE#&t=1"), QStringLiteral("Tom & Jerry #2")),
+              QStringLiteral("https://shop.example/s?k=Tom%20%26%20Jerry%20%232&amp;t=1"));
+    EXPECT_EQ(MakeBuyLink(QStringLiteral("#MOVIETITLE#/#MOVIETITLE#"), QStringLiteral("Été")),
+              QStringLiteral("%C3%89t%C3%A9/%C3%89t%C3%A9"));
+    EXPECT_EQ(MakeBuyLink(QString(), QStringLiteral("x")), QString());
+
+    // Only a desired movie has the link; without a template the document leaves it out.
+    G().BuyLinkTemplate = QStringLiteral("https://shop.example/s?k=#MOVIETITLE#&t=1");
+    const qint32 desired = store(record(QStringLiteral("Fish & Chips #1"), MovieStatus::Desired));
+    const qint32 owned = store(record(QStringLiteral("Owned")));
+    openBrowser();
+    click(movie(desired));
+    EXPECT_TRUE(report().contains(
+        QStringLiteral("<link linktext=\"Buy It Now\">https://shop.example/s?k=Fish%20%26%20Chips%20%231&amp;t=1</link>")))
+        << report().toStdString();
+    click(movie(owned));
+    EXPECT_FALSE(report().contains(QStringLiteral("<link")));
+}
+
+TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
+{
+    const qint32 inLibrary = store(record(QStringLiteral("In Library")));
+    const qint32 borrowed = store(record(QStringLiteral("Borrowed"), MovieStatus::Borrowed));
+    const qint32 desired = store(record(QStringLiteral("Desired"), MovieStatus::Desired));
+    const qint32 ordered = store(record(QStringLiteral("Ordered"), MovieStatus::Ordered));
+    frmViewListing *f = openBrowser();
+    const auto visible = [this](const char *name) { return act(name)->isVisible(); };
+
+    struct Case {
+        qint32 id;
+        bool borrowed, returned, inLibrary, ordered;
+    } cases[] = {
+        {inLibrary, true, false, false, false},
+        {borrowed, false, true, false, false},
+        {desired, true, false, true, true},
+        {ordered, true, false, true, false},
+    };
+    for (const Case &c : cases) {
+        // Not before the movie's details were loaded.
+        popups = 0;
+        rightClick(movie(c.id));
+        EXPECT_EQ(popups, 0);
+        click(movie(c.id));
+        rightClick(movie(c.id));
+        EXPECT_EQ(popups, 1) << c.id;
+        EXPECT_EQ(visible("menuMovieEditBorrowed"), c.borrowed) << c.id;
+        EXPECT_EQ(visible("menuMovieEditReturned"), c.returned) << c.id;
+        EXPECT_EQ(visible("menuMovieEditInLibrary"), c.inLibrary) << c.id;
+        EXPECT_EQ(visible("menuMovieEditOrdered"), c.ordered) << c.id;
+        EXPECT_TRUE(visible("menuMovieEditEdit"));
+        EXPECT_TRUE(visible("menuMovieEditDelete"));
+        EXPECT_EQ(win->ID, c.id);
+        EXPECT_EQ(win->Title, model()->text(movie(c.id)));
+        EXPECT_EQ(win->Key, model()->key(movie(c.id)));
+    }
+
+    // A detail node three levels down names its movie; the key is the movie node's.
+    store(MovieRecord{});
+    MovieRecord crew = record(QStringLiteral("Crew"));
+    crew.Crew = {CrewEntry{QStringLiteral("Dan"), QStringLiteral("Director")}};
+    const qint32 withCrew = store(crew);
+    f->Reload();
+    click(movie(withCrew));
+    const QModelIndex person = model()->index(0, 0, model()->index(0, 0, movie(withCrew)));
+    ASSERT_EQ(model()->text(person), QStringLiteral("Dan"));
+    popups = 0;
+    // Through the mouse: the right button released on the node selects it first.
+    f->tree()->scrollTo(person);
+    QTest::mouseRelease(f->tree()->viewport(), Qt::RightButton, {}, f->tree()->visualRect(person).center());
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(f->tree()->currentIndex(), person);
+    EXPECT_EQ(win->ID, withCrew);
+    EXPECT_EQ(f->Title(), QStringLiteral("Crew"));
+    EXPECT_EQ(win->Key, model()->key(movie(withCrew)));
+
+    // The gates: the left button, a view-only user, another catalogue.
+    popups = 0;
+    f->tv_MouseUp(Qt::LeftButton, QPoint());
+    logIn(kLevelViewOnly);
+    rightClick(movie(withCrew));
+    EXPECT_EQ(popups, 0);
+    logIn(kLevelAddMovies);
+    rightClick(movie(withCrew));
+    EXPECT_EQ(popups, 1);
+    // A root has no movie.
+    rightClick(model()->index(0, 0));
+    EXPECT_EQ(popups, 1);
+    EXPECT_TRUE(f->Title().isEmpty());
+}
+
+TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
+{
+    MovieRecord m = record(QStringLiteral("Before"));
+    m.Studio = QStringLiteral("Alpha");
+    m.Cast = {CastEntry{QStringLiteral("Ann"), QStringLiteral("A")}};
+    const qint32 id = store(m);
+    const qint32 other = store(record(QStringLiteral("Other")));
+    frmViewListing *f = openBrowser();
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    click(movie(id));
+    const QString key = model()->key(movie(id));
+
+    // The record changed behind the tree: new title, studio and status; the tree is told.
+    m.ID = id;
+    m.Title = QStringLiteral("After");
+    m.Studio = QStringLiteral("Beta");
+    m.Status = MovieStatus::Borrowed;
+    store(m);
+    f->ResetMovieInfo(key, true, QStringLiteral("After"), QStringLiteral("#ISBORROWED#"));
+    QModelIndex node = model()->indexOfKey(key);
+    EXPECT_EQ(model()->text(node), QStringLiteral("After"));
+    EXPECT_EQ(model()->tag(node), QStringLiteral("Loaded KEY:#%1##ISBORROWED#").arg(id));
+    EXPECT_FALSE(model()->bold(node));  // the stored status decides once the details are read
+    EXPECT_TRUE(texts(node).contains(QStringLiteral("Studio: Beta")));
+    EXPECT_FALSE(texts(node).contains(QStringLiteral("Studio: Alpha")));
+    EXPECT_EQ(f->tree()->currentIndex(), node);
+    EXPECT_TRUE(report().contains(QStringLiteral("<studio>Beta</studio>")));
+
+    // Same title, new status: the pane is written again all the same.
+    catalog::SetMovieStatus(G().CatalogConnectString, id, MovieStatus::Ordered);
+    QFile::remove(path(QStringLiteral("Reports/report.xml")));
+    f->ResetMovieInfo(key, true, QString(), QString());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Reports/report.xml"))));
+    EXPECT_TRUE(model()->bold(model()->indexOfKey(key)));
+    EXPECT_EQ(model()->tag(model()->indexOfKey(key)), QStringLiteral("Loaded KEY:#%1#").arg(id));
+
+    // The key of a node below the movie names the movie.
+    const QString castKey = model()->key(model()->index(0, 0, model()->indexOfKey(key)));
+    f->tree()->setCurrentIndex(movie(other));
+    ViewListingResetMovieInfo(castKey, false, QStringLiteral("Again"), QString());
+    node = model()->indexOfKey(key);
+    EXPECT_EQ(model()->text(node), QStringLiteral("Again"));
+    EXPECT_EQ(f->tree()->currentIndex(), node);
+    EXPECT_EQ(f->ID(), id);
+
+    // An unknown key rebuilds the whole tree, silently.
+    f->ResetMovieInfo(QStringLiteral("Nothing(1)"), false, QString(), QString());
+    EXPECT_EQ(model()->tag(movie(id)), QStringLiteral("LoadSubs KEY:#%1##ISORDERED").arg(id));
+    EXPECT_EQ(model()->text(movie(id)), QStringLiteral("After"));
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(BrowserTest, ADeletedMovieLeavesTheTreeAloneWithoutARebuild)
+{
+    MovieRecord m = record(QStringLiteral("Beta"));
+    m.Cast = {CastEntry{QStringLiteral("Ann"), QStringLiteral("A")}};
+    const qint32 alpha = store(record(QStringLiteral("Alpha")));
+    const qint32 beta = store(m);
+    const qint32 gamma = store(record(QStringLiteral("Gamma")));
+    frmViewListing *f = openBrowser();
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString alphaKey = model()->key(movie(alpha));
+    const QString gammaKey = model()->key(movie(gamma));
+    click(movie(beta));
+    const QString castKey = model()->key(model()->index(0, 0, movie(beta)));
+
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, beta).isEmpty());
+    ViewListingRemoveMovie(castKey);  // a detail node's key names its movie
+    EXPECT_EQ(model()->movieCount(), 2);
+    EXPECT_FALSE(movie(beta).isValid());
+    EXPECT_FALSE(model()->indexOfKey(castKey).isValid());
+    // The other nodes keep their keys (no rebuild made new ones) and their places.
+    EXPECT_EQ(model()->indexOfKey(alphaKey), movie(alpha));
+    EXPECT_EQ(model()->indexOfKey(gammaKey), movie(gamma));
+    EXPECT_EQ(texts(model()->parent(movie(alpha))), QStringList({"Alpha", "Gamma"}));
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+
+    // An unknown key rebuilds the tree.
+    f->RemoveMovie(QStringLiteral("Nothing(1)"));
+    EXPECT_EQ(model()->movieCount(), 2);
+    EXPECT_NE(model()->key(movie(alpha)), QString());
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
+{
+    addMovie(1, QStringLiteral("Alpha"), QStringLiteral("VHS"));
+    addMovie(2, QStringLiteral("O'Brien"), QStringLiteral("DVD"));
+    frmViewListing *f = openBrowser();
+
+    SetViewListingConditions(QStringLiteral("SELECT DISTINCT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Brien%')"));
+    EXPECT_EQ(texts(), QStringList({"DVD(s)", "VHS(s)"}));  // every format keeps its root
+    EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("O'Brien")});
+    EXPECT_EQ(model()->rowCount(model()->index(1, 0)), 0);
+    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Al%")});
+    EXPECT_EQ(texts(model()->index(1, 0)), QStringList{QStringLiteral("Alpha")});
+    EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 0);
+
+    // A statement the catalogue rejects: logged and shown; only the roots stay.
+    f->setTheConditions(QStringLiteral("SELECT ID, Title, Format, Status FROM Nowhere"));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.startsWith(QStringLiteral("Error: ")));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("Nowhere")));
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Error"));
+    EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(texts(), QStringList({"DVD(s)", "VHS(s)"}));
+    EXPECT_EQ(model()->movieCount(), 0);
+    EXPECT_FALSE(logLines().filter(QStringLiteral("ERROR: frmViewListing::LoadMovieList:")).isEmpty());
+
+    // Closing forgets the conditions; the next load lists every movie.
+    CloseChildForm(f);
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_EQ(MinimumSizeOwner(kSlotViewListing), nullptr);
+    ShowViewListing();
+    EXPECT_EQ(model()->movieCount(), 2);
+}
+
+TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)
+{
+    addMovie(1, QStringLiteral("Alpha"));
+    addMovie(2, QStringLiteral("Beta"));
+    frmViewListing *f = openBrowser();
+    int loadsDuringMessage = -1;
+    // The error message lets events run; a window that asks for new conditions meanwhile
+    // is served after this rebuild, not inside it.
+    platform::MessageBox::setAnswerer([&](const platform::MsgRequest &) {
+        f->setTheConditions(QStringLiteral("SELECT * FROM Vondrel WHERE ID = 2"));
+        loadsDuringMessage = model()->movieCount();
+        return platform::MsgAnswer::Ok;
+    });
+    f->setTheConditions(QStringLiteral("SELECT nonsense"));
+    platform::MessageBox::setAnswerer({});
+    EXPECT_EQ(loadsDuringMessage, 0);  // the failed load's tree, untouched by the request
+    EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Beta")});
+}
+
+TEST_F(BrowserTest, OtherCatalogueIsListedReadOnlyWithoutThePopup)
+{
+    addMovie(1, QStringLiteral("Mine"));
+    // A friend's catalogue in a folder nobody may write to.
+    QDir().mkpath(path(QStringLiteral("friend")));
+    QFile::copy(G().CatalogConnectString, path(QStringLiteral("friend/Friend.mdb")));
+    {
+        DbConnection c(path(QStringLiteral("friend/Friend.mdb")), DbOpenMode::ReadWrite, QStringLiteral("fixture"));
+        sql(c, QStringLiteral("UPDATE Vondrel SET Title = 'Theirs'"));
+        sql(c, QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (2, 'Also Theirs')"));
+    }
+    QFile::setPermissions(path(QStringLiteral("friend/Friend.mdb")), QFileDevice::ReadOwner);
+    QFile::setPermissions(path(QStringLiteral("friend")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    chosenFile = path(QStringLiteral("friend/Friend.mdb"));
+    frmViewListing *f = openBrowser();
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_EQ(f->theConnection(), chosenFile);
+    EXPECT_EQ(texts(model()->index(0, 0)), QStringList({"Also Theirs", "Theirs"}));
+    click(movie(1));
+    EXPECT_TRUE(report().contains(QStringLiteral("<title>Theirs</title>")));
+    rightClick(movie(1));
+    EXPECT_EQ(popups, 0);
+    // A search runs against the file shown.
+    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE 'Also%'"));
+    EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Also Theirs")});
+    EXPECT_TRUE(answers->asked().empty());
+
+    // Escape closes the window; reopened, it shows the catalogue itself again.
+    QTest::keyClick(f->tree(), Qt::Key_Escape);
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    ShowViewListing();
+    EXPECT_EQ(f->theConnection(), G().CatalogConnectString);
+    EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Mine")});
+    QFile::setPermissions(path(QStringLiteral("friend")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(BrowserTest, F1InTheBrowserOpensItsHelp)
+{
+    openBrowser();
+    // Without a help file the user is told; the main window's own topic is not opened.
+    QTest::keyClick(ViewListingForm()->tree(), Qt::Key_F1);
+    EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Error opening help file...")});
+    EXPECT_TRUE(helpTopics.isEmpty());
+}

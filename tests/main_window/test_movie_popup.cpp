@@ -1,0 +1,262 @@
+// The movie popup's actions on a real catalogue: status changes, delete, and the hand-offs
+// to the record editor and the loan desk.
+#include "catalog/MovieStore.h"
+#include "main_window/MovieActions.h"
+#include "tests/main_window/MainWindowFixture.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+
+using namespace vntest;
+using catalog::MovieStatus;
+using platform::MsgAnswer;
+using platform::MsgIcon;
+
+namespace {
+
+class MoviePopupTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
+        openMain();
+        logIn(kLevelAddMovies);
+    }
+
+    qint32 store(const QString &title, MovieStatus status, int cast = 3, int crew = 2)
+    {
+        catalog::MovieRecord m;
+        m.Owner = QStringLiteral("Me");
+        m.Title = title;
+        m.Status = status;
+        m.Plot = QStringLiteral("A plot with 'quotes' & ünïcödé.");
+        for (int i = 0; i < cast; ++i)
+            m.Cast << catalog::CastEntry{QStringLiteral("Actor %1 O'Neil").arg(i), QStringLiteral("Role %1").arg(i)};
+        for (int i = 0; i < crew; ++i)
+            m.Crew << catalog::CrewEntry{QStringLiteral("Crew %1").arg(i), QStringLiteral("Director")};
+        const catalog::Outcome<qint32> id = catalog::StoreMovie(G().CatalogConnectString, m);
+        EXPECT_TRUE(id.ok()) << id.error.toStdString();
+        return id.value;
+    }
+
+    // The browser's right-click on that movie.
+    void popUpOn(const QString &title, qint32 id)
+    {
+        win->Title = title;
+        win->ID = id;
+        win->Key = QStringLiteral("K%1").arg(id);
+    }
+
+    int status(qint32 id)
+    {
+        return column(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = %1").arg(id)).value(0).toInt();
+    }
+
+    QStringList rowsOf(const QString &select) { return column(select); }
+};
+
+} // namespace
+
+TEST_F(MoviePopupTest, InLibraryAndOrderedChangeTheStatusAndTheCounts)
+{
+    const qint32 id = store(QStringLiteral("Ocean's Eleven"), MovieStatus::Desired);
+    store(QStringLiteral("Other"), MovieStatus::Desired);
+    popUpOn(QStringLiteral("Ocean's Eleven"), id);
+
+    win->menuMovieEditOrdered_Click();
+    EXPECT_EQ(status(id), -1);
+    EXPECT_EQ(win->statusText(1), QStringLiteral(" Desired: 1 Ordered: 1"));
+    win->menuMovieEditInLibrary_Click();
+    EXPECT_EQ(status(id), 1);
+    EXPECT_EQ(win->statusText(1), QStringLiteral("In Library: 1 Desired: 1"));
+    // Nothing to tell on success, and no editor opened in its place.
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_FALSE(formOpen(QStringLiteral("frmAddMovie")));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("ERROR")).isEmpty());
+
+    // An empty title does nothing at all.
+    popUpOn(QString(), id);
+    win->menuMovieEditOrdered_Click();
+    EXPECT_EQ(status(id), 1);
+    EXPECT_FALSE(formOpen(QStringLiteral("frmAddMovie")));
+}
+
+TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
+{
+    const qint32 id = store(QStringLiteral("Renamed Later"), MovieStatus::Desired);
+    // The title was changed in another window after the popup, or the movie is gone.
+    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Renamed' WHERE ID = %1").arg(id));
+    struct Case {
+        QString title;
+        qint32 id;
+        void (MDIMain::*action)();
+        const char *procedure;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Renamed Later"), id, &MDIMain::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
+        {QStringLiteral("Renamed Later"), id, &MDIMain::menuMovieEditInLibrary_Click, "menuMovieEditInLibrary"},
+        {QStringLiteral("Renamed"), id + 1, &MDIMain::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.procedure);
+        ASSERT_TRUE(win->closeOtherWindows());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        answers->clear();
+        const qsizetype logBefore = logLines().size();
+        popUpOn(c.title, c.id);
+        (win.get()->*c.action)();
+        EXPECT_EQ(status(id), -2);
+        // Shown and logged, and the editor opens on the movie so that the user sees where it stands.
+        // A movie that is gone altogether also gets the editor's own question.
+        ASSERT_EQ(answers->asked().size(), c.id == id ? 1u : 2u);
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
+        const QStringList added = logLines().mid(logBefore);
+        ASSERT_EQ(added.size(), 1);
+        EXPECT_TRUE(added[0].contains(QStringLiteral("ERROR: MDIMain::%1:").arg(QLatin1String(c.procedure))))
+            << added[0].toStdString();
+        EXPECT_TRUE(formOpen(QStringLiteral("frmAddMovie")));
+    }
+}
+
+TEST_F(MoviePopupTest, TheNodeLookAfterAStatusChange)
+{
+    // Ordered: bold with the ordered marker, which makes the next popup offer In Library only.
+    const NodeLook ordered = NodeLookFor(MovieStatus::Ordered);
+    EXPECT_TRUE(ordered.bold);
+    EXPECT_EQ(ordered.marker, QStringLiteral("#ISORDERED"));
+    EXPECT_EQ(catalog::StatusInTag(QStringLiteral("Loaded KEY:#5#") + ordered.marker), MovieStatus::Ordered);
+    // In Library: plain without a marker.
+    const NodeLook inLibrary = NodeLookFor(MovieStatus::InLibrary);
+    EXPECT_FALSE(inLibrary.bold);
+    EXPECT_EQ(inLibrary.marker, QString());
+    EXPECT_EQ(catalog::StatusInTag(QStringLiteral("Loaded KEY:#5#") + inLibrary.marker), std::nullopt);
+}
+
+TEST_F(MoviePopupTest, LoanDeskPresets)
+{
+    struct Case {
+        qint32 id;
+        QString title;
+        QString startsWith;
+        QString movie;
+    };
+    const Case cases[] = {
+        {7, QStringLiteral("Heat"), QStringLiteral("H"), QStringLiteral("007 Heat")},
+        {1234, QStringLiteral("Heat"), QStringLiteral("H"), QStringLiteral("1234 Heat")},
+        {42, QStringLiteral("'Round Midnight"), QStringLiteral("'"), QStringLiteral("042 'Round Midnight")},
+        {5, QStringLiteral("𝔄lpha"), QStringLiteral("𝔄"), QStringLiteral("005 𝔄lpha")},
+    };
+    for (const Case &c : cases) {
+        const LoanDeskPreset p = CheckOutPreset(QStringLiteral("K"), c.id, c.title);
+        EXPECT_EQ(p.key, QStringLiteral("K"));
+        EXPECT_TRUE(p.reloadMovie);
+        EXPECT_EQ(p.tab, 0);
+        EXPECT_EQ(p.startsWith, c.startsWith);
+        EXPECT_EQ(p.movie, c.movie);
+        EXPECT_TRUE(p.movieCheckin.isEmpty());
+    }
+    const LoanDeskPreset in = CheckInPreset(QStringLiteral("K9"), QStringLiteral("Heat"));
+    EXPECT_EQ(in.key, QStringLiteral("K9"));
+    EXPECT_TRUE(in.reloadMovie);
+    EXPECT_EQ(in.tab, 1);
+    EXPECT_EQ(in.movieCheckin, QStringLiteral("Heat"));
+    EXPECT_TRUE(in.startsWith.isEmpty() && in.movie.isEmpty());
+}
+
+TEST_F(MoviePopupTest, EditBorrowedAndReturnedOpenTheirWindows)
+{
+    store(QStringLiteral("Alien"), MovieStatus::InLibrary);
+    const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
+    popUpOn(QStringLiteral("Heat"), id);
+    win->menuMovieEditEdit_Click();
+    EXPECT_TRUE(formOpen(QStringLiteral("frmAddMovie")));
+    // The loan desk opens on the check-out page with the movie chosen.
+    win->menuMovieEditBorrowed_Click();
+    ASSERT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
+    QWidget *desk = LoadedForm(QStringLiteral("frmBorrowed"));
+    EXPECT_EQ(desk->findChild<QTabWidget *>(QStringLiteral("ts"))->currentIndex(), 0);
+    EXPECT_EQ(desk->findChild<QComboBox *>(QStringLiteral("cboMovie"))->currentText(), QStringLiteral("%1 Heat").arg(id, 3, 10, QLatin1Char('0')));
+    win->menuMovieEditReturned_Click();
+    EXPECT_EQ(desk->findChild<QTabWidget *>(QStringLiteral("ts"))->currentIndex(), 1);
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(MoviePopupTest, DeleteArchivesTheMovieItsCrewAndItsCast)
+{
+    const qint32 id = store(QStringLiteral("Ocean's Eleven"), MovieStatus::InLibrary);
+    const qint32 other = store(QStringLiteral("Stays"), MovieStatus::InLibrary);
+    const QString movieCols = QStringLiteral("ID, Owner, Title, Status, Plot, Modified, Uploaded");
+    const QStringList movie = rowsOf(QStringLiteral("SELECT %1 FROM Vondrel WHERE ID = %2").arg(movieCols).arg(id));
+    const QStringList crew =
+        rowsOf(QStringLiteral("SELECT LID || Name || Position || Title || TID FROM PeopleList WHERE TID = %1 ORDER BY LID").arg(id));
+    const QStringList cast = rowsOf(
+        QStringLiteral("SELECT ActorName || CharacterName || Title || ID FROM ActorCharacterList WHERE ID = %1 ORDER BY rowid").arg(id));
+    popUpOn(QStringLiteral("Ocean's Eleven"), id);
+    answers->push(MsgAnswer::Yes);
+    win->menuMovieEditDelete_Click();
+
+    ASSERT_EQ(answers->asked().size(), 2u);
+    const platform::MsgRequest &q = answers->asked()[0];
+    EXPECT_EQ(q.text, QStringLiteral("This will DELETE the movie! Are you sure?"));
+    EXPECT_EQ(q.title, QStringLiteral("Confirm Movie Delete"));
+    EXPECT_EQ(q.icon, MsgIcon::Information);
+    EXPECT_EQ(q.buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(q.defaultButton, 1);  // No
+    EXPECT_EQ(answers->asked()[1].text, QStringLiteral("Movie Deleted"));
+    EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Movie Deleted"));
+
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT %1 FROM DeletedMovies").arg(movieCols)), movie);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT LID || Name || Position || Title || TID FROM DeletedPeopleList ORDER BY LID")), crew);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ActorName || CharacterName || Title || ID FROM DeletedActorCharacterList")), cast);
+    EXPECT_EQ(crew.size(), 2);
+    EXPECT_EQ(cast.size(), 3);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID FROM Vondrel")), QStringList{QString::number(other)});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM PeopleList")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(win->statusText(1), QStringLiteral("In Library: 1"));
+
+    // A movie without cast or crew goes too.
+    const qint32 bare = store(QStringLiteral("Bare"), MovieStatus::Desired, 0, 0);
+    popUpOn(QStringLiteral("Bare"), bare);
+    answers->clear();
+    answers->push(MsgAnswer::Yes);
+    win->menuMovieEditDelete_Click();
+    EXPECT_EQ(answers->texts(), QStringList({QStringLiteral("This will DELETE the movie! Are you sure?"),
+                                             QStringLiteral("Movie Deleted")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM DeletedMovies")), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(MoviePopupTest, DeleteAnsweredNoChangesNothing)
+{
+    const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
+    popUpOn(QStringLiteral("Heat"), id);
+    answers->push(MsgAnswer::No);
+    win->menuMovieEditDelete_Click();
+    EXPECT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM Vondrel")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM ActorCharacterList")), QStringList{QStringLiteral("3")});
+    for (const char *t : {"DeletedMovies", "DeletedPeopleList", "DeletedActorCharacterList"})
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))), QStringList{QStringLiteral("0")}) << t;
+}
+
+TEST_F(MoviePopupTest, ADeleteThatFailsPartWayChangesNothingAndSaysSo)
+{
+    const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
+    // The cast is the last to go: its failure must take the movie and crew steps back too.
+    exec(QStringLiteral("CREATE TRIGGER keep_cast BEFORE DELETE ON ActorCharacterList "
+                        "BEGIN SELECT RAISE(ABORT, 'cast locked'); END"));
+    popUpOn(QStringLiteral("Heat"), id);
+    answers->push(MsgAnswer::Yes);
+    win->menuMovieEditDelete_Click();
+    ASSERT_EQ(answers->asked().size(), 2u);
+    EXPECT_EQ(answers->asked()[1].text, QStringLiteral("An error occured while attempting to delete the movie."));
+    EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Error Deleting"));
+    EXPECT_EQ(answers->asked()[1].icon, MsgIcon::Information);
+    const QStringList errors = logLines().filter(QStringLiteral("ERROR: MDIMain::menuMovieEditDelete:"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("cast locked")));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM Vondrel")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM PeopleList")), QStringList{QStringLiteral("2")});
+    for (const char *t : {"DeletedMovies", "DeletedPeopleList", "DeletedActorCharacterList"})
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))), QStringList{QStringLiteral("0")}) << t;
+}

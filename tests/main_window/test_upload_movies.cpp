@@ -1,0 +1,297 @@
+// The upload of the pending movies to vn_lookupserver on a free loopback port: what is sent,
+// what is marked, the progress window and the closing message.
+#include "catalog/MovieStore.h"
+#include "main_window/frmUploadProgress.h"
+#include "movie_lookup/LookupHttp.h"
+#include "platform/Settings.h"
+#include "tests/main_window/MainWindowFixture.h"
+#include "tests/movie_lookup/LookupFixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace vntest;
+using catalog::MovieStatus;
+
+namespace {
+
+// Calls `onStep` after each movie of an upload, with the progress window's label.
+class ProgressWatch : public QObject {
+public:
+    std::function<void(const QString &label)> onStep;
+    QStringList labels;
+    int windowsShown = 0;
+    QString title;
+
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("frmUploadProgress")) {
+            auto *w = static_cast<frmUploadProgress *>(o);
+            ++windowsShown;
+            title = w->windowTitle();
+            EXPECT_TRUE(w->lblInfo->text().isEmpty());
+            connect(w->pb, &QProgressBar::valueChanged, this, [this, w] {
+                labels << w->lblInfo->text();
+                if (onStep)
+                    onStep(w->lblInfo->text());
+            });
+        }
+        return false;
+    }
+};
+
+class UploadMoviesTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
+        LookupHttp::setTimeouts(5000, 10000);
+        openMain();
+        logIn(kLevelViewOnly);
+        G().ProgramStatus = peReady;  // as after the start-up
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        LookupHttp::setTimeouts(0, 0);
+        MainWindowTest::TearDown();
+    }
+
+    void startServer(const QStringList &args = {})
+    {
+        server = std::make_unique<LookupServer>();
+        QString error;
+        ASSERT_TRUE(server->start(args, path(QStringLiteral("received.txt")), &error)) << error.toStdString();
+        platform::SettingsStore::writeText(QString(), QStringLiteral("LookupServer"), server->address());
+    }
+
+    // The upload bodies the server received, in order.
+    QStringList received() const
+    {
+        QStringList bodies;
+        for (const QString &line : QString::fromUtf8(readFile(QStringLiteral("received.txt"))).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("/prog/add.phtml\t")))
+                bodies << line.section(QLatin1Char('\t'), 1);
+        return bodies;
+    }
+
+    // A pending movie with an old change time (so that a store during the run differs).
+    qint32 store(const QString &title, int cast = 2, int crew = 1)
+    {
+        catalog::MovieRecord m;
+        m.Owner = QStringLiteral("Me");
+        m.Title = title;
+        m.Status = MovieStatus::InLibrary;
+        m.YearReleased = 1999;
+        m.Genre = QStringLiteral("Drama");
+        m.Plot = QStringLiteral("Plot of ") + title;
+        m.UPC = QStringLiteral("0123");
+        for (int i = 0; i < cast; ++i)
+            m.Cast << catalog::CastEntry{QStringLiteral("Actor %1").arg(i), QStringLiteral("Role %1").arg(i)};
+        for (int i = 0; i < crew; ++i)
+            m.Crew << catalog::CrewEntry{QStringLiteral("Crew %1").arg(i), QStringLiteral("Director")};
+        const catalog::Outcome<qint32> id = catalog::StoreMovie(G().CatalogConnectString, m);
+        EXPECT_TRUE(id.ok()) << id.error.toStdString();
+        exec(QStringLiteral("UPDATE Vondrel SET Modified = '2020-05-01 10:00:00' WHERE ID = %1").arg(id.value));
+        return id.value;
+    }
+
+    QStringList pending() { return column(QStringLiteral("SELECT Title FROM Vondrel WHERE Uploaded = 0 ORDER BY Title")); }
+
+    static bool progressLoaded()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return LoadedForm(QStringLiteral("frmUploadProgress")) != nullptr;
+    }
+
+    void expectDone()
+    {
+        ASSERT_EQ(answers->asked().size(), 1u);
+        const platform::MsgRequest &r = answers->asked()[0];
+        EXPECT_EQ(r.text, QStringLiteral("Done With the upload!"));
+        EXPECT_EQ(r.title, platform::MessageBox::productTitle());  // no title of its own
+        EXPECT_EQ(r.icon, platform::MsgIcon::None);
+        EXPECT_EQ(r.buttons, platform::MsgButtons::Ok);
+    }
+
+    std::unique_ptr<LookupServer> server;
+};
+
+} // namespace
+
+TEST_F(UploadMoviesTest, NothingPendingStillSaysDone)
+{
+    startServer();
+    exec(QStringLiteral("INSERT INTO Vondrel (Owner, Title, Uploaded) VALUES ('Me', 'Sent before', -1)"));
+    ProgressWatch watch;
+    win->UploadMovies();
+    expectDone();
+    EXPECT_EQ(watch.windowsShown, 0);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(G().ProgramStatus, peReady);
+}
+
+TEST_F(UploadMoviesTest, ThreePendingAreSentInTitleOrderAndMarked)
+{
+    startServer();
+    store(QStringLiteral("Charlie"));
+    store(QStringLiteral("alpha"), 0, 0);  // no cast, no crew
+    const qint32 bravo = store(QStringLiteral("Bravo"));
+    exec(QStringLiteral("UPDATE Vondrel SET Plot = NULL, UPC = NULL WHERE ID = %1").arg(bravo));
+    ProgressWatch watch;
+    win->UploadMovies();
+
+    EXPECT_EQ(watch.windowsShown, 1);
+    EXPECT_EQ(watch.title, QStringLiteral("Upload Progress"));
+    EXPECT_EQ(watch.labels, QStringList({QStringLiteral("1/3"), QStringLiteral("2/3"), QStringLiteral("3/3")}));
+    EXPECT_FALSE(progressLoaded());
+    expectDone();
+    EXPECT_TRUE(pending().isEmpty());
+
+    const QStringList bodies = received();
+    ASSERT_EQ(bodies.size(), 3);
+    EXPECT_TRUE(bodies[0].startsWith(QStringLiteral("title=alpha&yearreleased=1999&genre=Drama&"))) << bodies[0].toStdString();
+    EXPECT_FALSE(bodies[0].contains(QStringLiteral("actor0")));
+    EXPECT_FALSE(bodies[0].contains(QStringLiteral("people0")));
+    // A Null plot and UPC go out as empty texts.
+    EXPECT_TRUE(bodies[1].startsWith(QStringLiteral("title=Bravo&"))) << bodies[1].toStdString();
+    EXPECT_TRUE(bodies[1].contains(QStringLiteral("&plot=&")));
+    EXPECT_TRUE(bodies[1].contains(QStringLiteral("actor0=Actor%200&character0=Role%200&actor1=Actor%201&character1=Role%201&")));
+    EXPECT_TRUE(bodies[1].endsWith(QStringLiteral("people0=Crew%200&position0=Director&")));
+    EXPECT_TRUE(bodies[2].startsWith(QStringLiteral("title=Charlie&")));
+}
+
+TEST_F(UploadMoviesTest, AFailedSendLeavesOnlyThatMoviePending)
+{
+    startServer({QStringLiteral("--refuse-title"), QStringLiteral("Bravo")});
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    store(QStringLiteral("Charlie"));
+    win->UploadMovies();
+    EXPECT_EQ(received().size(), 3);
+    EXPECT_EQ(pending(), QStringList{QStringLiteral("Bravo")});
+    expectDone();
+    // The next upload sends it alone.
+    server.reset();
+    startServer();
+    answers->clear();
+    win->UploadMovies();
+    EXPECT_EQ(received().size(), 4);
+    EXPECT_TRUE(received().last().startsWith(QStringLiteral("title=Bravo&")));
+    EXPECT_TRUE(pending().isEmpty());
+}
+
+TEST_F(UploadMoviesTest, AMovieStoredDuringTheRunStaysPending)
+{
+    startServer();
+    const qint32 alpha = store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    const qint32 charlie = store(QStringLiteral("Charlie"));
+    ProgressWatch watch;
+    watch.onStep = [&](const QString &label) {
+        if (label != QLatin1String("1/3"))
+            return;
+        // Alpha was sent and Charlie not yet read when both are stored again, and a new
+        // movie comes in: none of them is marked by this run.
+        for (const qint32 id : {alpha, charlie}) {
+            catalog::MovieRecord m = *catalog::LoadMovie(G().CatalogConnectString, id).value;
+            m.Plot = QStringLiteral("Changed during the upload");
+            ASSERT_TRUE(catalog::StoreMovie(G().CatalogConnectString, m).ok());
+        }
+        store(QStringLiteral("Delta"));
+    };
+    win->UploadMovies();
+    EXPECT_EQ(watch.labels.size(), 3);
+    EXPECT_EQ(received().size(), 3);
+    EXPECT_EQ(pending(), QStringList({QStringLiteral("Alpha"), QStringLiteral("Charlie"), QStringLiteral("Delta")}));
+    expectDone();
+}
+
+TEST_F(UploadMoviesTest, ANullGenreAndOtherNullColumnsDoNotStopTheRun)
+{
+    startServer();
+    store(QStringLiteral("Alpha"));
+    exec(QStringLiteral("INSERT INTO Vondrel (Owner, Title, Genre, Studio, RunningTime, YearReleased, Uploaded, Modified) "
+                        "VALUES ('Me', 'Bare', NULL, NULL, NULL, NULL, 0, NULL)"));
+    win->UploadMovies();
+    const QStringList bodies = received();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies[1].startsWith(QStringLiteral("title=Bare&year=0&genre=&"))) << bodies[1].toStdString();
+    EXPECT_TRUE(pending().isEmpty());
+    expectDone();
+}
+
+TEST_F(UploadMoviesTest, AFailureIsShownAndLoggedInsteadOfDone)
+{
+    startServer();
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    // The marks cannot be written.
+    exec(QStringLiteral("CREATE TRIGGER no_marks BEFORE UPDATE OF Uploaded ON Vondrel "
+                        "BEGIN SELECT RAISE(ABORT, 'marks refused'); END"));
+    win->UploadMovies();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("marks refused")));
+    const QStringList errors = logLines().filter(QStringLiteral("ERROR: MDIMain::UploadMovies:"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(progressLoaded());
+    EXPECT_EQ(pending().size(), 2);
+    EXPECT_EQ(G().ProgramStatus, peReady);
+
+    // A catalogue that cannot be read.
+    answers->clear();
+    G().CatalogConnectString = path(QStringLiteral("missing.mdb"));
+    win->UploadMovies();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
+    EXPECT_EQ(logLines().filter(QStringLiteral("ERROR: MDIMain::UploadMovies:")).size(), 2);
+}
+
+TEST_F(UploadMoviesTest, ASecondStartDuringARunReturnsAtOnce)
+{
+    startServer();
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    ProgressWatch watch;
+    int nested = 0;
+    watch.onStep = [&](const QString &) {
+        ++nested;
+        EXPECT_EQ(G().ProgramStatus, peWorking);  // a close request waits for the run
+        win->UploadMovies();
+        win->runCommand(MDIMain::Command::Upload, QStringLiteral("test"));
+    };
+    win->UploadMovies();
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(watch.windowsShown, 1);
+    EXPECT_EQ(received().size(), 2);
+    expectDone();
+    EXPECT_EQ(G().ProgramStatus, peReady);
+}
+
+TEST_F(UploadMoviesTest, UploadNeedsALoggedInUser)
+{
+    startServer();
+    store(QStringLiteral("Alpha"));
+    G().LoggedIn = false;
+    win->UploadMovies();
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(pending().size(), 1);
+
+    // A logout during the run ends it; what was sent stays marked.
+    G().LoggedIn = true;
+    store(QStringLiteral("Bravo"));
+    ProgressWatch watch;
+    watch.onStep = [](const QString &) { G().LoggedIn = false; };
+    win->UploadMovies();
+    EXPECT_EQ(received().size(), 1);
+    EXPECT_EQ(pending(), QStringList{QStringLiteral("Bravo")});
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_FALSE(progressLoaded());
+}
