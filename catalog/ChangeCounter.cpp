@@ -51,11 +51,14 @@ QStringList ChangeCounterStatements()
     return sql;
 }
 
-bool HasChangeCounter(QSqlDatabase &db)
+namespace {
+
+// The table and the triggers by name are all there.
+bool allThere(QSqlDatabase &db, const QString &table, const QStringList &triggers)
 {
-    const QStringList names = triggerNames();
+    const QStringList &names = triggers;
     QString marks;
-    QVariantList values{QLatin1String(kTable)};
+    QVariantList values{table};
     for (const QString &n : names) {
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         values << n;
@@ -66,6 +69,53 @@ bool HasChangeCounter(QSqlDatabase &db)
                                .arg(marks),
                            values, QStringLiteral("looking for the change counter"));
     return !rows.isEmpty() && rows.first().at(0).toInt() == names.size() + 1;
+}
+
+const char *const kStatusTable = "StatusCounts";
+
+QStringList statusTriggerNames()
+{
+    return {QStringLiteral("trgVondrelInsertStatus"), QStringLiteral("trgVondrelUpdateStatus"),
+            QStringLiteral("trgVondrelDeleteStatus")};
+}
+
+} // namespace
+
+bool HasChangeCounter(QSqlDatabase &db)
+{
+    return allThere(db, QLatin1String(kTable), triggerNames());
+}
+
+bool HasStatusCounts(QSqlDatabase &db)
+{
+    return allThere(db, QLatin1String(kStatusTable), statusTriggerNames());
+}
+
+QStringList StatusCountStatements()
+{
+    // Titles per status as "SELECT Status, Count(Title) ... GROUP BY Status" counts them: a
+    // movie without a title or without a status counts for nothing.
+    const QString t = QLatin1String(kStatusTable);
+    const QString add = QStringLiteral("INSERT OR IGNORE INTO [%1] ([Status], [Titles]) SELECT NEW.Status, 0 "
+                                       "WHERE NEW.Status IS NOT NULL AND NEW.Title IS NOT NULL; "
+                                       "UPDATE [%1] SET [Titles] = [Titles] + 1 WHERE NEW.Title IS NOT NULL AND [Status] = NEW.Status;")
+                            .arg(t);
+    const QString remove =
+        QStringLiteral("UPDATE [%1] SET [Titles] = [Titles] - 1 WHERE OLD.Title IS NOT NULL AND [Status] = OLD.Status;").arg(t);
+    const QStringList names = statusTriggerNames();
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([Status] NUMERIC PRIMARY KEY, [Titles] INTEGER NOT NULL DEFAULT 0)").arg(t),
+        // Counted afresh whenever a part was missing: while a trigger was gone, the counts
+        // may have gone wrong.
+        QStringLiteral("DELETE FROM [%1]").arg(t),
+        QStringLiteral("INSERT INTO [%1] ([Status], [Titles]) SELECT Status, Count(Title) FROM Vondrel "
+                       "WHERE Status IS NOT NULL GROUP BY Status")
+            .arg(t),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER INSERT ON [Vondrel] BEGIN %2 END").arg(names.at(0), add),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER UPDATE OF [Status], [Title] ON [Vondrel] BEGIN %2 %3 END")
+            .arg(names.at(1), remove, add),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER DELETE ON [Vondrel] BEGIN %2 END").arg(names.at(2), remove),
+    };
 }
 
 ChangeMark ReadChangeMark(QSqlDatabase &db)

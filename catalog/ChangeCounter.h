@@ -1,8 +1,9 @@
 #pragma once
-// The catalogue's own count of changes to the movie, cast and crew tables. Triggers on the
-// three tables bump it on every insert, update and delete, whichever program makes it, so
-// a reader that kept the value it saw knows at once, without reading a movie, whether
-// anything changed since.
+// Counts the catalogue keeps itself, through triggers, whichever program changes it:
+// - the change counter: every insert, update and delete on the movie, cast and crew tables
+//   bumps it, so a reader that kept the value it saw knows at once, without reading a
+//   movie, whether anything changed since;
+// - the titles per status, so the status-bar counts read four rows whatever the size.
 #include "catalog/Export.h"
 #include "catalog/Outcome.h"
 
@@ -30,5 +31,11 @@ VN_CATALOG_EXPORT bool HasChangeCounter(QSqlDatabase &db);
 // The counter as it stands; throws SqlFailure when the catalogue keeps no whole counter.
 VN_CATALOG_EXPORT ChangeMark ReadChangeMark(QSqlDatabase &db);
 VN_CATALOG_EXPORT Outcome<ChangeMark> ReadChangeMark(const QString &catalog);
+
+// The statements that add the kept status counts: the table and triggers where missing,
+// and the counts of the movies there, made afresh.
+VN_CATALOG_EXPORT QStringList StatusCountStatements();
+// True when the status count table and its triggers are there.
+VN_CATALOG_EXPORT bool HasStatusCounts(QSqlDatabase &db);
 
 } // namespace catalog

@@ -327,7 +327,7 @@ bool CFormat::CreateDBStruct()
 
     if (tablesCreated)
         AddLookupMatches(db);
-    steps.run(QStringLiteral("the change counter"), [&] { EnsureChangeCounter(db); });
+    steps.run(QStringLiteral("the counters"), [&] { EnsureCounters(db); });
 
     // A catalogue made from nothing by this object is of the current format.
     if (m_versionKnown && m_dbVersion == QLatin1String(kCatalogVersion)) {
@@ -438,17 +438,23 @@ void CFormat::CheckQueries(QSqlDatabase &db, const Reporter &report)
     tx.commit();
 }
 
-void CFormat::EnsureChangeCounter(QSqlDatabase &db)
+void CFormat::EnsureCounters(QSqlDatabase &db)
 {
-    // Usually there already: then it is only looked at.
-    if (HasChangeCounter(db))
+    // Usually there already: then they are only looked at.
+    const bool changes = HasChangeCounter(db);
+    const bool statuses = HasStatusCounts(db);
+    if (changes && statuses)
         return;
     for (const QString &t : CountedTables())
         if (!TableExists(db, t))
             return;  // nothing to count yet; the table check has logged why
     Transaction tx(db);
-    for (const QString &sql : ChangeCounterStatements())
-        Exec(db, sql, QStringLiteral("adding the change counter"));
+    if (!changes)
+        for (const QString &sql : ChangeCounterStatements())
+            Exec(db, sql, QStringLiteral("adding the change counter"));
+    if (!statuses)
+        for (const QString &sql : StatusCountStatements())
+            Exec(db, sql, QStringLiteral("adding the status counts"));
     tx.commit();
 }
 

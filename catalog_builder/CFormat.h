@@ -19,7 +19,7 @@ public:
     // True when a new file was created.
     bool CreateDB(bool DeleteDBIfExist = false);
     // Creates missing tables with their seed rows, repairs columns, adds missing indexes,
-    // the lookup constraints and the change counter, upgrades an older format, makes the
+    // the lookup constraints and the kept counts, upgrades an older format, makes the
     // stored queries and repairs empty running times. True when at least one table was created and nothing failed.
     bool CreateDBStruct();
     void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
@@ -49,8 +49,9 @@ private:
     QVector<ColumnDef *> VerifyColumns(QSqlDatabase &db, TableDef &table, bool *rebuild);
     void RepairColumns(QSqlDatabase &db, const TableDef &table, const QVector<ColumnDef *> &repairs, bool rebuild);
     void EnsureIndexes(QSqlDatabase &db, const TableDef &table);
-    // The counter of changes to the movie, cast and crew tables, with its triggers.
-    void EnsureChangeCounter(QSqlDatabase &db);
+    // The counts the catalogue keeps itself (changes to the movie, cast and crew tables;
+    // titles per status), with their triggers.
+    void EnsureCounters(QSqlDatabase &db);
     void MarkVersionCurrent(QSqlDatabase &db);
 
     QString filePath(const char *name) const;

@@ -88,3 +88,53 @@ TEST_F(ChangeCounterTest, ACatalogueWithoutAWholeCounterCannotBeRead)
 }
 
 } // namespace
+
+namespace {
+
+// The titles per status that the catalogue keeps agree, after every kind of change, with
+// a count of the movies themselves.
+TEST_F(ChangeCounterTest, KeptStatusCountsFollowEveryChange)
+{
+    const auto counted = [this] {
+        QStringList out;
+        for (const QVariantList &r : rows(QStringLiteral("SELECT Status, Count(Title) FROM Vondrel WHERE Status IS NOT NULL "
+                                                         "GROUP BY Status HAVING Count(Title) > 0 ORDER BY Status")))
+            out << r.at(0).toString() + QLatin1Char('=') + r.at(1).toString();
+        return out;
+    };
+    const auto kept = [this] {
+        QStringList out;
+        for (const QVariantList &r : rows(QStringLiteral("SELECT Status, Titles FROM StatusCounts WHERE Titles <> 0 ORDER BY Status")))
+            out << r.at(0).toString() + QLatin1Char('=') + r.at(1).toString();
+        return out;
+    };
+    const char *const changes[] = {
+        "INSERT INTO Vondrel (ID, Title, Status) VALUES (1, 'One', 1), (2, 'Two', 1), (3, 'Three', -2)",
+        "INSERT INTO Vondrel (ID, Title, Status) VALUES (4, NULL, 1), (5, 'Five', NULL)",
+        "UPDATE Vondrel SET Status = 0 WHERE ID = 1",
+        "UPDATE Vondrel SET Title = NULL WHERE ID = 2",
+        "UPDATE Vondrel SET Title = 'Four' WHERE ID = 4",
+        "UPDATE Vondrel SET Status = -1, Title = 'Drei' WHERE ID = 3",
+        "UPDATE Vondrel SET Plot = 'no count' WHERE ID = 3",
+        "UPDATE Vondrel SET Status = 1 WHERE ID = 5",
+        "DELETE FROM Vondrel WHERE ID = 1",
+        "DELETE FROM Vondrel WHERE ID = 2",
+    };
+    for (const char *sql : changes) {
+        run(QString::fromLatin1(sql));
+        EXPECT_EQ(kept(), counted()) << sql;
+    }
+    const Outcome<StatusCounts> n = ReadStatusCounts(mdb());
+    ASSERT_TRUE(n.ok()) << n.error.toStdString();
+    EXPECT_EQ(n.value.InLibrary, 2);
+    EXPECT_EQ(n.value.Ordered, 1);
+    EXPECT_EQ(n.value.Borrowed + n.value.Desired, 0);
+
+    // A catalogue that keeps no counts is counted through the status index, alike.
+    run(QStringLiteral("DROP TRIGGER trgVondrelUpdateStatus"));
+    const Outcome<StatusCounts> again = ReadStatusCounts(mdb());
+    EXPECT_EQ(again.value.InLibrary, 2);
+    EXPECT_EQ(again.value.Ordered, 1);
+}
+
+} // namespace
