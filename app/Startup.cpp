@@ -2,9 +2,9 @@
 
 #include "catalog/CatalogFile.h"
 #include "catalog/MovieCounts.h"
+#include "catalog/ValidateData.h"
 #include "catalog_builder/CFormat.h"
 #include "core/Captions.h"
-#include "core/DataCheck.h"
 #include "core/Database.h"
 #include "core/FileUtils.h"
 #include "core/Globals.h"

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <sys/resource.h>
 #include <map>
 #include <set>
 
@@ -16,10 +17,13 @@ QString BenchCatalogue(const QString &scratch, int movies, QString *error)
     static std::map<int, QString> made;
     if (auto it = made.find(movies); it != made.end())
         return it->second;
-    QString folder = qEnvironmentVariable("VN_BENCH_CATALOGUE");
-    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
+    // A kept folder serves later runs too; a scratch one lives as long as this process.
+    const QString kept = qEnvironmentVariable("VN_BENCH_CATALOGUE");
+    if (!kept.isEmpty() && QFileInfo::exists(kept + QStringLiteral("/Vondrel.mdb")))
+        return made.emplace(movies, kept).first->second;
+    const QString folder = (kept.isEmpty() ? scratch : kept) + QStringLiteral("/catalogue-%1").arg(movies);
+    if (!QFileInfo::exists(folder + QStringLiteral("/Vondrel.mdb"))) {
         // A separate process, so that its memory never counts against the benchmark.
-        folder = scratch + QStringLiteral("/catalogue-%1").arg(movies);
         QProcess gen;
         gen.setProcessChannelMode(QProcess::ForwardedChannels);
         gen.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_gencatalog"),
@@ -84,4 +88,13 @@ int RunBenchmarks(int &argc, char **argv, const QString &logPath)
     }
     benchmark::Shutdown();
     return 0;
+}
+
+double processCpuMs()
+{
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0)
+        return -1;
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }

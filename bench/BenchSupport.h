@@ -2,9 +2,11 @@
 // What every benchmark program shares: the test catalogue and the run itself.
 #include <QString>
 
-// A folder holding "Vondrel.mdb" with `movies` generated movies: $VN_BENCH_CATALOGUE when
-// that names such a folder, otherwise one made once by vn_gencatalog below `scratch`.
-// Empty, with *error set, when it cannot be had.
+// A folder holding "Vondrel.mdb" with `movies` generated movies. $VN_BENCH_CATALOGUE, when
+// set, names either such a folder (taken whatever its size) or a folder that keeps one
+// "catalogue-<movies>" per size, made there by vn_gencatalog when missing, for later runs.
+// Otherwise the catalogue is made below `scratch`. Empty, with *error set, when it cannot
+// be had.
 QString BenchCatalogue(const QString &scratch, int movies, QString *error);
 
 // BenchCatalogue's catalogue copied to `home` + "/Vondrel.mdb" (the benchmark's own
@@ -20,3 +22,5 @@ int RunBenchmarks(int &argc, char **argv, const QString &logPath);
 void resetPeakMemory();
 // The resident high-water mark in MB (-1 when it cannot be read).
 double peakMemoryMB();
+// CPU time of the whole process, every thread, in milliseconds.
+double processCpuMs();

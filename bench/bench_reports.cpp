@@ -1,10 +1,11 @@
 // The report generator on a generated catalogue: all eleven reports regenerated, the check
 // that finds nothing to do, the report of all movies alone, and one details document.
 //
-// The catalogue is made by vn_gencatalog in a child process (so that this process's peak
-// memory is the generator's alone), or taken from $VN_BENCH_CATALOGUE when that names a
-// folder holding a Vondrel.mdb. Peak memory is the resident high-water mark of the process,
-// reset before each measured run.
+// The argument is the catalogue's size: 1,000, 10,000, 100,000 and 300,000 movies run in one
+// call, so growth shows in one table. Each catalogue is made by vn_gencatalog in a child
+// process (so that this process's peak memory is the generator's alone), kept below
+// $VN_BENCH_CATALOGUE when that is set (see BenchSupport.h). Peak memory is the resident
+// high-water mark of the process, reset before each measured run.
 #include "bench/BenchSupport.h"
 #include "report_generator/CXMLReport.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -48,14 +50,17 @@ void BM_RegenerateAllReports(benchmark::State &state)
     useCatalogue(static_cast<int>(state.range(0)));
     const QString stamp = QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Reports/report.dat");
     double peak = 0;
+    double cpu = 0;  // all threads: what running the writers side by side costs
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(stamp);  // makes the next call due
         resetPeakMemory();
+        const double cpuBefore = processCpuMs();
         state.ResumeTiming();
         CXMLReport r;
         r.WriteXML(false);
         state.PauseTiming();
+        cpu += processCpuMs() - cpuBefore;
         peak = std::max(peak, peakMemoryMB());
         if (!allReportsThere()) {
             state.SkipWithError("not every report was written; see the run log");
@@ -64,6 +69,7 @@ void BM_RegenerateAllReports(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peak;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     qint64 bytes = 0;
     for (const QString &f : CXMLReport::ReportFileNames())
         bytes += QFileInfo(QFileInfo(stamp).absolutePath() + QLatin1Char('/') + f).size();
@@ -135,10 +141,11 @@ void BM_DetailsDocument(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RegenerateAllReports)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReportsUpToDate)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AllMoviesReport)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DetailsDocument)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
+BENCHMARK(BM_RegenerateAllReports)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportsUpToDate)->ArgName("movies")->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllMoviesReport)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailsDocument)->ArgName("movies")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

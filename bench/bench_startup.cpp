@@ -10,9 +10,10 @@
 // main, the QApplication, each step of Main, and what Main does between the steps
 // (splash, settings, languages).
 //
-// The catalogue is made by vn_gencatalog, or taken from $VN_BENCH_CATALOGUE when that
-// names a folder holding a Vondrel.mdb; either way the runs use a copy of it. Settings go
-// to a scratch folder, never to the user's own.
+// The first argument is the catalogue's size: 1,000, 10,000, 100,000 and 300,000 movies run
+// in one call, so growth shows in one table. Each catalogue is made by vn_gencatalog (kept
+// below $VN_BENCH_CATALOGUE when that is set, see BenchSupport.h); the runs use a copy of
+// it. Settings go to a scratch folder, never to the user's own.
 #include "bench/BenchSupport.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
@@ -41,11 +42,11 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
 const char *const kChildSwitch = "--startup-child";
-constexpr int kMovies = 100000;
 
 // Milliseconds spent in each part of one start.
 struct Timings {
@@ -205,10 +206,26 @@ QString configFolder()
     return g_root->filePath(QStringLiteral("config"));
 }
 
-// A copy of the generated catalogue in the scratch application folder, made once.
-bool prepareCatalogue(QString *error)
+// A copy of the generated catalogue of `movies` movies in the scratch application folder,
+// made again only when the size changes.
+bool prepareCatalogue(int movies, QString *error)
 {
-    return CopyBenchCatalogue(g_root->path(), kMovies, home(), error);
+    static int current = -1;
+    if (current == movies)
+        return true;
+    const QString source = BenchCatalogue(g_root->path(), movies, error);
+    if (source.isEmpty())
+        return false;
+    QDir().mkpath(home());
+    const QString target = home() + QStringLiteral("/Vondrel.mdb");
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(target + QLatin1String(suffix));
+    if (!QFile::copy(source + QStringLiteral("/Vondrel.mdb"), target)) {
+        *error = QStringLiteral("cannot copy the catalogue from ") + source;
+        return false;
+    }
+    current = movies;
+    return true;
 }
 
 // The settings of a later start: no tip window, free access as the first start leaves it.
@@ -242,11 +259,11 @@ void addCounters(benchmark::State &state, const Timings &t, double beforeMain)
 void BM_StartupProcess(benchmark::State &state)
 {
     QString error;
-    if (!prepareCatalogue(&error)) {
+    if (!prepareCatalogue(static_cast<int>(state.range(0)), &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    writeSettings(state.range(0) != 0);
+    writeSettings(state.range(1) != 0);
     Timings sum;
     double beforeMain = 0;
     for (auto _ : state) {
@@ -278,11 +295,11 @@ void BM_StartupProcess(benchmark::State &state)
 void BM_Main(benchmark::State &state)
 {
     QString error;
-    if (!prepareCatalogue(&error)) {
+    if (!prepareCatalogue(static_cast<int>(state.range(0)), &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    writeSettings(state.range(0) != 0);
+    writeSettings(state.range(1) != 0);
     Timings sum;
     for (auto _ : state) {
         const bool ready = timedMain(&sum);
@@ -299,8 +316,19 @@ void BM_Main(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StartupProcess)->ArgName("verify")->Arg(1)->Arg(0)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Main)->ArgName("verify")->Arg(1)->Arg(0)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
+BENCHMARK(BM_StartupProcess)
+    ->ArgNames({"movies", "verify"})
+    ->ArgsProduct({kSizes, {1, 0}})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Main)
+    ->ArgNames({"movies", "verify"})
+    ->ArgsProduct({kSizes, {1, 0}})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 #include "catalog/MovieStore.h"
 
 #include "catalog/CatalogAccess.h"
+#include "catalog/ChangeCounter.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
@@ -340,9 +341,23 @@ Outcome<StatusCounts> ReadStatusCounts(const QString &catalog)
 {
     return onCatalog<StatusCounts>(catalog, "MovieCounts", false, [&](QSqlDatabase &db) {
         StatusCounts counts;
-        for (const QVariantList &r :
-             Rows(db, QStringLiteral("SELECT Status, Count(Title) AS theCount FROM Vondrel GROUP BY Status"), {},
-                  QStringLiteral("counting the movies"))) {
+        // Titles per status as the catalogue keeps them (a few rows, whatever the size).
+        // A catalogue without them: the rows per status from the status index alone, less
+        // the few rows without a title (found through the title index).
+        const QString what = QStringLiteral("counting the movies");
+        QVector<QVariantList> perStatus;
+        if (HasStatusCounts(db)) {
+            perStatus = Rows(db, QStringLiteral("SELECT Status, Titles FROM StatusCounts"), {}, what);
+        } else {
+            perStatus = Rows(db, QStringLiteral("SELECT Status, count(*) FROM Vondrel GROUP BY Status"), {}, what);
+            for (const QVariantList &untitled :
+                 Rows(db, QStringLiteral("SELECT Status, count(*) FROM Vondrel WHERE Title IS NULL GROUP BY Status"), {}, what)) {
+                for (QVariantList &r : perStatus)
+                    if (r.at(0) == untitled.at(0))
+                        r[1] = r.at(1).toLongLong() - untitled.at(1).toLongLong();
+            }
+        }
+        for (const QVariantList &r : perStatus) {
             bool statusOk = false, countOk = false;
             if (r.at(0).isNull() || r.at(1).isNull())
                 continue;

@@ -313,8 +313,12 @@ QVector<TableDef> buildTables()
     deletedPeople.Columns = crewExpected;
     t << deletedPeople;
 
+    // Status and RunningTime: the start-up counts and the running-time repairs read these
+    // indexes instead of every movie.
     QVector<IndexDef> mainIndexes = {IndexDef{QStringLiteral("idxVondrelTitle"), QStringLiteral("Title")},
-                                     IndexDef{QStringLiteral("idxVondrelModified"), QStringLiteral("Modified")}};
+                                     IndexDef{QStringLiteral("idxVondrelModified"), QStringLiteral("Modified")},
+                                     IndexDef{QStringLiteral("idxVondrelStatus"), QStringLiteral("Status")},
+                                     IndexDef{QStringLiteral("idxVondrelRunningTime"), QStringLiteral("RunningTime")}};
     for (const ForeignKeyDef &fk : LookupMatches())
         mainIndexes.append(IndexDef{QStringLiteral("idxVondrel") + fk.Column, fk.Column});
     t << table(QStringLiteral("Vondrel"), mainColumns(), {}, LookupMatches(), mainIndexes);

@@ -1,7 +1,9 @@
 #include "catalog_builder/CFormat.h"
 
 #include "catalog_builder/BuilderHooks.h"
+#include "catalog/ChangeCounter.h"
 #include "catalog/SqlUtil.h"
+#include "catalog/ValidateData.h"
 #include "core/Database.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
@@ -326,6 +328,7 @@ bool CFormat::CreateDBStruct()
 
     if (tablesCreated)
         AddLookupMatches(db);
+    steps.run(QStringLiteral("the counters"), [&] { EnsureCounters(db); });
 
     // A catalogue made from nothing by this object is of the current format.
     if (m_versionKnown && m_dbVersion == QLatin1String(kCatalogVersion)) {
@@ -430,9 +433,29 @@ void CFormat::CheckQueries(QSqlDatabase &db, const Reporter &report)
             });
         if (q.Name == QLatin1String("RunningTimes"))
             inSavepoint(db, QStringLiteral("running times"), report, [&] {
-                Exec(db, QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime=':00' OR RunningTime IS NULL"));
+                RepairEmptyRunningTimes(db, EmptyRunningTimes::MissingOrColon);
             });
     }
+    tx.commit();
+}
+
+void CFormat::EnsureCounters(QSqlDatabase &db)
+{
+    // Usually there already: then they are only looked at.
+    const bool changes = HasChangeCounter(db);
+    const bool statuses = HasStatusCounts(db);
+    if (changes && statuses)
+        return;
+    for (const QString &t : CountedTables())
+        if (!TableExists(db, t))
+            return;  // nothing to count yet; the table check has logged why
+    Transaction tx(db);
+    if (!changes)
+        for (const QString &sql : ChangeCounterStatements())
+            Exec(db, sql, QStringLiteral("adding the change counter"));
+    if (!statuses)
+        for (const QString &sql : StatusCountStatements())
+            Exec(db, sql, QStringLiteral("adding the status counts"));
     tx.commit();
 }
 

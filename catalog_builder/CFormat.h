@@ -18,9 +18,9 @@ public:
     // Creates an empty catalogue file when there is none (or replaces one when asked).
     // True when a new file was created.
     bool CreateDB(bool DeleteDBIfExist = false);
-    // Creates missing tables with their seed rows, repairs columns, adds the lookup
-    // constraints, upgrades an older format, makes the stored queries and repairs empty
-    // running times. True when at least one table was created and nothing failed.
+    // Creates missing tables with their seed rows, repairs columns, adds missing indexes,
+    // the lookup constraints and the kept counts, upgrades an older format, makes the
+    // stored queries and repairs empty running times. True when at least one table was created and nothing failed.
     bool CreateDBStruct();
     void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
                    bool StoreToNTLog = false, bool DisplayMessage = false);
@@ -51,6 +51,9 @@ private:
     QVector<ColumnDef *> VerifyColumns(QSqlDatabase &db, TableDef &table, bool *rebuild);
     void RepairColumns(QSqlDatabase &db, const TableDef &table, const QVector<ColumnDef *> &repairs, bool rebuild);
     void EnsureIndexes(QSqlDatabase &db, const TableDef &table);
+    // The counts the catalogue keeps itself (changes to the movie, cast and crew tables;
+    // titles per status), with their triggers.
+    void EnsureCounters(QSqlDatabase &db);
     void MarkVersionCurrent(QSqlDatabase &db);
 
     QString filePath(const char *name) const;

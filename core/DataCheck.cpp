@@ -1,13 +1,6 @@
 #include "core/DataCheck.h"
 
-#include "core/Database.h"
-#include "core/Globals.h"
-#include "core/RunLog.h"
-
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUrl>
 
 #include <cmath>
@@ -16,18 +9,6 @@
 namespace {
 
 const char *const kDateFormat = "yyyy-MM-dd HH:mm:ss";
-
-QString catalogConnectString()
-{
-    const QString s = G().CatalogConnectString;
-    return s.isEmpty() ? CatalogFilePath() : s;
-}
-
-std::function<void()> &structureCheck()
-{
-    static std::function<void()> check;
-    return check;
-}
 
 bool toLong(double d, qint32 &out)
 {
@@ -173,62 +154,4 @@ void OpenWebPage(const QString &address)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
     QDesktopServices::openUrl(url);
-}
-
-void SetStructureCheck(std::function<void()> check)
-{
-    structureCheck() = std::move(check);
-}
-
-CValidateData::CValidateData()
-{
-    try {
-        if (!QFileInfo::exists(CatalogFilePath()))
-            return;
-        m_db = std::make_unique<DbConnection>(catalogConnectString(), DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
-        if (!m_db->isOpen()) {
-            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), 1);
-            m_db.reset();
-        }
-    } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
-        m_db.reset();
-    }
-}
-
-CValidateData::~CValidateData()
-{
-    try {
-        m_db.reset();
-    } catch (...) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), 1);
-    }
-}
-
-bool CValidateData::isOpen() const
-{
-    return m_db && m_db->isOpen();
-}
-
-void CValidateData::ValidateData(bool checkStructure)
-{
-    try {
-        if (checkStructure && structureCheck())
-            structureCheck()();
-        if (!isOpen())
-            return;
-        QSqlQuery q(m_db->db());
-        if (!q.exec(QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime IS NULL OR RunningTime='0' "
-                                   "OR RunningTime=':00' OR RunningTime=''")))
-            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), q.lastError().text(), 1, false, true);
-    } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), 1,
-                  false, true);
-    }
-}
-
-void VerifyData()
-{
-    CValidateData check;
-    check.ValidateData(false);
 }

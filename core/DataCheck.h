@@ -1,16 +1,12 @@
 #pragma once
 // Small routines on the catalogue and the web that several windows share: null-safe field
-// readers, links to the online movie database and the start-up data check. (The status-bar
-// counts are in catalog/MovieCounts.h.)
+// readers and links to the online movie database. (The status-bar counts are in
+// catalog/MovieCounts.h, the start-up data check in catalog/ValidateData.h.)
 #include "core/Export.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-#include <functional>
-#include <memory>
-
-class DbConnection;
 
 // Field readers. One rule for the whole program: Null gives the default; yes/no columns
 // hold -1 (True) and 0 (False) and any non-zero number reads as True; dates are stored as
@@ -46,25 +42,3 @@ VN_CORE_EXPORT void OpenMovieSite(MovieSiteQuery &query);
 VN_CORE_EXPORT void OpenWebPage(const QString &address);
 // Every character but letters, digits and "-._~" percent-encoded as UTF-8.
 VN_CORE_EXPORT QString UrlEncode(const QString &text);
-
-// The start-up data check: repairs empty running times.
-VN_CORE_EXPORT void VerifyData();
-
-// The catalogue builder's structure check, run by ValidateData(true). The program installs
-// it; the core cannot reach the builder itself.
-VN_CORE_EXPORT void SetStructureCheck(std::function<void()> check);
-
-class VN_CORE_EXPORT CValidateData {
-public:
-    // Opens the catalogue when "Vondrel.mdb" exists in the application folder; never creates it.
-    CValidateData();
-    ~CValidateData();
-    CValidateData(const CValidateData &) = delete;
-    CValidateData &operator=(const CValidateData &) = delete;
-
-    void ValidateData(bool checkStructure = false);
-    bool isOpen() const;
-
-private:
-    std::unique_ptr<DbConnection> m_db;
-};

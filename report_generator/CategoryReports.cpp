@@ -1,7 +1,10 @@
 // The eleven reports of the whole collection and the change stamp "report.dat".
 #include "report_generator/CXMLReport.h"
+#include "report_generator/RawQuery.h"
 #include "report_generator/XmlText.h"
 
+#include "catalog/ChangeCounter.h"
+#include "catalog/SqlUtil.h"
 #include "core/Database.h"
 
 #include <QCoreApplication>
@@ -10,14 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -104,56 +107,6 @@ QString columnText(const QVariant &v, ColumnKind kind, const GeneralDate &dates)
     return valueText(v);
 }
 
-QString sqlError(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text();
-    return t.isEmpty() ? QStringLiteral("The catalogue could not be read.") : t;
-}
-
-bool failed(const QSqlQuery &q)
-{
-    return q.lastError().type() != QSqlError::NoError;
-}
-
-// Row counts and key sums of the three tables the reports read. A movie, cast or crew
-// row deleted, or a status changed, without a new Modified time changes it.
-bool fingerprint(QSqlDatabase &db, QString &out, QString &error)
-{
-    static const char *const queries[] = {
-        "SELECT count(*), total(ID), total(Status), total(Status * ID) FROM Vondrel",
-        "SELECT count(*), total(ID) FROM ActorCharacterList",
-        "SELECT count(*), total(LID), total(TID) FROM PeopleList",
-    };
-    QStringList parts{QStringLiteral("vn1")};
-    for (const char *sql : queries) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QLatin1String(sql)) || !q.next()) {
-            error = sqlError(q);
-            return false;
-        }
-        const int n = q.record().count();
-        for (int i = 0; i < n; ++i)
-            parts << QString::number(q.value(i).toDouble(), 'g', 17);
-    }
-    out = parts.join(QLatin1Char(';'));
-    return true;
-}
-
-QString storedDateText(const QDateTime &dt)
-{
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-
-// Sorting by the key without and then with regard to case keeps rows of one exact key
-// together, so that a key never opens a second group.
-#define GROUP_ORDER(key, table) \
-    "SELECT " key ", Title FROM " table " ORDER BY " key " COLLATE NOCASE, " key " COLLATE BINARY, Title COLLATE NOCASE"
-#define CREW_ORDER                                                                                                   \
-    "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE ORDER BY Name COLLATE NOCASE, Name COLLATE " \
-    "BINARY, Title COLLATE NOCASE"
-
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
                          "actors", Body::Grouped, nullptr};
 const ReportSpec kAllMovies{"WriteAllReports", "AllMovies.xml", "allmovies.xsl", nullptr, "movies", Body::Movies, nullptr};
@@ -190,25 +143,121 @@ struct WriterJob {
     QString error;               // why the document was not written whole
 };
 
-bool writeMovieRecords(WriterJob &job, QSqlQuery &movies, QSqlQuery &cast, QSqlQuery &crew, DocWriter &out)
+// One value of a row kept for sorting as SQLite sorts it under NOCASE: Null first, then
+// numbers, then text (its UTF-8 bytes, ASCII letters without regard to case, then the
+// shorter first), then bytes.
+struct SortValue {
+    int rank = 0;  // 0 Null, 1 number, 2 text, 3 bytes
+    double number = 0;
+    std::string bytes;
+
+    static SortValue of(const RawQuery &q, int column)
+    {
+        SortValue v;
+        switch (q.type(column)) {
+        case RawQuery::Null:
+            break;
+        case RawQuery::Integer:
+        case RawQuery::Float:
+            v.rank = 1;
+            v.number = q.value(column).toDouble();
+            break;
+        default: {
+            v.rank = q.type(column) == RawQuery::Text ? 2 : 3;
+            int size = 0;
+            const char *b = q.bytes(column, &size);
+            v.bytes.assign(b, size_t(size));
+        }
+        }
+        return v;
+    }
+};
+
+int compareNoCase(const SortValue &a, const SortValue &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1)
+        return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    const size_t n = std::min(a.bytes.size(), b.bytes.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a.bytes[i]);
+        unsigned char y = static_cast<unsigned char>(b.bytes[i]);
+        if (a.rank == 2) {
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
+}
+
+// A crew row of one movie: how it sorts and what it writes.
+struct CrewLine {
+    SortValue name, position;
+    std::string text;
+};
+
+void writeHead(DocWriter &out, const char *sheet)
 {
     out.line(u"<?xml version='1.0' encoding='ISO-8859-1'?>");
-    out.line(u"<?xml-stylesheet type='text/xsl' href='allmovies.xsl'?>");
+    out.line(QStringLiteral("<?xml-stylesheet type='text/xsl' href='") + QLatin1String(sheet) + QStringLiteral("'?>"));
     out.line(u"");
     out.line(u"<thereport>");
+}
 
-    const QSqlRecord rec = movies.record();
-    const int columns = rec.count();
-    QStringList opens, closes;
-    QVector<ColumnKind> kinds;
-    for (int i = 0; i < columns; ++i) {
-        const QString name = elementName(rec.fieldName(i).toLower());
-        opens << QStringLiteral("        <") + name + QLatin1Char('>');
-        closes << QStringLiteral("</") + name + QLatin1Char('>');
-        kinds << kindOf(rec.fieldName(i));
+std::string encoded(QStringView text)
+{
+    std::string out;
+    appendLatin1(out, text, false);
+    return out;
+}
+
+// One column of a movie row, as columnText() of its value would be written.
+void appendColumn(std::string &out, const RawQuery &movies, int column, ColumnKind kind, const GeneralDate &dates)
+{
+    const RawQuery::Type type = movies.type(column);
+    if (kind == ColumnKind::Plain || type == RawQuery::Null) {
+        movies.append(out, column, true);
+    } else if (kind == ColumnKind::YesNo && type == RawQuery::Integer) {
+        out += movies.integer(column) != 0 ? "True" : "False";
+    } else if (kind == ColumnKind::Date && type == RawQuery::Text) {
+        int size = 0;
+        const char *text = movies.bytes(column, &size);
+        const StoredDate d = parseStoredDate(text, size);
+        if (d.valid())
+            dates.append(out, d, true);
+        else
+            movies.append(out, column, true);
+    } else {
+        appendLatin1(out, columnText(movies.value(column), kind, dates), true);
     }
-    const int idColumn = rec.indexOf(QStringLiteral("ID"));
+}
+
+bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuery &crew, DocWriter &out)
+{
+    writeHead(out, "allmovies.xsl");
+
+    const int columns = movies.columnCount();
+    std::vector<std::string> opens, closes;
+    std::vector<ColumnKind> kinds;
+    int idColumn = -1;
+    for (int i = 0; i < columns; ++i) {
+        const QString field = movies.columnName(i);
+        const QString name = elementName(field.toLower());
+        opens.push_back(encoded(QString(QStringLiteral("        <") + name + QLatin1Char('>'))));
+        closes.push_back(encoded(QString(QStringLiteral("</") + name + QLatin1Char('>'))));
+        kinds.push_back(kindOf(field));
+        if (idColumn < 0 && field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            idColumn = i;
+    }
     const GeneralDate dates;
+    std::unordered_map<std::string, std::string> elements;  // crew position -> element name, as written
+    std::vector<CrewLine> crewLines;
+    std::u16string text;
 
     bool castLeft = cast.next();
     bool crewLeft = crew.next();
@@ -217,38 +266,62 @@ bool writeMovieRecords(WriterJob &job, QSqlQuery &movies, QSqlQuery &cast, QSqlQ
         if (job.pump)
             job.pump();
         if (!first) {
-            out.line(u"    </movies>");
-            out.line(u"");
+            out.raw("    </movies>\r\n\r\n", 17);
         }
         first = false;
-        out.line(u"    <movies>");
-        for (int i = 0; i < columns; ++i)
-            out.put(opens.at(i)).putEscaped(columnText(movies.value(i), kinds.at(i), dates)).put(closes.at(i)).endLine();
+        out.raw("    <movies>", 12).endLine();
+        for (int i = 0; i < columns; ++i) {
+            out.raw(opens[size_t(i)]);
+            appendColumn(out.bytes(), movies, i, kinds[size_t(i)], dates);
+            out.raw(closes[size_t(i)]);
+            out.endLine();
+        }
 
-        const QVariant idValue = idColumn >= 0 ? movies.value(idColumn) : QVariant();
-        const qint64 id = idValue.toLongLong();
+        const bool hasId = idColumn >= 0 && !movies.isNull(idColumn);
+        const qint64 id = hasId ? movies.integer(idColumn) : 0;
         // The heads of the cast and crew streams belong to this movie or a later one.
-        for (; castLeft && !idValue.isNull() && cast.value(0).toLongLong() == id; castLeft = cast.next()) {
-            const QVariant character = cast.value(2);
-            if (character.isNull()) {
-                out.put(u"        <actors>");
+        for (; castLeft && hasId && cast.integer(0) == id; castLeft = cast.next()) {
+            if (cast.isNull(2)) {
+                out.raw("        <actors>", 16);
             } else {
-                QString c = valueText(character);
-                c.replace(QLatin1Char('"'), QLatin1Char('\''));
-                out.put(u"        <actors character=\"").putEscaped(c).put(u"\">");
+                cast.text16(2, text);
+                std::replace(text.begin(), text.end(), u'"', u'\'');
+                out.raw("        <actors character=\"", 27);
+                appendLatin1(out.bytes(), QStringView(text), true);
+                out.raw("\">", 2);
             }
-            out.putEscaped(valueText(cast.value(1))).put(u"</actors>").endLine();
+            cast.append(out.bytes(), 1, true);
+            out.raw("</actors>", 9).endLine();
         }
-        for (; crewLeft && !idValue.isNull() && crew.value(0).toLongLong() == id; crewLeft = crew.next()) {
-            // A position that cannot be a name as it stands still gets an element.
-            const QString element = elementName(valueText(crew.value(2)));
-            out.put(u"        <").put(element).put(u">").putEscaped(valueText(crew.value(1)));
-            out.put(u"</").put(element).put(u">").endLine();
+        // Crew by name and position, rows alike in both in the order they were stored.
+        crewLines.clear();
+        for (; crewLeft && hasId && crew.integer(0) == id; crewLeft = crew.next()) {
+            CrewLine line{SortValue::of(crew, 1), SortValue::of(crew, 2), {}};
+            std::string key(1, char('0' + crew.type(2)));
+            int size = 0;
+            const char *position = crew.bytes(2, &size);
+            key.append(position, size_t(size));
+            auto element = elements.find(key);
+            if (element == elements.end()) {
+                // A position that cannot be a name as it stands still gets an element.
+                crew.text16(2, text);
+                element = elements.emplace(key, encoded(elementName(QString::fromStdU16String(text)))).first;
+            }
+            line.text = "        <" + element->second + '>';
+            crew.append(line.text, 1, true);
+            line.text += "</" + element->second + '>';
+            crewLines.push_back(std::move(line));
         }
+        std::stable_sort(crewLines.begin(), crewLines.end(), [](const CrewLine &a, const CrewLine &b) {
+            const int byName = compareNoCase(a.name, b.name);
+            return byName != 0 ? byName < 0 : compareNoCase(a.position, b.position) < 0;
+        });
+        for (const CrewLine &line : crewLines)
+            out.raw(line.text).endLine();
     } while (movies.next());
-    for (const QSqlQuery *q : {&movies, &cast, &crew}) {
-        if (failed(*q)) {
-            job.error = sqlError(*q);
+    for (const RawQuery *q : {&movies, &cast, &crew}) {
+        if (q->failed()) {
+            job.error = q->error();
             return false;
         }
     }
@@ -257,46 +330,48 @@ bool writeMovieRecords(WriterJob &job, QSqlQuery &movies, QSqlQuery &cast, QSqlQ
     return true;
 }
 
-void writeGroups(WriterJob &job, const ReportSpec &spec, QSqlQuery &q, DocWriter &out)
+void writeGroups(WriterJob &job, const ReportSpec &spec, RawQuery &q, DocWriter &out)
 {
-    out.line(u"<?xml version='1.0' encoding='ISO-8859-1'?>");
-    out.line(QStringLiteral("<?xml-stylesheet type='text/xsl' href='") + QLatin1String(spec.sheet) + QStringLiteral("'?>"));
-    out.line(u"");
-    out.line(u"<thereport>");
+    writeHead(out, spec.sheet);
 
-    const QString open = QStringLiteral("    <") + QLatin1String(spec.group) + QLatin1Char('>');
-    const QString close = QStringLiteral("    </") + QLatin1String(spec.group) + QLatin1Char('>');
+    const std::string open = std::string("    <") + spec.group + '>';
+    const std::string close = std::string("    </") + spec.group + '>';
     const bool years = spec.body == Body::Years;
-    const QStringView keyOpen = years ? QStringView(u"        <yearreleased>") : QStringView(u"        <name>");
-    const QStringView keyClose = years ? QStringView(u"</yearreleased>") : QStringView(u"</name>");
-    const QStringView movieOpen = years ? QStringView(u"    <movies>") : QStringView(u"        <movies>");
-    QString groupKey;
+    const std::string keyOpen = years ? "        <yearreleased>" : "        <name>";
+    const std::string keyClose = years ? "</yearreleased>" : "</name>";
+    const std::string movieOpen = years ? "    <movies>" : "        <movies>";
+    std::u16string groupKey, key;
     bool groupOpen = false;
     do {
         if (job.pump)
             job.pump();
         if (spec.body == Body::Flat) {
-            out.put(u"    <titles>").putEscaped(valueText(q.value(0))).put(u"</titles>").endLine();
+            out.raw("    <titles>", 12);
+            q.append(out.bytes(), 0, true);
+            out.raw("</titles>", 9).endLine();
             continue;
         }
-        const QVariant key = q.value(0);
-        const QVariant title = q.value(1);
-        if (!key.isNull()) {
-            const QString k = valueText(key);
-            if (k != groupKey) {
+        if (!q.isNull(0)) {
+            q.text16(0, key);
+            if (key != groupKey) {
                 if (groupOpen)
-                    out.line(close);
-                out.line(open);
-                out.put(keyOpen).putEscaped(k).put(keyClose).endLine();
+                    out.raw(close).endLine();
+                out.raw(open).endLine();
+                out.raw(keyOpen);
+                appendLatin1(out.bytes(), QStringView(key), true);
+                out.raw(keyClose).endLine();
                 groupOpen = true;
-                groupKey = k;
+                groupKey.swap(key);
             }
         }
-        if (years || !title.isNull())
-            out.put(movieOpen).putEscaped(valueText(title)).put(u"</movies>").endLine();
+        if (years || !q.isNull(1)) {
+            out.raw(movieOpen);
+            q.append(out.bytes(), 1, true);
+            out.raw("</movies>", 9).endLine();
+        }
     } while (q.next());
     if (groupOpen)
-        out.line(close);
+        out.raw(close).endLine();
     out.line(u"</thereport>");
 }
 
@@ -310,33 +385,29 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             job.error = conn.errorText();
             return false;
         }
-        QSqlQuery q(conn.db());
+        RawQuery q(conn.db());
         // All movies: three streams in the same movie order (title, then ID), walked side by
         // side; the database joins cast and crew through their ID indexes, so the cost stays
-        // linear without a query per movie. The open statements share one snapshot.
-        QSqlQuery cast(conn.db());
-        QSqlQuery crew(conn.db());
-        for (QSqlQuery *each : {&q, &cast, &crew})
-            each->setForwardOnly(true);
+        // linear without a query per movie. The statements share the read of the first, so
+        // they see one state of the catalogue.
+        RawQuery cast(conn.db());
+        RawQuery crew(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
-            opened = q.exec(QStringLiteral("SELECT * FROM Vondrel ORDER BY Title COLLATE NOCASE, ID")) &&
-                     cast.exec(QStringLiteral("SELECT a.ID, a.ActorName, a.CharacterName FROM Vondrel v "
-                                              "CROSS JOIN ActorCharacterList a ON a.ID = v.ID "
-                                              "ORDER BY v.Title COLLATE NOCASE, v.ID")) &&
-                     crew.exec(QStringLiteral("SELECT p.TID, p.Name, p.Position FROM Vondrel v "
-                                              "CROSS JOIN PeopleList p ON p.TID = v.ID "
-                                              "ORDER BY v.Title COLLATE NOCASE, v.ID, p.Name COLLATE NOCASE, "
-                                              "p.Position COLLATE NOCASE"));
-        } else if (q.prepare(QLatin1String(spec.sql))) {
+            opened = q.prepare("SELECT * FROM Vondrel ORDER BY Title COLLATE NOCASE, ID") &&
+                     cast.prepare("SELECT a.ID, a.ActorName, a.CharacterName FROM Vondrel v "
+                                  "CROSS JOIN ActorCharacterList a ON a.ID = v.ID ORDER BY v.Title COLLATE NOCASE, v.ID") &&
+                     crew.prepare("SELECT p.TID, p.Name, p.Position FROM Vondrel v "
+                                  "CROSS JOIN PeopleList p ON p.TID = v.ID ORDER BY v.Title COLLATE NOCASE, v.ID");
+        } else if (q.prepare(spec.sql)) {
             if (spec.position)
-                q.addBindValue(QLatin1String(spec.position));
-            opened = q.exec();
+                q.bindText(1, QLatin1String(spec.position));
+            opened = !q.failed();
         }
         if (!opened) {
-            for (const QSqlQuery *each : {&q, &cast, &crew}) {
-                if (failed(*each)) {
-                    job.error = sqlError(*each);
+            for (const RawQuery *each : {&q, &cast, &crew}) {
+                if (each->failed()) {
+                    job.error = each->error();
                     break;
                 }
             }
@@ -345,17 +416,17 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
 
+        const bool any = q.next();
+        if (q.failed()) {
+            job.error = q.error();
+            return false;
+        }
         DocWriter out(job.folder + QLatin1Char('/') + QLatin1String(spec.file));
         if (!out.open()) {
             job.error = QStringLiteral("Unable to write ") + out.errorText();
             return false;
         }
-        if (!q.next()) {
-            if (failed(q)) {
-                out.cancel();
-                job.error = sqlError(q);
-                return false;
-            }
+        if (!any) {
             out.line(kNoEntries);
         } else if (spec.body == Body::Movies) {
             if (!writeMovieRecords(job, q, cast, crew, out)) {
@@ -364,9 +435,9 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             }
         } else {
             writeGroups(job, spec, q, out);
-            if (failed(q)) {
+            if (q.failed()) {
                 out.cancel();
-                job.error = sqlError(q);
+                job.error = q.error();
                 return false;
             }
         }
@@ -422,7 +493,16 @@ int CXMLReport::writeAllSideBySide()
     QSemaphore finished;
     QThreadPool pool;
     pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), count));
-    for (int i = 0; i < count; ++i) {
+    // The longest first (all movies, then the cast reports), so that with few cores the
+    // short ones fill in beside them instead of one long one running on alone at the end.
+    int order[count];
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    const auto weight = [](const ReportSpec *r) {
+        return r->body == Body::Movies ? 0 : (r->sql && std::strstr(r->sql, "ActorCharacterList")) ? 1 : 2;
+    };
+    std::stable_sort(order, order + count, [&](int a, int b) { return weight(kAllReports[a]) < weight(kAllReports[b]); });
+    for (int i : order) {
         jobs[i] = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
         pool.start([&, i] {
             whole[i] = writeReport(*kAllReports[i], jobs[i]);
@@ -485,6 +565,9 @@ void CXMLReport::regenerateIfDue()
         // Taken before the first writer: what changes while they run is seen next time.
         QDateTime started = QDateTime::currentDateTime();
         started.setTime(QTime(started.time().hour(), started.time().minute(), started.time().second()));
+        // The catalogue counts its own changes (triggers on the movie, cast and crew tables),
+        // so this reads one row whatever the size; what the stamp holds is the count the
+        // last regeneration saw.
         QString print;
         {
             DbConnection conn(m_CatalogConnectString, DbOpenMode::ReadOnly, kClass);
@@ -492,26 +575,14 @@ void CXMLReport::regenerateIfDue()
                 RecordLog(kClass, proc, conn.errorText(), 1);
                 due = true;
             } else {
-                QString error;
-                if (!fingerprint(conn.db(), print, error)) {
-                    RecordLog(kClass, proc, error, 1);
+                try {
+                    print = QStringLiteral("vn2;") + catalog::ReadChangeMark(conn.db()).text();
+                    if (print.toLatin1() != storedPrint)
+                        due = true;
+                } catch (const catalog::SqlFailure &e) {
+                    RecordLog(kClass, proc, e.text(), 1);
                     print.clear();
                     due = true;
-                } else if (print.toLatin1() != storedPrint) {
-                    due = true;
-                }
-                if (!due) {
-                    // Same-second changes count: Modified has whole seconds only.
-                    QSqlQuery q(conn.db());
-                    q.setForwardOnly(true);
-                    q.prepare(QStringLiteral("SELECT 1 FROM Vondrel WHERE Modified >= ? LIMIT 1"));
-                    q.addBindValue(storedDateText(stampTime));
-                    if (!q.exec()) {
-                        RecordLog(kClass, proc, sqlError(q), 1);
-                        due = true;
-                    } else if (q.next()) {
-                        due = true;
-                    }
                 }
             }
         }

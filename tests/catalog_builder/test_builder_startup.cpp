@@ -59,7 +59,7 @@ TEST_F(StartupWithBuilder, EmptyFolderGetsTheFullCatalogueOnce)
         EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Tables were created. Please make any changes to the default entries")});
         EXPECT_EQ(listEditorShown, 1);
     }
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT IN ('sqlite_sequence', 'vndbver')")).toInt(), 25);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT IN ('sqlite_sequence', 'vndbver', 'ChangeCounter', 'StatusCounts')")).toInt(), 25);
     EXPECT_EQ(value(QStringLiteral("SELECT Version FROM vndbver")), QVariant(QStringLiteral("1.0")));
     EXPECT_EQ(value(QStringLiteral("SELECT (SELECT count(*) FROM EncodingList) + (SELECT count(*) FROM EncodingCountryList) + "
                                    "(SELECT count(*) FROM SideList) + (SELECT count(*) FROM LayerList) + (SELECT count(*) FROM StudioList) + "

@@ -262,3 +262,41 @@ TEST_F(BuilderTest, AFileThatIsNoCatalogueIsReportedAndLeftAlone)
     EXPECT_TRUE(errors.at(1).contains(QStringLiteral("not a Vondrel catalogue")));
     EXPECT_EQ(readFile(QStringLiteral("Vondrel.mdb")), jet);
 }
+
+// An older catalogue gets the indexes of the start-up reads and the change counter, and
+// keeps its rows; a catalogue made anew starts another count.
+TEST_F(BuilderTest, AnOlderCatalogueGetsTheNewIndexesAndTheChangeCounter)
+{
+    ASSERT_TRUE(startBuilder());
+    const QString firstGeneration = value(QStringLiteral("SELECT Generation FROM ChangeCounter")).toString();
+    EXPECT_EQ(firstGeneration.size(), 16);
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status, RunningTime) VALUES (1, 'Kept', 1, NULL)"));
+    const QStringList added{QStringLiteral("idxVondrelStatus"), QStringLiteral("idxVondrelRunningTime")};
+    QString drop;
+    for (const QString &t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+        drop += QStringLiteral("DROP TRIGGER [%1];;").arg(t);
+    run(drop + QStringLiteral("DROP TABLE ChangeCounter;;DROP TABLE StatusCounts;;DROP INDEX idxVondrelStatus;;"
+                              "DROP INDEX idxVondrelRunningTime"));
+
+    EXPECT_FALSE(CFormat().CreateDBStruct());
+    for (const QString &ix : added)
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"), {ix}).toInt(), 1)
+            << ix.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 12);
+    EXPECT_EQ(table(QStringLiteral("SELECT Status, Titles FROM StatusCounts")), QStringList{QStringLiteral("1|1")});
+    EXPECT_EQ(table(QStringLiteral("SELECT Title, RunningTime FROM Vondrel")), QStringList{QStringLiteral("Kept|0:00")});
+    // The running-time repair came after the counter, and counted.
+    const QVariantList counter = rows(QStringLiteral("SELECT Generation, Changes FROM ChangeCounter")).value(0);
+    EXPECT_EQ(counter.value(1).toLongLong(), 1);
+    run(QStringLiteral("UPDATE Vondrel SET Status = 0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Changes FROM ChangeCounter")).toLongLong(), 2);
+    EXPECT_EQ(table(QStringLiteral("SELECT Status, Titles FROM StatusCounts ORDER BY Status")), QStringList({"0|1", "1|0"}));
+
+    // Counts that went wrong while a trigger was gone are made afresh.
+    run(QStringLiteral("DROP TRIGGER trgVondrelDeleteStatus;;DELETE FROM Vondrel"));
+    EXPECT_FALSE(CFormat().CreateDBStruct());
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM StatusCounts")).toInt(), 0);
+    EXPECT_NE(counter.value(0).toString(), firstGeneration);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM ChangeCounter")).toInt(), 1);
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("INFO: Creating Database")});
+}

@@ -35,7 +35,8 @@ TEST_F(BuilderTest, FirstStartCreatesTheWholeCatalogue)
     EXPECT_TRUE(f.CreateDBStruct());
 
     QStringList tables = column(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN ('sqlite_sequence', 'vndbver') ORDER BY rowid"));
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN ('sqlite_sequence', 'vndbver', 'ChangeCounter', 'StatusCounts') "
+        "ORDER BY rowid"));
     EXPECT_EQ(tables, kTables);
     EXPECT_EQ(column(QStringLiteral("SELECT Version FROM vndbver")), QStringList{QStringLiteral("1.0")});
     QStringList mainNames;

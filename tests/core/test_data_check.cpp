@@ -58,16 +58,6 @@ protected:
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << sql.toStdString();
     }
-    QStringList runningTimes()
-    {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly);
-        QSqlQuery q(c.db());
-        q.exec(QStringLiteral("SELECT RunningTime FROM Vondrel ORDER BY ID"));
-        QStringList out;
-        while (q.next())
-            out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-        return out;
-    }
 };
 
 } // namespace
@@ -183,63 +173,6 @@ TEST(WebLinks, OpenWebPageOpensOnlyWebAddresses)
     OpenWebPage(QString());
     EXPECT_EQ(catcher.opened,
               (QStringList{QStringLiteral("https://example.org/a%20b"), QStringLiteral("http://www.example.com")}));
-}
-
-TEST_F(DataCheckTest, VerifyDataRepairsEmptyRunningTimesOnly)
-{
-    makeCatalogue();
-    const QVariant times[] = {QVariant(QMetaType(QMetaType::QString)),
-                              QStringLiteral("0"),
-                              QStringLiteral(":00"),
-                              QString(""),
-                              QStringLiteral("00:00"),
-                              QStringLiteral("0:0"),
-                              QStringLiteral(" 0"),
-                              QStringLiteral("1:45")};
-    for (const QVariant &t : times)
-        exec(QStringLiteral("INSERT INTO Vondrel (Title, RunningTime, Status) VALUES ('t', ?, 1)"), {t});
-    platform::ScriptedAnswerer answers;
-    VerifyData();
-    EXPECT_EQ(runningTimes(), (QStringList{"0:00", "0:00", "0:00", "0:00", "00:00", "0:0", " 0", "1:45"}));
-    EXPECT_TRUE(answers.asked().empty());
-    EXPECT_EQ(DbConnection::openCount(), 0);
-}
-
-TEST_F(DataCheckTest, VerifyDataWithoutCatalogueDoesNothing)
-{
-    platform::ScriptedAnswerer answers;
-    int structureChecks = 0;
-    SetStructureCheck([&] { ++structureChecks; });
-    VerifyData();
-    EXPECT_FALSE(QFileInfo::exists(CatalogFilePath()));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Log.dat"))));
-    EXPECT_TRUE(answers.asked().empty());
-    EXPECT_EQ(structureChecks, 0);  // only asked for explicitly
-
-    CValidateData v;
-    EXPECT_FALSE(v.isOpen());
-    v.ValidateData(true);
-    EXPECT_EQ(structureChecks, 1);
-    SetStructureCheck({});
-}
-
-TEST_F(DataCheckTest, VerifyDataFailureIsLoggedAndShown)
-{
-    makeCatalogue();
-    exec(QStringLiteral("DROP TABLE Vondrel"));
-    platform::ScriptedAnswerer answers;
-    VerifyData();
-    ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
-    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("CValidateData::ValidateData:")));
-
-    // A file that is not a catalogue is logged at opening, without a message box.
-    answers.clear();
-    QFile::remove(CatalogFilePath());
-    writeFile(QStringLiteral("Vondrel.mdb"), "Standard Jet DB, not SQLite");
-    VerifyData();
-    EXPECT_TRUE(answers.asked().empty());
-    EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("CValidateData::Class_Initialize:")));
 }
 
 #include "test_data_check.moc"

@@ -215,21 +215,23 @@ TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
     EXPECT_TRUE(marked()) << "nothing changed, nothing is rewritten";
     EXPECT_EQ(report(QStringLiteral("report.dat")), stampBytes);
 
-    // Changes with and without a new Modified time; each is seen once.
+    // Changes with and without a new Modified time, each through a connection of its own
+    // as another program's would be; each is seen once.
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     struct Change {
         const char *what;
         std::function<void()> apply;
-        std::function<void()> settle;  // what makes the next call find nothing new
     };
     const Change changes[] = {
-        {"movie modified", [&] { exec(QStringLiteral("UPDATE Vondrel SET Modified=? WHERE ID=?"), {now, b}); },
-         [&] { exec(QStringLiteral("UPDATE Vondrel SET Modified='2020-01-01 10:00:00' WHERE ID=?"), {b}); }},
-        {"movie deleted", [&] { exec(QStringLiteral("DELETE FROM Vondrel WHERE ID=?"), {g}); }, [] {}},
-        {"status changed", [&] { exec(QStringLiteral("UPDATE Vondrel SET Status=0 WHERE ID=?"), {a}); }, [] {}},
-        {"cast deleted", [&] { exec(QStringLiteral("DELETE FROM ActorCharacterList WHERE ActorName='smith'")); }, [] {}},
-        {"crew deleted", [&] { exec(QStringLiteral("DELETE FROM PeopleList WHERE Name='Nia'")); }, [] {}},
-        {"a report missing", [&] { QFile::remove(reports(QStringLiteral("Years.xml"))); }, [] {}},
+        {"movie modified", [&] { exec(QStringLiteral("UPDATE Vondrel SET Modified=? WHERE ID=?"), {now, b}); }},
+        {"movie edited, Modified kept", [&] { exec(QStringLiteral("UPDATE Vondrel SET Title='Beta' WHERE ID=?"), {b}); }},
+        {"movie deleted", [&] { exec(QStringLiteral("DELETE FROM Vondrel WHERE ID=?"), {g}); }},
+        {"status changed", [&] { exec(QStringLiteral("UPDATE Vondrel SET Status=0 WHERE ID=?"), {a}); }},
+        {"cast added", [&] { addCast(a, "Alpha & Omega", "Jones", "Sidekick"); }},
+        {"cast deleted", [&] { exec(QStringLiteral("DELETE FROM ActorCharacterList WHERE ActorName='smith'")); }},
+        {"crew renamed", [&] { exec(QStringLiteral("UPDATE PeopleList SET Name='Dee Dee' WHERE Name='Dee'")); }},
+        {"crew deleted", [&] { exec(QStringLiteral("DELETE FROM PeopleList WHERE Name='Nia'")); }},
+        {"a report missing", [&] { QFile::remove(reports(QStringLiteral("Years.xml"))); }},
     };
     for (const Change &c : changes) {
         c.apply();
@@ -237,11 +239,27 @@ TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
         regenerate();
         EXPECT_FALSE(marked()) << c.what;
         EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("Years.xml")))) << c.what;
-        c.settle();
         mark();
         regenerate();
         EXPECT_TRUE(marked()) << c.what << ": due only once";
     }
+}
+
+// A catalogue whose change counter is gone (another program dropped a trigger) cannot say
+// that nothing changed: the reports are written every time, and the reason is logged.
+TEST_F(CategoryReports, WithoutAWholeChangeCounterTheReportsAreAlwaysDue)
+{
+    fillCatalogue();
+    regenerate();
+    exec(QStringLiteral("DROP TRIGGER trgVondrelUpdate"));
+    for (int i = 0; i < 2; ++i) {
+        mark();
+        regenerate();
+        EXPECT_FALSE(marked()) << i;
+    }
+    EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CXMLReport::WriteXML:reading the change counter: the catalogue "
+                                                  "keeps no change counter")))
+        << logText().toStdString();
 }
 
 TEST_F(CategoryReports, OnlyTheSingleMovieDocumentDoesNotCountAsReports)

@@ -1,0 +1,41 @@
+#pragma once
+// Counts the catalogue keeps itself, through triggers, whichever program changes it:
+// - the change counter: every insert, update and delete on the movie, cast and crew tables
+//   bumps it, so a reader that kept the value it saw knows at once, without reading a
+//   movie, whether anything changed since;
+// - the titles per status, so the status-bar counts read four rows whatever the size.
+#include "catalog/Export.h"
+#include "catalog/Outcome.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace catalog {
+
+struct ChangeMark {
+    QString generation;  // made with the counter: a catalogue made anew starts another one
+    qint64 changes = 0;
+
+    // What a reader keeps; the same text means that nothing changed in between.
+    QString text() const { return generation + QLatin1Char(':') + QString::number(changes); }
+};
+
+// The tables whose changes are counted.
+VN_CATALOG_EXPORT const QStringList &CountedTables();
+// The statements that add the counter table, its one row and the triggers. Each of them
+// does nothing where its part is there already; the three counted tables must exist.
+VN_CATALOG_EXPORT QStringList ChangeCounterStatements();
+// True when the counter table and every trigger are there.
+VN_CATALOG_EXPORT bool HasChangeCounter(QSqlDatabase &db);
+// The counter as it stands; throws SqlFailure when the catalogue keeps no whole counter.
+VN_CATALOG_EXPORT ChangeMark ReadChangeMark(QSqlDatabase &db);
+VN_CATALOG_EXPORT Outcome<ChangeMark> ReadChangeMark(const QString &catalog);
+
+// The statements that add the kept status counts: the table and triggers where missing,
+// and the counts of the movies there, made afresh.
+VN_CATALOG_EXPORT QStringList StatusCountStatements();
+// True when the status count table and its triggers are there.
+VN_CATALOG_EXPORT bool HasStatusCounts(QSqlDatabase &db);
+
+} // namespace catalog

@@ -1,0 +1,98 @@
+#include "catalog/ValidateData.h"
+
+#include "catalog/SqlUtil.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace catalog {
+
+void RepairEmptyRunningTimes(QSqlDatabase &db, EmptyRunningTimes which)
+{
+    // Each term is a search of the running-time index (other forms of zero, "00:00" or "0:0",
+    // stay as they are).
+    Exec(db, which == EmptyRunningTimes::AnyEmpty
+                 ? QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime IS NULL OR RunningTime='0' "
+                                  "OR RunningTime=':00' OR RunningTime=''")
+                 : QStringLiteral("UPDATE Vondrel SET RunningTime='0:00' WHERE RunningTime=':00' OR RunningTime IS NULL"),
+         QStringLiteral("repairing empty running times"));
+}
+
+} // namespace catalog
+
+namespace {
+
+QString catalogConnectString()
+{
+    const QString s = G().CatalogConnectString;
+    return s.isEmpty() ? CatalogFilePath() : s;
+}
+
+std::function<void()> &structureCheck()
+{
+    static std::function<void()> check;
+    return check;
+}
+
+} // namespace
+
+void SetStructureCheck(std::function<void()> check)
+{
+    structureCheck() = std::move(check);
+}
+
+CValidateData::CValidateData()
+{
+    try {
+        if (!QFileInfo::exists(CatalogFilePath()))
+            return;
+        m_db = std::make_unique<DbConnection>(catalogConnectString(), DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
+        if (!m_db->isOpen()) {
+            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), 1);
+            m_db.reset();
+        }
+    } catch (const std::exception &e) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        m_db.reset();
+    }
+}
+
+CValidateData::~CValidateData()
+{
+    try {
+        m_db.reset();
+    } catch (...) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), 1);
+    }
+}
+
+bool CValidateData::isOpen() const
+{
+    return m_db && m_db->isOpen();
+}
+
+void CValidateData::ValidateData(bool checkStructure)
+{
+    try {
+        if (checkStructure && structureCheck())
+            structureCheck()();
+        if (!isOpen())
+            return;
+        catalog::RepairEmptyRunningTimes(m_db->db(), catalog::EmptyRunningTimes::AnyEmpty);
+    } catch (const catalog::SqlFailure &e) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), e.message, 1, false, true);
+    } catch (const std::exception &e) {
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), 1,
+                  false, true);
+    }
+}
+
+void VerifyData()
+{
+    CValidateData check;
+    check.ValidateData(false);
+}
