@@ -3,7 +3,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "platform/MessageBox.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/MovieTableFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,35 +11,8 @@
 
 namespace {
 
-class ValidateDataTest : public vntest::Env {
+class ValidateDataTest : public vntest::MovieTableTest {
 protected:
-    void SetUp() override
-    {
-        Env::SetUp();
-        G().AppFolder = home();
-        G().CatalogConnectString = CatalogFilePath();
-    }
-    // The columns the check reads, as the catalogue declares them.
-    void makeCatalogue()
-    {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::Create, QStringLiteral("fixture"));
-        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                          "Title TEXT(75) COLLATE NOCASE, RunningTime TEXT(5) COLLATE NOCASE, "
-                                          "Status NUMERIC DEFAULT 0)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE INDEX idxVondrelRunningTime ON Vondrel (RunningTime)")));
-    }
-    void exec(const QString &sql, const QVariantList &binds = {})
-    {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("fixture"));
-        ASSERT_TRUE(c.isOpen());
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.prepare(sql));
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
-    }
     QStringList runningTimes()
     {
         DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly);
