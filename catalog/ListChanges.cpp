@@ -5,6 +5,8 @@
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 
 namespace catalog {
@@ -129,8 +131,18 @@ void apply(QSqlDatabase &db, const ListChange &change)
 
 } // namespace
 
-QString WriteListChanges(const QString &catalog, const QVector<ListChange> &changes)
+QString NoOwnerLeftText()
 {
+    return QStringLiteral("You must have at least one (1) name in the owners table");
+}
+
+QString WriteListChanges(const QString &catalog, const QVector<ListChange> &changes, int *failedAt)
+{
+    int current = -1;
+    const auto failed = qScopeGuard([&] {
+        if (failedAt)
+            *failedAt = current;
+    });
     try {
         for (const ListChange &change : changes)
             LookupListDef(change.table);  // no statement runs for a set that names another table
@@ -140,9 +152,21 @@ QString WriteListChanges(const QString &catalog, const QVector<ListChange> &chan
         if (!c.isOpen())
             return c.errorText();
         Transaction t(c.db());
-        for (const ListChange &change : changes)
-            apply(c.db(), change);
+        bool owners = false;
+        for (current = 0; current < changes.size(); ++current) {
+            apply(c.db(), changes.at(current));
+            owners = owners || changes.at(current).table.compare(QLatin1String("OwnerList"), Qt::CaseInsensitive) == 0;
+        }
+        current = -1;
+        // Every movie names an owner: the list is never left empty by a change to it.
+        if (owners) {
+            const auto left = Rows(c.db(), QStringLiteral("SELECT count(*) FROM [OwnerList]"), {},
+                                   QStringLiteral("counting the owners"));
+            if (left.isEmpty() || left.first().value(0).toLongLong() == 0)
+                Fail(QStringLiteral("writing the owner list"), NoOwnerLeftText());
+        }
         t.commit();
+        current = -1;
         return QString();
     } catch (const SqlFailure &f) {
         return f.text();

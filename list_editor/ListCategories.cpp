@@ -84,3 +84,36 @@ bool CategoryEdits::remove(const QString &key)
     m_entries.remove(i);
     return true;
 }
+
+void CategoryEdits::dropChange(int index, QVector<LookupEntry> stored)
+{
+    if (index < 0 || index >= m_changes.size())
+        return;
+    QVector<ListChange> keep = m_changes;
+    keep.remove(index);
+    m_entries = std::move(stored);
+    for (const ListChange &c : keep) {
+        const int i = find(c.key);
+        switch (c.kind) {
+        case ListChange::Kind::Add:
+            if (i < 0)
+                m_entries << LookupEntry{c.key.trimmed(), c.detail, c.isDefault};
+            break;
+        case ListChange::Kind::Update:
+            if (i >= 0) {
+                m_entries[i].Detail = c.detail;
+                m_entries[i].IsDefault = c.isDefault;
+            }
+            break;
+        case ListChange::Kind::SetDefault:
+            if (i >= 0)
+                m_entries[i].IsDefault = c.isDefault;
+            break;
+        case ListChange::Kind::Remove:
+            if (i >= 0)
+                m_entries.remove(i);
+            break;
+        }
+    }
+    m_changes = keep;
+}

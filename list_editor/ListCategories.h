@@ -44,6 +44,9 @@ public:
                         const QString &editingKey);
     // Removes the entry of that key (letter case ignored); false when none holds it.
     bool remove(const QString &key);
+    // Drops one pending change that the catalogue refused: the entries start again from what
+    // the catalogue holds (`stored`) with the other changes on top, still pending.
+    void dropChange(int index, QVector<catalog::LookupEntry> stored);
 
 private:
     void clearOtherDefaults(int keep);

@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -285,6 +286,9 @@ void frmEditListings::Form_Load()
     MarkFormLoaded(this, true);
     g_form = this;
     ShowChildForm(this);
+    // After "Please enter one now." the typing goes into the owner box.
+    if (m_categories[kCategoryOwners].lv->topLevelItemCount() == 0 && lstCategory->currentRow() == kCategoryOwners)
+        m_categories[kCategoryOwners].txt->setFocus();
 }
 
 bool frmEditListings::OpenListRecordsets()
@@ -335,6 +339,7 @@ void frmEditListings::LoadListings()
     if (m_categories[kCategoryOwners].lv->topLevelItemCount() == 0) {
         selectCategory(kCategoryOwners);
         say(QStringLiteral("At least one (1) name is required as an owner. Please enter one now."), kOwnerTitle);
+        m_categories[kCategoryOwners].txt->setFocus();
     } else {
         selectCategory(0);
     }
@@ -583,19 +588,93 @@ QVector<catalog::ListChange> frmEditListings::pendingChanges() const
     return all;
 }
 
+void frmEditListings::showOwnerRule()
+{
+    say(catalog::NoOwnerLeftText(), kOwnerTitle);
+    selectCategory(kCategoryOwners);
+    m_categories[kCategoryOwners].txt->setFocus();
+}
+
 bool frmEditListings::commitChanges(const QString &procedure)
 {
-    const QString error = catalog::WriteListChanges(G().CatalogConnectString, pendingChanges());
+    const QVector<catalog::ListChange> changes = pendingChanges();
+    // The owner rule holds for what is written: a set that would empty the owner list
+    // writes nothing at all.
+    const bool ownersTouched = std::any_of(changes.begin(), changes.end(), [](const catalog::ListChange &c) {
+        return c.table == ListCategories().at(kCategoryOwners).table;
+    });
+    if (ownersTouched && m_categories[kCategoryOwners].edits.entries().isEmpty()) {
+        showOwnerRule();
+        return false;
+    }
+    int failedAt = -1;
+    const QString error = catalog::WriteListChanges(G().CatalogConnectString, changes, &failedAt);
     if (!error.isEmpty()) {
         RecordLog(kForm, procedure, error, 1);
-        say(QStringLiteral("The changes could not be saved and are still listed: ") + error,
-            QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Exclamation);
+        if (failedAt >= 0)
+            dropRefusedChange(failedAt, error);
+        else
+            say(QStringLiteral("The changes could not be saved and are still listed: ") + error,
+                QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Exclamation);
         return false;
     }
     for (Category &c : m_categories)
         c.edits.changesWritten();
     ListsChanged = false;
     return true;
+}
+
+void frmEditListings::dropRefusedChange(int failedAt, const QString &error)
+{
+    // Find the category and the change within it.
+    int index = 0;
+    for (; index < m_categories.size(); ++index) {
+        const int n = m_categories[index].edits.changes().size();
+        if (failedAt < n)
+            break;
+        failedAt -= n;
+    }
+    if (index >= m_categories.size())
+        return;
+    Category &c = m_categories[index];
+    const ListCategory &def = ListCategories().at(index);
+    const catalog::ListChange change = c.edits.changes().at(failedAt);
+    QString what, why = error;
+    switch (change.kind) {
+    case catalog::ListChange::Kind::Add: what = QStringLiteral("added to"); break;
+    case catalog::ListChange::Kind::Update:
+    case catalog::ListChange::Kind::SetDefault: what = QStringLiteral("changed in"); break;
+    case catalog::ListChange::Kind::Remove: {
+        what = QStringLiteral("removed from");
+        const catalog::Outcome<qint64> uses = catalog::CountEntryUses(G().CatalogConnectString, def.table, change.key);
+        if (uses.ok() && uses.value > 0)
+            why = QStringLiteral("it is used by %1 movie(s) now.").arg(uses.value);
+        break;
+    }
+    }
+    const catalog::Outcome<QVector<catalog::LookupEntry>> stored = catalog::ReadLookupList(G().CatalogConnectString, def.table);
+    if (!stored.ok()) {
+        RecordLog(kForm, QStringLiteral("dropRefusedChange"), stored.error, 1);
+        say(QStringLiteral("The changes could not be saved and are still listed: ") + error,
+            QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Exclamation);
+        return;
+    }
+    c.edits.dropChange(failedAt, stored.value);
+    FillListView(index);
+    ListsChanged = !pendingChanges().isEmpty();
+    UpdateApplyButton();
+    selectCategory(index);
+    say(QStringLiteral("\"%1\" cannot be %2 %3: %4\n\nThat change was dropped and the list shows the entry as the "
+                       "catalogue holds it. Your other changes are kept; save them again.")
+            .arg(change.key, what, def.text, why),
+        QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Exclamation);
+}
+
+qint64 frmEditListings::storedOwnerCount() const
+{
+    const auto read = catalog::ReadLookupList(G().CatalogConnectString, ListCategories().at(kCategoryOwners).table);
+    // A list that cannot be read is not taken for an empty one.
+    return read.ok() ? read.value.size() : 1;
 }
 
 void frmEditListings::discardChanges()
@@ -650,18 +729,24 @@ void frmEditListings::closeEvent(QCloseEvent *e)
     // A shut-down the system asks for waits for no answer: unsaved changes are lost.
     if (!ProgramClosingUnasked()) {
         if (ownerRuleApplies() && m_categories[kCategoryOwners].lv->topLevelItemCount() == 0) {
-            say(QStringLiteral("You must have at least one (1) name in the owners table"), kOwnerTitle);
-            selectCategory(kCategoryOwners);
+            showOwnerRule();
             e->ignore();
             return;
         }
-        if (ListsChanged &&
-            say(QStringLiteral("Save Changes?"), QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Information,
-                platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes &&
-            !commitChanges(QStringLiteral("Form_QueryUnload")) && G().ProgramStatus < peClosing) {
-            // Kept open so that nothing is lost; the program's end cannot wait for it.
-            e->ignore();
-            return;
+        if (ListsChanged) {
+            const bool save = say(QStringLiteral("Save Changes?"), QStringLiteral("Vondrel - Save Changes"),
+                                  platform::MsgIcon::Information, platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
+            if (save && !commitChanges(QStringLiteral("Form_QueryUnload")) && G().ProgramStatus < peClosing) {
+                // Kept open so that nothing is lost; the program's end cannot wait for it.
+                e->ignore();
+                return;
+            }
+            // Discarded: what stays is what the catalogue holds, and that needs an owner too.
+            if (!save && ownerRuleApplies() && storedOwnerCount() == 0) {
+                showOwnerRule();
+                e->ignore();
+                return;
+            }
         }
     }
     discardChanges();

@@ -93,6 +93,10 @@ private:
 
     // Writes the pending changes; on failure says so, keeps them and returns false.
     bool commitChanges(const QString &procedure);
+    // A change the catalogue refused: says which and why, drops it, keeps the others pending.
+    void dropRefusedChange(int failedAt, const QString &error);
+    void showOwnerRule();
+    qint64 storedOwnerCount() const;
     void discardChanges();
     void setDefaultButton(QPushButton *button, bool on);
     void selectCategory(int index);

@@ -59,8 +59,10 @@ StatusDecision DecideStatus(bool editMode, int position, bool wasBorrowed,
                             const std::optional<catalog::MovieStatus> &stored);
 
 // "tid42_f.jpg": the cover's file name in the picture folder, with the extension of the
-// source file (none when the source file name has none).
-QString CoverFileName(qint32 id, bool front, const QString &source);
+// source file (none when the source file name has none). A variant above 0 gives another
+// name for the same cover ("tid42_f_1.jpg"), used while the first one still holds the
+// picture being replaced.
+QString CoverFileName(qint32 id, bool front, const QString &source, int variant = 0);
 // True when both paths name one file (also when neither exists yet).
 bool SameFile(const QString &a, const QString &b);
 

@@ -15,6 +15,7 @@
 #include "movie_lookup/CSearch.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
 #include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
 
@@ -31,12 +32,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QStyle>
+#include <QShortcut>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,12 +66,86 @@ const QString kStoreEdited = QStringLiteral("&Store Edited");
 constexpr int kHelpTopic = 1001;
 constexpr int kStatusInLibrary = 3;
 constexpr int kStatusBorrowed = 2;
+// A cover larger than this is no picture the windows would show.
+constexpr qint64 kMaxCoverBytes = 64LL * 1024 * 1024;
 // The list position of each status code (code + 2).
 const char *const kStatusNames[] = {"Desired", "Ordered", "Borrowed", "In Library"};
 
 QString currentYear()
 {
     return QString::number(QDate::currentDate().year());
+}
+
+// The access key of a caption ("&Sides" -> 's'), 0 when it has none ("&&" is a plain "&").
+QChar accessKey(const QString &caption)
+{
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return caption.at(i + 1).toLower();
+    }
+    return QChar();
+}
+
+// One caption of the window whose access key may have to move.
+struct CaptionSlot {
+    std::function<QString()> get;
+    std::function<void(const QString &)> set;
+};
+
+// Gives each caption a key no earlier caption holds: a caption keeps its own key when it
+// is free, else takes the first free letter of its text, else has none (Tab still reaches
+// its control). The visible text never changes.
+void uniqueAccessKeys(const QVector<CaptionSlot> &captionSlots, QSet<QChar> &used)
+{
+    QVector<int> moved;
+    for (int n = 0; n < captionSlots.size(); ++n) {
+        const QChar k = accessKey(captionSlots[n].get());
+        if (k.isNull())
+            continue;
+        if (used.contains(k))
+            moved << n;
+        else
+            used.insert(k);
+    }
+    for (int n : moved) {
+        QString text = captionSlots[n].get();
+        // The caption without its key, "&&" kept.
+        QString plain;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('&') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+                plain += QStringLiteral("&&");
+                ++i;
+            } else if (text.at(i) != QLatin1Char('&')) {
+                plain += text.at(i);
+            }
+        }
+        text = plain;
+        for (int i = 0; i < plain.size(); ++i) {
+            if (plain.at(i) == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            if (plain.at(i).isLetterOrNumber() && !used.contains(plain.at(i).toLower())) {
+                used.insert(plain.at(i).toLower());
+                text = plain.left(i) + QLatin1Char('&') + plain.mid(i);
+                break;
+            }
+        }
+        captionSlots[n].set(text);
+    }
+}
+
+// "05" -> "5": hours and minutes read from a time show as plain numbers.
+QString plainNumber(const QString &digits)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? QString::number(n) : digits;
 }
 
 QString nameQuestion(const QString &proposal, const char *what)
@@ -119,8 +202,11 @@ void selectAfterFill(QComboBox *combo, const QString &keep, const QString &defau
 
 QString chooseImageFile(QWidget *parent, const QString &folder)
 {
-    return platform::FileChooser::openFile(parent, QStringLiteral("Select Image to display"), folder,
-                                           QStringLiteral("Graphics (Standard Web) (*.jpg *.gif *.bmp);;All Files (*)"));
+    // Every picture format the windows show. A folder that is not there would be typed in as
+    // a file name: the dialog then starts in its own default folder.
+    return platform::FileChooser::openFile(
+        parent, QStringLiteral("Select Image to display"), QFileInfo(folder).isDir() ? folder : QString(),
+        QStringLiteral("Graphics (Standard Web) (*.png *.webp *.jpg *.jpeg *.gif *.bmp);;All Files (*)"));
 }
 
 void limitPlainText(QPlainTextEdit *box, int maxLength)
@@ -142,6 +228,24 @@ void setPlainLimitHandler(QPlainTextEdit *box)
         }
     });
 }
+
+// A page that scrolls when the window is smaller than the page wants; its size hint is the
+// page's whole size, so the window opens showing all of it where it can.
+class PageScroll : public QScrollArea {
+public:
+    explicit PageScroll(QWidget *page)
+    {
+        setObjectName(page->objectName() + QStringLiteral("_scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+    QSize sizeHint() const override
+    {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        return widget()->sizeHint() + QSize(bar, 0);
+    }
+};
 
 } // namespace
 
@@ -235,10 +339,10 @@ void frmAddMovie::buildControls()
     fraOffScene->setObjectName(QStringLiteral("fraOffScene"));
     fraExtendedInfo = new QWidget;
     fraExtendedInfo->setObjectName(QStringLiteral("fraExtendedInfo"));
-    ts->addTab(fraInfo, QString());
-    ts->addTab(fraActorActress, QString());
-    ts->addTab(fraOffScene, QString());
-    ts->addTab(fraExtendedInfo, QString());
+    // The pages scroll inside the window when it is smaller than they want, so Store and
+    // Cancel stay in sight on a small screen.
+    for (QWidget *page : {fraInfo, fraActorActress, fraOffScene, fraExtendedInfo})
+        ts->addTab(new PageScroll(page), QString());
 
     // Page 1: the movie.
     QWidget *p = fraInfo;
@@ -583,16 +687,13 @@ void frmAddMovie::buildControls()
     const QList<QWidget *> order4 = {txtPurchaseDate, txtPurchasePrice, txtPurchaseCondition, txtReplacementCost,
                                      txtYourRating, txtWebsite, cmdGotoWebsite, txtFrontCover, cmdBrowseFC, txtBackCover,
                                      cmdBrowseBC, txtAdditionalInfo};
-    for (const auto &order : {order1, order2, order3, order4}) {
-        QWidget::setTabOrder(ts, order.first());
-        for (int i = 1; i < order.size(); ++i)
-            QWidget::setTabOrder(order.at(i - 1), order.at(i));
-        QWidget::setTabOrder(order.last(), cmdStore);
-    }
-    QWidget::setTabOrder(cmdStore, cmdCancel);
-    QWidget::setTabOrder(cmdCancel, cmdIMDb);
-    QWidget::setTabOrder(cmdIMDb, cmdSearchOnline);
-    QWidget::setTabOrder(cmdSearchOnline, cmdSearchLocal);
+    // One chain: the pages one after the other (Tab skips the hidden ones), then the tab
+    // strip, the lookup buttons, Store and Cancel; from Cancel it wraps to the page shown.
+    QList<QWidget *> chain = order1 + order2 + order3 + order4;
+    chain << ts->tabBar() << cmdIMDb << cmdSearchOnline << cmdSearchLocal << cmdStore << cmdCancel;
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    m_pageOrders = {order1, order2, order3, order4};
 
     // Events.
     connect(txtTitle, &QLineEdit::textChanged, this, &frmAddMovie::txtTitle_Change);
@@ -605,8 +706,11 @@ void frmAddMovie::buildControls()
     connect(cmdEditDirProdWrit, &QPushButton::clicked, this, &frmAddMovie::cmdEditDirProdWrit_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmAddMovie::cmdDelete_Click);
     connect(cmdDeleteDirProdWrit, &QPushButton::clicked, this, &frmAddMovie::cmdDeleteDirProdWrit_Click);
+    // A click counts also on the entry already selected (after an Update or an Add).
     connect(lv, &QTreeWidget::itemSelectionChanged, this, &frmAddMovie::lv_Click);
     connect(lvDirProdWrit, &QTreeWidget::itemSelectionChanged, this, &frmAddMovie::lvDirProdWrit_Click);
+    connect(lv, &QTreeWidget::itemClicked, this, &frmAddMovie::lv_Click);
+    connect(lvDirProdWrit, &QTreeWidget::itemClicked, this, &frmAddMovie::lvDirProdWrit_Click);
     connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] { cmdEdit_Click(); });
     auto castTyping = [this] {
         cmdAdd->setEnabled(!txtActorName->text().trimmed().isEmpty() || !txtCharacterPlayed->text().trimmed().isEmpty());
@@ -625,11 +729,22 @@ void frmAddMovie::buildControls()
         if (cmdAddDirProdWrit->isEnabled())
             cmdAddDirProdWrit_Click();
     });
+    cboJobFunction->installEventFilter(this);
+    // Esc cancels.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmAddMovie::closeForm);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
     for (const LookupCombo &c : lookupCombos()) {
         const QString category = QLatin1String(c.category);
         connect(c.edit, &QPushButton::clicked, this, [this, category] { editList(category); });
     }
-    connect(cmdStore, &QPushButton::clicked, this, &frmAddMovie::StoreUpdateMovie);
+    // Store and Cancel act on the press of any mouse button and take no focus from a click,
+    // so the title box's check never runs between the press and the store. The keyboard
+    // (Space, the access key) reaches them through clicked.
+    for (QPushButton *b : {cmdStore, cmdCancel}) {
+        b->setFocusPolicy(Qt::TabFocus);
+        b->installEventFilter(this);
+    }
+    connect(cmdStore, &QPushButton::clicked, this, &frmAddMovie::cmdStore_Press);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddMovie::closeForm);
     connect(cmdSearchLocal, &QPushButton::clicked, this, &frmAddMovie::cmdSearchLocal_Press);
     connect(cmdSearchOnline, &QPushButton::clicked, this, &frmAddMovie::cmdSearchOnline_Press);
@@ -645,6 +760,7 @@ void frmAddMovie::buildControls()
 
 void frmAddMovie::Form_Load()
 {
+    m_closing = false;
     try {
         LoadCaptions();
         blankControls();
@@ -653,7 +769,7 @@ void frmAddMovie::Form_Load()
         InitForm();
         SetFieldLengths();
         setEditMode(false);
-        LastPictureFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        LastPictureFolder = GetPicturesFolder();
         MarkFormLoaded(this, true);
         QTimer::singleShot(0, txtTitle, [t = QPointer<QLineEdit>(txtTitle)] {
             if (t && t->isVisible())
@@ -704,12 +820,49 @@ void frmAddMovie::LoadCaptions()
     }
     applyRights();
     SetupForm(this);
+    // After the sizing, which reads the designed captions.
+    makeAccessKeysUnique();
     // The small "..." buttons keep their width beside the lists they edit.
     const int small = QFontMetrics(font()).horizontalAdvance(QStringLiteral("...")) + platform::twipsToPixels(240, this);
     for (const LookupCombo &c : lookupCombos())
         c.edit->setFixedWidth(std::max(c.edit->minimumWidth(), small));
     for (QPushButton *b : {cmdBrowseFC, cmdBrowseBC})
         b->setFixedWidth(std::max(b->minimumWidth(), small));
+}
+
+void frmAddMovie::makeAccessKeysUnique()
+{
+    const auto slot = [](QWidget *w) {
+        if (auto *l = qobject_cast<QLabel *>(w))
+            return CaptionSlot{[l] { return l->text(); }, [l](const QString &t) { l->setText(t); }};
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        return CaptionSlot{[b] { return b->text(); }, [b](const QString &t) { b->setText(t); }};
+    };
+    // What is always on show first, Store before all; then each page on its own.
+    QVector<CaptionSlot> always{slot(cmdStore), slot(cmdCancel), slot(cmdIMDb), slot(cmdSearchOnline),
+                                slot(cmdSearchLocal)};
+    for (int i = 0; i < ts->count(); ++i)
+        always << CaptionSlot{[this, i] { return ts->tabText(i); }, [this, i](const QString &t) { ts->setTabText(i, t); }};
+    QSet<QChar> shown;
+    uniqueAccessKeys(always, shown);
+    const QList<QList<QWidget *>> pages = {
+        {lblTitle, lblUPC, lblYearReleased, lblStudio, cmdEditStudio, lblGenre, cmdEditGenre, lblPresentation,
+         cmdEditPresentation, lblMovieType, cmdEditMovieType, lblFormat, cmdEditFormat, lblOwner, cmdEditOwner, lblRating,
+         cmdEditRating, lblLayers, cmdEditLayers, lblSides, cmdEditSides, lblEncoding, cmdEditEncoding, lblSounds,
+         cmdEditSounds, lblHours, lblMinutes, lblRunningTime, lblLanguage, cmdEditLanguage, lblEdition, cmdEditEdition,
+         chkColor, chkSubTitles, chkCloseCaptioning, lblStatus, lblPlot},
+        {lblActorName, lblCharacterName, cmdDelete, cmdEdit, cmdAdd},
+        {lblName, lblJobFunction, cmdDeleteDirProdWrit, cmdEditDirProdWrit, cmdAddDirProdWrit},
+        {lblPurchaseDate, lblPurchasePrice, lblPurchaseCondition, lblReplacementCost, lblYourRating, lblWebsite,
+         cmdGotoWebsite, lblFrontCover, cmdBrowseFC, lblBackCover, cmdBrowseBC, lblAdditionalInfo},
+    };
+    for (const QList<QWidget *> &page : pages) {
+        QVector<CaptionSlot> captionSlots;
+        for (QWidget *w : page)
+            captionSlots << slot(w);
+        QSet<QChar> used = shown;
+        uniqueAccessKeys(captionSlots, used);
+    }
 }
 
 void frmAddMovie::applyRights()
@@ -764,6 +917,8 @@ void frmAddMovie::InitForm()
     txtMinutes_Validate();
     ResetJobs();
     ts->setCurrentIndex(0);
+    // The title may already have been empty, so its change handling would not run.
+    txtTitle_Change();
 }
 
 void frmAddMovie::ClearForm()
@@ -772,6 +927,7 @@ void frmAddMovie::ClearForm()
     RefreshCombos();
     txtYearReleased->setText(currentYear());
     ts->setCurrentIndex(0);
+    txtTitle_Change();
 }
 
 void frmAddMovie::SetFieldLengths()
@@ -970,8 +1126,55 @@ void frmAddMovie::txtMinutes_Validate()
     txtRunningTime->setText(p.Text);
 }
 
+QWidget *frmAddMovie::firstOnPage() const
+{
+    const int page = ts->currentIndex();
+    if (page < 0 || page >= m_pageOrders.size())
+        return nullptr;
+    for (QWidget *w : m_pageOrders.at(page))
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return nullptr;
+}
+
+bool frmAddMovie::focusNextPrevChild(bool next)
+{
+    // The chain is circular over the page on show: Cancel -> its first control and back.
+    QWidget *first = firstOnPage();
+    QWidget *now = focusWidget();
+    if (next && now == cmdCancel && first) {
+        first->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!next && first && now == first) {
+        cmdCancel->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::MouseButtonPress && (watched == cmdStore || watched == cmdCancel)) {
+        // The press itself acts; the button never goes down, so no click follows it.
+        if (static_cast<QWidget *>(watched)->isEnabled()) {
+            if (watched == cmdStore)
+                cmdStore_Press();
+            else
+                closeForm();
+        }
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonDblClick && (watched == cmdStore || watched == cmdCancel))
+        return true;
+    if (e->type() == QEvent::KeyPress && watched == cboJobFunction) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !cboJobFunction->view()->isVisible()) {
+            if (cmdAddDirProdWrit->isEnabled())
+                cmdAddDirProdWrit_Click();
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonPress) {
         if (auto *l = qobject_cast<QLabel *>(watched)) {
             // Label shortcuts: a click gives the focus to the label's box.
@@ -986,7 +1189,8 @@ bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
         return false;
     }
-    if (e->type() == QEvent::FocusOut && !m_validating) {
+    // Nothing is checked on the way out of the window.
+    if (e->type() == QEvent::FocusOut && !m_validating && !m_closing) {
         const auto reason = static_cast<QFocusEvent *>(e)->reason();
         // Leaving the window (a message box, another program) is no leaving of the box.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
@@ -1225,6 +1429,9 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
 {
     cmdBorrowed->hide();
     setWindowTitle(FormCaption(3));
+    // Until the movie is found the hand-back has nothing to carry: never the last movie's title.
+    m_storedTitle.clear();
+    m_storedStatus.reset();
     const auto read = catalog::LoadMovie(G().CatalogConnectString, ID);
     if (!read.ok()) {
         reportLoadError(read.error);
@@ -1280,7 +1487,7 @@ void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
     if (!text(m.RunningTime).isEmpty()) {
         if (const auto rt = editor::ParseRunningTime(*m.RunningTime)) {
             txtHours->setText(rt->Hours);
-            txtMinutes->setText(rt->Minutes);
+            txtMinutes->setText(plainNumber(rt->Minutes));
             txtRunningTime->setText(rt->Text);
         } else {
             errors << QStringLiteral("The running time \"%1\" is not hours and minutes.").arg(*m.RunningTime);
@@ -1324,6 +1531,8 @@ void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
     txtAdditionalInfo->setPlainText(text(m.AdditionalInfo));
     txtFrontCover->setText(text(m.FrontCoverID));
     txtBackCover->setText(text(m.BackCoverID));
+    m_loadedFrontCover = txtFrontCover->text();
+    m_loadedBackCover = txtBackCover->text();
     for (const catalog::CastEntry &c : m.Cast)
         if (!c.Actor.isEmpty())
             appendEntry(lv, c.Actor, c.Character);
@@ -1386,36 +1595,168 @@ MovieRecord frmAddMovie::recordFromForm() const
     return m;
 }
 
-std::optional<QString> frmAddMovie::storeCover(QLineEdit *box, bool front, qint32 id, const std::optional<QString> &stored)
+QString frmAddMovie::picturesFolder()
 {
+    return QDir(G().AppFolder).filePath(QStringLiteral("pictures"));
+}
+
+bool frmAddMovie::stageCover(QLineEdit *box, bool front, StagedCover &out)
+{
+    out = StagedCover{};
     const QString source = box->text().trimmed();
+    const QString loaded = front ? m_loadedFrontCover : m_loadedBackCover;
+    // An unchanged cover of an edited movie keeps its column and its file.
+    if (m_editMode && source == loaded.trimmed())
+        return true;
+    out.write = true;
     if (source.isEmpty())
-        return QStringLiteral("");
-    const QString folder = QDir(G().AppFolder).filePath(QStringLiteral("pictures"));
-    const QString destination = QDir(folder).filePath(editor::CoverFileName(id, front, source));
-    // The destination itself is an unchanged cover: never copy a file onto itself.
-    if (editor::SameFile(source, destination))
-        return destination;
-    CFileFunctions files;
-    const qint32 result =
-        files.CopyFile(source, destination, QString(),
-                       FOF_SILENT | FOF_NOCONFIRMATION | FOF_FILESONLY | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI);
-    if (result != FileOpOk) {
-        RecordLog(kFormName, QStringLiteral("StoreUpdateMovie"),
-                  QStringLiteral("The cover \"%1\" could not be copied to \"%2\" (%3); the stored cover stays.")
-                      .arg(source, destination)
-                      .arg(result),
-                  1);
-        Q_UNUSED(stored);
-        return std::nullopt;
+        return true;  // the column becomes the empty text; the old file stays
+    out.source = source;
+    const auto refuse = [&](const QString &why) {
+        RecordLog(kFormName, QStringLiteral("StoreUpdateMovie"), why, 1);
+        MessageBox::show(QStringLiteral("The cover picture \"%1\" cannot be used: %2\n\nNothing was stored; choose "
+                                        "another picture or empty the box, then store again.")
+                             .arg(source, why),
+                         QStringLiteral("Vondrel - Cover"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+        return false;
+    };
+    // Only a regular file, judged on the open file, opened without waiting on a pipe or a device.
+    QByteArray bytes;
+    QString why;
+    platform::ReadLimits limits;
+    limits.maxBytes = kMaxCoverBytes;
+    if (platform::readRegularFile(source, limits, &bytes, &why) != platform::ReadResult::Ok)
+        return refuse(why);
+    // Written under a name of its own; it takes the cover's name once the row has its ID.
+    const QString folder = picturesFolder();
+    QDir().mkpath(folder);
+    const QString suffix = QFileInfo(source).suffix();
+    QTemporaryFile staged(QDir(folder).filePath(QStringLiteral("new_cover_XXXXXX") +
+                                                (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)));
+    staged.setAutoRemove(false);
+    if (!staged.open())
+        return refuse(QStringLiteral("the folder \"%1\" cannot be written: %2").arg(folder, staged.errorString()));
+    out.staged = staged.fileName();
+    if (staged.write(bytes) != bytes.size() || !staged.flush()) {
+        const QString error = staged.errorString();
+        staged.close();
+        QFile::remove(out.staged);
+        out.staged.clear();
+        return refuse(QStringLiteral("it cannot be copied into \"%1\": %2").arg(folder, error));
     }
-    return destination;
+    staged.close();
+    return true;
+}
+
+std::optional<QString> frmAddMovie::placeCover(StagedCover &cover, bool front, qint32 id, const std::optional<QString> &stored)
+{
+    if (!cover.write)
+        return std::nullopt;
+    cover.old = stored.value_or(QString());
+    if (cover.staged.isEmpty())
+        return QStringLiteral("");
+    // The old picture keeps its file until the row is committed, so a new picture with the
+    // same name takes the next free one.
+    const QDir folder(picturesFolder());
+    for (int variant = 0; variant < 1000; ++variant) {
+        const QString target = folder.filePath(editor::CoverFileName(id, front, cover.source, variant));
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        if (!QFile::rename(cover.staged, target))
+            break;
+        cover.staged.clear();
+        cover.placed = target;
+        return target;
+    }
+    throw std::runtime_error(QStringLiteral("The cover picture \"%1\" could not be placed in \"%2\".")
+                                 .arg(cover.source, folder.path())
+                                 .toStdString());
+}
+
+void frmAddMovie::settleCovers(StagedCover *covers, bool stored)
+{
+    const QString folder = QFileInfo(picturesFolder()).canonicalFilePath();
+    for (int i = 0; i < 2; ++i) {
+        StagedCover &c = covers[i];
+        if (!c.staged.isEmpty())
+            QFile::remove(c.staged);
+        if (!stored) {
+            // The row still names the old picture: the new one is unused.
+            if (!c.placed.isEmpty())
+                QFile::remove(c.placed);
+            continue;
+        }
+        // Replaced: the old copy in the picture folder goes, never a file of the user's elsewhere.
+        if (c.placed.isEmpty() || c.old.trimmed().isEmpty())
+            continue;
+        const QFileInfo old(c.old.trimmed());
+        if (old.exists() && !editor::SameFile(old.filePath(), c.placed) && !folder.isEmpty() &&
+            QFileInfo(old.absolutePath()).canonicalFilePath() == folder && old.fileName().startsWith(QLatin1String("tid")))
+            QFile::remove(old.filePath());
+    }
+}
+
+void frmAddMovie::cmdStore_Press()
+{
+    // A title still being typed is checked as part of the store, not on its way out.
+    if (focusWidget() == txtTitle && !m_validating) {
+        m_validating = true;
+        txtTitle_Validate();
+        m_validating = false;
+    }
+    StoreUpdateMovie();
+}
+
+bool frmAddMovie::crewPositionsListed()
+{
+    if (lvDirProdWrit->topLevelItemCount() == 0)
+        return true;
+    // Judged on the list as the catalogue holds it now.
+    const QString chosen = cboJobFunction->currentText();
+    ResetJobs();
+    if (const int k = exactIndex(cboJobFunction, chosen); k >= 0)
+        cboJobFunction->setCurrentIndex(k);
+    for (int i = 0; i < lvDirProdWrit->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = lvDirProdWrit->topLevelItem(i);
+        const QString position = it->text(1).trimmed();
+        if (position.isEmpty()) {
+            MessageBox::show(QStringLiteral("The crew entry \"%1\" has no job function. Give it one with Edit on the "
+                                            "Off Camera People page, or delete it, and store again.")
+                                 .arg(it->text(0)),
+                             QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+            return false;
+        }
+        // A position the list lacks is added to it, as a looked-up crew's position is.
+        QString listed;
+        addPosition(position, listed);
+        if (listed.isEmpty()) {
+            MessageBox::show(QStringLiteral("The job function \"%1\" of \"%2\" is not in the list of job functions "
+                                            "and could not be added to it. The movie was not stored.")
+                                 .arg(position, it->text(0)),
+                             QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+            return false;
+        }
+        it->setText(1, listed);
+    }
+    return true;
 }
 
 void frmAddMovie::StoreUpdateMovie()
 {
     if (txtTitle->text().trimmed().isEmpty())
         return;
+    // Every crew entry needs a listed position; refused here, nothing of the form is lost.
+    if (!crewPositionsListed())
+        return;
+    // The pictures are copied before the catalogue is written to: a slow or refused source
+    // never holds the catalogue's write lock, and a refused one stores nothing.
+    StagedCover covers[2];
+    if (!stageCover(txtFrontCover, true, covers[0]))
+        return;
+    if (!stageCover(txtBackCover, false, covers[1])) {
+        settleCovers(covers, false);
+        return;
+    }
     cmdStore->setEnabled(false);
     Working(true);
     // The running time shown is the one stored.
@@ -1430,10 +1771,11 @@ void frmAddMovie::StoreUpdateMovie()
     };
     steps.covers = [&](qint32 id, const catalog::StoredColumns &stored, std::optional<QString> &front,
                        std::optional<QString> &back) {
-        front = storeCover(txtFrontCover, true, id, stored.FrontCoverID);
-        back = storeCover(txtBackCover, false, id, stored.BackCoverID);
+        front = placeCover(covers[0], true, id, stored.FrontCoverID);
+        back = placeCover(covers[1], false, id, stored.BackCoverID);
     };
     const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, recordFromForm(), steps);
+    settleCovers(covers, result.ok());
     if (!result.ok()) {
         // Nothing was stored: the form keeps its mode and everything typed.
         RecordLog(kFormName, QStringLiteral("StoreUpdateMovie"), result.error, 1);
@@ -1444,8 +1786,11 @@ void frmAddMovie::StoreUpdateMovie()
         return;
     }
     m_movieID = result.value.ID;
-    m_storedTitle = result.value.Title.value_or(QString());
-    m_storedStatus = result.value.Status;
+    // The hand-back belongs to the edited movie; a new movie stored meanwhile is not it.
+    if (editMode) {
+        m_storedTitle = result.value.Title.value_or(QString());
+        m_storedStatus = result.value.Status;
+    }
     if (!editMode && position == kStatusBorrowed)
         WasBorrowed = false;
     cmdStore->setEnabled(false);
@@ -1466,15 +1811,24 @@ void frmAddMovie::StoreUpdateMovie()
         }
         loanDesk(preset);
     }
-    if (editMode)
+    if (editMode) {
         closeForm();
-    else
+    } else {
         ClearForm();
+        txtTitle->setFocus();  // ready for the next movie
+    }
     Working(false);
     MovieCounts();
 }
 
 // --- covers, web links, lookups ------------------------------------------------------------
+
+QString frmAddMovie::GetPicturesFolder()
+{
+    // Only a folder that exists; none is the dialog's own default.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
 
 void frmAddMovie::BrowseForImage(QLineEdit *box)
 {
@@ -1569,7 +1923,7 @@ void frmAddMovie::SetFormResults()
     if (!r.theRunningTime.trimmed().isEmpty()) {
         if (const auto rt = editor::ParseRunningTime(r.theRunningTime)) {
             txtHours->setText(rt->Hours);
-            txtMinutes->setText(rt->Minutes);
+            txtMinutes->setText(plainNumber(rt->Minutes));
             txtRunningTime->setText(rt->Text);
         } else {
             skipped(QStringLiteral("running time"), r.theRunningTime);
@@ -1611,6 +1965,7 @@ void frmAddMovie::SetFormResults()
 
 void frmAddMovie::closeForm()
 {
+    m_closing = true;
     if (QMdiSubWindow *sub = ChildWindowOf(this))
         sub->close();
     else
@@ -1628,9 +1983,28 @@ void frmAddMovie::closeEvent(QCloseEvent *e)
                            catalog::StatusMarker(m_storedStatus));
         }
     }
+    m_closing = true;
     ReleaseMinimumSize(kSlotAddMovie);
     MarkFormLoaded(this, false);
     e->accept();
+}
+
+void frmAddMovie::fitIntoClientArea()
+{
+    QMdiSubWindow *sub = ChildWindowOf(this);
+    if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize room = sub->mdiArea()->viewport()->size();
+    // The designed size is a least size, never more than the main window's client area.
+    sub->setMinimumSize(sub->minimumSize().boundedTo(room));
+    const QSize frame = sub->size() - size();
+    const QSize wanted = (sizeHint() + frame).expandedTo(sub->minimumSize());
+    sub->resize(wanted.boundedTo(room));
+    // Wholly inside the client area.
+    QPoint at = sub->pos();
+    at.setX(std::max(0, std::min(at.x(), room.width() - sub->width())));
+    at.setY(std::max(0, std::min(at.y(), room.height() - sub->height())));
+    sub->move(at);
 }
 
 // --- the facade other windows call -----------------------------------------------------------
@@ -1653,6 +2027,7 @@ void ShowAddMovie()
     form->Form_Load();
     ShowChildForm(form);
     RegisterMinimumSize(kSlotAddMovie, form);
+    form->fitIntoClientArea();
 }
 
 void SetAddMovieKey(const QString &key)

@@ -41,6 +41,8 @@ public:
 
     // The window's load: runs on every opening.
     void Form_Load();
+    // Sizes the window to show its pages inside the main window's client area, never larger.
+    void fitIntoClientArea();
 
     // --- seams to the outside; tests replace them ----------------------------------------
     std::function<MovieData(const QString &title, const QString &upc)> searchLocal;
@@ -54,6 +56,7 @@ public:
 
     // --- the editor's routines (driven by its events; public for tests) -------------------
     void StoreUpdateMovie();
+    void cmdStore_Press();  // the Store button: the title check when it is still being typed, then the store
     void InitForm();
     void ClearForm();
     void SetFieldLengths();
@@ -82,6 +85,7 @@ public:
     void cmdIMDb_Press();
     void cmdGotoWebsite_Click();
     void BrowseForImage(QLineEdit *box);
+    static QString GetPicturesFolder();
     void closeForm();
 
     bool isEditMode() const { return m_editMode; }
@@ -120,6 +124,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct LookupCombo {
@@ -133,6 +138,7 @@ private:
     void buildControls();
     void LoadCaptions();
     void applyRights();
+    void makeAccessKeysUnique();
     void blankControls();
     void setEditMode(bool on);
     void fillEncoding(const QString &keep);
@@ -148,20 +154,36 @@ private:
     QString proposeName(const QString &typed);
     catalog::MovieRecord recordFromForm() const;
     void showRecord(const catalog::MovieRecord &m, QStringList &errors);
-    std::optional<QString> storeCover(QLineEdit *box, bool front, qint32 id, const std::optional<QString> &stored);
+    // A cover on its way into the picture folder: copied before the store, named after it.
+    struct StagedCover {
+        bool write = false;  // the column is written ("" for an emptied box)
+        QString source;      // the chosen picture
+        QString staged;      // our copy under a name of its own, until it is placed
+        QString placed;      // the copy under the cover's name
+        QString old;         // what the column held before the store
+    };
+    static QString picturesFolder();
+    bool stageCover(QLineEdit *box, bool front, StagedCover &out);  // false: refused and said so
+    std::optional<QString> placeCover(StagedCover &cover, bool front, qint32 id, const std::optional<QString> &stored);
+    void settleCovers(StagedCover *covers, bool stored);
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);
+    bool crewPositionsListed();
     void runLookup(bool online);
 
     bool m_editMode = false;
     qint32 m_movieID = 0;
     QString m_storedTitle;
+    QString m_loadedFrontCover, m_loadedBackCover;  // the cover columns as loaded
     std::optional<catalog::MovieStatus> m_storedStatus;
     bool m_castUpdate = false;
     bool m_crewUpdate = false;
     QTreeWidgetItem *m_castUnderEdit = nullptr;
     QTreeWidgetItem *m_crewUnderEdit = nullptr;
     bool m_validating = false;
+    bool m_closing = false;
+    QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
+    QWidget *firstOnPage() const;  // no field check runs while the window closes
     bool m_lookupRunning = false;
     bool m_crewDisabled = false;
 };

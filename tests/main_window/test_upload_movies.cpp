@@ -212,7 +212,7 @@ TEST_F(UploadMoviesTest, AMovieStoredDuringTheRunStaysPending)
     expectDone();
 }
 
-TEST_F(UploadMoviesTest, ANullGenreAndOtherNullColumnsDoNotStopTheRun)
+TEST_F(UploadMoviesTest, NullColumnsAreSentAsEmptyValuesAndTheRunGoesOn)
 {
     startServer();
     store(QStringLiteral("Alpha"));

@@ -104,7 +104,7 @@ TEST_F(EditorTest_, RoundTripStoresReloadsAndStoresUnchanged)
     EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("PG-13"));  // the stored rating, not the guess
     EXPECT_EQ(f->cboEncoding->currentText().left(2), QStringLiteral("2-"));
     EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
-              QStringLiteral("2|05|2:05"));
+              QStringLiteral("2|5|2:05"));
     EXPECT_EQ(f->txtPurchasePrice->text(), QStringLiteral("12.50"));
     EXPECT_EQ(f->txtReplacementCost->text(), QStringLiteral("0.00"));
     EXPECT_EQ(f->txtFrontCover->text(), destination);
@@ -179,7 +179,7 @@ TEST_F(EditorTest_, StatusRuleAndLoanDeskHandOff)
     }
 }
 
-TEST_F(EditorTest_, HandBackToTheBrowserCarriesTheStoredMovie)
+TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes)
 {
     const qint32 id = storedMovie(MovieStatus::Desired, QStringLiteral("  Padded  "));
     open();
@@ -249,20 +249,36 @@ TEST_F(EditorTest_, Covers)
     const QString front = path(QStringLiteral("pictures/tid%1_f.jpg").arg(id));
     EXPECT_EQ(table(QStringLiteral("SELECT FrontCoverID, BackCoverID FROM Vondrel")), QStringList{front + QLatin1Char('|')});
 
-    // Another file with the same extension for the edited movie replaces the copy.
+    // Another file with the same extension for the edited movie replaces the copy: the new
+    // picture under the next name, the old file removed once the row names the new one.
     open();
     f->LoadEntriesFromDB(QString(), id);
     f->txtFrontCover->setText(b);
     f->StoreUpdateMovie();
-    EXPECT_EQ(fileBytes(front), QByteArray("B"));
+    const QString second = path(QStringLiteral("pictures/tid%1_f_1.jpg").arg(id));
+    EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), second);
+    EXPECT_EQ(fileBytes(second), QByteArray("B"));
+    EXPECT_FALSE(QFileInfo::exists(front));
+    // And the next one takes the first name again.
+    open();
+    f->LoadEntriesFromDB(QString(), id);
+    f->txtFrontCover->setText(a);
+    f->StoreUpdateMovie();
+    EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), front);
+    EXPECT_EQ(fileBytes(front), QByteArray("A"));
+    EXPECT_FALSE(QFileInfo::exists(second));
 
-    // A copy that fails is logged and keeps the stored cover.
+    // A picture that cannot be read stores nothing, says so and keeps the form.
     open();
     f->LoadEntriesFromDB(QString(), id);
     f->txtFrontCover->setText(path(QStringLiteral("src/missing.png")));
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), front);
     EXPECT_EQ(logLines(QStringLiteral("ERROR: frmAddMovie::StoreUpdateMovie:")).size(), 1);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->txtFrontCover->text(), path(QStringLiteral("src/missing.png")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("pictures/tid%1_f.png").arg(id))));
 
     // An emptied box stores the empty text; the copied file stays.
@@ -441,7 +457,7 @@ TEST_F(EditorTest_, AddIfNotExist)
     EXPECT_TRUE(answers->asked().empty());
 }
 
-TEST_F(EditorTest_, ListEditorHandBackKeepsTheChoicesStillListed)
+TEST_F(EditorTest_, ListEditorHandBackKeepsTheUsersChoicesRatherThanTheDefaults)
 {
     open();
     choose(f->cboFormat, QStringLiteral("VHS"));
@@ -724,8 +740,9 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
     EXPECT_EQ(f->windowTitle(), FormCaption(2));
     EXPECT_EQ(f->cmdStore->text(), QStringLiteral("&Store Entry"));
     EXPECT_EQ(f->ts->count(), 4);
+    // The tabs read their captions; an access key may have moved to stay unique.
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(f->ts->tabText(i), FormCaption(18 + i));
+        EXPECT_EQ(f->ts->tabText(i).remove(QLatin1Char('&')), FormCaption(18 + i).remove(QLatin1Char('&')));
     EXPECT_FALSE(f->cmdBorrowed->isVisible());
     EXPECT_FALSE(f->txtRunningTime->isEnabled());
     // Every box a user types in or chooses from is named for screen readers.

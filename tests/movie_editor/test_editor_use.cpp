@@ -1,0 +1,450 @@
+// The record editor as a collector uses it every evening: one click stores, the keyboard
+// reaches everything, the window fits the screen, and covers never cost the old picture.
+#include "catalog/MovieStore.h"
+#include "tests/movie_editor/EditorFixture.h"
+#include "widgets/WindowRoutines.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QSet>
+#include <QScopeGuard>
+#include <QTest>
+#include <sys/stat.h>
+
+using catalog::MovieStatus;
+using platform::MsgAnswer;
+
+namespace {
+
+// The letter after a single "&", lower-cased; none for "&&".
+QChar accessKeyOf(const QString &caption)
+{
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return caption.at(i + 1).toLower();
+    }
+    return QChar();
+}
+
+QString withoutAccessKey(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
+    return caption;
+}
+
+} // namespace
+
+class EditorUseTest : public EditorTest {
+protected:
+    // The editor as the window the user types in.
+    void activate()
+    {
+        f->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), f);
+    }
+
+    void typeTitle(const QString &text)
+    {
+        f->txtTitle->setFocus();
+        ASSERT_TRUE(f->txtTitle->hasFocus());
+        QTest::keyClicks(f->txtTitle, text);
+    }
+
+    QStringList titles() { return table(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")); }
+};
+
+TEST_F(EditorUseTest, OnePressStoresWithTheTitleCheckAndCancelAsksNothing)
+{
+    open();
+    activate();
+    typeTitle(QStringLiteral("the thing"));
+    answers->push(MsgAnswer::Yes);
+    // The press alone stores: the question is part of the store, not of the focus leaving.
+    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Thing, The")});
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Title Change"));
+    QTest::mouseRelease(f->cmdStore, Qt::LeftButton);
+    EXPECT_EQ(titles().size(), 1);
+    // Ready for the next movie.
+    EXPECT_TRUE(f->txtTitle->text().isEmpty());
+    EXPECT_TRUE(f->txtTitle->hasFocus());
+
+    // The right button stores as well; a title that needs no change asks nothing.
+    typeTitle(QStringLiteral("Heat"));
+    QTest::mousePress(f->cmdStore, Qt::RightButton);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Thing, The"), QStringLiteral("Heat")}));
+    EXPECT_EQ(answers->asked().size(), 1u);
+
+    // Cancel with a title still being typed asks nothing and closes.
+    answers->clear();
+    typeTitle(QStringLiteral("the fly"));
+    QTest::mousePress(f->cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(titles().size(), 2);
+}
+
+TEST_F(EditorUseTest, EnablingRulesHoldFromTheFirstPaint)
+{
+    struct Case {
+        const char *name;
+        bool reference;  // a reference database beside the catalogue
+        const char *title;
+        const char *upc;
+        bool store, online, local;
+    };
+    const Case cases[] = {
+        {"fresh", false, "", "", false, false, false},
+        {"fresh with a reference database", true, "", "", false, false, false},
+        {"title without a reference database", false, "Heat", "", true, true, false},
+        {"title with a reference database", true, "Heat", "", true, true, true},
+        {"UPC only", true, "", "0123", false, true, true},
+        {"blank title", false, "  ", "", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(QStringLiteral("lvndb.mdb")));
+        if (c.reference)
+            writeFile(QStringLiteral("lvndb.mdb"), "x");
+        open();
+        f->txtTitle->setText(QString::fromUtf8(c.title));
+        f->txtUPC->setText(QString::fromUtf8(c.upc));
+        EXPECT_EQ(f->cmdStore->isEnabled(), c.store);
+        EXPECT_EQ(f->cmdSearchOnline->isEnabled(), c.online);
+        EXPECT_EQ(f->cmdSearchLocal->isEnabled(), c.local);
+    }
+    // After a store the form is empty again, and so are the buttons' reasons.
+    open();
+    f->txtTitle->setText(QStringLiteral("Stored"));
+    f->StoreUpdateMovie();
+    EXPECT_FALSE(f->cmdStore->isEnabled());
+    EXPECT_FALSE(f->cmdSearchOnline->isEnabled());
+}
+
+TEST_F(EditorUseTest, AFailedLoadHandsBackNoOtherMoviesTitle)
+{
+    const qint32 heat = storedMovie(MovieStatus::Desired, QStringLiteral("Heat"));
+    const qint32 gone = storedMovie(MovieStatus::InLibrary, QStringLiteral("Gone"));
+    open();
+    f->Key = QStringLiteral("K-heat");
+    f->ReloadTreeViewOnExit = true;
+    f->LoadEntriesFromDB(QString(), heat);
+    f->StoreUpdateMovie();  // stored and closed: "Heat" handed back to its node
+    ASSERT_EQ(handBacks.size(), 1);
+    run(QStringLiteral("DELETE FROM Vondrel WHERE ID = ?"), {gone});
+
+    for (MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
+        SCOPED_TRACE(answer == MsgAnswer::Yes ? "Yes" : "No");
+        handBacks.clear();
+        f->Form_Load();
+        f->show();
+        f->Key = QStringLiteral("K-gone");
+        f->ReloadTreeViewOnExit = true;
+        answers->push(answer);
+        f->LoadEntriesFromDB(QStringLiteral("Gone"), gone);
+        if (answer == MsgAnswer::No) {
+            // A new movie stored meanwhile is not the node's movie either.
+            f->txtTitle->setText(QStringLiteral("Something New"));
+            f->StoreUpdateMovie();
+            f->closeForm();
+        }
+        ASSERT_EQ(handBacks.size(), 1);
+        EXPECT_EQ(handBacks[0].key, QStringLiteral("K-gone"));
+        EXPECT_TRUE(handBacks[0].title.isEmpty()) << handBacks[0].title.toStdString();
+        EXPECT_TRUE(handBacks[0].marker.isEmpty());
+    }
+}
+
+TEST_F(EditorUseTest, AClickOnTheSelectedEntryEnablesEditAndDelete)
+{
+    open();
+    answers->setDefault(MsgAnswer::No);
+    addCast(QStringLiteral("Ann Actor"), QStringLiteral("Hero"));
+    addCrew(QStringLiteral("Dan Director"), QStringLiteral("Director"));
+    struct Page {
+        int tab;
+        QTreeWidget *list;
+        QPushButton *edit, *del;
+    };
+    for (const Page &p : {Page{1, f->lv, f->cmdEdit, f->cmdDelete}, Page{2, f->lvDirProdWrit, f->cmdEditDirProdWrit,
+                                                                         f->cmdDeleteDirProdWrit}}) {
+        SCOPED_TRACE(p.list->objectName().toStdString());
+        f->ts->setCurrentIndex(p.tab);
+        const QPoint at = p.list->visualItemRect(p.list->topLevelItem(0)).center();
+        QTest::mouseClick(p.list->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(p.edit->isEnabled());
+        p.edit->click();  // Edit: into the boxes
+        p.edit->click();  // Update: written back, Edit and Delete disabled
+        EXPECT_FALSE(p.edit->isEnabled());
+        EXPECT_FALSE(p.del->isEnabled());
+        ASSERT_TRUE(p.list->topLevelItem(0)->isSelected());
+        // The entry is still selected: the click alone must enable them again.
+        QTest::mouseClick(p.list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(p.edit->isEnabled());
+        EXPECT_TRUE(p.del->isEnabled());
+    }
+}
+
+TEST_F(EditorUseTest, CrewPositionsTheListLacks)
+{
+    // Empty position list: a crew entry without a position is refused before anything is written.
+    run(QStringLiteral("DELETE FROM PeoplePositionList"));
+    open();
+    answers->setDefault(MsgAnswer::No);
+    f->txtTitle->setText(QStringLiteral("Crewed"));
+    addCast(QStringLiteral("Ann Actor"), QString());
+    f->txtName->setText(QStringLiteral("Dan Director"));
+    f->cmdAddDirProdWrit_Click();
+    ASSERT_EQ(entries(f->lvDirProdWrit), QStringList{QStringLiteral("Dan Director|")});
+    answers->clear();
+    f->StoreUpdateMovie();
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Job Function"));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("\"Dan Director\" has no job function")));
+    EXPECT_FALSE(answers->asked()[0].text.contains(QStringLiteral("FOREIGN KEY")));
+    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Crewed"));
+    EXPECT_EQ(f->lv->topLevelItemCount(), 1);
+    EXPECT_TRUE(f->cmdStore->isEnabled());
+
+    // A named position the list lacks (the list emptied after the entry was made) is added.
+    f->lvDirProdWrit->topLevelItem(0)->setText(1, QStringLiteral("Director"));
+    answers->clear();
+    f->StoreUpdateMovie();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(table(QStringLiteral("SELECT Name, Position FROM PeopleList")), QStringList{QStringLiteral("Dan Director|Director")});
+    EXPECT_EQ(table(QStringLiteral("SELECT Position FROM PeoplePositionList")), QStringList{QStringLiteral("Director")});
+}
+
+TEST_F(EditorUseTest, RunningTimesShowMinutesAsPlainNumbers)
+{
+    const qint32 id = storedMovie(MovieStatus::InLibrary);
+    run(QStringLiteral("UPDATE Vondrel SET RunningTime = '2:05' WHERE ID = ?"), {id});
+    open();
+    f->LoadEntriesFromDB(QString(), id);
+    EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
+              QStringLiteral("2|5|2:05"));
+
+    open();
+    MovieData m;
+    m.theTitle = QStringLiteral("Looked Up");
+    m.theRunningTime = QStringLiteral("1:07");
+    lookupAnswer = m;
+    f->txtTitle->setText(QStringLiteral("looked up"));
+    f->cmdSearchOnline_Press();
+    EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
+              QStringLiteral("1|7|1:07"));
+}
+
+TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
+{
+    open();
+    activate();
+    const QList<QWidget *> tail{f->ts->tabBar(), f->cmdIMDb, f->cmdSearchOnline, f->cmdSearchLocal, f->cmdStore, f->cmdCancel};
+    for (QPushButton *b : {f->cmdSearchOnline, f->cmdSearchLocal, f->cmdStore})
+        b->setEnabled(true);  // reachable when enabled
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        f->ts->setCurrentIndex(page);
+        QWidget *frame = f->ts->widget(page);
+        QList<QWidget *> onPage;
+        for (QWidget *w : frame->findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                !qobject_cast<QScrollArea *>(w) && !w->focusProxy() && w->objectName().startsWith(QLatin1String("qt_")) == false &&
+                !w->objectName().isEmpty())
+                onPage << w;
+        ASSERT_FALSE(onPage.isEmpty());
+        // Start on Cancel: Tab goes to the page, through all of it, then the strip and the buttons.
+        f->cmdCancel->setFocus();
+        QSet<QWidget *> seen;
+        QList<QWidget *> after;
+        for (int step = 0; step < 200; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            if (!after.isEmpty() && after.last() == now)
+                FAIL() << "Tab stays on " << now->metaObject()->className() << " " << now->objectName().toStdString();
+            if (now == f->cmdCancel)
+                break;
+            if (frame->isAncestorOf(now))
+                seen.insert(now);
+            else
+                after << now;
+        }
+        for (QWidget *w : onPage)
+            EXPECT_TRUE(seen.contains(w)) << w->objectName().toStdString();
+        EXPECT_EQ(after, tail.mid(0, tail.size() - 1));
+    }
+
+    // Each access key opens one control among what is on show at once.
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        QMap<QChar, QString> keys;
+        auto take = [&](const QString &caption, const QString &owner) {
+            const QChar k = accessKeyOf(caption);
+            if (k.isNull())
+                return;
+            EXPECT_FALSE(keys.contains(k)) << "Alt+" << QString(k).toStdString() << ": " << keys.value(k).toStdString()
+                                           << " and " << owner.toStdString();
+            keys.insert(k, owner);
+        };
+        for (QPushButton *b : {f->cmdStore, f->cmdCancel, f->cmdIMDb, f->cmdSearchOnline, f->cmdSearchLocal})
+            take(b->text(), b->objectName());
+        for (int i = 0; i < 4; ++i)
+            take(f->ts->tabText(i), QStringLiteral("tab %1").arg(i));
+        for (QLabel *l : f->ts->widget(page)->findChildren<QLabel *>())
+            take(l->text(), l->objectName());
+        for (QAbstractButton *b : f->ts->widget(page)->findChildren<QAbstractButton *>())
+            take(b->text(), b->objectName());
+    }
+    EXPECT_EQ(accessKeyOf(f->cmdStore->text()), QLatin1Char('s'));
+    // The captions read as designed; only a key may have moved.
+    EXPECT_EQ(withoutAccessKey(f->ts->tabText(1)), withoutAccessKey(FormCaption(19)));
+    EXPECT_EQ(withoutAccessKey(f->lblSides->text()), withoutAccessKey(FormCaption(32)));
+
+    // Enter in the crew's boxes adds a crew row, as in the cast's.
+    f->ts->setCurrentIndex(2);
+    f->txtName->setFocus();
+    QTest::keyClicks(f->txtName, QStringLiteral("Dan Director"));
+    f->cboJobFunction->setFocus();
+    answers->setDefault(MsgAnswer::No);
+    QTest::keyClick(f->cboJobFunction, Qt::Key_Return);
+    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 1);
+    QTest::keyClicks(f->txtName, QStringLiteral("Wendy Writer"));
+    QTest::keyClick(f->txtName, Qt::Key_Return);
+    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 2);
+
+    // Esc cancels without a question.
+    f->ts->setCurrentIndex(0);
+    typeTitle(QStringLiteral("the fly"));
+    answers->clear();
+    QTest::keyClick(f->txtTitle, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(EditorUseTest, CtrlF4ClosesTheChildWindow)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    open();
+    QMdiSubWindow *sub = area->addSubWindow(f);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
+    sub->show();
+    area->setActiveSubWindow(sub);
+    main.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+    f->txtTitle->setFocus();
+    ASSERT_TRUE(f->txtTitle->hasFocus());
+    QTest::keyClick(f->txtTitle, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(sub->isVisible());
+    f->setParent(nullptr);
+}
+
+TEST_F(EditorUseTest, AFailedStoreKeepsTheOldCoverFileAndRow)
+{
+    const QString a = writeImage(QStringLiteral("a.jpg"), "OLD PICTURE");
+    const QString b = writeImage(QStringLiteral("b.jpg"), "NEW PICTURE");
+    open();
+    f->txtTitle->setText(QStringLiteral("Covered"));
+    f->txtFrontCover->setText(a);
+    f->StoreUpdateMovie();
+    const qint32 id = value(QStringLiteral("SELECT max(ID) FROM Vondrel")).toInt();
+    const QString front = path(QStringLiteral("pictures/tid%1_f.jpg").arg(id));
+    ASSERT_EQ(fileBytes(front), QByteArray("OLD PICTURE"));
+    const QStringList before = snapshot();
+
+    // The catalogue refuses the row's update, as a full disk does.
+    run(QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON Vondrel BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    open();
+    f->LoadEntriesFromDB(QString(), id);
+    f->txtFrontCover->setText(b);
+    f->StoreUpdateMovie();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(fileBytes(front), QByteArray("OLD PICTURE"));
+    EXPECT_EQ(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files), QStringList{QFileInfo(front).fileName()});
+    EXPECT_EQ(f->txtFrontCover->text(), b);  // the form keeps the choice
+
+    // Once the catalogue takes it, the row names the new file and the old one goes.
+    run(QStringLiteral("DROP TRIGGER full"));
+    f->StoreUpdateMovie();
+    const QString now = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel WHERE ID = ?"), {id}).toString();
+    EXPECT_EQ(fileBytes(now), QByteArray("NEW PICTURE"));
+    EXPECT_EQ(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files), QStringList{QFileInfo(now).fileName()});
+}
+
+TEST_F(EditorUseTest, CoversComeOnlyFromRegularFiles)
+{
+    const QString fifo = path(QStringLiteral("src/pipe.jpg"));
+    writeImage(QStringLiteral("placeholder"), "x");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(path(QStringLiteral("src/folder.jpg")));
+    const struct {
+        const char *name;
+        QString source;
+    } cases[] = {
+        {"a named pipe (nobody writes to it)", fifo},
+        {"a device", QStringLiteral("/dev/null")},
+        {"a folder", path(QStringLiteral("src/folder.jpg"))},
+        {"a missing file", path(QStringLiteral("src/missing.jpg"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->clear();
+        open();
+        f->txtTitle->setText(QStringLiteral("Refused Cover"));
+        addCast(QStringLiteral("Ann Actor"), QString());
+        f->txtBackCover->setText(c.source);
+        f->StoreUpdateMovie();
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
+        EXPECT_TRUE(answers->asked()[0].text.contains(c.source));
+        // Nothing of the form is lost.
+        EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Refused Cover"));
+        EXPECT_EQ(f->txtBackCover->text(), c.source);
+        EXPECT_EQ(f->lv->topLevelItemCount(), 1);
+        EXPECT_TRUE(f->cmdStore->isEnabled());
+        EXPECT_TRUE(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(EditorUseTest, TheCoverChooserOffersEveryPictureFormatFromARealFolder)
+{
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    QDir().mkpath(path(QStringLiteral("user")));
+    qputenv("HOME", QFile::encodeName(path(QStringLiteral("user"))));
+    for (bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures ? "with a pictures folder" : "without one");
+        if (pictures)
+            QDir().mkpath(path(QStringLiteral("user/Pictures")));
+        open();
+        f->cmdBrowseFC->click();
+        ASSERT_FALSE(files->asked().empty());
+        const platform::FileRequest &r = files->asked().back();
+        EXPECT_EQ(r.folder, pictures ? path(QStringLiteral("user/Pictures")) : QString());
+        EXPECT_TRUE(r.filter.startsWith(QStringLiteral("Graphics (Standard Web) (")));
+        for (const char *pattern : {"*.png", "*.webp", "*.jpg", "*.jpeg", "*.gif", "*.bmp"})
+            EXPECT_TRUE(r.filter.section(QStringLiteral(";;"), 0, 0).contains(QLatin1String(pattern))) << pattern;
+        EXPECT_TRUE(r.filter.endsWith(QStringLiteral(";;All Files (*)")));
+    }
+}
