@@ -88,6 +88,7 @@ TEST_F(ListChangesTest, ARefusedChangeLeavesTheCatalogueAsItWas)
     struct Case {
         const char *why;
         ListChange bad;
+        int failedAt = 1;  // the bad change's place; -1 when the set is refused before any
     };
     const Case cases[] = {
         {"duplicate in other letters", change(Kind::Add, "GenreList", QStringLiteral("DRAMA"))},
@@ -101,15 +102,32 @@ TEST_F(ListChangesTest, ARefusedChangeLeavesTheCatalogueAsItWas)
         {"removal of a missing entry", change(Kind::Remove, "RatingList", QStringLiteral("Nope"))},
         {"removal of a used owner", change(Kind::Remove, "OwnerList", QStringLiteral("o'brien"))},
         {"removal of a used genre", change(Kind::Remove, "GenreList", QStringLiteral("Drama"))},
-        {"not a list", change(Kind::Add, "Security", QStringLiteral("x"))},
-        {"injected name", change(Kind::Remove, "StudioList]; DROP TABLE [Vondrel", QStringLiteral("x"))},
+        {"not a list", change(Kind::Add, "Security", QStringLiteral("x")), -1},
+        {"injected name", change(Kind::Remove, "StudioList]; DROP TABLE [Vondrel", QStringLiteral("x")), -1},
     };
     for (const Case &c : cases) {
-        const QString error = WriteListChanges(mdb(), {good, c.bad, good});
+        int failedAt = 99;
+        const QString error = WriteListChanges(mdb(), {good, c.bad, good}, &failedAt);
         EXPECT_FALSE(error.isEmpty()) << c.why;
+        EXPECT_EQ(failedAt, c.failedAt) << c.why;
         EXPECT_EQ(everything(), before) << c.why;
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
+
+    // A set that would leave no owner writes nothing; one that adds another owner goes through.
+    run(QStringLiteral("DELETE FROM Vondrel"));
+    const QStringList owners = table(QStringLiteral("SELECT OwnerName FROM OwnerList ORDER BY OwnerName"));
+    QVector<ListChange> emptying;
+    for (const QString &o : owners)
+        emptying << change(Kind::Remove, "OwnerList", o);
+    int failedAt = 99;
+    EXPECT_TRUE(WriteListChanges(mdb(), QVector<ListChange>{good} + emptying, &failedAt).contains(NoOwnerLeftText()));
+    EXPECT_EQ(failedAt, -1);
+    EXPECT_EQ(table(QStringLiteral("SELECT OwnerName FROM OwnerList ORDER BY OwnerName")), owners);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM StudioList WHERE StudioName = 'Fine Films'")).toInt(), 0);
+    EXPECT_EQ(WriteListChanges(mdb(), emptying + QVector<ListChange>{change(Kind::Add, "OwnerList", QStringLiteral("New"))}),
+              QString());
+    EXPECT_EQ(table(QStringLiteral("SELECT OwnerName FROM OwnerList")), QStringList{"New"});
     EXPECT_FALSE(WriteListChanges(path(QStringLiteral("nowhere/Vondrel.mdb")), {good}).isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QDir>
 #include <QTest>
 
 using namespace listtest;
@@ -218,13 +219,68 @@ TEST_F(ListEditorTest, AMovieCanBeStoredWhileChangesArePending)
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Pending Pictures|False")));
 }
 
+TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
+{
+    addOwner();
+    frmEditListings *f = open();
+    select(f, Studios, QStringLiteral("Columbia"));
+    f->category(Studios).cmdRemove->click();  // unused when it is removed
+    add(f, Studios, QStringLiteral("Acme"));
+    add(f, Genres, QStringLiteral("Western Noir"));
+    // Another window stores a movie with that studio before Apply.
+    catalog::MovieRecord m;
+    m.Title = QStringLiteral("Stored meanwhile");
+    m.Owner = QStringLiteral("Me");
+    m.Studio = QStringLiteral("Columbia");
+    ASSERT_TRUE(catalog::StoreMovie(G().CatalogConnectString, m).ok());
+
+    f->applyButton()->click();
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Columbia\" cannot be removed from Studios: it is used by 1 movie(s)")))
+        << questions().first().toStdString();
+    EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Save Changes"));
+    // Listed again, and only the refused change left the set.
+    EXPECT_EQ(shown(f, Studios).filter(QStringLiteral("Columbia|")).size(), 1);
+    EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("Acme|False")));
+    EXPECT_EQ(f->pendingChanges().size(), 2);
+    EXPECT_TRUE(f->listsChanged());
+    EXPECT_TRUE(f->applyButton()->isEnabled());
+    EXPECT_FALSE(stored("StudioList").contains(QStringLiteral("Acme|False")));
+
+    // The rest goes through at the next Apply.
+    answers->clear();
+    f->applyButton()->click();
+    EXPECT_TRUE(questions().isEmpty()) << questions().join('\n').toStdString();
+    EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Acme|False")));
+    EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Columbia|False")));
+    EXPECT_TRUE(stored("GenreList").contains(QStringLiteral("Western Noir||False")));
+    EXPECT_FALSE(f->listsChanged());
+
+    // An entry another window added meanwhile: this add is dropped, the list shows the catalogue's.
+    add(f, Studios, QStringLiteral("Zenith"));
+    add(f, Studios, QStringLiteral("Other Pictures"));
+    exec(QStringLiteral("INSERT INTO StudioList (StudioName, UseDefault) VALUES ('ZENITH', 0)"));
+    answers->clear();
+    f->okButton()->click();
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Zenith\" cannot be added to Studios"))) << questions().first().toStdString();
+    EXPECT_EQ(ListEditorForm(), f);
+    EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("ZENITH|False")));
+    EXPECT_FALSE(shown(f, Studios).contains(QStringLiteral("Zenith|False")));
+    answers->clear();
+    f->okButton()->click();
+    EXPECT_EQ(ListEditorForm(), nullptr);
+    EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Other Pictures|False")));
+}
+
 TEST_F(ListEditorTest, AFailedCommitKeepsTheChangesAndSaysSo)
 {
     addOwner();
     frmEditListings *f = open();
     add(f, Studios, QStringLiteral("Acme"));
-    // Another window adds the same studio in other letters before Apply.
-    exec(QStringLiteral("INSERT INTO StudioList (StudioName, UseDefault) VALUES ('ACME', 0)"));
+    // The catalogue cannot be opened at Apply: no single change is to blame, all are kept.
+    const QString catalogue = G().CatalogConnectString;
+    G().CatalogConnectString = QDir::temp().filePath(QStringLiteral("nowhere/Vondrel.mdb"));
     f->applyButton()->click();
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().startsWith(QStringLiteral("The changes could not be saved"))) << questions().first().toStdString();
@@ -239,13 +295,13 @@ TEST_F(ListEditorTest, AFailedCommitKeepsTheChangesAndSaysSo)
     f->cancelButton()->click();
     EXPECT_EQ(questions().size(), 2);
     EXPECT_EQ(ListEditorForm(), f);
+    G().CatalogConnectString = catalogue;
     answers->clear();
     answers->push(MsgAnswer::No);
     f->cancelButton()->click();
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_EQ(ListEditorForm(), nullptr);
-    EXPECT_EQ(stored("StudioList").filter(QRegularExpression(QStringLiteral("^acme\\|"), QRegularExpression::CaseInsensitiveOption)),
-              QStringList{"ACME|False"});
+    EXPECT_FALSE(stored("StudioList").contains(QStringLiteral("Acme|False")));
 }
 
 TEST_F(ListEditorTest, ButtonsFollowTheTyping)

@@ -68,6 +68,8 @@ TEST_F(ListEditorTest, OwnerRuleAtLoadAndAtClose)
     EXPECT_EQ(questions(), QStringList{"At least one (1) name is required as an owner. Please enter one now."});
     EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Enter Owner"));
     EXPECT_EQ(f->DefaultItem(), QStringLiteral("Owners"));
+    // Typing goes into the owner box, and Enter adds what was typed.
+    EXPECT_EQ(f->focusWidget(), f->category(Owners).txt);
 
     // Every way of closing is refused while no owner is listed.
     answers->clear();
@@ -87,6 +89,49 @@ TEST_F(ListEditorTest, OwnerRuleAtLoadAndAtClose)
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(stored("OwnerList"), QStringList{"First Owner|True"});
+}
+
+TEST_F(ListEditorTest, TheOwnerRuleHoldsForWhatIsWritten)
+{
+    addOwner();
+    frmEditListings *f = open();
+    select(f, Owners, QStringLiteral("Me"));
+    f->category(Owners).cmdRemove->click();
+    ASSERT_TRUE(shown(f, Owners).isEmpty());
+    // Neither OK nor Apply writes a set that leaves no owner.
+    for (QPushButton *b : {f->okButton(), f->applyButton()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        answers->clear();
+        b->click();
+        EXPECT_EQ(questions(), QStringList{"You must have at least one (1) name in the owners table"});
+        EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Enter Owner"));
+        EXPECT_EQ(stored("OwnerList"), QStringList{"Me|True"});
+        EXPECT_EQ(ListEditorForm(), f);
+        EXPECT_EQ(f->DefaultItem(), QStringLiteral("Owners"));
+        EXPECT_EQ(f->focusWidget(), f->category(Owners).txt);
+    }
+    // Another owner, then Cancel and No: the catalogue keeps its owner.
+    add(f, Owners, QStringLiteral("Other"));
+    answers->clear();
+    answers->push(MsgAnswer::No);
+    f->cancelButton()->click();
+    EXPECT_EQ(questions(), QStringList{"Save Changes?"});
+    EXPECT_EQ(ListEditorForm(), nullptr);
+    EXPECT_EQ(stored("OwnerList"), QStringList{"Me|True"});
+
+    // A catalogue without owners: No to "Save Changes?" would leave it so, and is refused.
+    exec(QStringLiteral("DELETE FROM OwnerList"));
+    f = open();
+    add(f, Owners, QStringLiteral("Only Typed"));
+    answers->clear();
+    answers->push(MsgAnswer::No);
+    f->cancelButton()->click();
+    EXPECT_EQ(questions(), (QStringList{"Save Changes?", "You must have at least one (1) name in the owners table"}));
+    EXPECT_EQ(ListEditorForm(), f);
+    EXPECT_TRUE(shown(f, Owners).contains(QStringLiteral("Only Typed|False")));
+    f->okButton()->click();
+    EXPECT_EQ(ListEditorForm(), nullptr);
+    EXPECT_EQ(stored("OwnerList"), QStringList{"Only Typed|False"});
 }
 
 TEST_F(ListEditorTest, LogoutPassesOverTheOwnerRule)
@@ -157,7 +202,7 @@ TEST_F(ListEditorTest, HandBackRefreshesTheRecordEditorOncePerRequestAfterTheCom
     EXPECT_EQ(handBacks, 1);
     EXPECT_TRUE(f->RefreshAddMovie);
     add(f, Owners, QStringLiteral("Owner Again"));
-    answers->push(MsgAnswer::No);
+    answers->push(MsgAnswer::Yes);
     f->cancelButton()->click();
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(handBacks, 2);
@@ -207,6 +252,7 @@ TEST_F(ListEditorTest, EmptyFolderStartUpAsksForAnOwnerBeforeTheWindowCloses)
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(ChildWindowOf(f)->isVisible());
     EXPECT_EQ(f->DefaultItem(), QStringLiteral("Owners"));
+    EXPECT_EQ(f->focusWidget(), f->category(Owners).txt);
     EXPECT_EQ(G().ProgramStatus, peReady);
 
     answers->clear();
