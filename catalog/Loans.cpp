@@ -60,20 +60,33 @@ std::optional<LendableMovie> ParseLoanEntry(const QString &entry)
     return LendableMovie{id, entry.mid(blank + 1)};
 }
 
+QString LoanLetter(const QString &title)
+{
+    if (title.isEmpty())
+        return {};
+    const bool pair = title.size() > 1 && title.at(0).isHighSurrogate() && title.at(1).isLowSurrogate();
+    QString letter = title.left(pair ? 2 : 1);
+    const char16_t c = letter.at(0).unicode();
+    if (c >= u'a' && c <= u'z')
+        letter[0] = QChar(c - u'a' + u'A');
+    return letter;
+}
+
 Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog)
 {
     return onCatalog<QStringList>(catalog, "GetMovieFirstLetter", false, [&](QSqlDatabase &db) {
         QStringList out;
-        // One forward-only pass; the catalogue sorts and compares titles without ASCII case.
+        // One forward-only pass; the catalogue groups and sorts the letters without ASCII case,
+        // so LoanLetter gives each group one text.
         QSqlQuery q(db);
         q.setForwardOnly(true);
         const QString sql = QStringLiteral(
-            "SELECT DISTINCT substr([Title], 1, 1) COLLATE NOCASE AS theChar FROM [Vondrel] "
-            "WHERE [Status] <> 0 AND [Title] <> '' ORDER BY 1");
+            "SELECT substr([Title], 1, 1) FROM [Vondrel] WHERE [Status] <> 0 AND [Title] <> '' "
+            "GROUP BY substr([Title], 1, 1) COLLATE NOCASE ORDER BY substr([Title], 1, 1) COLLATE NOCASE");
         if (!q.exec(sql))
             Fail(QStringLiteral("reading the first letters"), q.lastError());
         while (q.next())
-            out << q.value(0).toString();
+            out << LoanLetter(q.value(0).toString());
         return out;
     });
 }
@@ -93,6 +106,34 @@ Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const
         while (q.next())
             out.push_back(LendableMovie{q.value(0).toInt(), q.value(1).toString()});
         return out;
+    });
+}
+
+Outcome<std::optional<LendableMovie>> ReadLendableMovie(const QString &catalog, qint32 id)
+{
+    return onCatalog<std::optional<LendableMovie>>(catalog, "FillMovieList", false, [&](QSqlDatabase &db) {
+        const auto rows = Rows(db,
+                               QStringLiteral("SELECT [ID], [Title] FROM [Vondrel] WHERE [ID] = ? AND [Status] <> 0 "
+                                              "AND [Title] <> ''"),
+                               {id}, QStringLiteral("reading the movie"));
+        if (rows.isEmpty())
+            return std::optional<LendableMovie>();
+        return std::optional<LendableMovie>(LendableMovie{rows.first().at(0).toInt(), rows.first().at(1).toString()});
+    });
+}
+
+Outcome<MovieState> ReadMovieState(const QString &catalog, qint32 id)
+{
+    return onCatalog<MovieState>(catalog, "ReadMovieState", false, [&](QSqlDatabase &db) {
+        MovieState state;
+        const auto rows = Rows(db, QStringLiteral("SELECT [Status] FROM [Vondrel] WHERE [ID] = ?"), {id},
+                               QStringLiteral("reading the status"));
+        if (rows.isEmpty())
+            return state;
+        state.found = true;
+        if (!rows.first().at(0).isNull())
+            state.status = static_cast<MovieStatus>(rows.first().at(0).toInt());
+        return state;
     });
 }
 

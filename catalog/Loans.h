@@ -5,6 +5,7 @@
 // exactly as stored. Each function opens its own connection to the catalogue file it is
 // given; a change runs in one transaction and, when it fails, leaves every table as it was.
 #include "catalog/Export.h"
+#include "catalog/MovieRecord.h"
 #include "catalog/Outcome.h"
 
 #include <QDate>
@@ -29,13 +30,26 @@ VN_CATALOG_EXPORT QString LoanEntryText(const LendableMovie &movie);
 // nullopt when the text has no blank or no number before it.
 VN_CATALOG_EXPORT std::optional<LendableMovie> ParseLoanEntry(const QString &entry);
 
-// The first letters of the titles of movies that can be lent (a status other than Borrowed;
-// a Null status does not count; title not empty), each once without regard to ASCII case,
-// in order.
+// The letter a title is listed under: its first whole character (also one outside the basic
+// plane), an ASCII letter in upper case; empty for an empty title. The letter list and every
+// preset of the loan desk use this one rule, as the catalogue compares titles (NOCASE).
+VN_CATALOG_EXPORT QString LoanLetter(const QString &title);
+
+// The letters (LoanLetter) of the titles of movies that can be lent (a status other than
+// Borrowed; a Null status does not count; title not empty), each once, in order.
 VN_CATALOG_EXPORT Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog);
 // The movies that can be lent whose title starts with that letter (ASCII case ignored), in
 // title order.
 VN_CATALOG_EXPORT Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const QString &letter);
+// The movie with that ID when it can be lent; nullopt when it cannot (lent, gone, Null status).
+VN_CATALOG_EXPORT Outcome<std::optional<LendableMovie>> ReadLendableMovie(const QString &catalog, qint32 id);
+
+// A movie's stored status, as the library tree marks it.
+struct MovieState {
+    bool found = false;                 // a row has the ID
+    std::optional<MovieStatus> status;  // nullopt for a Null status
+};
+VN_CATALOG_EXPORT Outcome<MovieState> ReadMovieState(const QString &catalog, qint32 id);
 // The titles of the open loans (no return date), in title order.
 VN_CATALOG_EXPORT Outcome<QStringList> ReadTitlesOnLoan(const QString &catalog);
 // The borrowers of the title on loan (the title is the key, so at most one).

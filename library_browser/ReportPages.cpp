@@ -39,6 +39,21 @@ bool ReportPages::open(const QString &xmlPath, QString *error)
     qint64 tagStart = 0;
     bool recordName = false;
     QByteArray name;
+    name.reserve(64);
+    int nameDepth = 0;
+    // An element's name is complete: count it for the headings.
+    const auto named = [&] {
+        recordName = false;
+        if (nameDepth == 0) {
+            m_rootName = name;
+            return;
+        }
+        const bool movies = name == "movies";
+        if (movies)
+            ++m_movies;
+        else if (nameDepth == 1)
+            ++m_groups;
+    };
     qint64 pageEntries = 0;
     bool rootClosed = false;
 
@@ -76,8 +91,10 @@ bool ReportPages::open(const QString &xmlPath, QString *error)
                     state = StartTag;
                     quoted = false;
                     last = c;
-                    recordName = depth == 0;
-                    name = recordName ? QByteArray(1, c) : QByteArray();
+                    recordName = true;
+                    nameDepth = depth;
+                    name.clear();
+                    name += c;
                     if (depth == 1) {
                         // An entry right under the root begins here.
                         if (m_pageStarts.isEmpty() || pageEntries >= kEntriesPerPage ||
@@ -97,20 +114,21 @@ bool ReportPages::open(const QString &xmlPath, QString *error)
                 } else if (c == '"' || c == '\'') {
                     quoted = true;
                     quote = c;
-                    recordName = false;
+                    if (recordName)
+                        named();
                 } else if (c == '>') {
+                    if (recordName)
+                        named();
                     if (last != '/') {
-                        if (depth == 0) {
+                        if (depth == 0)
                             m_headerEnd = base + i + 1;
-                            m_rootName = name;
-                        }
                         ++depth;
                     }
                     state = Text;
                 } else {
                     if (recordName) {
                         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/')
-                            recordName = false;
+                            named();
                         else
                             name += c;
                     }

@@ -20,6 +20,10 @@ public:
 
     int pageCount() const { return static_cast<int>(m_pageStarts.size()); }
     qint64 entryCount() const { return m_entries; }
+    // The whole report's figures for every page's heading: the entries under the root that
+    // are not movies (actors, years ...), and the "movies" elements at any depth.
+    qint64 groupCount() const { return m_groups; }
+    qint64 movieCount() const { return m_movies; }
     // Page 0 .. pageCount()-1 as a document of its own; empty when it cannot be read.
     QByteArray pageDocument(int page, QString *error) const;
 
@@ -32,4 +36,6 @@ private:
     QByteArray m_rootName;
     QVector<qint64> m_pageStarts;
     qint64 m_entries = 0;
+    qint64 m_groups = 0;
+    qint64 m_movies = 0;
 };

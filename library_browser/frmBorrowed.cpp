@@ -29,6 +29,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kForm = QStringLiteral("frmBorrowed");
@@ -308,7 +311,7 @@ void frmBorrowed::Form_Load()
 {
     RegisterMinimumSize(kSlotBorrowed, this);
     SetHelpContext(this, kHelpTopic);
-    m_nodeMarker.clear();
+    m_opened.clear();
     LoadCaptions();
     InitForm();
     MarkFormLoaded(this, true);
@@ -381,6 +384,7 @@ void frmBorrowed::SetTabs()
         borrowerChanged();
         break;
     case PageCheckIn:
+        checkInEnabled();
         order << cboMovieCheckin << cboBorrowerCheckin << txtConditionCheckin << cboMonthCheckIn << cboDayCheckIn
               << cboYearCheckIn << cmdCheckIn;
         break;
@@ -444,6 +448,7 @@ void frmBorrowed::GetBorrowedMovies()
     refill(cboBorrowerCheckin, {});
     refill(cboMovieCheckin, titles.value);
     selectFirst(cboMovieCheckin);
+    checkInEnabled();
 }
 
 void frmBorrowed::GetBorrower()
@@ -457,6 +462,7 @@ void frmBorrowed::GetBorrower()
     }
     refill(cboBorrowerCheckin, borrowers);
     selectFirst(cboBorrowerCheckin);
+    checkInEnabled();
 }
 
 void frmBorrowed::DisplayBorrowedMovies()
@@ -494,11 +500,29 @@ bool frmBorrowed::mayLend()
     return false;
 }
 
-bool frmBorrowed::isKeyMovie(qint32 id, const QString &title) const
+void frmBorrowed::checkInEnabled()
 {
-    if (m_keyMovieId > 0)
-        return id == m_keyMovieId;
-    return !m_keyMovieTitle.isEmpty() && title == m_keyMovieTitle;
+    // A return needs a loan: a title on loan and its borrower.
+    cmdCheckIn->setEnabled(cboMovieCheckin->currentIndex() >= 0 && cboBorrowerCheckin->currentIndex() >= 0);
+}
+
+qint32 frmBorrowed::loanId(const QString &title) const
+{
+    const auto loans = catalog::ReadLoans(catalogFile());
+    for (const catalog::LoanRecord &l : loans.value)
+        if (l.Title == title)
+            return l.ID;
+    return 0;
+}
+
+QString frmBorrowed::NodeMarker() const
+{
+    for (const Opened &o : m_opened)
+        if (o.key == m_key && o.id > 0) {
+            const auto state = catalog::ReadMovieState(catalogFile(), o.id);
+            return state.value.found ? catalog::StatusMarker(state.value.status) : QString();
+        }
+    return {};
 }
 
 void frmBorrowed::cmdCheckOut_Click()
@@ -530,8 +554,7 @@ void frmBorrowed::cmdCheckOut_Click()
     GetMovieFirstLetter();
     GetBorrowedMovies();
     MovieCounts();
-    if (isKeyMovie(r.ID, r.Title))
-        m_nodeMarker = QString::fromLatin1(catalog::kBorrowedMarker);
+    ViewListingMarkStatus(r.ID, catalog::MovieStatus::Borrowed);
 }
 
 void frmBorrowed::cmdCheckIn_Click()
@@ -544,6 +567,7 @@ void frmBorrowed::cmdCheckIn_Click()
     r.Borrower = cboBorrowerCheckin->currentIndex() >= 0 ? cboBorrowerCheckin->currentText() : QString();
     r.ConditionReturned = txtConditionCheckin->text();
     r.DateReturned = PickedDate(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
+    const qint32 id = loanId(r.Title);
     const auto done = catalog::CheckIn(catalogFile(), r);
     Working(false);
     if (!done.ok()) {
@@ -564,22 +588,51 @@ void frmBorrowed::cmdCheckIn_Click()
     GetMovieFirstLetter();
     GetBorrowedMovies();
     MovieCounts();
-    // The movie of Key is back in the library: no marker to hand back for it.
-    if (isKeyMovie(0, r.Title))
-        m_nodeMarker.clear();
+    // Back in the library, unless its status was changed meanwhile.
+    if (id > 0) {
+        const auto state = catalog::ReadMovieState(catalogFile(), id);
+        if (state.ok() && state.value.found)
+            ViewListingMarkStatus(id, state.value.status);
+    }
+}
+
+bool frmBorrowed::presetCheckOut(qint32 id)
+{
+    const auto movie = catalog::ReadLendableMovie(catalogFile(), id);
+    if (!movie.ok())
+        RecordLog(kForm, QStringLiteral("FillMovieList"), movie.error, 1);
+    if (!movie.value)
+        return false;
+    // The letter by the rule the letter list is built with, then the entry by its ID.
+    if (!selectEntry(cboStartsWith, catalog::LoanLetter(movie.value->Title)))
+        return false;
+    for (int i = 0; i < cboMovie->count(); ++i) {
+        const auto entry = catalog::ParseLoanEntry(cboMovie->itemText(i));
+        if (entry && entry->ID == id) {
+            cboMovie->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void frmBorrowed::applyPreset(const LoanDeskPreset &preset)
 {
     m_key = preset.key;
     m_reloadMovie = preset.reloadMovie;
-    m_keyMovieId = 0;
-    m_keyMovieTitle.clear();
-    if (const auto entry = catalog::ParseLoanEntry(preset.movie)) {
-        m_keyMovieId = entry->ID;
-        m_keyMovieTitle = entry->Title;
-    } else if (!preset.movieCheckin.isEmpty()) {
-        m_keyMovieTitle = preset.movieCheckin;
+    qint32 id = preset.movieId;
+    if (id <= 0) {
+        if (const auto entry = catalog::ParseLoanEntry(preset.movie))
+            id = entry->ID;
+        else if (!preset.movieCheckin.isEmpty())
+            id = loanId(preset.movieCheckin);
+    }
+    if (preset.reloadMovie) {
+        const auto same = std::find_if(m_opened.begin(), m_opened.end(), [&](const Opened &o) { return o.key == preset.key; });
+        if (same != m_opened.end())
+            same->id = id;
+        else
+            m_opened.push_back({preset.key, id});
     }
     if (preset.tab >= PageCheckOut && preset.tab <= PageMoviesOut) {
         if (ts->currentIndex() != preset.tab)
@@ -588,26 +641,52 @@ void frmBorrowed::applyPreset(const LoanDeskPreset &preset)
             ts_Click(preset.tab);  // selecting the page again fills it again
     }
     // Texts that name no entry leave the list as it is.
-    if (!preset.startsWith.isEmpty())
-        selectEntry(cboStartsWith, preset.startsWith);
-    if (!preset.movie.isEmpty())
-        selectEntry(cboMovie, preset.movie);
-    if (!preset.movieCheckin.isEmpty())
-        selectEntry(cboMovieCheckin, preset.movieCheckin);
+    if (!preset.movie.isEmpty() || !preset.startsWith.isEmpty()) {
+        const bool chosen = id > 0 && !preset.movie.isEmpty() && presetCheckOut(id);
+        if (!chosen && !preset.startsWith.isEmpty())
+            selectEntry(cboStartsWith, catalog::LoanLetter(preset.startsWith));
+    }
+    if (!preset.movieCheckin.isEmpty()) {
+        // The loan of the movie's ID, whatever its title looks like in the tree.
+        QString title = preset.movieCheckin;
+        if (id > 0)
+            for (const catalog::LoanRecord &l : catalog::ReadLoans(catalogFile()).value)
+                if (l.ID == id) {
+                    title = l.Title;
+                    break;
+                }
+        selectEntry(cboMovieCheckin, title);
+    }
+}
+
+void frmBorrowed::handBack()
+{
+    for (const Opened &o : std::exchange(m_opened, {})) {
+        // The node shows what the catalogue holds now, whatever was lent or returned meanwhile.
+        catalog::MovieState state;
+        if (o.id > 0) {
+            const auto read = catalog::ReadMovieState(catalogFile(), o.id);
+            if (!read.ok())
+                RecordLog(kForm, QStringLiteral("Form_QueryUnload"), read.error, 1);
+            state = read.value;
+        }
+        const QString marker = state.found ? catalog::StatusMarker(state.status) : QString();
+        const bool bold = state.found && catalog::StatusShownBold(state.status);
+        if (g_handBack)
+            g_handBack(o.key, bold, QString(), marker);
+        else
+            ViewListingResetMovieInfo(o.key, bold, QString(), marker);
+    }
 }
 
 void frmBorrowed::closeEvent(QCloseEvent *e)
 {
     ReleaseMinimumSize(kSlotBorrowed);
-    if (m_reloadMovie && IsFormLoaded(this)) {
+    if (IsFormLoaded(this)) {
         // At shut-down the browser is closing too: nothing to bring back.
-        if (G().ProgramStatus < peClosing) {
-            if (g_handBack)
-                g_handBack(m_key, false, QString(), m_nodeMarker);
-            else
-                ViewListingResetMovieInfo(m_key, false, QString(), m_nodeMarker);
-        }
-        m_nodeMarker.clear();
+        if (G().ProgramStatus < peClosing)
+            handBack();
+        m_opened.clear();
         m_reloadMovie = false;
     }
     MarkFormLoaded(this, false);
@@ -652,4 +731,27 @@ void ShowBorrowedPreset(const LoanDeskPreset &preset)
     ShowBorrowed();
     if (g_borrowed)
         g_borrowed->applyPreset(preset);
+}
+
+LoanDeskPreset CheckOutPreset(const QString &key, qint32 id, const QString &title)
+{
+    LoanDeskPreset p;
+    p.key = key;
+    p.reloadMovie = true;
+    p.tab = frmBorrowed::PageCheckOut;
+    p.startsWith = catalog::LoanLetter(title);
+    p.movie = catalog::LoanEntryText({id, title});
+    p.movieId = id;
+    return p;
+}
+
+LoanDeskPreset CheckInPreset(const QString &key, qint32 id, const QString &title)
+{
+    LoanDeskPreset p;
+    p.key = key;
+    p.reloadMovie = true;
+    p.tab = frmBorrowed::PageCheckIn;
+    p.movieCheckin = title;
+    p.movieId = id;
+    return p;
 }

@@ -4,6 +4,7 @@
 // movie it was opened for back to the library browser.
 #include <QDate>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 
@@ -36,8 +37,8 @@ public:
     void setKey(const QString &key) { m_key = key; }
     bool ReloadMovie() const { return m_reloadMovie; }
     void setReloadMovie(bool on) { m_reloadMovie = on; }
-    // The marker the next close hands back.
-    QString NodeMarker() const { return m_nodeMarker; }
+    // The marker the next close hands back for Key's movie: its status in the catalogue.
+    QString NodeMarker() const;
 
     // Fills every list from the catalogue and shows the check-out page (each opening).
     void Form_Load();
@@ -68,8 +69,13 @@ private:
     void cmdCheckIn_Click();
     void setDatesToToday(QComboBox *month, QComboBox *day, QComboBox *year);
     bool mayLend();
-    // The movie the window was opened for.
-    bool isKeyMovie(qint32 id, const QString &title) const;
+    void checkInEnabled();
+    // Chooses the movie of a check-out preset by its ID; false when it is not listed.
+    bool presetCheckOut(qint32 id);
+    // The movie ID of the open loan of that title (0 when none).
+    qint32 loanId(const QString &title) const;
+    // Hands every movie the window was opened for back to the browser, as the catalogue has it.
+    void handBack();
 
     QTabWidget *ts = nullptr;
     QFrame *fraCheckOut = nullptr;
@@ -105,9 +111,13 @@ private:
 
     QString m_key;
     bool m_reloadMovie = false;
-    QString m_nodeMarker;
-    qint32 m_keyMovieId = 0;  // the movie of Key, when a caller named it
-    QString m_keyMovieTitle;
+    // A movie the window was opened for, whose node the close refreshes. Each keeps its own
+    // key: a second preset while the window is open adds one, never takes over another's.
+    struct Opened {
+        QString key;
+        qint32 id = 0;
+    };
+    QVector<Opened> m_opened;
 };
 
 // The one loan desk (nullptr before its first use).

@@ -40,6 +40,12 @@ QString reportsFolder()
     return app + QStringLiteral("/Reports");
 }
 
+// Every page's heading states the whole report's figures, not the page's own.
+QList<QPair<QByteArray, qint64>> headingFigures(const ReportPages &pages)
+{
+    return {{QByteArrayLiteral("groups"), pages.groupCount()}, {QByteArrayLiteral("entries"), pages.movieCount()}};
+}
+
 // The part of a rendered page between its body tags, and what comes before and after.
 struct HtmlParts {
     QString head, body, tail;
@@ -208,7 +214,7 @@ void frmReportView::showPage(int page)
     m_page = page;
     QString error, html;
     const QByteArray doc = m_pages.pageDocument(page, &error);
-    if (doc.isEmpty() || !platform::renderXmlData(m_file, &doc, &html, &error)) {
+    if (doc.isEmpty() || !platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages))) {
         RecordLog(kForm, QStringLiteral("ShowPage"), error, 1);
         m_web->showHtml(QString(), m_file);
         m_web->setPlainText(error);
@@ -254,7 +260,7 @@ QString frmReportView::openInBrowser()
         QString html;
         if (m_paged) {
             const QByteArray doc = m_pages.pageDocument(page, &error);
-            ok = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error);
+            ok = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages));
         } else {
             ok = platform::renderXmlFile(m_file, &html, &error);
             if (!ok && QFileInfo(m_file).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) {

@@ -574,8 +574,10 @@ void frmSearch::ShowMatchEstimateNow()
 
 void frmSearch::cmdSearch_Click()
 {
-    // The browser loads when needed, lists what the statement selects and comes to the front.
+    // The browser loads when needed and lists what the statement selects; one already open
+    // comes to the front with the result.
     SetViewListingConditions(m_criteria.SearchSQL());
+    ShowViewListing();
 }
 
 // --- window ------------------------------------------------------------------------------

@@ -414,6 +414,17 @@ void frmViewListing::RemoveMovie(const QString &Key)
     m_model->removeMovie(node);
 }
 
+void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStatus> status)
+{
+    if (m_connection != G().CatalogConnectString)
+        return;
+    const QModelIndex node = m_model->indexOfMovie(id);
+    if (!node.isValid())
+        return;
+    m_model->setMarker(node, catalog::StatusMarker(status));
+    m_model->setBold(node, catalog::StatusShownBold(status));
+}
+
 void frmViewListing::closeEvent(QCloseEvent *e)
 {
     ReleaseMinimumSize(kSlotViewListing);
@@ -501,4 +512,10 @@ void ViewListingRemoveMovie(const QString &key)
     // A closed browser builds its whole tree when it opens anyway.
     if (frmViewListing *f = instance(); IsFormLoaded(f))
         f->RemoveMovie(key);
+}
+
+void ViewListingMarkStatus(qint32 id, std::optional<catalog::MovieStatus> status)
+{
+    if (frmViewListing *f = instance(); IsFormLoaded(f))
+        f->MarkMovieStatus(id, status);
 }

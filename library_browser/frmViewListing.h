@@ -49,6 +49,9 @@ public:
     // Takes a deleted movie's node out without rebuilding the tree (the key may be a detail
     // node's); an unknown key rebuilds the tree.
     void RemoveMovie(const QString &Key);
+    // The movie's status changed elsewhere: its node's marker and bold follow (the tree of the
+    // catalogue only; its details stay as they are until it is refreshed or clicked).
+    void MarkMovieStatus(qint32 id, std::optional<catalog::MovieStatus> status);
     // The movie node last chosen by a right click, and the ID last read from a tag.
     QString Title() const { return m_title; }
     qint32 ID() const { return m_id; }

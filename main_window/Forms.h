@@ -2,8 +2,11 @@
 // Opening the program's windows. Each window is one global instance, created on first use
 // and kept for the whole run unless it is unloaded when it closes. Each window's own file
 // implements its functions here.
+#include "catalog/MovieRecord.h"
 #include "core/Globals.h"
 #include "widgets/WindowRoutines.h"
+
+#include <optional>
 
 #include <QPointer>
 #include <QString>
@@ -36,6 +39,9 @@ void ViewListingReload();                                     // Reload
 void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker);
 // Takes the movie node of that key out of the tree (a deleted movie) without rebuilding the rest.
 void ViewListingRemoveMovie(const QString &key);
+// The movie's status changed elsewhere (a loan, a return): its node's marker and bold follow,
+// so that the popup offers what the catalogue allows. Nothing when the browser is not loaded.
+void ViewListingMarkStatus(qint32 id, std::optional<catalog::MovieStatus> status);
 
 // frmAddMovie, the record editor.
 void SetAddMovieKey(const QString &key);                     // Key
@@ -59,8 +65,13 @@ struct LoanDeskPreset {
     QString startsWith;       // cboStartsWith, empty: left as it is
     QString movie;            // cboMovie, empty: left as it is
     QString movieCheckin;     // cboMovieCheckin, empty: left as it is
+    qint32 movieId = 0;       // the movie the preset is for; when set, it is chosen by this ID
 };
 void ShowBorrowedPreset(const LoanDeskPreset &preset);  // shows the loan desk, then presets it
+// The preset for lending that movie: the check-out page, its letter and its entry.
+LoanDeskPreset CheckOutPreset(const QString &key, qint32 id, const QString &title);
+// The preset for its return: the check-in page with its title.
+LoanDeskPreset CheckInPreset(const QString &key, qint32 id, const QString &title);
 void ClearRunLogDisplay();                                     // empties frmViewRunLog's text box
 
 // Opens a window that is unloaded when it closes: the loaded one comes to the front as it

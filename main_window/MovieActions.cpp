@@ -12,28 +12,6 @@
 using namespace mdi_detail;
 using catalog::MovieStatus;
 
-LoanDeskPreset CheckOutPreset(const QString &key, qint32 id, const QString &title)
-{
-    LoanDeskPreset p;
-    p.key = key;
-    p.reloadMovie = true;
-    p.tab = 0;
-    // The first character, whole also when it lies outside the basic plane.
-    p.startsWith = title.left(!title.isEmpty() && title.at(0).isHighSurrogate() ? 2 : 1);
-    p.movie = QStringLiteral("%1 %2").arg(id, 3, 10, QLatin1Char('0')).arg(title);
-    return p;
-}
-
-LoanDeskPreset CheckInPreset(const QString &key, const QString &title)
-{
-    LoanDeskPreset p;
-    p.key = key;
-    p.reloadMovie = true;
-    p.tab = 1;
-    p.movieCheckin = title;
-    return p;
-}
-
 NodeLook NodeLookFor(MovieStatus status)
 {
     return NodeLook{catalog::StatusShownBold(status), catalog::StatusMarker(status)};
@@ -43,13 +21,13 @@ namespace {
 
 const QString kForm = QStringLiteral("MDIMain");
 
-// In Library and Ordered. The row must still have the title the popup showed: a movie
-// changed or deleted meanwhile is not touched, and the editor opens on it instead.
+// In Library and Ordered. The ID is the row (the node's text may be the title trimmed); a
+// movie deleted meanwhile is not touched, and the editor opens on it instead.
 void setStatus(const QString &title, qint32 id, const QString &key, MovieStatus status, const QString &procedure)
 {
     if (title.isEmpty())
         return;
-    const QString error = catalog::SetMovieStatus(G().CatalogConnectString, id, status, title);
+    const QString error = catalog::SetMovieStatus(G().CatalogConnectString, id, status, std::nullopt);
     if (error.isEmpty()) {
         const NodeLook look = NodeLookFor(status);
         ViewListingResetMovieInfo(key, look.bold, QString(), look.marker);
@@ -82,7 +60,7 @@ void MDIMain::menuMovieEditBorrowed_Click()
 
 void MDIMain::menuMovieEditReturned_Click()
 {
-    const LoanDeskPreset preset = CheckInPreset(Key, Title);
+    const LoanDeskPreset preset = CheckInPreset(Key, ID, Title);
     guarded(QStringLiteral("menuMovieEditReturned"), [&] { ShowBorrowedPreset(preset); });
 }
 

@@ -1797,18 +1797,11 @@ void frmAddMovie::StoreUpdateMovie()
 
     // The loan desk takes over a loan or a return; never while the program shuts down.
     if ((decision.CheckOut || decision.CheckIn) && G().ProgramStatus < peClosing) {
-        LoanDeskPreset preset;
-        preset.key = Key;
-        preset.reloadMovie = ReloadTreeViewOnExit;
+        // The loan desk's own preset: it chooses the movie by its ID.
         const QString title = txtTitle->text();
-        if (decision.CheckOut) {
-            preset.tab = 0;
-            preset.startsWith = title.left(1);
-            preset.movie = QStringLiteral("%1 %2").arg(result.value.ID, 3, 10, QLatin1Char('0')).arg(title);
-        } else {
-            preset.tab = 1;
-            preset.movieCheckin = title;
-        }
+        LoanDeskPreset preset = decision.CheckOut ? CheckOutPreset(Key, result.value.ID, title)
+                                                  : CheckInPreset(Key, result.value.ID, title);
+        preset.reloadMovie = ReloadTreeViewOnExit;
         loanDesk(preset);
     }
     if (editMode) {

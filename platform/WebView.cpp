@@ -24,6 +24,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace platform {
 
@@ -122,7 +123,8 @@ bool renderXmlFile(const QString &xmlPath, QString *html, QString *error)
     return renderXmlData(xmlPath, nullptr, html, error);
 }
 
-bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error)
+bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error,
+                   const QList<QPair<QByteArray, qint64>> &numbers)
 {
     QString dummy;
     QString &err = error ? *error : dummy;
@@ -171,7 +173,15 @@ bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html
     xsltTransformContextPtr ctxt = xsltNewTransformContext(style, doc);
     if (ctxt) {
         xsltSetCtxtSecurityPrefs(prefs, ctxt);
-        xmlDocPtr result = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctxt);
+        // Names and values (XPath numbers) in pairs, ending in a null.
+        QList<QByteArray> texts;
+        std::vector<const char *> params;
+        for (const auto &[name, value] : numbers)
+            texts << name << QByteArray::number(value);
+        for (const QByteArray &t : texts)
+            params.push_back(t.constData());
+        params.push_back(nullptr);
+        xmlDocPtr result = xsltApplyStylesheetUser(style, doc, params.data(), nullptr, nullptr, ctxt);
         if (result && ctxt->state == XSLT_STATE_OK) {
             xmlChar *buffer = nullptr;
             int size = 0;

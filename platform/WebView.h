@@ -4,6 +4,9 @@
 // and "about:blank" as an empty page. Links to http/https open in the user's browser.
 #include "platform/Export.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTextBrowser>
 
@@ -13,8 +16,10 @@ namespace platform {
 // user when the file, its style sheet or the transformation fails.
 VN_PLATFORM_EXPORT bool renderXmlFile(const QString &xmlPath, QString *html, QString *error);
 // The same for a document held in memory, read as if it were the file at xmlPath (its style
-// sheet is found beside that path). Without data, the file itself.
-VN_PLATFORM_EXPORT bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error);
+// sheet is found beside that path). Without data, the file itself. `numbers` are handed to
+// the sheet's top-level parameters of those names (a sheet without them ignores them).
+VN_PLATFORM_EXPORT bool renderXmlData(const QString &xmlPath, const QByteArray *data, QString *html, QString *error,
+                                      const QList<QPair<QByteArray, qint64>> &numbers = {});
 
 class VN_PLATFORM_EXPORT WebView : public QTextBrowser {
     Q_OBJECT

@@ -3,6 +3,8 @@
 // then its cast with their characters and its crew by position.
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" encoding="UTF-8"/>
+// A report shown a page at a time gets the whole report's figures for its heading.
+<xsl:param name="entries" select="count(/thereport/movies)"/>
 
 <xsl:template match="/thereport">
 <html>
@@ -16,7 +18,7 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </head>
 <body bgcolor="%BODYBACKCOLOR%">
 <p class="head">&#160;All movies</p>
-<p class="count">&#160;<xsl:value-of select="count(movies)"/> movies</p>
+<p class="count">&#160;<xsl:value-of select="$entries"/> movies</p>
 <xsl:apply-templates select="movies"/>
 </body>
 </html>

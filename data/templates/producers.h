@@ -3,6 +3,9 @@
 // Paragraphs rather than tables: a long report stays quick to lay out.
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" encoding="UTF-8"/>
+// A report shown a page at a time gets the whole report's figures for its heading.
+<xsl:param name="groups" select="count(/thereport/producers)"/>
+<xsl:param name="entries" select="count(/thereport/descendant::movies)"/>
 
 <xsl:template match="/thereport">
 <html>
@@ -16,7 +19,7 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </head>
 <body bgcolor="%BODYBACKCOLOR%">
 <p class="head">&#160;Movies by producer</p>
-<p class="count">&#160;<xsl:value-of select="count(producers)"/> producers, <xsl:value-of select="count(descendant::movies)"/> entries</p>
+<p class="count">&#160;<xsl:value-of select="$groups"/> producers, <xsl:value-of select="$entries"/> entries</p>
 // Rows that belong to no producer come first, as the catalogue sorts them.
 <xsl:if test="movies">
 <p class="group">&#160;<i>(no producer given)</i></p>

@@ -2,6 +2,8 @@
 // Titles report: every title of the collection in title order.
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" encoding="UTF-8"/>
+// A report shown a page at a time gets the whole report's figures for its heading.
+<xsl:param name="groups" select="count(/thereport/titles)"/>
 
 <xsl:template match="/thereport">
 <html>
@@ -15,7 +17,7 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </head>
 <body bgcolor="%BODYBACKCOLOR%">
 <p class="head">&#160;Titles</p>
-<p class="count">&#160;<xsl:value-of select="count(titles)"/> titles</p>
+<p class="count">&#160;<xsl:value-of select="$groups"/> titles</p>
 <xsl:for-each select="titles">
 <p class="item">&#160;<xsl:value-of select="."/></p>
 </xsl:for-each>

@@ -214,6 +214,54 @@ TEST_F(LoansTest, ListsOfferOnlyWhatCanBeLentOrReturned)
     EXPECT_FALSE(ReadLendableFirstLetters(mdb()).value.contains(QStringLiteral("O")));
 }
 
+TEST_F(LoansTest, EveryLendableMovieIsFoundUnderItsOwnLetter)
+{
+    // Titles whose first character is lower case, outside the basic plane, a digit, a quote;
+    // "van ..." sorts among upper-case titles and must not hide under another letter.
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (60, 'van der Berg''s River', 1), "
+                       "(61, 'Vertigo', 1), (62, '122 Bridge & \u00d8rsted', 1), (63, '\U0001d504lpha', -2), "
+                       "(64, '\U0001d504nother', 1), (65, 'b-side', 1), (66, '\u00e9t\u00e9', 1), (67, 'x', 0)"));
+    struct Case {
+        QString title, letter;
+    };
+    const Case cases[] = {
+        {QStringLiteral("van der Berg's River"), QStringLiteral("V")},
+        {QStringLiteral("Vertigo"), QStringLiteral("V")},
+        {QStringLiteral("122 Bridge & \u00d8rsted"), QStringLiteral("1")},
+        {QStringLiteral("\U0001d504lpha"), QStringLiteral("\U0001d504")},
+        {QStringLiteral("b-side"), QStringLiteral("B")},
+        {QStringLiteral("'Round"), QStringLiteral("'")},
+        {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00e9")},  // only ASCII letters fold, as the catalogue does
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LoanLetter(c.title), c.letter) << c.title.toStdString();
+
+    const auto letters = ReadLendableFirstLetters(mdb());
+    ASSERT_TRUE(letters.ok()) << letters.error.toStdString();
+    EXPECT_EQ(letters.value.size(), QSet<QString>(letters.value.begin(), letters.value.end()).size()) << "each letter once";
+    // Every movie that can be lent is listed under the letter LoanLetter gives its title.
+    const QStringList lendable = table(QStringLiteral("SELECT ID || '|' || Title FROM Vondrel WHERE Status <> 0 AND Title <> ''"));
+    ASSERT_GE(lendable.size(), 10);
+    for (const QString &row : lendable) {
+        const qint32 id = row.section(QLatin1Char('|'), 0, 0).toInt();
+        const QString title = row.section(QLatin1Char('|'), 1);
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(letters.value.contains(LoanLetter(title)));
+        const QVector<LendableMovie> movies = ReadLendableMovies(mdb(), LoanLetter(title)).value;
+        EXPECT_TRUE(movies.contains(LendableMovie{id, title}));
+        EXPECT_EQ(ReadLendableMovie(mdb(), id).value, (LendableMovie{id, title}));
+    }
+    // One that cannot be lent: out already, a Null status, no such ID.
+    for (const qint32 id : {67, 42, 44, 999})
+        EXPECT_EQ(ReadLendableMovie(mdb(), id).value, std::nullopt) << id;
+    EXPECT_TRUE(ReadMovieState(mdb(), 42).value.found);
+    EXPECT_EQ(ReadMovieState(mdb(), 42).value.status, MovieStatus::Borrowed);
+    EXPECT_TRUE(ReadMovieState(mdb(), 44).value.found);
+    EXPECT_EQ(ReadMovieState(mdb(), 44).value.status, std::nullopt);
+    EXPECT_FALSE(ReadMovieState(mdb(), 999).value.found);
+}
+
 TEST_F(LoansTest, AMissingCatalogueIsAnErrorNotAnEmptyList)
 {
     EXPECT_FALSE(ReadLendableFirstLetters(path(QStringLiteral("none.mdb"))).ok());

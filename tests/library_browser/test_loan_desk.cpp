@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QTest>
 
 using namespace vntest;
 
@@ -154,12 +155,80 @@ TEST_F(LoanDeskTest, CheckInReturnsTheMovieOrSaysTheLoanIsGone)
     EXPECT_TRUE(items(combo("cboMovie")).contains(QStringLiteral("010 Out Now")));
     EXPECT_EQ(G().ProgramStatus, peReady);
 
-    // Nothing left on loan: the desk says it cannot find the record and changes nothing.
+    // Nothing left on loan: there is nothing to return, so Check In is off.
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckIn")->isEnabled());
+    click("cmdCheckIn");
+    EXPECT_TRUE(answers->asked().empty());
+
+    // A loan ended elsewhere after the list was read: the desk says it cannot find it.
+    exec(QStringLiteral("INSERT INTO BorrowedList (ID, Title, LoanedTo) VALUES (7, 'Heat', 'Ann')"));
+    ctl<QTabWidget>("ts")->setCurrentIndex(0);
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    ASSERT_TRUE(ctl<QPushButton>("cmdCheckIn")->isEnabled());
+    exec(QStringLiteral("DELETE FROM BorrowedList"));
     click("cmdCheckIn");
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cannot Find Record"));
     EXPECT_EQ(answers->asked()[0].text,
               QStringLiteral("For some reason... the record isn't found! Unable to proceed with request."));
+}
+
+TEST_F(LoanDeskTest, CheckInIsOfferedOnlyWhileALoanIsChosen)
+{
+    exec(QStringLiteral("DELETE FROM BorrowedList"));
+    ShowBorrowed();
+    auto *checkIn = ctl<QPushButton>("cmdCheckIn");
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    EXPECT_EQ(combo("cboMovieCheckin")->count(), 0);
+    EXPECT_FALSE(checkIn->isEnabled());
+    // A loan made on the first page shows here, chosen with its borrower.
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    EXPECT_EQ(combo("cboBorrowerCheckin")->currentText(), QStringLiteral("Ann"));
+    EXPECT_TRUE(checkIn->isEnabled());
+    click("cmdCheckIn");
+    EXPECT_FALSE(checkIn->isEnabled());
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LoanDeskTest, APresetChoosesItsMovieByIdWhateverItsFirstCharacter)
+{
+    exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (122, '122 Bridge & \u00d8rsted', 1), "
+                        "(123, 'van der Berg''s River', 1), (124, 'Vertigo', 1), (125, '\U0001d504lpha', -2), "
+                        "(126, 'Padded ', 1), (127, 'b-side', 1), (128, 'Bravo', 1)"));
+    struct Case {
+        qint32 id;
+        QString title;  // as the caller has it: the node's text is trimmed
+        QString letter, entry;
+    };
+    const Case cases[] = {
+        {123, QStringLiteral("van der Berg's River"), QStringLiteral("V"), QStringLiteral("123 van der Berg's River")},
+        {125, QStringLiteral("\U0001d504lpha"), QStringLiteral("\U0001d504"), QStringLiteral("125 \U0001d504lpha")},
+        {126, QStringLiteral("Padded"), QStringLiteral("P"), QStringLiteral("126 Padded ")},
+        {127, QStringLiteral("b-side"), QStringLiteral("B"), QStringLiteral("127 b-side")},
+        {122, QStringLiteral("122 Bridge & \u00d8rsted"), QStringLiteral("1"), QStringLiteral("122 122 Bridge & \u00d8rsted")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        ShowBorrowedPreset(CheckOutPreset(QStringLiteral("k"), c.id, c.title));
+        EXPECT_EQ(combo("cboStartsWith")->currentText(), c.letter);
+        EXPECT_EQ(combo("cboMovie")->currentText(), c.entry);
+    }
+
+    // Enter with a borrower typed lends the movie chosen, and only that one.
+    ShowBorrowedPreset(CheckOutPreset(QStringLiteral("k"), 123, QStringLiteral("van der Berg's River")));
+    QTest::keyClicks(ctl<QLineEdit>("txtBorrower"), QStringLiteral("Ann"));
+    QTest::keyClick(ctl<QLineEdit>("txtBorrower"), Qt::Key_Return);
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT ID FROM BorrowedList WHERE LoanedTo = 'Ann'")), QStringList{QStringLiteral("123")});
+    EXPECT_EQ(column(QStringLiteral("SELECT Status FROM Vondrel WHERE ID IN (122, 123) ORDER BY ID")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+
+    // The return preset finds the loan by the movie's ID too, whatever the title looks like.
+    checkOut(QStringLiteral("P"), QStringLiteral("126 Padded "), QStringLiteral("Bob"));
+    ShowBorrowedPreset(CheckInPreset(QStringLiteral("k"), 126, QStringLiteral("Padded")));
+    EXPECT_EQ(combo("cboMovieCheckin")->currentText(), QStringLiteral("Padded "));
+    EXPECT_EQ(combo("cboBorrowerCheckin")->currentText(), QStringLiteral("Bob"));
 }
 
 TEST_F(LoanDeskTest, LendingNeedsLevelTwo)
@@ -202,45 +271,64 @@ TEST_F(LoanDeskTest, PresetsOfThePopupAndTheEditor)
 
 TEST_F(LoanDeskTest, WhatClosingHandsBack)
 {
-    const HandBackCall borrowed{QStringLiteral("k7"), false, QString(), QStringLiteral("#ISBORROWED#")};
-    const HandBackCall plain{QStringLiteral("k7"), false, QString(), QString()};
-    const LoanDeskPreset forHeat{QStringLiteral("k7"), true, 0, QStringLiteral("H"), QStringLiteral("007 Heat"), QString()};
+    // The close hands back, for each movie the desk was opened for, what the catalogue holds.
+    const HandBackCall heatOut{QStringLiteral("k7"), false, QString(), QStringLiteral("#ISBORROWED#")};
+    const HandBackCall heatIn{QStringLiteral("k7"), false, QString(), QString()};
+    const HandBackCall heroDesired{QStringLiteral("k8"), true, QString(), QStringLiteral("#ISDESIRED#")};
+    const LoanDeskPreset forHeat = CheckOutPreset(QStringLiteral("k7"), 7, QStringLiteral("Heat"));
+    const LoanDeskPreset forHero = CheckOutPreset(QStringLiteral("k8"), 8, QStringLiteral("Hero"));
 
     // Opened for Heat, Heat lent: the marker goes back.
     ShowBorrowedPreset(forHeat);
     checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    EXPECT_EQ(desk()->NodeMarker(), QStringLiteral("#ISBORROWED#"));
     closeDesk();
-    ASSERT_EQ(handBacks, std::vector<HandBackCall>{borrowed});
+    ASSERT_EQ(handBacks, std::vector<HandBackCall>{heatOut});
     EXPECT_FALSE(desk()->ReloadMovie());
     EXPECT_EQ(desk()->Key(), QStringLiteral("k7"));  // kept across the close
 
-    // Opened for Hero, another movie lent: no marker for Hero's node.
+    // Opened for Hero (desired), another movie lent: Hero's node keeps its own marker.
     handBacks.clear();
-    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
+    ShowBorrowedPreset(forHero);
     checkOut(QStringLiteral("A"), QStringLiteral("009 Alien"), QStringLiteral("Ann"));
     closeDesk();
-    ASSERT_EQ(handBacks, (std::vector<HandBackCall>{{QStringLiteral("k8"), false, QString(), QString()}}));
+    ASSERT_EQ(handBacks, std::vector<HandBackCall>{heroDesired});
 
     // Opened for Heat (now out) to return it, returned: no marker.
     handBacks.clear();
-    ShowBorrowedPreset({QStringLiteral("k7"), true, 1, QString(), QString(), QStringLiteral("Heat")});
+    ShowBorrowedPreset(CheckInPreset(QStringLiteral("k7"), 7, QStringLiteral("Heat")));
     click("cmdCheckIn");
     closeDesk();
-    ASSERT_EQ(handBacks, std::vector<HandBackCall>{plain});
+    ASSERT_EQ(handBacks, std::vector<HandBackCall>{heatIn});
+
+    // Lent and returned while the desk stays open: in the library again, no marker.
+    handBacks.clear();
+    ShowBorrowedPreset(forHeat);
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    ShowBorrowedPreset(CheckInPreset(QStringLiteral("k7"), 7, QStringLiteral("Heat")));
+    click("cmdCheckIn");
+    closeDesk();
+    ASSERT_EQ(handBacks, std::vector<HandBackCall>{heatIn});
+
+    // Heat lent, then the desk preset for Hero while still open: each node gets its own.
+    handBacks.clear();
+    ShowBorrowedPreset(forHeat);
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    ShowBorrowedPreset(forHero);
+    EXPECT_EQ(desk()->Key(), QStringLiteral("k8"));
+    EXPECT_EQ(desk()->NodeMarker(), QStringLiteral("#ISDESIRED#"));
+    closeDesk();
+    ASSERT_EQ(handBacks, (std::vector<HandBackCall>{heatOut, heroDesired}));
 
     // Opened from the menu after a hand-back: nothing goes back, whatever was lent.
     handBacks.clear();
     ShowBorrowed();
-    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    checkOut(QStringLiteral("H"), QStringLiteral("011 Harvey"), QStringLiteral("Ann"));
     closeDesk();
     EXPECT_TRUE(handBacks.empty());
 
-    // Closing without a loan hands back the empty marker; a closing program hands back nothing.
-    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
-    closeDesk();
-    ASSERT_EQ(handBacks, (std::vector<HandBackCall>{{QStringLiteral("k8"), false, QString(), QString()}}));
-    handBacks.clear();
-    ShowBorrowedPreset({QStringLiteral("k8"), true, 0, QStringLiteral("H"), QStringLiteral("008 Hero"), QString()});
+    // A closing program hands back nothing.
+    ShowBorrowedPreset(forHero);
     checkOut(QStringLiteral("H"), QStringLiteral("008 Hero"), QStringLiteral("Ann"));
     G().ProgramStatus = peClosing;
     closeDesk();

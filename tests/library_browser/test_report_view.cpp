@@ -160,6 +160,62 @@ TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)
     EXPECT_EQ(page.count("<p class=\"item\">"), n);
 }
 
+// An actors report: `loose` movies without an actor, then n actors (names padded to `width`)
+// with two movies each.
+QByteArray actorsReport(int n, int loose, int width)
+{
+    QByteArray doc = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' href='actors.xsl'?>\r\n"
+                     "\r\n<thereport>\r\n";
+    for (int i = 0; i < loose; ++i)
+        doc += "    <movies>Loose " + QByteArray::number(i) + "</movies>\r\n";
+    for (int i = 0; i < n; ++i)
+        doc += "    <actors>\r\n        <name>A" + QByteArray::number(i).rightJustified(width, '0') +
+               "</name>\r\n        <movies>One</movies>\r\n        <movies>Two</movies>\r\n    </actors>\r\n";
+    doc += "</thereport>\r\n";
+    return doc;
+}
+
+TEST_F(ReportViewTest, EveryPageHeadingStatesTheWholeReport)
+{
+    ShowReportView(2);  // the actors report and its style sheet are up to date now
+    const int actors = 1200, loose = 3;
+    const QByteArray doc = actorsReport(actors, loose, 2000);
+    ASSERT_GT(doc.size(), frmReportView::kWholeReportBytes);
+    {
+        QFile f(reports(QStringLiteral("Actors.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc);
+    }
+    ShowReportView(2);
+    ASSERT_GE(view()->pageCount(), 3);
+    const QString heading = QStringLiteral("%1 actors, %2 entries").arg(actors).arg(2 * actors + loose);
+    auto *next = view()->findChild<QPushButton *>(QStringLiteral("cmdNext"));
+    for (int p = 0; p < view()->pageCount(); ++p) {
+        EXPECT_TRUE(shownText().contains(heading)) << "page " << p + 1 << ": " << shownText().left(120).toStdString();
+        next->click();
+    }
+    // The page bar counts the entries under the report's root.
+    EXPECT_TRUE(view()->findChild<QLabel *>(QStringLiteral("lblPage"))->text().endsWith(QStringLiteral("(1,203 entries)")))
+        << view()->findChild<QLabel *>(QStringLiteral("lblPage"))->text().toStdString();
+
+    // The web page made of all pages states the same figures wherever it states any.
+    QFile f(view()->openInBrowser());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(f.readAll());
+    EXPECT_GE(page.count(heading), 1);
+    EXPECT_EQ(page.count(heading), page.count(QStringLiteral(" actors, ")));
+
+    // A report small enough to be shown whole counts itself, as before.
+    {
+        QFile small(reports(QStringLiteral("Actors.xml")));
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        small.write(actorsReport(4, 1, 5));
+    }
+    ShowReportView(2);
+    EXPECT_EQ(view()->pageCount(), 0);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("4 actors, 9 entries"))) << shownText().left(120).toStdString();
+}
+
 class ReportPagesTest : public Env {};
 
 TEST_F(ReportPagesTest, PagesSplitAtEntriesAndRenderThroughTheStyleSheet)

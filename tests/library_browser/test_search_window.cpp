@@ -349,6 +349,26 @@ TEST_F(SearchWindowTest, SearchHandsTheStatementToTheBrowser)
     EXPECT_NE(win->criteria().SearchSQL(), statement);
 }
 
+TEST_F(SearchWindowTest, AnOpenBrowserComesToTheFrontWithTheResult)
+{
+    ShowViewListing();
+    QWidget *browser = LoadedForm(QStringLiteral("frmViewListing"));
+    ASSERT_NE(browser, nullptr);
+    win = open();
+    QMdiArea *area = MainWindowArea();
+    ASSERT_NE(area, nullptr);
+    // The search window is in front of the browser while the user picks.
+    ASSERT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), ChildWindowOf(win));
+    specify("Directors");
+    typeAndEnter("Directors", QStringLiteral("Cameron"));
+    child<QPushButton>(QStringLiteral("cmdSearch"))->click();
+    flush();
+    EXPECT_EQ(browser->property("theConditions").toString(), win->criteria().SearchSQL());
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), ChildWindowOf(browser));
+    EXPECT_EQ(area->activeSubWindow(), ChildWindowOf(browser));
+    EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmSearch")));
+}
+
 TEST_F(SearchWindowTest, PagesFollowTheirPlaceNotTheirCaption)
 {
     for (int i = 97; i <= 107; ++i)

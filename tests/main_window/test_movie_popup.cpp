@@ -1,11 +1,13 @@
 // The movie popup's actions on a real catalogue: status changes, delete, and the hand-offs
 // to the record editor and the loan desk.
 #include "catalog/MovieStore.h"
+#include "library_browser/frmViewListing.h"
 #include "main_window/MovieActions.h"
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QTabWidget>
+#include <QTreeView>
 
 using namespace vntest;
 using catalog::MovieStatus;
@@ -22,6 +24,11 @@ protected:
         exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
         openMain();
         logIn(kLevelAddMovies);
+    }
+    void TearDown() override
+    {
+        delete KnownForm(QStringLiteral("frmViewListing"));
+        MainWindowTest::TearDown();
     }
 
     qint32 store(const QString &title, MovieStatus status, int cast = 3, int crew = 2)
@@ -82,11 +89,27 @@ TEST_F(MoviePopupTest, InLibraryAndOrderedChangeTheStatusAndTheCounts)
     EXPECT_FALSE(formOpen(QStringLiteral("frmAddMovie")));
 }
 
+TEST_F(MoviePopupTest, TheStatusItemsFindTheMovieByItsIdAlone)
+{
+    // Stored with a blank at its end, shown trimmed; or renamed in another window after the popup.
+    const qint32 padded = store(QStringLiteral("Heat "), MovieStatus::Desired);
+    const qint32 renamed = store(QStringLiteral("Renamed Later"), MovieStatus::Desired);
+    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Renamed' WHERE ID = %1").arg(renamed));
+    popUpOn(QStringLiteral("Heat"), padded);
+    win->menuMovieEditOrdered_Click();
+    EXPECT_EQ(status(padded), -1);
+    popUpOn(QStringLiteral("Renamed Later"), renamed);
+    win->menuMovieEditInLibrary_Click();
+    EXPECT_EQ(status(renamed), 1);
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(logLines().filter(QStringLiteral("ERROR")).isEmpty());
+    EXPECT_FALSE(formOpen(QStringLiteral("frmAddMovie")));
+}
+
 TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
 {
-    const qint32 id = store(QStringLiteral("Renamed Later"), MovieStatus::Desired);
-    // The title was changed in another window after the popup, or the movie is gone.
-    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Renamed' WHERE ID = %1").arg(id));
+    const qint32 id = store(QStringLiteral("Gone Later"), MovieStatus::Desired);
+    // The movie was deleted in another window after the popup.
     struct Case {
         QString title;
         qint32 id;
@@ -94,9 +117,8 @@ TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
         const char *procedure;
     };
     const Case cases[] = {
-        {QStringLiteral("Renamed Later"), id, &MDIMain::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
-        {QStringLiteral("Renamed Later"), id, &MDIMain::menuMovieEditInLibrary_Click, "menuMovieEditInLibrary"},
-        {QStringLiteral("Renamed"), id + 1, &MDIMain::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
+        {QStringLiteral("Gone"), id + 1, &MDIMain::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
+        {QStringLiteral("Gone"), id + 1, &MDIMain::menuMovieEditInLibrary_Click, "menuMovieEditInLibrary"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.procedure);
@@ -107,9 +129,9 @@ TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
         popUpOn(c.title, c.id);
         (win.get()->*c.action)();
         EXPECT_EQ(status(id), -2);
-        // Shown and logged, and the editor opens on the movie so that the user sees where it stands.
-        // A movie that is gone altogether also gets the editor's own question.
-        ASSERT_EQ(answers->asked().size(), c.id == id ? 1u : 2u);
+        // Shown and logged, and the editor opens on the movie so that the user sees where it stands;
+        // a movie that is gone altogether also gets the editor's own question.
+        ASSERT_EQ(answers->asked().size(), 2u);
         EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
         const QStringList added = logLines().mid(logBefore);
         ASSERT_EQ(added.size(), 1);
@@ -121,16 +143,45 @@ TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
 
 TEST_F(MoviePopupTest, TheNodeLookAfterAStatusChange)
 {
-    // Ordered: bold with the ordered marker, which makes the next popup offer In Library only.
-    const NodeLook ordered = NodeLookFor(MovieStatus::Ordered);
-    EXPECT_TRUE(ordered.bold);
-    EXPECT_EQ(ordered.marker, QStringLiteral("#ISORDERED"));
-    EXPECT_EQ(catalog::StatusInTag(QStringLiteral("Loaded KEY:#5#") + ordered.marker), MovieStatus::Ordered);
-    // In Library: plain without a marker.
-    const NodeLook inLibrary = NodeLookFor(MovieStatus::InLibrary);
-    EXPECT_FALSE(inLibrary.bold);
-    EXPECT_EQ(inLibrary.marker, QString());
-    EXPECT_EQ(catalog::StatusInTag(QStringLiteral("Loaded KEY:#5#") + inLibrary.marker), std::nullopt);
+    // The movie's node in the real browser, after each popup item, as the user then sees it.
+    const qint32 id = store(QStringLiteral("Heat"), MovieStatus::Desired);
+    frmViewListing *browser = ViewListingForm();
+    browser->popupMenu = [](QMenu *, const QPoint &) {};
+    ShowViewListing();
+    MovieTreeModel *tree = browser->model();
+    const auto node = [&] { return tree->indexOfMovie(id); };
+    const auto rightClick = [&] {
+        browser->tree()->setCurrentIndex(node());
+        browser->tv_Click();
+        browser->tv_MouseUp(Qt::RightButton, QPoint(5, 5));
+    };
+    const auto offered = [this](const char *item) { return act(item)->isVisible(); };
+    struct Step {
+        void (MDIMain::*action)();
+        bool bold;
+        std::optional<MovieStatus> marker;
+        bool inLibrary, ordered;
+    };
+    const Step steps[] = {
+        {&MDIMain::menuMovieEditOrdered_Click, true, MovieStatus::Ordered, true, false},
+        {&MDIMain::menuMovieEditInLibrary_Click, false, std::nullopt, false, false},
+    };
+    rightClick();
+    EXPECT_TRUE(offered("menuMovieEditOrdered"));
+    for (const Step &s : steps) {
+        (win.get()->*s.action)();
+        ASSERT_TRUE(node().isValid());
+        EXPECT_EQ(tree->text(node()), QStringLiteral("Heat"));
+        EXPECT_EQ(tree->bold(node()), s.bold);
+        EXPECT_EQ(catalog::StatusInTag(tree->tag(node())), s.marker) << tree->tag(node()).toStdString();
+        EXPECT_EQ(browser->tree()->currentIndex(), node());
+        rightClick();
+        EXPECT_TRUE(offered("menuMovieEditBorrowed"));
+        EXPECT_FALSE(offered("menuMovieEditReturned"));
+        EXPECT_EQ(offered("menuMovieEditInLibrary"), s.inLibrary);
+        EXPECT_EQ(offered("menuMovieEditOrdered"), s.ordered);
+    }
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MoviePopupTest, LoanDeskPresets)
@@ -146,6 +197,7 @@ TEST_F(MoviePopupTest, LoanDeskPresets)
         {1234, QStringLiteral("Heat"), QStringLiteral("H"), QStringLiteral("1234 Heat")},
         {42, QStringLiteral("'Round Midnight"), QStringLiteral("'"), QStringLiteral("042 'Round Midnight")},
         {5, QStringLiteral("𝔄lpha"), QStringLiteral("𝔄"), QStringLiteral("005 𝔄lpha")},
+        {6, QStringLiteral("van der Berg's River"), QStringLiteral("V"), QStringLiteral("006 van der Berg's River")},
     };
     for (const Case &c : cases) {
         const LoanDeskPreset p = CheckOutPreset(QStringLiteral("K"), c.id, c.title);
@@ -154,13 +206,15 @@ TEST_F(MoviePopupTest, LoanDeskPresets)
         EXPECT_EQ(p.tab, 0);
         EXPECT_EQ(p.startsWith, c.startsWith);
         EXPECT_EQ(p.movie, c.movie);
+        EXPECT_EQ(p.movieId, c.id);
         EXPECT_TRUE(p.movieCheckin.isEmpty());
     }
-    const LoanDeskPreset in = CheckInPreset(QStringLiteral("K9"), QStringLiteral("Heat"));
+    const LoanDeskPreset in = CheckInPreset(QStringLiteral("K9"), 9, QStringLiteral("Heat"));
     EXPECT_EQ(in.key, QStringLiteral("K9"));
     EXPECT_TRUE(in.reloadMovie);
     EXPECT_EQ(in.tab, 1);
     EXPECT_EQ(in.movieCheckin, QStringLiteral("Heat"));
+    EXPECT_EQ(in.movieId, 9);
     EXPECT_TRUE(in.startsWith.isEmpty() && in.movie.isEmpty());
 }
 
