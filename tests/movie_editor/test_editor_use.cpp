@@ -448,3 +448,44 @@ TEST_F(EditorUseTest, TheCoverChooserOffersEveryPictureFormatFromARealFolder)
         EXPECT_TRUE(r.filter.endsWith(QStringLiteral(";;All Files (*)")));
     }
 }
+
+TEST_F(EditorUseTest, TheWindowFitsTheClientAreaAndTheCastButtonsKeepTheirSize)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1000, 560);  // a small main window: its client area is lower than the designed editor
+    main.show();
+    open();
+    QMdiSubWindow *sub = area->addSubWindow(f);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
+    sub->show();
+    QApplication::processEvents();
+    f->fitIntoClientArea();
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    EXPECT_TRUE(room.contains(sub->geometry())) << sub->width() << "x" << sub->height();
+    // Store and Cancel are inside the window, not cut off below it.
+    for (QWidget *b : {static_cast<QWidget *>(f->cmdStore), static_cast<QWidget *>(f->cmdCancel)})
+        EXPECT_TRUE(f->rect().contains(QRect(b->mapTo(f, QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+
+    f->ts->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QList<QPushButton *> buttons{f->cmdAdd, f->cmdEdit, f->cmdDelete};
+    QList<QSize> before;
+    for (QPushButton *b : buttons)
+        before << b->size();
+    MovieData m;
+    m.theTitle = QStringLiteral("Looked Up");
+    m.thePlot = QString(2000, QLatin1Char('p'));
+    m.theStudio = QStringLiteral("A Studio With A Very Long Name Indeed, Incorporated");
+    for (int i = 0; i < 40; ++i)
+        m.theActors.push_back({QStringLiteral("Actor With A Long Name %1").arg(i), QStringLiteral("Character %1").arg(i)});
+    lookupAnswer = m;
+    f->txtTitle->setText(QStringLiteral("looked up"));
+    f->cmdSearchOnline_Press();
+    QApplication::processEvents();
+    for (int i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->size(), before[i]) << buttons[i]->objectName().toStdString();
+    EXPECT_TRUE(room.contains(sub->geometry()));
+    f->setParent(nullptr);
+}
