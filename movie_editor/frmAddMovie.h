@@ -183,7 +183,8 @@ private:
     bool m_validating = false;
     bool m_closing = false;
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
-    QWidget *firstOnPage() const;  // no field check runs while the window closes
+    QWidget *firstOnPage() const;
+    bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays  // no field check runs while the window closes
     bool m_lookupRunning = false;
     bool m_crewDisabled = false;
 };

@@ -5,6 +5,7 @@
 #include "widgets/WindowRoutines.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -89,13 +90,32 @@ TEST_F(EditorUseTest, OnePressStoresWithTheTitleCheckAndCancelAsksNothing)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Thing, The"), QStringLiteral("Heat")}));
     EXPECT_EQ(answers->asked().size(), 1u);
 
+    // A year still being typed is checked as part of the store too.
+    typeTitle(QStringLiteral("Ronin"));
+    f->txtYearReleased->setFocus();
+    f->txtYearReleased->selectAll();
+    QTest::keyClicks(f->txtYearReleased, QStringLiteral("98"));
+    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("SELECT YearReleased FROM Vondrel WHERE Title = 'Ronin'")).toInt(), 1998);
+    // One in the future answered No stays in its box and nothing is stored.
+    typeTitle(QStringLiteral("Later"));
+    f->txtYearReleased->setFocus();
+    f->txtYearReleased->selectAll();
+    QTest::keyClicks(f->txtYearReleased, QString::number(QDate::currentDate().year() + 5));
+    answers->push(MsgAnswer::No);
+    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel WHERE Title = 'Later'")).toInt(), 0);
+    EXPECT_TRUE(f->txtYearReleased->hasFocus());
+    EXPECT_EQ(f->txtYearReleased->text(), QString::number(QDate::currentDate().year()));
+    f->ClearForm();
+
     // Cancel with a title still being typed asks nothing and closes.
     answers->clear();
     typeTitle(QStringLiteral("the fly"));
     QTest::mousePress(f->cmdCancel, Qt::LeftButton);
     EXPECT_TRUE(answers->asked().empty());
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(titles().size(), 2);
+    EXPECT_EQ(titles().size(), 3);
 }
 
 TEST_F(EditorUseTest, EnablingRulesHoldFromTheFirstPaint)
