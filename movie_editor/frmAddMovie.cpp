@@ -1729,9 +1729,11 @@ bool frmAddMovie::crewPositionsListed()
         QTreeWidgetItem *it = lvDirProdWrit->topLevelItem(i);
         const QString position = it->text(1).trimmed();
         if (position.isEmpty()) {
-            MessageBox::show(QStringLiteral("The crew entry \"%1\" has no job function. Give it one with Edit on the "
-                                            "Off Camera People page, or delete it, and store again.")
-                                 .arg(it->text(0)),
+            const QString how = cboJobFunction->count() > 0
+                                    ? QStringLiteral("Give it one with Edit on the Off Camera People page, or delete it")
+                                    : QStringLiteral("The list of job functions is empty, so delete the entry");
+            MessageBox::show(QStringLiteral("The crew entry \"%1\" has no job function. %2, and store again.")
+                                 .arg(it->text(0), how),
                              QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
             return false;
         }
