@@ -366,16 +366,22 @@ TEST_F(EditorUseTest, CtrlF4ClosesTheChildWindow)
     open();
     QMdiSubWindow *sub = area->addSubWindow(f);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
-    sub->show();
-    area->setActiveSubWindow(sub);
-    main.activateWindow();
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), &main);
-    f->txtTitle->setFocus();
-    ASSERT_TRUE(f->txtTitle->hasFocus());
-    QTest::keyClick(f->txtTitle, Qt::Key_F4, Qt::ControlModifier);
-    EXPECT_FALSE(f->isVisible());
-    EXPECT_FALSE(sub->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(f->txtTitle), static_cast<QWidget *>(f->cboStudio),
+                       static_cast<QWidget *>(f->txtPlot), static_cast<QWidget *>(f->cmdCancel)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        f->Form_Load();
+        f->show();
+        sub->show();
+        area->setActiveSubWindow(sub);
+        main.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &main);
+        w->setFocus();
+        ASSERT_TRUE(w->hasFocus());
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(sub->isVisible());
+    }
     f->setParent(nullptr);
 }
 
