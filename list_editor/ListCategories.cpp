@@ -90,7 +90,12 @@ void CategoryEdits::dropChange(int index, QVector<LookupEntry> stored)
     if (index < 0 || index >= m_changes.size())
         return;
     QVector<ListChange> keep = m_changes;
-    keep.remove(index);
+    const ListChange dropped = keep.takeAt(index);
+    // An entry added again after the refused removal is still listed: the add only changes it.
+    if (dropped.kind == ListChange::Kind::Remove)
+        for (int i = index; i < keep.size(); ++i)
+            if (keep[i].kind == ListChange::Kind::Add && keep[i].key.trimmed().compare(dropped.key.trimmed(), Qt::CaseInsensitive) == 0)
+                keep[i].kind = ListChange::Kind::Update;
     m_entries = std::move(stored);
     for (const ListChange &c : keep) {
         const int i = find(c.key);

@@ -1195,23 +1195,31 @@ bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
         // Leaving the window (a message box, another program) is no leaving of the box.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
-        m_validating = true;
-        if (watched == txtTitle) {
-            txtTitle_Validate();
-        } else if (watched == txtYearReleased) {
-            if (!txtYearReleased_Validate())
-                QTimer::singleShot(0, txtYearReleased, [box = txtYearReleased] {
-                    box->setFocus();
-                    box->selectAll();
-                });
-        } else if (watched == txtHours) {
-            txtHours_LostFocus();
-        } else if (watched == txtMinutes) {
-            txtMinutes_Validate();
-        }
-        m_validating = false;
+        if (!leaveField(watched))
+            QTimer::singleShot(0, txtYearReleased, [box = txtYearReleased] {
+                box->setFocus();
+                box->selectAll();
+            });
     }
     return QWidget::eventFilter(watched, e);
+}
+
+bool frmAddMovie::leaveField(QObject *box)
+{
+    if (m_validating)
+        return true;
+    m_validating = true;
+    bool leave = true;
+    if (box == txtTitle)
+        txtTitle_Validate();
+    else if (box == txtYearReleased)
+        leave = txtYearReleased_Validate();
+    else if (box == txtHours)
+        txtHours_LostFocus();
+    else if (box == txtMinutes)
+        txtMinutes_Validate();
+    m_validating = false;
+    return leave;
 }
 
 // --- cast and crew -------------------------------------------------------------------------
@@ -1698,11 +1706,12 @@ void frmAddMovie::settleCovers(StagedCover *covers, bool stored)
 
 void frmAddMovie::cmdStore_Press()
 {
-    // A title still being typed is checked as part of the store, not on its way out.
-    if (focusWidget() == txtTitle && !m_validating) {
-        m_validating = true;
-        txtTitle_Validate();
-        m_validating = false;
+    // Store takes no focus: the box still being typed in (title, year, hours) is checked as
+    // part of the store. A year answered No keeps the focus there and stores nothing.
+    if (QWidget *box = focusWidget(); box && !leaveField(box)) {
+        txtYearReleased->setFocus();
+        txtYearReleased->selectAll();
+        return;
     }
     StoreUpdateMovie();
 }
@@ -1720,9 +1729,11 @@ bool frmAddMovie::crewPositionsListed()
         QTreeWidgetItem *it = lvDirProdWrit->topLevelItem(i);
         const QString position = it->text(1).trimmed();
         if (position.isEmpty()) {
-            MessageBox::show(QStringLiteral("The crew entry \"%1\" has no job function. Give it one with Edit on the "
-                                            "Off Camera People page, or delete it, and store again.")
-                                 .arg(it->text(0)),
+            const QString how = cboJobFunction->count() > 0
+                                    ? QStringLiteral("Give it one with Edit on the Off Camera People page, or delete it")
+                                    : QStringLiteral("The list of job functions is empty, so delete the entry");
+            MessageBox::show(QStringLiteral("The crew entry \"%1\" has no job function. %2, and store again.")
+                                 .arg(it->text(0), how),
                              QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
             return false;
         }

@@ -56,7 +56,7 @@ public:
 
     // --- the editor's routines (driven by its events; public for tests) -------------------
     void StoreUpdateMovie();
-    void cmdStore_Press();  // the Store button: the title check when it is still being typed, then the store
+    void cmdStore_Press();  // the Store button: the check of the box still being typed in, then the store
     void InitForm();
     void ClearForm();
     void SetFieldLengths();
@@ -181,9 +181,10 @@ private:
     QTreeWidgetItem *m_castUnderEdit = nullptr;
     QTreeWidgetItem *m_crewUnderEdit = nullptr;
     bool m_validating = false;
-    bool m_closing = false;
+    bool m_closing = false;  // no field check runs while the window closes
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
-    QWidget *firstOnPage() const;  // no field check runs while the window closes
+    QWidget *firstOnPage() const;
+    bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays
     bool m_lookupRunning = false;
     bool m_crewDisabled = false;
 };

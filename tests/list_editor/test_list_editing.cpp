@@ -225,6 +225,9 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     frmEditListings *f = open();
     select(f, Studios, QStringLiteral("Columbia"));
     f->category(Studios).cmdRemove->click();  // unused when it is removed
+    select(f, Studios, QStringLiteral("Universal"));
+    f->category(Studios).cmdRemove->click();
+    add(f, Studios, QStringLiteral("Universal"), true);  // and added again, as the default
     add(f, Studios, QStringLiteral("Acme"));
     add(f, Genres, QStringLiteral("Western Noir"));
     // Another window stores a movie with that studio before Apply.
@@ -232,6 +235,9 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     m.Title = QStringLiteral("Stored meanwhile");
     m.Owner = QStringLiteral("Me");
     m.Studio = QStringLiteral("Columbia");
+    ASSERT_TRUE(catalog::StoreMovie(G().CatalogConnectString, m).ok());
+    m.Title = QStringLiteral("Another");
+    m.Studio = QStringLiteral("Universal");
     ASSERT_TRUE(catalog::StoreMovie(G().CatalogConnectString, m).ok());
 
     f->applyButton()->click();
@@ -242,15 +248,24 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     // Listed again, and only the refused change left the set.
     EXPECT_EQ(shown(f, Studios).filter(QStringLiteral("Columbia|")).size(), 1);
     EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("Acme|False")));
-    EXPECT_EQ(f->pendingChanges().size(), 2);
     EXPECT_TRUE(f->listsChanged());
     EXPECT_TRUE(f->applyButton()->isEnabled());
     EXPECT_FALSE(stored("StudioList").contains(QStringLiteral("Acme|False")));
+
+    // The next Apply meets the other refused removal; the entry added again after it only
+    // takes its default flag.
+    answers->clear();
+    f->applyButton()->click();
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Universal\" cannot be removed from Studios")))
+        << questions().first().toStdString();
+    EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("Universal|True")));
 
     // The rest goes through at the next Apply.
     answers->clear();
     f->applyButton()->click();
     EXPECT_TRUE(questions().isEmpty()) << questions().join('\n').toStdString();
+    EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Universal|True")));
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Acme|False")));
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Columbia|False")));
     EXPECT_TRUE(stored("GenreList").contains(QStringLiteral("Western Noir||False")));

@@ -1,10 +1,14 @@
 // Not part of ctest: shows the record editor with a stored movie loaded, for screenshots.
-// Usage: editor_shots PAGE WIDTH HEIGHT (PAGE 0..3; a size of 0 0 shows it maximised).
+// Usage: editor_shots PAGE WIDTH HEIGHT [main] (PAGE 0..3; a size of 0 0 shows it maximised).
+// With "main" the editor opens inside the main window (shown maximised; "main-normal": at its
+// own size) as the program opens it.
 #include "catalog/MovieStore.h"
 #include "catalog_builder/CFormat.h"
 #include "core/Captions.h"
 #include "core/Database.h"
 #include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "main_window/MDIMain.h"
 #include "movie_editor/frmAddMovie.h"
 #include "platform/Twips.h"
 
@@ -84,11 +88,27 @@ int main(int argc, char **argv)
     if (!stored.ok())
         return 1;
 
-    ShowAddMovie();  // no main window: a top-level window
+    const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    const bool inMain = mode.startsWith("main");
+    std::unique_ptr<MDIMain> main;
+    if (inMain) {
+        main = std::make_unique<MDIMain>();
+        SetMainWindowProvider([&main]() -> MainWindowLink * { return main.get(); });
+        MainWindow();
+        main->Form_Load();
+        if (mode == "main-normal")
+            main->show();
+        else
+            main->showMaximized();
+        app.processEvents();
+    }
+    ShowAddMovie();  // without a main window: a top-level window
     frmAddMovie *f = AddMovieForm();
     f->LoadEntriesFromDB(*m.Title, stored.value);
     f->ts->setCurrentIndex(page);
-    if (width > 0 && height > 0) {
+    if (inMain) {
+        // As the program opens it.
+    } else if (width > 0 && height > 0) {
         f->move(0, 0);
         f->resize(width, height);
     } else {

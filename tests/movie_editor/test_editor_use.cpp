@@ -5,6 +5,7 @@
 #include "widgets/WindowRoutines.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -89,13 +90,32 @@ TEST_F(EditorUseTest, OnePressStoresWithTheTitleCheckAndCancelAsksNothing)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Thing, The"), QStringLiteral("Heat")}));
     EXPECT_EQ(answers->asked().size(), 1u);
 
+    // A year still being typed is checked as part of the store too.
+    typeTitle(QStringLiteral("Ronin"));
+    f->txtYearReleased->setFocus();
+    f->txtYearReleased->selectAll();
+    QTest::keyClicks(f->txtYearReleased, QStringLiteral("98"));
+    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("SELECT YearReleased FROM Vondrel WHERE Title = 'Ronin'")).toInt(), 1998);
+    // One in the future answered No stays in its box and nothing is stored.
+    typeTitle(QStringLiteral("Later"));
+    f->txtYearReleased->setFocus();
+    f->txtYearReleased->selectAll();
+    QTest::keyClicks(f->txtYearReleased, QString::number(QDate::currentDate().year() + 5));
+    answers->push(MsgAnswer::No);
+    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel WHERE Title = 'Later'")).toInt(), 0);
+    EXPECT_TRUE(f->txtYearReleased->hasFocus());
+    EXPECT_EQ(f->txtYearReleased->text(), QString::number(QDate::currentDate().year()));
+    f->ClearForm();
+
     // Cancel with a title still being typed asks nothing and closes.
     answers->clear();
     typeTitle(QStringLiteral("the fly"));
     QTest::mousePress(f->cmdCancel, Qt::LeftButton);
     EXPECT_TRUE(answers->asked().empty());
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(titles().size(), 2);
+    EXPECT_EQ(titles().size(), 3);
 }
 
 TEST_F(EditorUseTest, EnablingRulesHoldFromTheFirstPaint)
@@ -346,16 +366,22 @@ TEST_F(EditorUseTest, CtrlF4ClosesTheChildWindow)
     open();
     QMdiSubWindow *sub = area->addSubWindow(f);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
-    sub->show();
-    area->setActiveSubWindow(sub);
-    main.activateWindow();
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), &main);
-    f->txtTitle->setFocus();
-    ASSERT_TRUE(f->txtTitle->hasFocus());
-    QTest::keyClick(f->txtTitle, Qt::Key_F4, Qt::ControlModifier);
-    EXPECT_FALSE(f->isVisible());
-    EXPECT_FALSE(sub->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(f->txtTitle), static_cast<QWidget *>(f->cboStudio),
+                       static_cast<QWidget *>(f->txtPlot), static_cast<QWidget *>(f->cmdCancel)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        f->Form_Load();
+        f->show();
+        sub->show();
+        area->setActiveSubWindow(sub);
+        main.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &main);
+        w->setFocus();
+        ASSERT_TRUE(w->hasFocus());
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(sub->isVisible());
+    }
     f->setParent(nullptr);
 }
 
@@ -447,4 +473,45 @@ TEST_F(EditorUseTest, TheCoverChooserOffersEveryPictureFormatFromARealFolder)
             EXPECT_TRUE(r.filter.section(QStringLiteral(";;"), 0, 0).contains(QLatin1String(pattern))) << pattern;
         EXPECT_TRUE(r.filter.endsWith(QStringLiteral(";;All Files (*)")));
     }
+}
+
+TEST_F(EditorUseTest, TheWindowFitsTheClientAreaAndTheCastButtonsKeepTheirSize)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1000, 560);  // a small main window: its client area is lower than the designed editor
+    main.show();
+    open();
+    QMdiSubWindow *sub = area->addSubWindow(f);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
+    sub->show();
+    QApplication::processEvents();
+    f->fitIntoClientArea();
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    EXPECT_TRUE(room.contains(sub->geometry())) << sub->width() << "x" << sub->height();
+    // Store and Cancel are inside the window, not cut off below it.
+    for (QWidget *b : {static_cast<QWidget *>(f->cmdStore), static_cast<QWidget *>(f->cmdCancel)})
+        EXPECT_TRUE(f->rect().contains(QRect(b->mapTo(f, QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+
+    f->ts->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QList<QPushButton *> buttons{f->cmdAdd, f->cmdEdit, f->cmdDelete};
+    QList<QSize> before;
+    for (QPushButton *b : buttons)
+        before << b->size();
+    MovieData m;
+    m.theTitle = QStringLiteral("Looked Up");
+    m.thePlot = QString(2000, QLatin1Char('p'));
+    m.theStudio = QStringLiteral("A Studio With A Very Long Name Indeed, Incorporated");
+    for (int i = 0; i < 40; ++i)
+        m.theActors.push_back({QStringLiteral("Actor With A Long Name %1").arg(i), QStringLiteral("Character %1").arg(i)});
+    lookupAnswer = m;
+    f->txtTitle->setText(QStringLiteral("looked up"));
+    f->cmdSearchOnline_Press();
+    QApplication::processEvents();
+    for (int i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->size(), before[i]) << buttons[i]->objectName().toStdString();
+    EXPECT_TRUE(room.contains(sub->geometry()));
+    f->setParent(nullptr);
 }
