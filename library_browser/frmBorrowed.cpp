@@ -658,7 +658,9 @@ void frmBorrowed::applyPreset(const LoanDeskPreset &preset)
                     title = l.Title;
                     break;
                 }
-        selectEntry(cboMovieCheckin, title);
+        // Not on loan (returned meanwhile): no other loan is chosen in its place.
+        if (!selectEntry(cboMovieCheckin, title))
+            cboMovieCheckin->setCurrentIndex(-1);
     }
 }
 

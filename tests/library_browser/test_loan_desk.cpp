@@ -229,6 +229,11 @@ TEST_F(LoanDeskTest, APresetChoosesItsMovieByIdWhateverItsFirstCharacter)
     ShowBorrowedPreset(CheckInPreset(QStringLiteral("k"), 126, QStringLiteral("Padded")));
     EXPECT_EQ(combo("cboMovieCheckin")->currentText(), QStringLiteral("Padded "));
     EXPECT_EQ(combo("cboBorrowerCheckin")->currentText(), QStringLiteral("Bob"));
+    // A movie no longer on loan chooses no other loan: nothing to return.
+    ShowBorrowedPreset(CheckInPreset(QStringLiteral("k"), 127, QStringLiteral("b-side")));
+    EXPECT_EQ(combo("cboMovieCheckin")->currentIndex(), -1);
+    EXPECT_EQ(combo("cboBorrowerCheckin")->count(), 0);
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckIn")->isEnabled());
 }
 
 TEST_F(LoanDeskTest, LendingNeedsLevelTwo)
