@@ -640,11 +640,14 @@ void frmBorrowed::applyPreset(const LoanDeskPreset &preset)
         else
             ts_Click(preset.tab);  // selecting the page again fills it again
     }
-    // Texts that name no entry leave the list as it is.
+    // A movie that cannot be lent (out already, no status) leaves its letter chosen and no
+    // movie: Enter must not lend another one in its place.
     if (!preset.movie.isEmpty() || !preset.startsWith.isEmpty()) {
         const bool chosen = id > 0 && !preset.movie.isEmpty() && presetCheckOut(id);
         if (!chosen && !preset.startsWith.isEmpty())
             selectEntry(cboStartsWith, catalog::LoanLetter(preset.startsWith));
+        if (!chosen && !preset.movie.isEmpty())
+            cboMovie->setCurrentIndex(-1);
     }
     if (!preset.movieCheckin.isEmpty()) {
         // The loan of the movie's ID, whatever its title looks like in the tree.
@@ -655,7 +658,9 @@ void frmBorrowed::applyPreset(const LoanDeskPreset &preset)
                     title = l.Title;
                     break;
                 }
-        selectEntry(cboMovieCheckin, title);
+        // Not on loan (returned meanwhile): no other loan is chosen in its place.
+        if (!selectEntry(cboMovieCheckin, title))
+            cboMovieCheckin->setCurrentIndex(-1);
     }
 }
 

@@ -6,11 +6,10 @@
 #include "core/Globals.h"
 #include "widgets/WindowRoutines.h"
 
-#include <optional>
-
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 void ShowAddMovie();            // frmAddMovie, the movie record editor
 void ShowViewListing();         // frmViewListing, the library browser

@@ -88,7 +88,7 @@
 <xsl:param name="label"/>
 <xsl:param name="value"/>
 <xsl:if test="string($value)">
-<tr><td width="40%" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><b><xsl:value-of select="$label"/></b></font></td>
+<tr><td width="40%" style="white-space: nowrap" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><b><xsl:value-of select="$label"/></b></font></td>
 <td><xsl:value-of select="$value"/></td></tr>
 </xsl:if>
 </xsl:template>
@@ -97,7 +97,7 @@
 <xsl:param name="label"/>
 <xsl:param name="who"/>
 <xsl:if test="$who">
-<tr><td width="40%" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><b><xsl:value-of select="$label"/></b></font></td>
+<tr><td width="40%" style="white-space: nowrap" bgcolor="%SUBITEMBACKCOLOR%"><font color="%SUBITEMFORECOLOR%"><b><xsl:value-of select="$label"/></b></font></td>
 <td><xsl:for-each select="$who"><xsl:value-of select="."/><xsl:if test="position() != last()">, </xsl:if></xsl:for-each></td></tr>
 </xsl:if>
 </xsl:template>

@@ -229,6 +229,11 @@ TEST_F(LoanDeskTest, APresetChoosesItsMovieByIdWhateverItsFirstCharacter)
     ShowBorrowedPreset(CheckInPreset(QStringLiteral("k"), 126, QStringLiteral("Padded")));
     EXPECT_EQ(combo("cboMovieCheckin")->currentText(), QStringLiteral("Padded "));
     EXPECT_EQ(combo("cboBorrowerCheckin")->currentText(), QStringLiteral("Bob"));
+    // A movie no longer on loan chooses no other loan: nothing to return.
+    ShowBorrowedPreset(CheckInPreset(QStringLiteral("k"), 127, QStringLiteral("b-side")));
+    EXPECT_EQ(combo("cboMovieCheckin")->currentIndex(), -1);
+    EXPECT_EQ(combo("cboBorrowerCheckin")->count(), 0);
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckIn")->isEnabled());
 }
 
 TEST_F(LoanDeskTest, LendingNeedsLevelTwo)
@@ -251,10 +256,18 @@ TEST_F(LoanDeskTest, PresetsOfThePopupAndTheEditor)
     EXPECT_EQ(ctl<QTabWidget>("ts")->currentIndex(), 0);
     EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("008 Hero"));
 
-    // A movie that is not listed leaves the first entry of the letter chosen.
+    // A movie that is not listed (lent already) leaves its letter chosen and no movie, so
+    // that a borrower and Enter lend nothing in its place.
     ShowBorrowedPreset({QStringLiteral("k10"), true, 0, QStringLiteral("O"), QStringLiteral("010 Out Now"), QString()});
     EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("O"));
-    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("1234 Ocean's Eleven"));
+    EXPECT_EQ(items(combo("cboMovie")), QStringList{QStringLiteral("1234 Ocean's Eleven")});
+    EXPECT_EQ(combo("cboMovie")->currentIndex(), -1);
+    ctl<QLineEdit>("txtBorrower")->setText(QStringLiteral("Ann"));
+    QTest::keyClick(ctl<QLineEdit>("txtBorrower"), Qt::Key_Return);
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM BorrowedList")), QStringList{QStringLiteral("1")});
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("No movie was chosen."))) << answers->asked()[0].text.toStdString();
+    ctl<QLineEdit>("txtBorrower")->clear();
 
     // The popup's Returned item: page 2 with the title and its borrower.
     ShowBorrowedPreset({QStringLiteral("k10"), true, 1, QString(), QString(), QStringLiteral("Out Now")});

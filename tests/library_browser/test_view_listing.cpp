@@ -8,6 +8,10 @@
 #include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace vntest;
 using catalog::CastEntry;
@@ -420,4 +424,42 @@ TEST_F(BrowserTest, F1InTheBrowserOpensItsHelp)
     QTest::keyClick(ViewListingForm()->tree(), Qt::Key_F1);
     EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Error opening help file...")});
     EXPECT_TRUE(helpTopics.isEmpty());
+}
+
+TEST_F(BrowserTest, DetailLabelsAreNeverBrokenInsideTheLabelColumn)
+{
+    MovieRecord m = record(QStringLiteral("Labels"));
+    m.RunningTime = QStringLiteral("1:57");
+    exec(QStringLiteral("INSERT OR IGNORE INTO PresentationList (Presentation, UseDefault) VALUES ('Widescreen (2.35:1)', 0)"));
+    exec(QStringLiteral("INSERT OR IGNORE INTO MovieTypeList (MovieType, UseDefault) VALUES ('Feature Film', 0)"));
+    m.Presentation = QStringLiteral("Widescreen (2.35:1)");
+    m.MovieType = QStringLiteral("Feature Film");
+    m.Studio = QStringLiteral("Alpha");
+    m.Crew = {CrewEntry{QStringLiteral("Dana Producer-Longname"), QStringLiteral("Executive Producer")}};
+    const qint32 id = store(m);
+    frmViewListing *f = openBrowser();
+    // The window at its smallest: the pane is narrowest there.
+    QWidget *frame = ChildWindowOf(f);
+    ASSERT_NE(frame, nullptr);
+    frame->resize(frame->minimumSize());
+    QCoreApplication::processEvents();
+    click(movie(id));
+    ASSERT_EQ(f->pane()->currentTarget(), path(QStringLiteral("Reports/report.xml")));
+
+    QTextDocument *doc = f->pane()->document();
+    doc->setTextWidth(f->pane()->viewport()->width());
+    doc->documentLayout()->documentSize();  // lays the whole page out
+    const QStringList labels{QStringLiteral("Running time"), QStringLiteral("Presentation"), QStringLiteral("Movie type"),
+                             QStringLiteral("Studio"), QStringLiteral("Executive producers")};
+    QStringList found;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString text = QString(b.text()).replace(QChar::Nbsp, QLatin1Char(' '));
+        if (!labels.contains(text))
+            continue;
+        found << text;
+        ASSERT_NE(b.layout(), nullptr);
+        EXPECT_EQ(b.layout()->lineCount(), 1) << text.toStdString() << " at a pane " << f->pane()->viewport()->width()
+                                              << " pixels wide";
+    }
+    EXPECT_EQ(found.size(), labels.size()) << found.join(QLatin1Char('|')).toStdString();
 }
