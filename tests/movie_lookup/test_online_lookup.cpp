@@ -2,6 +2,13 @@
 #include "tests/movie_lookup/LookupFixture.h"
 
 #include "movie_lookup/LookupHttp.h"
+#include "movie_lookup/frmLookupProgress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 
 #include <QListWidget>
 #include <QPushButton>
@@ -69,15 +76,17 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
                            "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
                            "]>\n"
                            "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
+    // An answer that is no XML is logged, without a message.
+    const char *unreadable = "WARNING: CSearch::RetrieveData:The answer of the movie data service at http://127.0.0.1:";
     const Case cases[] = {
         {"warning", "<br />\n<b>Warning</b>:  mysql_connect() failed in <b>retrieve.phtml</b>", true,
          "ERROR: CSearch::Retrieve Data: <br /> <b>Warning</b>:  mysql_connect() failed", {}},
         {"nohit", "No Titles Found.", true, nullptr, {}},
-        {"nohitnewline", "No Titles Found.\n", false, nullptr, {}},
-        {"nohitcase", "no titles found.", false, nullptr, {}},
-        {"errorpage", "<html><head><title>500 Internal Server Error</title></head>"
-                      "<body><h1>Internal Server Error</h1></body></html>", false, nullptr, {}},
-        {"notxml", "Service temporarily unavailable <movie>", false, nullptr, {}},
+        {"nohitnewline", "No Titles Found.\n", false, unreadable, {}},
+        {"nohitcase", "no titles found.", false, unreadable, {}},
+        {"errorpage", "<html><head><title>Server Error</title></head>"
+                      "<body><h1>Server Error</h1></body></html", false, unreadable, {}},
+        {"notxml", "Service temporarily unavailable <movie>", false, unreadable, {}},
         {"nomovies", "<?xml version=\"1.0\"?><movies count=\"0\"/>", false, nullptr, {}},
         {"xxe", xxe, false, nullptr, {QStringLiteral("Leak")}},
     };
@@ -206,13 +215,115 @@ TEST_F(OnlineLookupTest, NoServiceIsSaidClearly)
     EXPECT_TRUE(logText().contains(QStringLiteral("http://203.0.113.9:80\" is not used")));
 }
 
-TEST_F(OnlineLookupTest, AnUnreachableServiceGivesAnEmptyResultQuietly)
+TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
+{
+    // An error status with hits, an answer over the size limit, a service that never
+    // answers, a refused connection and a TLS handshake with a plain-http service.
+    startServer({QStringLiteral("--status"), QStringLiteral("500"), QStringLiteral("--answers"),
+                 path(QStringLiteral("answers"))});
+    writeAnswer(QStringLiteral("hits"), "<movies><movie><title>Alien</title></movie></movies>");
+    writeAnswer(QStringLiteral("huge"), "<movies><movie><plot>" +
+                                            QByteArray(LookupHttp::kLargestAnswer, 'x') + "</plot></movie></movies>");
+    const QString erroring = server->address();
+    auto silent = std::make_unique<vntest::LookupServer>();
+    QString error;
+    ASSERT_TRUE(silent->start({QStringLiteral("--silent")}, path(QStringLiteral("silent.txt")), &error));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    QString tls = erroring;
+    tls.replace(QStringLiteral("http:"), QStringLiteral("https:"));
+
+    struct Case {
+        QString address, title, said;
+    };
+    const Case cases[] = {
+        {erroring, QStringLiteral("hits"),
+         QStringLiteral("The movie data service at %1 answered with the error HTTP 500.").arg(erroring)},
+        {erroring, QStringLiteral("huge"),
+         QStringLiteral("The answer of the movie data service at %1 was larger than 16 MB.").arg(erroring)},
+        {silent->address(), QStringLiteral("Alien"),
+         QStringLiteral("The movie data service at %1 could not be reached: ").arg(silent->address())},
+        {refused, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(refused)},
+        {tls, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(tls)},
+    };
+    LookupHttp::setTimeouts(2000, 1500);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + " " + c.title.toStdString());
+        answers->clear();
+        setService(c.address);
+        const QString logBefore = logText();
+        EXPECT_EQ(CSearch().RetrieveData(c.title, QString()), MovieData::blank());
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Online Lookup"));
+        EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_TRUE(answers->asked()[0].text.startsWith(c.said)) << answers->asked()[0].text.toStdString();
+        EXPECT_TRUE(logText().mid(logBefore.size()).contains(QStringLiteral("WARNING: CSearch::RetrieveData:") + c.said))
+            << logText().mid(logBefore.size()).toStdString();
+    }
+    EXPECT_EQ(choiceWindowsShown, 0);
+    EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
+}
+
+TEST_F(OnlineLookupTest, CancelOrEscapeEndsAWaitAtOnceAndAnotherLookupWaits)
 {
     startServer({QStringLiteral("--silent")});
-    LookupHttp::setTimeouts(2000, 400);
-    EXPECT_EQ(CSearch().RetrieveData(QStringLiteral("Alien"), QString()), MovieData::blank());
-    EXPECT_TRUE(answers->asked().empty());
+    // Far longer than the test may take: only Cancel can end these exchanges.
+    LookupHttp::setTimeouts(60000, 600000);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        answers->clear();
+        int waits = 0;
+        bool modal = false;
+        MovieData nested;
+        onWaiting([&] {
+            ++waits;
+            auto *window = qobject_cast<frmLookupProgress *>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            modal = window->isVisible() && window->windowModality() == Qt::ApplicationModal;
+            EXPECT_TRUE(window->lblInfo->text().contains(server->address()));
+            // A second lookup meanwhile returns at once without a request.
+            nested = CSearch().RetrieveData(QStringLiteral("Other"), QString());
+            if (escape)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->cmdCancel->click();
+        });
+        EXPECT_EQ(CSearch().RetrieveData(QStringLiteral("Alien"), QString()), MovieData::blank());
+        EXPECT_EQ(waits, 1);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(nested, MovieData::blank());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(answers->asked().empty());  // the user knows what they cancelled
+    }
     EXPECT_EQ(choiceWindowsShown, 0);
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+TEST_F(OnlineLookupTest, PlainHttpNeverGoesThroughAProxy)
+{
+    startServer();
+    const QString port = server->address().section(QLatin1Char(':'), -1);
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    const QByteArray before = qgetenv("http_proxy");
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
+    LookupHttp::setTimeouts(2000, 1500);
+    // Loopback by its address, written in forms other than 127.0.0.1.
+    for (const QString &address : {QStringLiteral("http://127.0.0.2:") + port,
+                                   QStringLiteral("http://[::ffff:127.0.0.1]:") + port,
+                                   QStringLiteral("http://localhost:") + port}) {
+        setService(address);
+        CSearch().RetrieveData(QStringLiteral("Alien"), QString());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(proxy.hasPendingConnections()) << address.toStdString();
+        while (QTcpSocket *s = proxy.nextPendingConnection())
+            delete s;
+    }
+    qputenv("http_proxy", before);
+    // The service was reached directly where it listens.
+    EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")).size(), 2);
 }
 
 TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
