@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
@@ -36,9 +36,15 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     lay->addLayout(buttons);
     setMinimumWidth(300);
     connect(cmdCancel, &QPushButton::clicked, this, &frmUploadProgress::cancel);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &frmUploadProgress::cancel);
+}
+
+void frmUploadProgress::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void frmUploadProgress::cancel()
