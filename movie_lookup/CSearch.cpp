@@ -162,10 +162,19 @@ QByteArray cleanAnswer(const QByteArray &raw)
     QStringDecoder decode(*encoding, QStringConverter::Flag::Stateless);
     QString text = decode(raw);
     text.remove(QChar(u'\0'));
+    // The UTF-16 decoder keeps a lone half of a pair; it would become "?" in UTF-8.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
     static const QRegularExpression badEscapes(QStringLiteral(
         "&#(?:[xX]0*[dD][89a-fA-F][0-9a-fA-F]{2}|0*(?:5529[6-9]|55[3-9][0-9]{2}|56[0-9]{3}|57[0-2][0-9]{2}|"
-        "573[0-3][0-9]|5734[0-3])|[xX]0+|0+);"));
+        "573[0-3][0-9]|5734[0-3]));"));
     text.replace(badEscapes, QStringLiteral("&#xFFFD;"));
+    static const QRegularExpression nulEscapes(QStringLiteral("&#(?:[xX]0+|0+);"));
+    text.remove(nulEscapes);
     static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
     text.remove(declaration);
     return text.toUtf8();

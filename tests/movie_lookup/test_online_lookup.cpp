@@ -340,3 +340,117 @@ TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
     // The service writes crew positions with "_" for blanks; the lookup gives them back.
     EXPECT_EQ(online, local);
 }
+
+TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
+{
+    startServer(answerArgs());
+    const auto movie = [](const QByteArray &inner) { return "<movies><movie>" + inner + "</movie></movies>"; };
+    QByteArray attributes = "<crew";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += ">Many</crew>";
+    QByteArray crew, cast, hits;
+    for (int i = 0; i < 10000; ++i) {
+        crew += "<crew job=\"Job_" + QByteArray::number(i) + "\">Crew " + QByteArray::number(i) + "</crew>";
+        cast += "<actor>Actor " + QByteArray::number(i) + "</actor>";
+    }
+    for (int i = 0; i < 300; ++i)
+        hits += "<movie><title>Hit " + QByteArray::number(i) + "</title></movie>";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        const char *logged;
+        std::function<void(const QVector<MovieData> &)> check;  // the offered records; unset: none offered
+    };
+    const Case cases[] = {
+        {"plot", movie("<title>P</title><plot>" + QByteArray(8 * 1024 * 1024, 'x') + "</plot>"),
+         "plot cut to its length (1x)",
+         [](const QVector<MovieData> &found) { EXPECT_EQ(found.value(0).thePlot, QString(32768, QLatin1Char('x'))); }},
+        {"fields", movie("<title>" + QByteArray(100, 't') + "</title><studio>" + QByteArray(30, 's') +
+                         "</studio><actor role=\"" + QByteArray(60, 'r') + "\">" + QByteArray(60, 'a') + "</actor>"),
+         "character cut to its length (1x); studio cut to its length (1x); title cut to its length (1x)",
+         [](const QVector<MovieData> &found) {
+             const MovieData m = found.value(0);
+             EXPECT_EQ(m.theTitle, QString(75, QLatin1Char('t')));
+             EXPECT_EQ(m.theStudio, QString(25, QLatin1Char('s')));
+             EXPECT_EQ(m.theActors.value(0), (PositionBreakdown{QString(50, QLatin1Char('a')), QString(50, QLatin1Char('r'))}));
+         }},
+        {"attributes", movie("<title>A</title>" + attributes), "an element has more than 64 attributes", {}},
+        {"people", movie("<title>People</title>" + crew + cast),
+         "9800 cast entries beyond 200 per movie dropped; 9800 crew entries beyond 200 per movie dropped",
+         [](const QVector<MovieData> &found) {
+             ASSERT_EQ(found.size(), 1);
+             EXPECT_EQ(found[0].thePeople.size(), 200);
+             EXPECT_EQ(found[0].theActors.size(), 200);
+             EXPECT_EQ(found[0].thePeople.last(), (PositionBreakdown{QStringLiteral("Crew 199"), QStringLiteral("Job 199")}));
+         }},
+        {"hits", "<movies>" + hits + "</movies>", "100 movies beyond the first 200 dropped",
+         [](const QVector<MovieData> &found) {
+             ASSERT_EQ(found.size(), 200);
+             EXPECT_EQ(found.last().theTitle, QStringLiteral("Hit 199"));
+         }},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        choiceWindowsShown = 0;
+        QVector<MovieData> found;
+        onChoice([&found](frmSelectMovie &w) {
+            found = CSearch::FoundMovies();
+            w.cmdCancel->click();
+        });
+        const QString logBefore = logText();
+        CSearch().RetrieveData(QString::fromLatin1(c.name), QString());
+        EXPECT_EQ(choiceWindowsShown, c.check ? 1 : 0);
+        if (c.check)
+            c.check(found);
+        const QString newLog = logText().mid(logBefore.size());
+        EXPECT_TRUE(newLog.contains(QStringLiteral("WARNING: CSearch::RetrieveData:"))) << newLog.toStdString();
+        EXPECT_TRUE(newLog.contains(QString::fromLatin1(c.logged))) << newLog.toStdString();
+    }
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(OnlineLookupTest, InvalidTextBecomesReplacementCharactersAndNulIsDropped)
+{
+    startServer(answerArgs());
+    QString utf16Text = QStringLiteral("<movies><movie><title>Z");
+    utf16Text += QChar(0xDC00);  // a lone low half
+    utf16Text += QStringLiteral("</title></movie></movies>");
+    QByteArray utf16 = "\xFF\xFE";
+    utf16 += QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    const QString fffd = QString(QChar(0xFFFD));
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        QString title, plot;
+    };
+    const Case cases[] = {
+        {"utf8", QByteArray("<movies><movie><title>Caf\xE9 \xFF!</title><plot>a\0b\0</plot></movie></movies>", 71),
+         QStringLiteral("Caf") + fffd + QStringLiteral(" ") + fffd + QStringLiteral("!"), QStringLiteral("ab")},
+        {"escapes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><movies><movie><title>X&#xD800;Y&#56320;Z</title>"
+                    "<plot>p&#0;q</plot></movie></movies>",
+         QStringLiteral("X") + fffd + QStringLiteral("Y") + fffd + QStringLiteral("Z"), QStringLiteral("pq")},
+        {"utf16", utf16, QStringLiteral("Z") + fffd, QString()},
+        {"latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><movies><movie><title>Caf\xE9</title></movie></movies>",
+         QStringLiteral("Café"), QString()},
+        {"cp1252", QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><movies><movie><title>\x80 5\0</title>"
+                              "</movie></movies>", 96),
+         QStringLiteral("€ 5"), QString()},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieData seen;
+        onChoice([&seen](frmSelectMovie &w) {
+            seen = CSearch::FoundMovies().value(0);
+            w.cmdCancel->click();
+        });
+        CSearch().RetrieveData(QString::fromLatin1(c.name), QString());
+        EXPECT_EQ(seen.theTitle, c.title);
+        EXPECT_EQ(seen.thePlot, c.plot);
+    }
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
