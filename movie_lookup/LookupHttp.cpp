@@ -287,13 +287,20 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     if (QCoreApplication::instance()) {
         // The window's event loop runs while the worker waits on the network.
         QEventLoop loop;
-        std::thread worker([&transfer, &loop] {
+        std::atomic<bool> finished{false};
+        std::thread worker([&transfer, &loop, &finished] {
             transfer.run();
+            finished = true;
             QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
         if (waitObserver())
             QMetaObject::invokeMethod(&loop, waitObserver(), Qt::QueuedConnection);
         loop.exec();
+        // A loop that ended early (the program is quitting) must not wait on the network.
+        if (!finished) {
+            m_cancel = true;
+            curl_multi_wakeup(transfer.multi);
+        }
         worker.join();
     } else {
         transfer.run();
@@ -324,7 +331,7 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
                           .arg(kLargestAnswer / (1024 * 1024));
         return reply;
     }
-    if (!gate.refused.isEmpty()) {
+    if (transfer.result != CURLE_OK && !gate.refused.isEmpty()) {
         reply.body.clear();
         reply.outcome = Outcome::BadAddress;
         reply.error = QStringLiteral("The movie data service address \"%1\" is not used: it leads to %2, which is not "
