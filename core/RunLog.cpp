@@ -23,6 +23,22 @@ QString prefixOf(qint32 flags)
     }
 }
 
+// Texts from outside (a network answer, a file) can be megabytes long; a log line keeps
+// their start and says how much was left out, so the log and its viewer stay usable.
+constexpr qsizetype kLongestMessage = 4000;
+
+QString cutToSaneLength(QString text)
+{
+    if (text.size() <= kLongestMessage)
+        return text;
+    qsizetype keep = kLongestMessage;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    const qsizetype left = text.size() - keep;
+    text.truncate(keep);
+    return text + QStringLiteral(" ... [%1 more characters not logged]").arg(left);
+}
+
 QString oneLine(QString text)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -57,7 +73,7 @@ QString LogEntryText(const QString &theFormName, const QString &theProcedure, co
         message = theProcedure + QLatin1Char(':') + theText;
     else
         message = theText;
-    return prefixOf(Flags) + oneLine(message);
+    return prefixOf(Flags) + oneLine(cutToSaneLength(std::move(message)));
 }
 
 void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,

@@ -5,7 +5,8 @@
 #include <QString>
 
 // Appends one line: "YYYY MMMM DD HH:MM", two blanks, the level prefix and the message.
-// Never throws; a message with line breaks is written on one line.
+// Never throws; a message with line breaks is written on one line, and a message longer
+// than 4000 characters is cut there with a note of how much was left out.
 VN_CORE_EXPORT void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
                               qint32 Flags, bool StoreToNTLog = false, bool DisplayMessage = false);
 

@@ -97,6 +97,10 @@ void MDIMain::UploadMovies()
     const QString catalogFile = G().CatalogConnectString;
     QString failure;
     bool loggedOut = false;
+    bool cancelled = false;
+    int total = 0;
+    int sent = 0;
+    QString sendError;  // why the last failed send failed
     QVector<catalog::UploadMark> marks;
     QElapsedTimer sinceMark;
     sinceMark.start();
@@ -114,15 +118,35 @@ void MDIMain::UploadMovies()
         failure = pending.error();
         if (failure.isEmpty() && pending.count() > 0) {
             CSearch search;
+            total = pending.count();
             progress = new frmUploadProgress;
-            progress->start(pending.count());
+            QObject::connect(progress, &frmUploadProgress::cancelRequested, progress, [&search, &cancelled] {
+                cancelled = true;
+                search.Cancel();
+            });
+            // The search goes with this block; a late press must not reach it.
+            const auto unhook = qScopeGuard([&progress] {
+                if (progress)
+                    QObject::disconnect(progress, &frmUploadProgress::cancelRequested, nullptr, nullptr);
+            });
+            progress->start(total);
             QElapsedTimer sinceEvents;
             sinceEvents.start();
             catalog::UploadMovie movie;
-            while (failure.isEmpty() && pending.next(movie)) {
+            while (failure.isEmpty() && !cancelled && pending.next(movie)) {
                 // A send that failed leaves its movie for the next upload.
-                if (search.SendData(toMovieData(movie)))
+                if (search.SendData(toMovieData(movie))) {
+                    ++sent;
                     marks << catalog::UploadMark{movie.ID, movie.Modified};
+                } else {
+                    const CSearch::SendFailure &why = search.LastSendFailure();
+                    if (why.cancelled)
+                        break;
+                    sendError = why.why;
+                    // Without a service every later send would wait and fail alike.
+                    if (why.serviceDown)
+                        break;
+                }
                 if (progress)
                     progress->IncreaseValue();
                 if (marks.size() >= kMarkBatch || sinceMark.elapsed() >= kMarkEveryMs)
@@ -146,13 +170,25 @@ void MDIMain::UploadMovies()
     // What was sent is marked whatever ended the run.
     writeMarks();
     finish();
-    if (!failure.isEmpty())
+    const QString notSent = QStringLiteral("%1 of %2 movies").arg(total - sent).arg(total);
+    if (!failure.isEmpty()) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, 1, false, true);
-    else if (loggedOut)
+    } else if (loggedOut) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"),
                   QStringLiteral("The upload stopped: the user logged out."), 2);
-    else
+    } else if (cancelled) {
+        const QString text = QStringLiteral("The upload was cancelled: %1 were not sent. They will be sent "
+                                            "with the next upload.").arg(notSent);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, 4);
+        platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
+    } else if (sent < total) {
+        const QString text = QStringLiteral("%1 could not be sent: %2\r\nThey will be sent with the next upload.")
+                                 .arg(notSent, sendError);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, 2);
+        platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Exclamation);
+    } else {
         platform::MessageBox::show(QStringLiteral("Done With the upload!"));
+    }
 }
 
 void RunUploadMovies()

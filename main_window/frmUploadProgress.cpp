@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
@@ -23,9 +26,35 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     lblInfo = new QLabel(this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setAlignment(Qt::AlignCenter);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdCancel);
     lay->addWidget(pb);
     lay->addWidget(lblInfo);
+    lay->addLayout(buttons);
     setMinimumWidth(300);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmUploadProgress::cancel);
+}
+
+void frmUploadProgress::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void frmUploadProgress::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    cmdCancel->setEnabled(false);
+    lblInfo->setText(QStringLiteral("Cancelling..."));
+    emit cancelRequested();
 }
 
 frmUploadProgress::~frmUploadProgress()
@@ -44,9 +73,13 @@ void frmUploadProgress::start(int movies)
         QMdiSubWindow *sub = area->addSubWindow(this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         sub->adjustSize();
         sub->move((area->width() - sub->width()) / 2, (area->height() - sub->height()) / 2);
+        area->setActiveSubWindow(sub);
         shown = sub;
     }
     shown->show();
+    // Escape reaches Cancel at once.
+    shown->activateWindow();
+    cmdCancel->setFocus();
     // Lets the window paint before the first request.
     QCoreApplication::processEvents();
 }

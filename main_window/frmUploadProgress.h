@@ -1,9 +1,11 @@
 #pragma once
-// The small window an upload shows while it runs: a bar and "n/N" below it.
+// The small window an upload shows while it runs: a bar, "n/N" below it and Cancel
+// (Escape presses it while the window has the focus).
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class frmUploadProgress : public QWidget {
     Q_OBJECT
@@ -16,9 +18,21 @@ public:
     // One more movie done: the bar moves and the label reads "value/maximum".
     void IncreaseValue();
 
+    // True once Cancel was pressed; the upload stops after the exchange under way.
+    bool cancelled() const { return m_cancelled; }
+
     QProgressBar *pb = nullptr;
     QLabel *lblInfo = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+signals:
+    void cancelRequested();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void cancel();
+    bool m_cancelled = false;
 };

@@ -1,9 +1,11 @@
 #include "movie_lookup/CSearch.h"
 
+#include "catalog/Schema.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "movie_lookup/LookupHttp.h"
+#include "movie_lookup/frmLookupProgress.h"
 #include "movie_lookup/frmSelectMovie.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -13,12 +15,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <libxml/tree.h>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -92,6 +97,120 @@ QString utf8(const xmlChar *text)
     return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
 }
 
+// What one answer may hold; more is refused and logged. Fields are cut to their catalogue
+// column's length; a plot (a memo column) to what the editor's plot box takes.
+constexpr int kMostHits = 200;
+constexpr int kMostPeople = 200;       // cast or crew entries of one hit
+constexpr int kMostAttributes = 64;    // on any one element
+constexpr int kLongestMemo = 32768;
+constexpr int kLongestNumberText = 10; // the year, a number column
+
+int columnLength(const char *table, const char *column)
+{
+    const int n = TextColumnSize(QLatin1String(table), QLatin1String(column));
+    return n > 0 ? n : kLongestMemo;
+}
+
+// What was refused while reading one answer, logged once at its end.
+struct Refusals {
+    QHash<QString, int> cutFields;  // field name -> how often it was cut
+    int droppedHits = 0;
+    int droppedCast = 0;
+    int droppedCrew = 0;
+
+    bool any() const { return !cutFields.isEmpty() || droppedHits || droppedCast || droppedCrew; }
+    QString text() const
+    {
+        QStringList parts;
+        QStringList fields = cutFields.keys();
+        fields.sort();
+        for (const QString &f : std::as_const(fields))
+            parts << QStringLiteral("%1 cut to its length (%2x)").arg(f).arg(cutFields.value(f));
+        if (droppedHits)
+            parts << QStringLiteral("%1 movies beyond the first %2 dropped").arg(droppedHits).arg(kMostHits);
+        if (droppedCast)
+            parts << QStringLiteral("%1 cast entries beyond %2 per movie dropped").arg(droppedCast).arg(kMostPeople);
+        if (droppedCrew)
+            parts << QStringLiteral("%1 crew entries beyond %2 per movie dropped").arg(droppedCrew).arg(kMostPeople);
+        return QStringLiteral("The answer held more than a movie may: ") + parts.join(QStringLiteral("; ")) +
+               QLatin1Char('.');
+    }
+};
+
+// The answer as UTF-8 that libxml2 reads without a declaration: decoded by its byte-order
+// mark or declared encoding (UTF-8 when it names none), invalid sequences and escapes of
+// lone UTF-16 halves as U+FFFD, NULs removed. An encoding we do not decode ourselves is
+// left to the parser as it came, only without NUL bytes.
+QByteArray cleanAnswer(const QByteArray &raw)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(raw);
+    static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)"));
+    if (!encoding) {
+        const QRegularExpressionMatch m = declared.match(QString::fromLatin1(raw.left(200)));
+        const QString name = m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("utf-8");
+        if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+            encoding = QStringConverter::Utf8;
+        else if (name == QLatin1String("iso-8859-1") || name == QLatin1String("latin1") ||
+                 name == QLatin1String("latin-1") || name == QLatin1String("us-ascii"))
+            encoding = QStringConverter::Latin1;
+    }
+    if (!encoding) {
+        QByteArray kept = raw;
+        kept.replace('\0', QByteArray());
+        return kept;
+    }
+    QStringDecoder decode(*encoding, QStringConverter::Flag::Stateless);
+    QString text = decode(raw);
+    text.remove(QChar(u'\0'));
+    // The UTF-16 decoder keeps a lone half of a pair; it would become "?" in UTF-8.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    static const QRegularExpression badEscapes(QStringLiteral(
+        "&#(?:[xX]0*[dD][89a-fA-F][0-9a-fA-F]{2}|0*(?:5529[6-9]|55[3-9][0-9]{2}|56[0-9]{3}|57[0-2][0-9]{2}|"
+        "573[0-3][0-9]|5734[0-3]));"));
+    text.replace(badEscapes, QStringLiteral("&#xFFFD;"));
+    static const QRegularExpression nulEscapes(QStringLiteral("&#(?:[xX]0+|0+);"));
+    text.remove(nulEscapes);
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
+    text.remove(declaration);
+    return text.toUtf8();
+}
+
+// An element with more attributes than any answer needs makes the parser crawl (it checks
+// each new attribute against the earlier ones); such an answer is refused before parsing.
+bool tooManyAttributes(const QByteArray &xml)
+{
+    const char *p = xml.constData();
+    const char *end = p + xml.size();
+    bool inTag = false;
+    char quote = 0;
+    int count = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (!inTag) {
+            if (c == '<') {
+                inTag = true;
+                count = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            if (++count > kMostAttributes)
+                return true;
+        } else if (c == '>') {
+            inTag = false;
+        }
+    }
+    return false;
+}
+
 // The text of a node's content: text and CDATA below it. Entity references are neither
 // fetched nor expanded: they contribute nothing.
 void appendText(const xmlNode *first, QString &out)
@@ -148,10 +267,32 @@ PositionBreakdown &nextEntry(QVector<PositionBreakdown> &list)
     return list.last();
 }
 
-void applyField(MovieData &m, const xmlNode *e)
+void applyField(MovieData &m, const xmlNode *e, Refusals &refused)
 {
     const QString name = utf8(e->name);
-    const QString text = textOf(e);
+    QString text = textOf(e);
+    const auto bounded = [&refused](QString value, int most, const char *field) {
+        if (value.size() > most) {
+            // Never split a surrogate pair.
+            qsizetype n = most;
+            if (n > 0 && value.at(n - 1).isHighSurrogate())
+                --n;
+            value.truncate(n);
+            ++refused.cutFields[QLatin1String(field)];
+        }
+        return value;
+    };
+    static const int title = columnLength("Vondrel", "Title"), genre = columnLength("Vondrel", "Genre"),
+                     presentation = columnLength("Vondrel", "Presentation"), studio = columnLength("Vondrel", "Studio"),
+                     format = columnLength("Vondrel", "Format"), runningTime = columnLength("Vondrel", "RunningTime"),
+                     plot = columnLength("Vondrel", "Plot"), rating = columnLength("Vondrel", "Rating"),
+                     language = columnLength("Vondrel", "Language"), side = columnLength("Vondrel", "Side"),
+                     layer = columnLength("Vondrel", "Layer"), sound = columnLength("Vondrel", "SoundCert"),
+                     actor = columnLength("ActorCharacterList", "ActorName"),
+                     character = columnLength("ActorCharacterList", "CharacterName"),
+                     person = columnLength("PeopleList", "Name"), position = columnLength("PeopleList", "Position");
+    // Flags read only a few letters; the rest is not kept anywhere.
+    const QString flag = text.left(64);
     auto is = [&name](std::initializer_list<const char *> names) {
         for (const char *n : names)
             if (name == QLatin1String(n))
@@ -159,50 +300,58 @@ void applyField(MovieData &m, const xmlNode *e)
         return false;
     };
     if (is({"title"}))
-        m.theTitle = text;
+        m.theTitle = bounded(text, title, "title");
     else if (is({"yearreleased"}))
-        m.theYearReleased = text;
+        m.theYearReleased = bounded(text, kLongestNumberText, "yearreleased");
     else if (is({"genre", "genres"}))
-        m.theGenre = text;
+        m.theGenre = bounded(text, genre, "genre");
     else if (is({"presentation", "presentations"}))
-        m.thePresentation = text;
+        m.thePresentation = bounded(text, presentation, "presentation");
     else if (is({"studio", "studios"}))
-        m.theStudio = text;
+        m.theStudio = bounded(text, studio, "studio");
     else if (is({"format", "formats"}))
-        m.theFormat = text;
+        m.theFormat = bounded(text, format, "format");
     else if (is({"runningtime"}))
-        m.theRunningTime = text;
+        m.theRunningTime = bounded(text, runningTime, "runningtime");
     else if (is({"plot"}))
-        m.thePlot = text;
+        m.thePlot = bounded(text, std::min(plot, kLongestMemo), "plot");
     else if (is({"rating"}))
-        m.theRating = text;
+        m.theRating = bounded(text, rating, "rating");
     else if (is({"language", "languages"}))
-        m.theLanguage = text;
+        m.theLanguage = bounded(text, language, "language");
     else if (is({"color"}))
-        m.InColor = CSearch::TextToBoolean(text);
+        m.InColor = CSearch::TextToBoolean(flag);
     else if (is({"subtitles", "subtitle"}))
-        m.SubTitles = CSearch::TextToBoolean(text);
+        m.SubTitles = CSearch::TextToBoolean(flag);
     else if (is({"closecaptioning"}))
-        m.CloseCaptioning = CSearch::TextToBoolean(text);
+        m.CloseCaptioning = CSearch::TextToBoolean(flag);
     else if (is({"sides", "side"}))
-        m.theSides = text;
+        m.theSides = bounded(text, side, "sides");
     else if (is({"layers", "layer"}))
-        m.theLayers = text;
+        m.theLayers = bounded(text, layer, "layers");
     else if (is({"sounds", "sound", "soundcert"}))
-        m.theSounds = text;
+        m.theSounds = bounded(text, sound, "sounds");
     else if (is({"actor", "actors"})) {
+        if (m.theActors.size() >= kMostPeople && !m.theActors.last().theName.isEmpty()) {
+            ++refused.droppedCast;
+            return;
+        }
         PositionBreakdown &p = nextEntry(m.theActors);
-        p.theName = text;
-        QString character;
-        if (firstAttribute(e, &character))
-            p.thePosition = character;
+        p.theName = bounded(text, actor, "actor");
+        QString characterText;
+        if (firstAttribute(e, &characterText))
+            p.thePosition = bounded(characterText, character, "character");
     } else {
+        if (m.thePeople.size() >= kMostPeople && !m.thePeople.last().theName.isEmpty()) {
+            ++refused.droppedCrew;
+            return;
+        }
         PositionBreakdown &p = nextEntry(m.thePeople);
-        p.theName = text;
-        QString position;
-        if (!firstAttribute(e, &position))
-            position = name;
-        p.thePosition = position.replace(QLatin1Char('_'), QLatin1Char(' '));
+        p.theName = bounded(text, person, "crew name");
+        QString positionText;
+        if (!firstAttribute(e, &positionText))
+            positionText = name;
+        p.thePosition = bounded(positionText.replace(QLatin1Char('_'), QLatin1Char(' ')), position, "position");
     }
 }
 
@@ -228,6 +377,26 @@ bool columnBoolean(const QVariant &v, const char *column, QString *error)
     if (error->isEmpty())
         *error = QStringLiteral("The value \"%1\" of column %2 is not a yes/no value.").arg(t, QLatin1String(column));
     return false;
+}
+
+// Runs one exchange with a progress window and Cancel (Escape); the window's Cancel ends
+// the transfer at once.
+LookupHttp::Reply postWithProgress(LookupHttp &http, const QString &path, const QByteArray &body, const QString &what)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return http.post(path, body);
+    LookupHttp::Outcome outcome;
+    QString why;
+    const QString address = LookupHttp::serviceAddress(&outcome, &why);
+    if (address.isEmpty())
+        return http.post(path, body);  // says why without a window
+    frmLookupProgress window(QStringLiteral("Asking the movie data service at %1 for \"%2\"...").arg(address, what.left(80)),
+                             QApplication::activeWindow());
+    QObject::connect(&window, &frmLookupProgress::cancelRequested, &window, [&http] { http.cancel(); });
+    window.show();
+    LookupHttp::Reply reply = http.post(path, body);
+    window.hide();
+    return reply;
 }
 
 } // namespace
@@ -265,10 +434,19 @@ bool CSearch::TextToBoolean(const QString &text)
     return text != QLatin1String("0") && !text.contains(QLatin1Char('f'), Qt::CaseInsensitive);
 }
 
+void CSearch::Cancel()
+{
+    m_http->cancel();
+}
+
 bool CSearch::SendData(const MovieData &theData)
 {
-    if (theData.theTitle.isEmpty() || theData.theActors.isEmpty() || theData.thePeople.isEmpty())
+    m_lastSend = SendFailure{};
+    if (theData.theTitle.isEmpty() || theData.theActors.isEmpty() || theData.thePeople.isEmpty()) {
+        m_lastSend.why = theData.theTitle.isEmpty() ? QStringLiteral("A movie without a title is not sent.")
+                                                    : QStringLiteral("A movie record without its cast or crew list is not sent.");
         return false;
+    }
     try {
         QByteArray body;
         auto segment = [&body](const QByteArray &key, const QString &value) {
@@ -312,8 +490,17 @@ bool CSearch::SendData(const MovieData &theData)
         people(theData.theActors, "actor", "character");
         people(theData.thePeople, "people", "position");
 
-        return m_http->post(QStringLiteral("/prog/add.phtml"), body).ok();
-    } catch (const std::exception &) {
+        const LookupHttp::Reply reply = m_http->post(QStringLiteral("/prog/add.phtml"), body);
+        if (reply.ok())
+            return true;
+        m_lastSend.why = reply.failureText();
+        m_lastSend.serviceDown = reply.outcome == LookupHttp::Outcome::NoService ||
+                                 reply.outcome == LookupHttp::Outcome::BadAddress ||
+                                 reply.outcome == LookupHttp::Outcome::Failed;
+        m_lastSend.cancelled = reply.outcome == LookupHttp::Outcome::Cancelled;
+        return false;
+    } catch (const std::exception &e) {
+        m_lastSend.why = QString::fromLocal8Bit(e.what());
         return false;
     }
 }
@@ -336,27 +523,41 @@ MovieData CSearch::RetrieveData(const QString &theTitle, const QString &theUPC)
         if (!theUPC.isEmpty())
             body += (body.isEmpty() ? "upc=" : "&upc=") + LookupHttp::encodeFormValue(theUPC);
 
-        LookupHttp::Reply reply = m_http->post(QStringLiteral("/prog/retrieve.phtml"), body);
-        if (reply.outcome == LookupHttp::Outcome::NoService || reply.outcome == LookupHttp::Outcome::BadAddress) {
+        const LookupHttp::Reply reply = postWithProgress(*m_http, QStringLiteral("/prog/retrieve.phtml"), body,
+                                                         theTitle.isEmpty() ? theUPC : theTitle);
+        const auto failed = [&s](const QString &shown) {
+            platform::MessageBox::show(shown, QStringLiteral("Vondrel - Online Lookup"), platform::MsgIcon::Exclamation);
+            s.FoundMovies.clear();
+            return MovieData::blank();
+        };
+        switch (reply.outcome) {
+        case LookupHttp::Outcome::NoService:
+        case LookupHttp::Outcome::BadAddress:
             RecordLog(QStringLiteral("RetrieveData"), reply.error, 2);
-            platform::MessageBox::show(reply.error + QStringLiteral("\r\nSet the address of the movie data service "
-                                                                    "as \"LookupServer\" in the settings file."),
-                                       QStringLiteral("Vondrel - Online Lookup"), platform::MsgIcon::Exclamation);
+            return failed(reply.error + QStringLiteral("\r\nSet the address of the movie data service "
+                                                       "as \"LookupServer\" in the settings file."));
+        case LookupHttp::Outcome::Cancelled:
             s.FoundMovies.clear();
             return MovieData::blank();
+        case LookupHttp::Outcome::Failed:
+            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), 2);
+            return failed(reply.failureText());
+        case LookupHttp::Outcome::Answered:
+            break;
         }
-        if (reply.outcome != LookupHttp::Outcome::Answered) {
-            s.FoundMovies.clear();
-            return MovieData::blank();
+        // An error page of the service is a failure, not a list of movies.
+        if (!reply.ok()) {
+            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), 2);
+            return failed(reply.failureText());
         }
-        return readAnswer(reply.body);
+        return readAnswer(reply.body, reply.address);
     } catch (const std::exception &) {
         s.FoundMovies.clear();
         return MovieData::blank();
     }
 }
 
-MovieData CSearch::readAnswer(const QByteArray &answerBytes)
+MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &address)
 {
     SearchState &s = mdlSearch();
     QByteArray answer = answerBytes;
@@ -375,11 +576,20 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes)
         return MovieData::blank();
     }
 
+    const QString unreadable = QStringLiteral("The answer of the movie data service at %1 could not be read: %2");
+    const QByteArray xml = cleanAnswer(answer);
     QString why;
-    xmlDocPtr doc = platform::readXmlMemory(answer, &why);
+    xmlDocPtr doc = nullptr;
+    if (tooManyAttributes(xml))
+        why = QStringLiteral("an element has more than %1 attributes").arg(kMostAttributes);
+    else
+        doc = platform::readXmlMemory(xml, &why);
+    if (!doc)
+        RecordLog(QStringLiteral("RetrieveData"), unreadable.arg(address, why), 2);
     if (doc) {
         QVector<xmlNode *> hits;
         collectHits(xmlDocGetRootElement(doc), hits);
+        Refusals refused;
         for (xmlNode *hit : hits) {
             // Text beside the fields (indentation, say) is not a field: a hit needs elements.
             if (!hasElementChildren(hit)) {
@@ -387,14 +597,21 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes)
                 continue;
             }
             // A hit without a title yet shares its record with the hit that follows.
-            if (s.FoundMovies.isEmpty() || !s.FoundMovies.last().theTitle.isEmpty())
+            if (s.FoundMovies.isEmpty() || !s.FoundMovies.last().theTitle.isEmpty()) {
+                if (s.FoundMovies.size() >= kMostHits) {
+                    ++refused.droppedHits;
+                    continue;
+                }
                 s.FoundMovies.append(MovieData::blank());
+            }
             MovieData &current = s.FoundMovies.last();
             for (const xmlNode *c = hit->children; c; c = c->next)
                 if (c->type == XML_ELEMENT_NODE)
-                    applyField(current, c);
+                    applyField(current, c, refused);
         }
         xmlFreeDoc(doc);
+        if (refused.any())
+            RecordLog(QStringLiteral("RetrieveData"), refused.text(), 2);
     }
     // Every list entry stands for one record with a title; a last record that never got
     // one is no movie.

@@ -18,8 +18,20 @@ public:
     CSearch &operator=(const CSearch &) = delete;
 
     // Uploads one movie. True when the service took it (a 2xx answer); false for an empty
-    // title, a list without entries, no service, or any failure. Logs and shows nothing.
+    // title, a list without entries, no service, a cancel, or any failure. Logs and shows
+    // nothing: the caller reads LastSendFailure.
     bool SendData(const MovieData &theData);
+
+    // Why the last SendData gave false; empty after a success or when nothing was sent.
+    struct SendFailure {
+        QString why;              // the address and the error, for the log and the user
+        bool serviceDown = false; // no service to reach: later sends would fail alike
+        bool cancelled = false;   // Cancel ended the exchange
+    };
+    const SendFailure &LastSendFailure() const { return m_lastSend; }
+
+    // Ends a running exchange at once (a Cancel button); the call that runs it returns.
+    void Cancel();
     // Asks the service and lets the user choose; an empty result when nothing was chosen.
     MovieData RetrieveData(const QString &theTitle, const QString &theUPC);
     // Looks the movie up in the local reference database and lets the user choose.
@@ -39,8 +51,9 @@ public:
 private:
     void RecordLog(const QString &theProcedure, const QString &theText, qint32 Flags);
     bool serviceUsable(QString *why);
-    MovieData readAnswer(const QByteArray &answer);
+    MovieData readAnswer(const QByteArray &answer, const QString &address);
 
     QString m_ReferenceConnectString;
+    SendFailure m_lastSend;
     std::unique_ptr<LookupHttp> m_http;
 };

@@ -2,23 +2,33 @@
 
 #include "core/Registry.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QUrl>
 
 #include <curl/curl.h>
 
-#include <atomic>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <mutex>
+#include <thread>
 
 namespace {
 
-constexpr int kDefaultConnectMs = 15000;
+constexpr int kDefaultConnectMs = 5000;
 constexpr int kDefaultTotalMs = 60000;
-// No answer of the service comes near this; a larger one is refused rather than held.
-constexpr qsizetype kLargestAnswer = 16 * 1024 * 1024;
 
 std::atomic<int> g_connectMs{kDefaultConnectMs};
 std::atomic<int> g_totalMs{kDefaultTotalMs};
+
+std::function<void()> &waitObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
 
 struct Sink {
     QByteArray *data;
@@ -29,7 +39,7 @@ size_t collect(char *ptr, size_t size, size_t count, void *user)
 {
     auto *sink = static_cast<Sink *>(user);
     const size_t n = size * count;
-    if (sink->data->size() + static_cast<qsizetype>(n) > kLargestAnswer) {
+    if (sink->data->size() + static_cast<qsizetype>(n) > LookupHttp::kLargestAnswer) {
         sink->overflow = true;
         return 0;  // ends the transfer
     }
@@ -45,7 +55,106 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+// Whether `host` is written as an address rather than a name.
+bool isAddressLiteral(const QString &host)
+{
+    return !QHostAddress(host).isNull();
+}
+
+bool isLoopbackSocketAddress(const sockaddr *sa)
+{
+    if (sa->sa_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(sa);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (sa->sa_family == AF_INET6) {
+        const in6_addr &a = reinterpret_cast<const sockaddr_in6 *>(sa)->sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&a))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+QString socketAddressText(const sockaddr *sa)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (sa->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(sa)->sin_addr, text, sizeof text);
+    else if (sa->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(sa)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// Plain http connects only to an address on this computer, decided on the address the
+// name resolved to (a name in /etc/hosts or DNS can point anywhere).
+struct SocketGate {
+    bool plainHttp = false;
+    QString refused;  // the address that was refused
+};
+
+curl_socket_t openSocket(void *user, curlsocktype, curl_sockaddr *address)
+{
+    auto *gate = static_cast<SocketGate *>(user);
+    if (gate->plainHttp && !isLoopbackSocketAddress(&address->addr)) {
+        gate->refused = socketAddressText(&address->addr);
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype, address->protocol);
+}
+
+// Drives one transfer with the multi interface until it ends or `cancel` is set; a wake-up
+// of the multi handle makes a cancel take effect at once.
+struct Transfer {
+    CURLM *multi = nullptr;
+    CURL *easy = nullptr;
+    std::atomic<bool> *cancel = nullptr;
+    CURLcode result = CURLE_OK;
+    bool cancelled = false;
+
+    void run()
+    {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            return;
+        }
+        for (;;) {
+            int still = 0;
+            if (curl_multi_perform(multi, &still) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!still) {
+                int left = 0;
+                while (CURLMsg *m = curl_multi_info_read(multi, &left))
+                    if (m->msg == CURLMSG_DONE && m->easy_handle == easy)
+                        result = m->data.result;
+                break;
+            }
+            if (cancel->load()) {
+                cancelled = true;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (cancel->load()) {
+                cancelled = true;
+                break;
+            }
+        }
+        curl_multi_remove_handle(multi, easy);
+    }
+};
+
 } // namespace
+
+QString LookupHttp::Reply::failureText() const
+{
+    if (ok())
+        return {};
+    if (outcome == Outcome::Answered)
+        return QStringLiteral("The movie data service at %1 answered with the error HTTP %2.").arg(address).arg(status);
+    return error;
+}
 
 LookupHttp::LookupHttp()
 {
@@ -57,6 +166,8 @@ LookupHttp::~LookupHttp()
 {
     if (m_curl)
         curl_easy_cleanup(static_cast<CURL *>(m_curl));
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi));
 }
 
 void LookupHttp::setTimeouts(int connectMs, int totalMs)
@@ -82,8 +193,9 @@ QString LookupHttp::serviceAddress(Outcome *outcome, QString *why)
     const QString scheme = url.scheme().toLower();
     bool allowed = url.isValid() && !url.host().isEmpty() && url.query().isEmpty() && url.fragment().isEmpty() &&
                    url.userInfo().isEmpty();
+    // A name is allowed for plain http; the address it resolves to decides when connecting.
     if (allowed && scheme == QLatin1String("http"))
-        allowed = isLoopbackHost(url.host());
+        allowed = !isAddressLiteral(url.host()) || isLoopbackHost(url.host());
     else if (allowed)
         allowed = scheme == QLatin1String("https");
     if (!allowed) {
@@ -100,32 +212,57 @@ QString LookupHttp::serviceAddress(Outcome *outcome, QString *why)
     return base;
 }
 
+void LookupHttp::setWaitObserver(std::function<void()> observer)
+{
+    waitObserver() = std::move(observer);
+}
+
+void LookupHttp::cancel()
+{
+    if (!m_running)
+        return;
+    m_cancel = true;
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
+}
+
 LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
 {
     Reply reply;
     const QString base = serviceAddress(&reply.outcome, &reply.error);
     if (base.isEmpty())
         return reply;
+    reply.address = base;
     reply.outcome = Outcome::Failed;
+    if (m_running) {
+        reply.error = QStringLiteral("Another exchange with the movie data service is still running.");
+        return reply;
+    }
 
     if (!m_curl)
         m_curl = curl_easy_init();
+    if (!m_multi)
+        m_multi = curl_multi_init();
     CURL *curl = static_cast<CURL *>(m_curl);
-    if (!curl) {
+    if (!curl || !m_multi) {
         reply.error = QStringLiteral("The HTTP client could not be created.");
         return reply;
     }
+    const bool plainHttp = base.startsWith(QLatin1String("http:"), Qt::CaseInsensitive);
     const QByteArray address = (base + path).toUtf8();
     Sink sink{&reply.body};
+    SocketGate gate{plainHttp, {}};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
     headers = curl_slist_append(headers, "Expect:");
 
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Plain http stays on this computer even when a proxy is configured.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plainHttp ? "http" : "https");
+    // Plain http never goes through a proxy: it would carry the traffic off this computer.
+    curl_easy_setopt(curl, CURLOPT_PROXY, plainHttp ? "" : nullptr);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &gate);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -141,23 +278,71 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    Transfer transfer;
+    transfer.multi = static_cast<CURLM *>(m_multi);
+    transfer.easy = curl;
+    transfer.cancel = &m_cancel;
+    m_cancel = false;
+    m_running = true;
+    if (QCoreApplication::instance()) {
+        // The window's event loop runs while the worker waits on the network.
+        QEventLoop loop;
+        std::atomic<bool> finished{false};
+        std::thread worker([&transfer, &loop, &finished] {
+            transfer.run();
+            finished = true;
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        if (waitObserver())
+            QMetaObject::invokeMethod(&loop, waitObserver(), Qt::QueuedConnection);
+        loop.exec();
+        // A loop that ended early (the program is quitting) must not wait on the network.
+        if (!finished) {
+            m_cancel = true;
+            curl_multi_wakeup(transfer.multi);
+        }
+        worker.join();
+    } else {
+        transfer.run();
+    }
+    m_running = false;
+
     // The handle keeps its connection for the next request, but not our buffers.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, nullptr);
     curl_slist_free_all(headers);
 
+    if (transfer.cancelled) {
+        // A cancelled transfer may leave its connection half used: start afresh next time.
+        curl_easy_cleanup(curl);
+        m_curl = nullptr;
+        reply.body.clear();
+        reply.outcome = Outcome::Cancelled;
+        reply.error = QStringLiteral("The exchange with the movie data service at %1 was cancelled.").arg(base);
+        return reply;
+    }
     if (sink.overflow) {
         reply.body.clear();
-        reply.error = QStringLiteral("The answer of the movie data service was larger than %1 MB.")
+        reply.error = QStringLiteral("The answer of the movie data service at %1 was larger than %2 MB.")
+                          .arg(base)
                           .arg(kLargestAnswer / (1024 * 1024));
         return reply;
     }
-    if (rc != CURLE_OK) {
+    if (transfer.result != CURLE_OK && !gate.refused.isEmpty()) {
         reply.body.clear();
-        reply.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+        reply.outcome = Outcome::BadAddress;
+        reply.error = QStringLiteral("The movie data service address \"%1\" is not used: it leads to %2, which is not "
+                                     "on this computer, and plain http is used only on this computer.")
+                          .arg(base, gate.refused);
+        return reply;
+    }
+    if (transfer.result != CURLE_OK) {
+        reply.body.clear();
+        const QString why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(transfer.result));
+        reply.error = QStringLiteral("The movie data service at %1 could not be reached: %2").arg(base, why);
         return reply;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);

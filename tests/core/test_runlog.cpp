@@ -117,3 +117,26 @@ TEST_F(RunLogTest, MissingLogIsLoggedWhichCreatesIt)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("ERROR: DoLimitLogFile:")));
 }
+
+TEST_F(RunLogTest, AnOversizedMessageIsCutToOneSaneLine)
+{
+    // A service's warning page of 16 MB once went whole into the log.
+    QString huge = QStringLiteral("<b>Warning</b>\r\n");
+    huge += QString(16 * 1024 * 1024, QLatin1Char('x'));
+    RecordLog(QStringLiteral("CSearch"), QStringLiteral("Retrieve Data"), huge, 1);
+    // A pair of UTF-16 halves at the cut stays whole or goes whole.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+    RecordLog(QString(), QString(), QString(3999, QLatin1Char('a')) + emoji + QStringLiteral("tail"), 2);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_LT(lines[0].size(), 4200);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("ERROR: CSearch::Retrieve Data:<b>Warning</b> xxx")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" ... [%1 more characters not logged]")
+                                      .arg(huge.size() + 23 - 4000)))
+        << lines[0].right(80).toStdString();
+    EXPECT_FALSE(lines[1].contains(QChar(emoji.at(0))));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("a ... [6 more characters not logged]"))) << lines[1].right(80).toStdString();
+    // A message within the limit is kept whole.
+    const QString fits = QString(3990, QLatin1Char('b'));
+    EXPECT_EQ(LogEntryText(QString(), QString(), fits, 4), QStringLiteral("INFO: ") + fits);
+}

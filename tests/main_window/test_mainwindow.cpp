@@ -273,7 +273,7 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         logIn(kLevelAdmin);
         answers->setDefault(MsgAnswer::Yes);
         // The popup's Edit opens the editor on a movie that exists.
-        exec(QStringLiteral("INSERT INTO Vondrel (Title, Status) VALUES ('Edited', 1)"));
+        exec(QStringLiteral("INSERT INTO Vondrel (Title, Status, Uploaded) VALUES ('Edited', 1, -1)"));
         win->Title = QStringLiteral("Edited");
         win->ID = column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt();
 

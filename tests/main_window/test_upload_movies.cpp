@@ -9,6 +9,9 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
 
 using namespace vntest;
 using catalog::MovieStatus;
@@ -175,7 +178,15 @@ TEST_F(UploadMoviesTest, AFailedSendLeavesOnlyThatMoviePending)
     win->UploadMovies();
     EXPECT_EQ(received().size(), 3);
     EXPECT_EQ(pending(), QStringList{QStringLiteral("Bravo")});
-    expectDone();
+    // Not "Done": the user learns what was not sent and why.
+    const QString said = QStringLiteral("1 of 3 movies could not be sent: The movie data service at %1 answered with "
+                                        "the error HTTP 500.\r\nThey will be sent with the next upload.")
+                             .arg(server->address());
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].text, said);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Upload"));
+    EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(logLines().filter(QStringLiteral("WARNING: MDIMain::UploadMovies:1 of 3 movies could not be sent")).size(), 1);
     // The next upload sends it alone.
     server.reset();
     startServer();
@@ -294,4 +305,88 @@ TEST_F(UploadMoviesTest, UploadNeedsALoggedInUser)
     EXPECT_EQ(pending(), QStringList{QStringLiteral("Bravo")});
     EXPECT_TRUE(answers->asked().empty());
     EXPECT_FALSE(progressLoaded());
+}
+
+TEST_F(UploadMoviesTest, WithoutAServiceTheRunStopsSaysWhyAndMarksNothing)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    store(QStringLiteral("Charlie"));
+    struct Case {
+        QString address, why;
+    };
+    const Case cases[] = {
+        {refused, QStringLiteral("The movie data service at %1 could not be reached: ").arg(refused)},
+        {QString(), QStringLiteral("No movie data service is set (setting \"LookupServer\").")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        answers->clear();
+        platform::SettingsStore::writeText(QString(), QStringLiteral("LookupServer"), c.address);
+        ProgressWatch watch;
+        win->UploadMovies();
+        // The first failure ends the run: the others would wait and fail alike.
+        EXPECT_TRUE(watch.labels.isEmpty());
+        ASSERT_EQ(answers->asked().size(), 1u);
+        const QString said = QStringLiteral("3 of 3 movies could not be sent: ") + c.why;
+        EXPECT_TRUE(answers->asked()[0].text.startsWith(said)) << answers->asked()[0].text.toStdString();
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Upload"));
+        EXPECT_EQ(logLines().filter(QStringLiteral("WARNING: MDIMain::UploadMovies:") + said).size(), 1);
+        EXPECT_EQ(pending().size(), 3);
+        EXPECT_FALSE(progressLoaded());
+        EXPECT_EQ(G().ProgramStatus, peReady);
+    }
+}
+
+TEST_F(UploadMoviesTest, CancelOrEscapeEndsAWaitAtOnceAndKeepsWhatWasSent)
+{
+    startServer({QStringLiteral("--silent")});
+    // Far longer than the test may take: only Cancel can end the exchange.
+    LookupHttp::setTimeouts(60000, 600000);
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    store(QStringLiteral("Charlie"));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        answers->clear();
+        int waits = 0;
+        LookupHttp::setWaitObserver([&] {
+            ++waits;
+            auto *w = qobject_cast<frmUploadProgress *>(LoadedForm(QStringLiteral("frmUploadProgress")));
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(w->cmdCancel->hasFocus());
+            if (escape)
+                QTest::keyClick(w->cmdCancel, Qt::Key_Escape);
+            else
+                w->cmdCancel->click();
+        });
+        win->UploadMovies();
+        LookupHttp::setWaitObserver({});
+        EXPECT_EQ(waits, 1);
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].text, QStringLiteral("The upload was cancelled: 3 of 3 movies were not sent. "
+                                                           "They will be sent with the next upload."));
+        EXPECT_EQ(pending().size(), 3);
+        EXPECT_FALSE(progressLoaded());
+        EXPECT_EQ(G().ProgramStatus, peReady);
+    }
+
+    // Cancelled after the first movie went out: that one stays marked, the rest pending.
+    server.reset();
+    startServer();
+    answers->clear();
+    ProgressWatch watch;
+    watch.onStep = [](const QString &) {
+        if (auto *w = qobject_cast<frmUploadProgress *>(LoadedForm(QStringLiteral("frmUploadProgress"))))
+            w->cmdCancel->click();
+    };
+    win->UploadMovies();
+    EXPECT_EQ(received().size(), 1);
+    EXPECT_EQ(pending(), QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.startsWith(QStringLiteral("The upload was cancelled: 2 of 3 movies")));
 }

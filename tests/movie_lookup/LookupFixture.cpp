@@ -54,6 +54,7 @@ void LookupTest::SetUp()
 void LookupTest::TearDown()
 {
     frmSelectMovie::setModalRunner({});
+    LookupHttp::setWaitObserver({});
     LookupHttp::setTimeouts(0, 0);
     server.reset();
     answers.reset();
@@ -91,6 +92,11 @@ QStringList LookupTest::received(const QString &requestPath) const
 void LookupTest::setService(const QString &address)
 {
     platform::SettingsStore::writeText(QString(), QStringLiteral("LookupServer"), address);
+}
+
+void LookupTest::onWaiting(std::function<void()> observer)
+{
+    LookupHttp::setWaitObserver(std::move(observer));
 }
 
 void LookupTest::onChoice(std::function<void(frmSelectMovie &)> runner)

@@ -45,6 +45,8 @@ protected:
     QStringList received(const QString &path = QStringLiteral("/prog/add.phtml")) const;
     void setService(const QString &address);
     QString logText() const { return QString::fromUtf8(readFile(QStringLiteral("Log.dat"))); }
+    // Runs `observer` from the event loop once an exchange is under way (to press Cancel).
+    void onWaiting(std::function<void()> observer);
     // How the next choice window is answered; the default cancels.
     void onChoice(std::function<void(frmSelectMovie &)> runner);
     // A reference database in the application folder: `movies` generated ones; `prepare`

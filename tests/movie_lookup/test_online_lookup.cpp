@@ -2,6 +2,13 @@
 #include "tests/movie_lookup/LookupFixture.h"
 
 #include "movie_lookup/LookupHttp.h"
+#include "movie_lookup/frmLookupProgress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 
 #include <QListWidget>
 #include <QPushButton>
@@ -69,15 +76,17 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
                            "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
                            "]>\n"
                            "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
+    // An answer that is no XML is logged, without a message.
+    const char *unreadable = "WARNING: CSearch::RetrieveData:The answer of the movie data service at http://127.0.0.1:";
     const Case cases[] = {
         {"warning", "<br />\n<b>Warning</b>:  mysql_connect() failed in <b>retrieve.phtml</b>", true,
          "ERROR: CSearch::Retrieve Data: <br /> <b>Warning</b>:  mysql_connect() failed", {}},
         {"nohit", "No Titles Found.", true, nullptr, {}},
-        {"nohitnewline", "No Titles Found.\n", false, nullptr, {}},
-        {"nohitcase", "no titles found.", false, nullptr, {}},
-        {"errorpage", "<html><head><title>500 Internal Server Error</title></head>"
-                      "<body><h1>Internal Server Error</h1></body></html>", false, nullptr, {}},
-        {"notxml", "Service temporarily unavailable <movie>", false, nullptr, {}},
+        {"nohitnewline", "No Titles Found.\n", false, unreadable, {}},
+        {"nohitcase", "no titles found.", false, unreadable, {}},
+        {"errorpage", "<html><head><title>Server Error</title></head>"
+                      "<body><h1>Server Error</h1></body></html", false, unreadable, {}},
+        {"notxml", "Service temporarily unavailable <movie>", false, unreadable, {}},
         {"nomovies", "<?xml version=\"1.0\"?><movies count=\"0\"/>", false, nullptr, {}},
         {"xxe", xxe, false, nullptr, {QStringLiteral("Leak")}},
     };
@@ -206,13 +215,115 @@ TEST_F(OnlineLookupTest, NoServiceIsSaidClearly)
     EXPECT_TRUE(logText().contains(QStringLiteral("http://203.0.113.9:80\" is not used")));
 }
 
-TEST_F(OnlineLookupTest, AnUnreachableServiceGivesAnEmptyResultQuietly)
+TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
+{
+    // An error status with hits, an answer over the size limit, a service that never
+    // answers, a refused connection and a TLS handshake with a plain-http service.
+    startServer({QStringLiteral("--status"), QStringLiteral("500"), QStringLiteral("--answers"),
+                 path(QStringLiteral("answers"))});
+    writeAnswer(QStringLiteral("hits"), "<movies><movie><title>Alien</title></movie></movies>");
+    writeAnswer(QStringLiteral("huge"), "<movies><movie><plot>" +
+                                            QByteArray(LookupHttp::kLargestAnswer, 'x') + "</plot></movie></movies>");
+    const QString erroring = server->address();
+    auto silent = std::make_unique<vntest::LookupServer>();
+    QString error;
+    ASSERT_TRUE(silent->start({QStringLiteral("--silent")}, path(QStringLiteral("silent.txt")), &error));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    QString tls = erroring;
+    tls.replace(QStringLiteral("http:"), QStringLiteral("https:"));
+
+    struct Case {
+        QString address, title, said;
+    };
+    const Case cases[] = {
+        {erroring, QStringLiteral("hits"),
+         QStringLiteral("The movie data service at %1 answered with the error HTTP 500.").arg(erroring)},
+        {erroring, QStringLiteral("huge"),
+         QStringLiteral("The answer of the movie data service at %1 was larger than 16 MB.").arg(erroring)},
+        {silent->address(), QStringLiteral("Alien"),
+         QStringLiteral("The movie data service at %1 could not be reached: ").arg(silent->address())},
+        {refused, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(refused)},
+        {tls, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(tls)},
+    };
+    LookupHttp::setTimeouts(2000, 1500);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + " " + c.title.toStdString());
+        answers->clear();
+        setService(c.address);
+        const QString logBefore = logText();
+        EXPECT_EQ(CSearch().RetrieveData(c.title, QString()), MovieData::blank());
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Online Lookup"));
+        EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_TRUE(answers->asked()[0].text.startsWith(c.said)) << answers->asked()[0].text.toStdString();
+        EXPECT_TRUE(logText().mid(logBefore.size()).contains(QStringLiteral("WARNING: CSearch::RetrieveData:") + c.said))
+            << logText().mid(logBefore.size()).toStdString();
+    }
+    EXPECT_EQ(choiceWindowsShown, 0);
+    EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
+}
+
+TEST_F(OnlineLookupTest, CancelOrEscapeEndsAWaitAtOnceAndAnotherLookupWaits)
 {
     startServer({QStringLiteral("--silent")});
-    LookupHttp::setTimeouts(2000, 400);
-    EXPECT_EQ(CSearch().RetrieveData(QStringLiteral("Alien"), QString()), MovieData::blank());
-    EXPECT_TRUE(answers->asked().empty());
+    // Far longer than the test may take: only Cancel can end these exchanges.
+    LookupHttp::setTimeouts(60000, 600000);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        answers->clear();
+        int waits = 0;
+        bool modal = false;
+        MovieData nested;
+        onWaiting([&] {
+            ++waits;
+            auto *window = qobject_cast<frmLookupProgress *>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            modal = window->isVisible() && window->windowModality() == Qt::ApplicationModal;
+            EXPECT_TRUE(window->lblInfo->text().contains(server->address()));
+            // A second lookup meanwhile returns at once without a request.
+            nested = CSearch().RetrieveData(QStringLiteral("Other"), QString());
+            if (escape)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->cmdCancel->click();
+        });
+        EXPECT_EQ(CSearch().RetrieveData(QStringLiteral("Alien"), QString()), MovieData::blank());
+        EXPECT_EQ(waits, 1);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(nested, MovieData::blank());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(answers->asked().empty());  // the user knows what they cancelled
+    }
     EXPECT_EQ(choiceWindowsShown, 0);
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+TEST_F(OnlineLookupTest, PlainHttpNeverGoesThroughAProxy)
+{
+    startServer();
+    const QString port = server->address().section(QLatin1Char(':'), -1);
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    const QByteArray before = qgetenv("http_proxy");
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
+    LookupHttp::setTimeouts(2000, 1500);
+    // Loopback by its address, written in forms other than 127.0.0.1.
+    for (const QString &address : {QStringLiteral("http://127.0.0.2:") + port,
+                                   QStringLiteral("http://[::ffff:127.0.0.1]:") + port,
+                                   QStringLiteral("http://localhost:") + port}) {
+        setService(address);
+        CSearch().RetrieveData(QStringLiteral("Alien"), QString());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(proxy.hasPendingConnections()) << address.toStdString();
+        while (QTcpSocket *s = proxy.nextPendingConnection())
+            delete s;
+    }
+    qputenv("http_proxy", before);
+    // The service was reached directly where it listens.
+    EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")).size(), 2);
 }
 
 TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
@@ -228,4 +339,118 @@ TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
     local.theUPC.clear();
     // The service writes crew positions with "_" for blanks; the lookup gives them back.
     EXPECT_EQ(online, local);
+}
+
+TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
+{
+    startServer(answerArgs());
+    const auto movie = [](const QByteArray &inner) { return "<movies><movie>" + inner + "</movie></movies>"; };
+    QByteArray attributes = "<crew";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += ">Many</crew>";
+    QByteArray crew, cast, hits;
+    for (int i = 0; i < 10000; ++i) {
+        crew += "<crew job=\"Job_" + QByteArray::number(i) + "\">Crew " + QByteArray::number(i) + "</crew>";
+        cast += "<actor>Actor " + QByteArray::number(i) + "</actor>";
+    }
+    for (int i = 0; i < 300; ++i)
+        hits += "<movie><title>Hit " + QByteArray::number(i) + "</title></movie>";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        const char *logged;
+        std::function<void(const QVector<MovieData> &)> check;  // the offered records; unset: none offered
+    };
+    const Case cases[] = {
+        {"plot", movie("<title>P</title><plot>" + QByteArray(8 * 1024 * 1024, 'x') + "</plot>"),
+         "plot cut to its length (1x)",
+         [](const QVector<MovieData> &found) { EXPECT_EQ(found.value(0).thePlot, QString(32768, QLatin1Char('x'))); }},
+        {"fields", movie("<title>" + QByteArray(100, 't') + "</title><studio>" + QByteArray(30, 's') +
+                         "</studio><actor role=\"" + QByteArray(60, 'r') + "\">" + QByteArray(60, 'a') + "</actor>"),
+         "character cut to its length (1x); studio cut to its length (1x); title cut to its length (1x)",
+         [](const QVector<MovieData> &found) {
+             const MovieData m = found.value(0);
+             EXPECT_EQ(m.theTitle, QString(75, QLatin1Char('t')));
+             EXPECT_EQ(m.theStudio, QString(25, QLatin1Char('s')));
+             EXPECT_EQ(m.theActors.value(0), (PositionBreakdown{QString(50, QLatin1Char('a')), QString(50, QLatin1Char('r'))}));
+         }},
+        {"attributes", movie("<title>A</title>" + attributes), "an element has more than 64 attributes", {}},
+        {"people", movie("<title>People</title>" + crew + cast),
+         "9800 cast entries beyond 200 per movie dropped; 9800 crew entries beyond 200 per movie dropped",
+         [](const QVector<MovieData> &found) {
+             ASSERT_EQ(found.size(), 1);
+             EXPECT_EQ(found[0].thePeople.size(), 200);
+             EXPECT_EQ(found[0].theActors.size(), 200);
+             EXPECT_EQ(found[0].thePeople.last(), (PositionBreakdown{QStringLiteral("Crew 199"), QStringLiteral("Job 199")}));
+         }},
+        {"hits", "<movies>" + hits + "</movies>", "100 movies beyond the first 200 dropped",
+         [](const QVector<MovieData> &found) {
+             ASSERT_EQ(found.size(), 200);
+             EXPECT_EQ(found.last().theTitle, QStringLiteral("Hit 199"));
+         }},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        choiceWindowsShown = 0;
+        QVector<MovieData> found;
+        onChoice([&found](frmSelectMovie &w) {
+            found = CSearch::FoundMovies();
+            w.cmdCancel->click();
+        });
+        const QString logBefore = logText();
+        CSearch().RetrieveData(QString::fromLatin1(c.name), QString());
+        EXPECT_EQ(choiceWindowsShown, c.check ? 1 : 0);
+        if (c.check)
+            c.check(found);
+        const QString newLog = logText().mid(logBefore.size());
+        EXPECT_TRUE(newLog.contains(QStringLiteral("WARNING: CSearch::RetrieveData:"))) << newLog.toStdString();
+        EXPECT_TRUE(newLog.contains(QString::fromLatin1(c.logged))) << newLog.toStdString();
+    }
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(OnlineLookupTest, InvalidTextBecomesReplacementCharactersAndNulIsDropped)
+{
+    startServer(answerArgs());
+    QString utf16Text = QStringLiteral("<movies><movie><title>Z");
+    utf16Text += QChar(0xDC00);  // a lone low half
+    utf16Text += QStringLiteral("</title></movie></movies>");
+    QByteArray utf16 = "\xFF\xFE";
+    utf16 += QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    const QString fffd = QString(QChar(0xFFFD));
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        QString title, plot;
+    };
+    const Case cases[] = {
+        {"utf8", QByteArray("<movies><movie><title>Caf\xE9 \xFF!</title><plot>a\0b\0</plot></movie></movies>", 71),
+         QStringLiteral("Caf") + fffd + QStringLiteral(" ") + fffd + QStringLiteral("!"), QStringLiteral("ab")},
+        {"escapes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><movies><movie><title>X&#xD800;Y&#56320;Z</title>"
+                    "<plot>p&#0;q</plot></movie></movies>",
+         QStringLiteral("X") + fffd + QStringLiteral("Y") + fffd + QStringLiteral("Z"), QStringLiteral("pq")},
+        {"utf16", utf16, QStringLiteral("Z") + fffd, QString()},
+        {"latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><movies><movie><title>Caf\xE9</title></movie></movies>",
+         QStringLiteral("Café"), QString()},
+        {"cp1252", QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><movies><movie><title>\x80 5\0</title>"
+                              "</movie></movies>", 96),
+         QStringLiteral("€ 5"), QString()},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieData seen;
+        onChoice([&seen](frmSelectMovie &w) {
+            seen = CSearch::FoundMovies().value(0);
+            w.cmdCancel->click();
+        });
+        CSearch().RetrieveData(QString::fromLatin1(c.name), QString());
+        EXPECT_EQ(seen.theTitle, c.title);
+        EXPECT_EQ(seen.thePlot, c.plot);
+    }
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
 }
