@@ -1944,14 +1944,15 @@ void frmAddMovie::SetFormResults()
     for (const PositionBreakdown &p : r.thePeople) {
         if (p.theName.trimmed().isEmpty())
             continue;
-        // A crew entry needs a listed position: one the list lacks is added to it.
-        QString position;
-        if (!p.thePosition.trimmed().isEmpty())
-            addPosition(p.thePosition.trimmed(), position);
+        // A position the list lacks joins it only when the movie is stored, so a cancelled
+        // lookup leaves the list as it was.
+        QString position = p.thePosition.trimmed();
         if (position.isEmpty()) {
             skipped(QStringLiteral("position of ") + p.theName, p.thePosition);
             continue;
         }
+        if (const int k = exactIndex(cboJobFunction, position); k >= 0)
+            position = cboJobFunction->itemText(k);
         appendEntry(lvDirProdWrit, p.theName, position);
     }
     const std::tuple<QComboBox *, const QString &, const char *> lists[] = {

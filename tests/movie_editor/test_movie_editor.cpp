@@ -668,7 +668,8 @@ TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
                                            QStringLiteral("John Leguizamo|Sid")}));
     EXPECT_EQ(entries(f->lvDirProdWrit),
               (QStringList{QStringLiteral("Chris Wedge|Director"), QStringLiteral("Pat Gaffer|Gaffer")}));
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position = 'Gaffer'")).toInt(), 1);
+    // A looked-up position joins the list only with the store.
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position = 'Gaffer'")).toInt(), 0);
     EXPECT_EQ(f->cboStudio->currentText(), QStringLiteral("Blue Sky Studios"));
     EXPECT_EQ(f->cboGenre->currentText(), QStringLiteral("Children"));
     EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("PG"));  // the looked-up rating wins over the guess
@@ -681,6 +682,7 @@ TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
     EXPECT_EQ(f->lv->topLevelItemCount(), 5);
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeopleList")).toInt(), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position = 'Gaffer'")).toInt(), 1);
 
     // A bad running time is skipped, the rest copied.
     m.theRunningTime = QStringLiteral("long");
