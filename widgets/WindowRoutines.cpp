@@ -621,9 +621,9 @@ void DisplayHelp(qint32 topic)
     const QUrl url = HelpTopicUrl(file, topic);
     platform::OpenUrl(url, [fail, file, url] {
         fail(QStringLiteral("No program opens the help file \"%1\".").arg(QDir::toNativeSeparators(file)),
-             QStringLiteral("No web browser opened the help file \"%1\". To read it, open this page in your web "
-                            "browser by hand:\n\n%2")
-                 .arg(QDir::toNativeSeparators(file), platform::AddressForUser(url)));
+             QStringLiteral("No web browser opened the help file. To read it, open this page in your web browser "
+                            "by hand:\n\n%1")
+                 .arg(platform::AddressForUser(url)));
     });
 }
 
