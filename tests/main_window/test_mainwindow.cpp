@@ -722,6 +722,14 @@ TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
     EXPECT_TRUE(win->isVisible());
     EXPECT_TRUE(win->updatesEnabled());
     EXPECT_EQ(win->windowTitle(), own);
+
+    // The same when the last maximised window is closed by its own close box.
+    ShowSearch();
+    act("menuWindowMaximize")->trigger();
+    EXPECT_NE(win->windowTitle(), own);
+    ChildWindowOf(LoadedForm(QStringLiteral("frmSearch")))->close();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
+    EXPECT_EQ(win->windowTitle(), own);
 }
 
 TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
