@@ -1,10 +1,12 @@
 #include "catalog/UserCommand.h"
 
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -45,12 +47,35 @@ QString text(const char *s)
 } // namespace
 
 UserCommandGuard::UserCommandGuard(QSqlDatabase &db)
+    : m_db(db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
         m_handle = *static_cast<sqlite3 *const *>(h.data());
     if (m_handle)
         sqlite3_set_authorizer(m_handle, &UserCommandGuard::authorize, this);
+}
+
+bool UserCommandGuard::execute(const QString &command, qint64 *rowsChanged, QSqlError *error)
+{
+    *rowsChanged = 0;
+    const qint64 before = m_handle ? sqlite3_total_changes64(m_handle) : 0;
+    QSqlQuery q(m_db);
+    if (!q.exec(command)) {
+        *error = q.lastError();
+        return false;
+    }
+    q.finish();
+    if (!m_handle) {
+        *rowsChanged = std::max(0, q.numRowsAffected());
+        return true;
+    }
+    // sqlite3_changes() counts what the last INSERT, UPDATE or DELETE changed itself, without
+    // its triggers' rows; a command that changed nothing leaves the total as it was and the
+    // last count standing.
+    if (sqlite3_total_changes64(m_handle) != before)
+        *rowsChanged = sqlite3_changes64(m_handle);
+    return true;
 }
 
 UserCommandGuard::~UserCommandGuard()

@@ -5,6 +5,7 @@
 #include "catalog/Export.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 struct sqlite3;
@@ -23,6 +24,11 @@ public:
     // allows; otherwise the message for the user: the refusal, "one command at a time",
     // or the engine's own error.
     QString check(const QString &command);
+    // Runs the command (one the guard allowed) and gives the number of rows the command
+    // itself changed: not the rows the catalogue's triggers write in turn, and 0 for a
+    // command that changes no rows (a SELECT, a CREATE TABLE), never an earlier command's
+    // count. False when it failed: `error` holds the engine's error, refused() a refusal.
+    bool execute(const QString &command, qint64 *rowsChanged, QSqlError *error);
     // What the guard refused last ("PRAGMA journal_mode"); empty when nothing was.
     QString refused() const { return m_refused; }
     // The message for a refused command.
@@ -31,6 +37,7 @@ public:
 private:
     static int authorize(void *self, int action, const char *a, const char *b, const char *c, const char *d);
 
+    QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
     QString m_refused;
 };

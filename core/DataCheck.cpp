@@ -1,6 +1,6 @@
 #include "core/DataCheck.h"
+#include "platform/Application.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <cmath>
@@ -141,7 +141,7 @@ void OpenMovieSite(MovieSiteQuery &query)
         address = MovieSiteBase();
     else
         address = MovieSiteBase() + QStringLiteral("Tsearch?title=") + query.Text;
-    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+    platform::OpenUrl(QUrl(address, QUrl::StrictMode));
 }
 
 void OpenWebPage(const QString &address)
@@ -153,5 +153,5 @@ void OpenWebPage(const QString &address)
     // A stored address must not start a program or open a local file.
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
-    QDesktopServices::openUrl(url);
+    platform::OpenUrl(url);
 }

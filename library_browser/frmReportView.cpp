@@ -10,10 +10,10 @@
 #include "report_generator/CXMLReport.h"
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
+#include "platform/Application.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -92,6 +92,7 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(kForm);
     setWindowTitle(QStringLiteral("Report"));
+    SetOpensLarge(this);
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
 
     m_web = new platform::WebView(this);
@@ -299,7 +300,7 @@ QString frmReportView::openInBrowser()
     if (g_opener)
         g_opener(target);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+        platform::OpenUrl(QUrl::fromLocalFile(target));
     return target;
 }
 

@@ -48,6 +48,9 @@ MDIMain::MDIMain(QWidget *parent)
     m_mdi->setBackground(QColor(0x6e, 0x7b, 0x8e));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area writes a maximised child's title into this one ("Vondrel - [Report]") and
+    // does not take it back when that child is closed, since closed children are only hidden.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { restoreTitle(); });
     vblb = new SideBar;
     connect(vblb, &SideBar::itemClicked, this, &MDIMain::sideItemClicked);
     connect(vblb, &SideBar::groupChosen, this, [this](const QString &key) { m_sideGroup = key; });
@@ -102,6 +105,8 @@ void MDIMain::Form_Load()
             tips->setChecked(GetRegNumber(QStringLiteral("ShowTips"), QString(), 1) != 0);
         if (G().RmbrWndPos)
             restorePlacement();
+        else
+            placeFirstTime();
         DrawSideButtons();
         pb->setMin(0);
         pb->setMax(100);
@@ -292,9 +297,19 @@ void MDIMain::doCompactRepair()
     // Compaction replaces the file: never under a window that is still using it.
     const QStringList users = DbConnection::openOwners(CatalogFilePath());
     if (!users.isEmpty()) {
+        // Named as the user knows them: by the window's title, never its internal name.
+        QStringList named;
+        for (const QString &owner : users) {
+            const QWidget *w = LoadedForm(owner);
+            const QString shown = !w                          ? QStringLiteral("another task of Vondrel")
+                                  : w->windowTitle().isEmpty() ? QStringLiteral("an open window")
+                                                               : QStringLiteral("the %1 window").arg(w->windowTitle());
+            if (!named.contains(shown))
+                named << shown;
+        }
         platform::MessageBox::show(
-            QStringLiteral("The catalogue is in use (%1). Close the windows that use it, then compact it again.")
-                .arg(users.join(QStringLiteral(", "))),
+            QStringLiteral("The catalogue is in use by %1. Close the windows that use it, then compact it again.")
+                .arg(named.join(QStringLiteral(", "))),
             title, MsgIcon::Exclamation);
         return;
     }
@@ -322,16 +337,24 @@ void MDIMain::doCloseAll()
     const auto unlock = qScopeGuard([this] { setUpdatesEnabled(true); });
     if (CountChildForms(QString()) >= 1)
         closeOtherWindows();
+    restoreTitle();
+}
+
+void MDIMain::restoreTitle()
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->isVisible() && sub->isMaximized())
+            return;  // its title is rightly shown beside this one
+    if (windowTitle() != m_caption)
+        setWindowTitle(m_caption);
 }
 
 // --- events ---------------------------------------------------------------------------
 
 void MDIMain::keyPressEvent(QKeyEvent *e)
 {
-    // F1 in the main window itself (a working window without a help topic has none).
-    QWidget *focus = QApplication::focusWidget();
-    const bool inChild = focus && m_mdi->isAncestorOf(focus);
-    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier && !inChild) {
+    // F1 that no working window answered with its own topic (every one has one).
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
         if (displayHelp)
             displayHelp(1000);
         e->accept();

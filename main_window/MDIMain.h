@@ -113,6 +113,7 @@ private:
     void LoadMenuCaptions();
     void LoadToolbarCaptions();
     void restorePlacement();
+    void placeFirstTime();
     void savePlacement();
     void updateToolSeparators();
     void fitMenuSeparators(QMenu *menu);
@@ -136,6 +137,7 @@ private:
     void doDirectSQL();
     void doCompactRepair();
     void doCloseAll();
+    void restoreTitle();
     void sideItemClicked(const QString &key);
 
     bool shutDown(CloseMode mode);
@@ -159,6 +161,7 @@ private:
     // Every action that runs a command, with its command (the rights table applies to them).
     QHash<QAction *, Command> m_commandOf;
 
+    QString m_caption = QStringLiteral("Vondrel");  // the window's own title
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;
     bool m_inShutDown = false;
@@ -172,6 +175,11 @@ private:
     CloseMode m_shutDownMode = CloseMode::User;
     QTimer m_closeRetry;
 };
+
+// Where the main window goes when no placement is kept: most of the available screen area,
+// centred, but never below its minimum where the screen allows it. It is then shown
+// maximised; this is the size it takes when the user restores it.
+QRect FirstStartGeometry(const QRect &available, const QSize &minimum);
 
 // The main window when it exists (never creates it).
 MDIMain *MainForm();

@@ -266,7 +266,8 @@ void MDIMain::LoadMenuCaptions()
 
 void MDIMain::LoadToolbarCaptions()
 {
-    setWindowTitle(FormCaption(0));
+    m_caption = FormCaption(0);
+    setWindowTitle(m_caption);
     for (const Captioned &c : std::as_const(m_toolCaptions)) {
         const QString text = ButtonCaption(c.entry);
         c.action->setText(text);

@@ -42,6 +42,26 @@ void MDIMain::restorePlacement()
     resize(qMax(width, minimumWidth()), qMax(height, minimumHeight()));
 }
 
+QRect FirstStartGeometry(const QRect &available, const QSize &minimum)
+{
+    // Nine tenths of the area: a restored window still shows the desktop around it.
+    QSize size(available.width() * 9 / 10, available.height() * 9 / 10);
+    size = size.expandedTo(minimum).boundedTo(available.size());
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    return r;
+}
+
+void MDIMain::placeFirstTime()
+{
+    // The designed size was made for a small screen of its time; with nothing to restore
+    // the window takes the screen it opens on.
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s)
+        setGeometry(FirstStartGeometry(s->availableGeometry(), minimumSize()));
+    setWindowState(Qt::WindowMaximized);
+}
+
 void MDIMain::savePlacement()
 {
     const qint32 state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);

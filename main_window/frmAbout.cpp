@@ -8,8 +8,8 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "platform/ModalDialog.h"
+#include "platform/Application.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -165,7 +165,7 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
 void frmAbout::openLink(const QLabel *label)
 {
     hide();
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + label->text() + QLatin1Char('/')));
+    platform::OpenUrl(QUrl(QStringLiteral("https://") + label->text() + QLatin1Char('/')));
     accept();
 }
 

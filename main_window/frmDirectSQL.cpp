@@ -51,17 +51,6 @@ QString describe(const QSqlError &e)
     return db;
 }
 
-// Rows changed on this connection so far. The difference around a command is what the
-// command changed; the driver's own count repeats an earlier command's for a SELECT or DDL.
-bool totalChanges(QSqlDatabase &db, qint64 &out)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT total_changes()")) || !q.next())
-        return false;
-    out = q.value(0).toLongLong();
-    return true;
-}
-
 } // namespace
 
 frmDirectSQL::frmDirectSQL(QWidget *parent)
@@ -156,23 +145,11 @@ void frmDirectSQL::cmdExecute_Click()
     QString failure;
     qint64 rows = 0;
     {
-        qint64 before = 0, after = 0;
-        QSqlQuery q(db);
-        if (!totalChanges(db, before)) {
-            failure = describe(db.lastError());
-        } else {
-            // The command itself is compiled under the guard too.
-            catalog::UserCommandGuard guard(db);
-            if (!q.exec(command))
-                failure = guard.refused().isEmpty() ? describe(q.lastError())
-                                                    : catalog::UserCommandGuard::refusalText(guard.refused());
-        }
-        if (failure.isEmpty()) {
-            q.finish();
-            if (!totalChanges(db, after))
-                failure = describe(db.lastError());
-            rows = after - before;
-        }
+        // The command itself is compiled under the guard too.
+        catalog::UserCommandGuard guard(db);
+        QSqlError error;
+        if (!guard.execute(command, &rows, &error))
+            failure = guard.refused().isEmpty() ? describe(error) : catalog::UserCommandGuard::refusalText(guard.refused());
     }
     if (!failure.isEmpty()) {
         db.rollback();

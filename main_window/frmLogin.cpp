@@ -184,6 +184,7 @@ void frmLogin::done(int r)
 bool ShowLoginModal()
 {
     frmLogin dlg(MainWindowWidget());
+    CentreOnMainWindow(&dlg);
     const int result = platform::ModalDialog::exec(dlg);
     return result == QDialog::Accepted && G().LoggedIn;
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -49,6 +50,19 @@ void applyFontToLoadedWindows()
     const auto forms = LoadedForms();
     for (QWidget *w : forms)
         ApplyFontSettings(w);
+}
+
+// The heading above the pages names the page already: a frame whose title says the same
+// again ("Fonts" under "Fonts") keeps it only for screen readers.
+void showHeadingOnce(QGroupBox *frame, const QString &pageName)
+{
+    const auto plain = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed(); };
+    const QString title = plain(frame->title());
+    const QString page = plain(pageName);
+    if (title.isEmpty() || page.isEmpty() || !title.startsWith(page, Qt::CaseInsensitive))
+        return;
+    frame->setAccessibleName(title);
+    frame->setTitle(QString());
 }
 
 } // namespace
@@ -294,6 +308,8 @@ void frmOptions::Form_Load()
     for (int page = PageDBMaint; page < PageCount; ++page) {
         auto *item = new QListWidgetItem(FormCaption(83 + page), lstOptions);
         item->setData(Qt::UserRole, page);
+        if (auto *frame = qobject_cast<QGroupBox *>(pages->widget(page)))
+            showHeadingOnce(frame, item->text());
     }
     lstOptions->setCurrentRow(0);
     // Wide enough for the longest page name in the user's font.

@@ -169,5 +169,6 @@ void ShowTipModal()
 {
     QWidget *owner = MainWindowWidget();
     frmTip dlg(owner);
+    CentreOnMainWindow(&dlg);
     platform::ModalDialog::exec(dlg);
 }

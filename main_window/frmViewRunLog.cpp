@@ -24,6 +24,7 @@ frmViewRunLog::frmViewRunLog(QWidget *parent)
 {
     setObjectName(kForm);
     setAttribute(Qt::WA_DeleteOnClose, true);
+    SetOpensLarge(this);
     txt = new QPlainTextEdit(this);
     txt->setObjectName(QStringLiteral("txt"));
     txt->setReadOnly(true);

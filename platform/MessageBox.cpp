@@ -1,7 +1,10 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 
 #include <algorithm>
@@ -44,6 +47,28 @@ int buttonOrder(QMessageBox::StandardButton b)
 }
 
 } // namespace
+
+int MessageBox::titleRoom(const QString &title)
+{
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // The title is centred between the icon on one side and three buttons on the other,
+    // so room for the buttons is needed on both sides.
+    return fm.horizontalAdvance(title) + 8 * fm.height();
+}
+
+void MessageBox::fitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    // The box sizes itself to its layout's minimum when shown: a row that is only this wide
+    // carries the title's width into it.
+    const int room = titleRoom(box.windowTitle());
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  std::max(1, grid->columnCount()));
+}
 
 QString MessageBox::productTitle()
 {
@@ -100,6 +125,7 @@ MsgAnswer MessageBox::show(const MsgRequest &request, QWidget *parent)
         if (req.defaultButton < ordered.size())
             box.setDefaultButton(ordered.at(req.defaultButton));
     }
+    fitTitle(box);
     return fromQt(box.exec());
 }
 

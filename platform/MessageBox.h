@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -35,6 +36,11 @@ public:
     static MsgAnswer show(const MsgRequest &request, QWidget *parent = nullptr);
     static void setAnswerer(Answerer answerer);  // empty = real QMessageBox
     static QString productTitle();
+    // Makes the box wide enough for its whole title in a window manager's title bar (bold,
+    // between the window's icon and its buttons); Qt only allows for a plain title.
+    static void fitTitle(QMessageBox &box);
+    // The width in pixels that a title needs there.
+    static int titleRoom(const QString &title);
 };
 
 // Test helper: answers from a queue (default answer when empty) and keeps every request.

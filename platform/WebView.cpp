@@ -2,8 +2,8 @@
 
 #include "platform/SafeFile.h"
 #include "platform/XmlLoader.h"
+#include "platform/Application.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -308,7 +308,7 @@ void WebView::openLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        QDesktopServices::openUrl(url);
+        OpenUrl(url);
         return;
     }
     if (scheme.isEmpty() && url.path().isEmpty() && url.hasFragment())

@@ -2,12 +2,14 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
+#include "platform/Application.h"
 #include "platform/Folders.h"
 #include "widgets/MainFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
-#include <QDesktopServices>
+#include <QDir>
+#include <QDialog>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -21,10 +23,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -124,10 +128,70 @@ void applyMinimum(const Slot &s)
 
 // --- child windows, continued ----------------------------------------------------------
 
+const char *const kOpensLarge = "vnOpensLarge";
+
+const Slot *slotOf(const QWidget *form)
+{
+    for (const Slot &s : g_slots)
+        if (s.window == form)
+            return &s;
+    return nullptr;
+}
+
+// The room a child window has: the visible part of the main window's area. Empty while the
+// area is not shown (a tool, or a test without a shown main window): nothing is fitted then.
+QSize roomOf(const QMdiArea *area)
+{
+    if (!area || !area->isVisible())
+        return {};
+    return area->viewport()->size();
+}
+
+// Keeps a normal child window inside the area: never larger than the room, at least its
+// registered minimum where that fits, and moved back in where it sticks out.
+void fitIntoArea(QMdiSubWindow *sub)
+{
+    if (sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize room = roomOf(sub->mdiArea());
+    if (room.isEmpty())
+        return;
+    // The full limit again (the area may have grown since it was lowered), then lowered
+    // where the area is smaller: the user must be able to see the whole window.
+    if (const Slot *slot = slotOf(sub->widget()))
+        applyMinimum(*slot);
+    if (sub->minimumWidth() > room.width() || sub->minimumHeight() > room.height())
+        sub->setMinimumSize(sub->minimumSize().boundedTo(room));
+    const QSize size = sub->size().boundedTo(room).expandedTo(sub->minimumSize());
+    if (size != sub->size())
+        sub->resize(size);
+    const QPoint at(std::clamp(sub->x(), 0, std::max(0, room.width() - size.width())),
+                    std::clamp(sub->y(), 0, std::max(0, room.height() - size.height())));
+    if (at != sub->pos())
+        sub->move(at);
+}
+
+// The client size a window asks for when it first opens: the size it was given, or the one
+// its content asks for; never below what its content needs; most of the room for a window
+// that opens large.
+QSize firstSize(const QWidget *form, bool sized, const QSize &room)
+{
+    QSize want = sized ? form->size() : form->sizeHint();
+    if (!want.isValid())
+        want = form->size();
+    want = want.expandedTo(form->minimumSizeHint());
+    if (form->property(kOpensLarge).toBool() && !room.isEmpty())
+        want = want.expandedTo(QSize(int(room.width() * kLargeWindowShare), int(room.height() * kLargeWindowShare)));
+    return want;
+}
+
+void ensureHelpKey(QWidget *form);
+
 // Shows the form in its subwindow, made the first time; nullptr without a main window (a
 // tool or a test), when the form is shown as an ordinary window instead.
 QMdiSubWindow *showInFrame(QWidget *form)
 {
+    ensureHelpKey(form);
     QMdiArea *area = mainArea();
     if (!area) {
         form->show();
@@ -136,12 +200,8 @@ QMdiSubWindow *showInFrame(QWidget *form)
     }
     QMdiSubWindow *sub = ChildWindowOf(form);
     if (!sub) {
-        const bool sized = form->testAttribute(Qt::WA_Resized);
-        const QSize size = form->size();
-        const Slot *slot = nullptr;
-        for (const Slot &s : g_slots)
-            if (s.window == form)
-                slot = &s;
+        const QSize want = firstSize(form, form->testAttribute(Qt::WA_Resized), roomOf(area));
+        const Slot *slot = slotOf(form);
         // A limit registered before it had a frame: the frame takes it over, or the form
         // would stick out of a frame at its limit.
         if (slot)
@@ -149,15 +209,11 @@ QMdiSubWindow *showInFrame(QWidget *form)
         sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose, form->testAttribute(Qt::WA_DeleteOnClose));
         sub->setObjectName(form->objectName() + QStringLiteral("_child"));
-        // The form's own size is its client area; the frame comes around it.
-        if (sized) {
-            sub->resize(size);
-            if (sub->layout())
-                sub->layout()->activate();
-            sub->resize(size + (size - form->size()));
-        } else {
-            sub->adjustSize();
-        }
+        // The form's size is its client area; the frame comes around it.
+        sub->resize(want);
+        if (sub->layout())
+            sub->layout()->activate();
+        sub->resize(want + (want - form->size()));
         if (slot)
             applyMinimum(*slot);
     }
@@ -191,6 +247,23 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+HelpKey *helpKeyOf(QWidget *window)
+{
+    return window->findChild<HelpKey *>(QStringLiteral("vnHelpKey"), Qt::FindDirectChildrenOnly);
+}
+
+// The window's own topic stays; one without gets the topic of the table. A child window
+// the table does not know leaves F1 to the main window; a dialog, which has nobody to leave
+// it to, opens the guide's start.
+void ensureHelpKey(QWidget *form)
+{
+    if (!form || helpKeyOf(form))
+        return;
+    const qint32 topic = HelpContextOf(form->objectName());
+    if (topic != 0 || qobject_cast<QDialog *>(form))
+        SetHelpContext(form, topic);
+}
 
 // --- digits-only text boxes --------------------------------------------------------------
 
@@ -326,6 +399,37 @@ void ShowChildForm(QWidget *form)
         sub->show();
         area->setActiveSubWindow(sub);
     }
+    fitIntoArea(sub);
+}
+
+void CentreOnMainWindow(QWidget *dialog)
+{
+    if (!dialog)
+        return;
+    QWidget *main = ExistingMainWindowWidget();
+    QScreen *screen = main ? main->screen() : dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect over = available;
+    if (main && main->isVisible() && !main->isMinimized() && !main->isMaximized() && !main->isFullScreen())
+        over = main->frameGeometry();
+    if (!dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
+    QRect r(QPoint(0, 0), dialog->size());
+    r.moveCenter(over.center());
+    // Wholly on the screen, the title bar first.
+    r.moveLeft(std::max(available.left(), std::min(r.left(), available.right() + 1 - r.width())));
+    r.moveTop(std::max(available.top(), std::min(r.top(), available.bottom() + 1 - r.height())));
+    dialog->move(r.topLeft());
+}
+
+void SetOpensLarge(QWidget *form)
+{
+    if (form)
+        form->setProperty(kOpensLarge, true);
 }
 
 void RaiseChildForm(QWidget *form)
@@ -334,6 +438,7 @@ void RaiseChildForm(QWidget *form)
         return;
     if (QMdiSubWindow *sub = showInFrame(form)) {
         sub->show();
+        fitIntoArea(sub);
         sub->raise();
         sub->mdiArea()->setActiveSubWindow(sub);
     }
@@ -438,6 +543,7 @@ void SetupForm(QWidget *form)
 {
     if (!form)
         return;
+    ensureHelpKey(form);
     ApplyFontSettings(form);
     const QFontMetrics fm(form->font());
     const auto buttons = form->findChildren<QPushButton *>();
@@ -448,7 +554,11 @@ void SetupForm(QWidget *form)
         caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
         const double textWidth = platform::pixelsToTwips(fm.horizontalAdvance(caption), b);
         const double textHeight = platform::pixelsToTwips(fm.height(), b);
-        const int lines = (caption.contains(QLatin1Char(' ')) && textWidth >= 1200) ? 2 : 1;
+        // A long caption of several words takes two lines only where the window fixed the
+        // button's width too narrow for one; a button the layout sizes has room for one line,
+        // and a caption broken in two there only looks cut.
+        const bool narrowFixed = b->maximumWidth() < fm.horizontalAdvance(caption);
+        const int lines = (caption.contains(QLatin1Char(' ')) && textWidth >= 1200 && narrowFixed) ? 2 : 1;
         // Whole twips, a half to the even neighbour.
         const double neededWidth = std::nearbyint(textWidth / lines);
         const double neededHeight = std::nearbyint(lines * textHeight);
@@ -498,26 +608,56 @@ void DisplayHelp(qint32 topic)
     QString file = G().HelpFile;
     if (file.isEmpty())
         file = platform::deliveredPath(HelpFileName());
-    if (QFileInfo(file).isFile() && QDesktopServices::openUrl(HelpTopicUrl(file, topic)))
+    const auto fail = [](const QString &why, const QString &forUser) {
+        RecordLog(QString(), QStringLiteral("DisplayHelp"), why, 1);
+        platform::MessageBox::show(QStringLiteral("Error opening help file...\n\n") + forUser,
+                                   QStringLiteral("Vondrel - Help Error"), platform::MsgIcon::Exclamation);
+    };
+    if (!QFileInfo(file).isFile()) {
+        const QString why = QStringLiteral("The help file \"%1\" does not exist.").arg(QDir::toNativeSeparators(file));
+        fail(why, why);
         return;
-    RecordLog(QString(), QStringLiteral("DisplayHelp"),
-              QFileInfo(file).isFile() ? QStringLiteral("No program opens the help file \"%1\".").arg(file)
-                                       : QStringLiteral("The help file \"%1\" does not exist.").arg(file),
-              1);
-    platform::MessageBox::show(QStringLiteral("Error opening help file..."), QStringLiteral("Vondrel - Help Error"),
-                               platform::MsgIcon::Exclamation);
+    }
+    const QUrl url = HelpTopicUrl(file, topic);
+    platform::OpenUrl(url, [fail, file, url] {
+        fail(QStringLiteral("No program opens the help file \"%1\".").arg(QDir::toNativeSeparators(file)),
+             QStringLiteral("No web browser opened the help file. To read it, open this page in your web browser "
+                            "by hand:\n\n%1")
+                 .arg(platform::AddressForUser(url)));
+    });
 }
 
 void SetHelpContext(QWidget *window, qint32 topic)
 {
     if (!window)
         return;
-    auto *key = window->findChild<HelpKey *>(QStringLiteral("vnHelpKey"), Qt::FindDirectChildrenOnly);
+    HelpKey *key = helpKeyOf(window);
     if (!key) {
         key = new HelpKey(window);
         window->installEventFilter(key);
     }
     key->topic = topic;
+}
+
+QList<HelpContextEntry> HelpContextTable()
+{
+    return {
+        {"MDIMain", 1000},           {"frmAddMovie", 1001},       {"frmViewListing", 1002},
+        {"frmBorrowed", 1003},       {"frmDesiredChanges", 1004}, {"frmDirectSQL", 1005},
+        {"frmEditListings", 1006},   {"frmIssues", 1007},         {"frmLogin", 1008},
+        {"frmOptions", 1009},        {"frmReportSettings", 1010}, {"frmReportView", 1010},
+        {"frmSearch", 1011},         {"frmSecurity", 1012},       {"frmViewRunLog", 1013},
+        {"frmTip", 1014},
+    };
+}
+
+qint32 HelpContextOf(const QString &formName)
+{
+    const auto table = HelpContextTable();
+    for (const HelpContextEntry &e : table)
+        if (formName == QLatin1String(e.form))
+            return e.topic;
+    return 0;
 }
 
 // --- minimum sizes ---------------------------------------------------------------------

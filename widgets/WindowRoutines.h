@@ -13,6 +13,7 @@
 #include "widgets/Export.h"
 #include "widgets/OpenWindows.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -22,10 +23,24 @@ class QWidget;
 // Shows a working window inside the main window: maximised when another child is
 // maximised (or this one was), else at the top-left corner when it is the only child, or
 // brought to the front with all children cascaded. The last step of every window's load.
+//
+// Size: a window opens at the size it was given (or, when it was given none, the size its
+// content asks for), never smaller than its content needs and never larger than the main
+// window's area; a window that opens large takes most of the area. Each showing keeps the
+// window inside the area, at least at its registered minimum where that fits.
 VN_WIDGETS_EXPORT void ShowChildForm(QWidget *form);
 // Brings a working window to the front as it stands, arranging nothing; one that is not a
 // child window yet goes where the main window's area puts a new child window.
 VN_WIDGETS_EXPORT void RaiseChildForm(QWidget *form);
+// Places a dialog (login, tip) over the middle of the main window before it is shown; over
+// the middle of the screen without a main window. A maximised main window counts as the
+// whole available area of its screen, which it covers as soon as the window manager has
+// placed it.
+VN_WIDGETS_EXPORT void CentreOnMainWindow(QWidget *dialog);
+// Marks a window that is there to read text or a report: it opens large.
+VN_WIDGETS_EXPORT void SetOpensLarge(QWidget *form);
+// The share of the main window's area that such a window takes, in each direction.
+constexpr double kLargeWindowShare = 0.85;
 // Closes a working window together with its subwindow (the window may refuse); a window
 // that is not a child window just closes.
 VN_WIDGETS_EXPORT void CloseChildForm(QWidget *form);
@@ -46,8 +61,9 @@ VN_WIDGETS_EXPORT void SetNumberStyle(QWidget *textBox, bool on);
 
 // ApplyFontSettings, then every QPushButton whose dynamic property "tag" is not
 // "NoAutoSize" (any case) is sized to its caption: a preset size by caption, grown to the
-// caption's text width and height. A caption that needs two lines is broken at the blank
-// nearest its middle (compare captions with text().replace('\n', ' ')).
+// caption's text width and height. A caption of several words that does not fit a width the
+// window fixed is broken at the blank nearest its middle (compare captions with
+// text().replace('\n', ' ')); every other caption stays on one line.
 VN_WIDGETS_EXPORT void SetupForm(QWidget *form);
 // The user's FontName and FontSize for the window and its controls, except controls whose
 // name contains "Browse" (any case), sliders and web views. For the main window only its
@@ -68,6 +84,15 @@ VN_WIDGETS_EXPORT void DisplayHelp(qint32 topic);
 // F1 in the window or any of its controls opens that help topic; a window inside another
 // one that has a topic of its own answers alone.
 VN_WIDGETS_EXPORT void SetHelpContext(QWidget *window, qint32 topic);
+// The help topic of each of the program's windows, by window name; 0 (the guide's start)
+// for a name not in the table. Every child window (ShowChildForm, RaiseChildForm) and
+// every dialog (SetupForm) answers F1 with its topic unless it set one itself.
+VN_WIDGETS_EXPORT qint32 HelpContextOf(const QString &formName);
+struct HelpContextEntry {
+    const char *form;
+    qint32 topic;
+};
+VN_WIDGETS_EXPORT QList<HelpContextEntry> HelpContextTable();
 
 // Minimum sizes: 15 fixed slots, one per resizable window, in twips of the outer window.
 // For a child window the limit applies to its subwindow (also when registered before

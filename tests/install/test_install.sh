@@ -40,6 +40,9 @@ for f in share/vondrel/lang/languagelist.dat share/vondrel/lang/en/menus.en shar
 done
 grep -qx "Exec=\"$exe\"" "$prefix/share/applications/vondrel.desktop" || fail "the menu entry does not start $exe"
 grep -qx "Icon=vondrel" "$prefix/share/applications/vondrel.desktop" || fail "the menu entry has no icon"
+# Removing the files the manifest lists removes the menu entry too.
+grep -qxF "$prefix/share/applications/vondrel.desktop" "$build/install_manifest.txt" ||
+    fail "install_manifest.txt does not list the menu entry"
 
 # Start it with an application folder and settings of its own; the run log and a new
 # catalogue show that start-up ran. Stopped once it got there.

@@ -3,12 +3,15 @@
 #include "library_browser/ReportPages.h"
 #include "library_browser/frmReportView.h"
 #include "catalog/Loans.h"
+#include "platform/Application.h"
 #include "platform/WebView.h"
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 using namespace vntest;
@@ -117,6 +120,25 @@ TEST_F(ReportViewTest, ALoanShowsInTheReportOfAllMoviesNextTime)
               QString());
     ShowReportView(10);
     EXPECT_EQ(statusOfHeat(), QByteArray("<status>0</status>"));
+}
+
+// A report is there to be read: it opens large, inside the main window's area; and when no
+// web browser takes the page it writes, the user learns where that page is.
+TEST_F(ReportViewTest, OpensLargeAndNamesThePageNoBrowserOpened)
+{
+    ShowReportView(0);
+    QMdiSubWindow *sub = ChildWindowOf(view());
+    ASSERT_NE(sub, nullptr);
+    const QSize room = win->mdiArea()->viewport()->size();
+    EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(sub->geometry()));
+    EXPECT_GE(view()->width(), int(room.width() * kLargeWindowShare) - 1);
+    EXPECT_GE(view()->height(), int(room.height() * kLargeWindowShare) - 1);
+
+    frmReportView::setOpener({});
+    platform::SetUrlLauncher([](const QUrl &, std::function<void()> failed) { failed(); });
+    view()->findChild<QPushButton *>(QStringLiteral("cmdOpenInBrowser"))->click();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.contains(reports(QStringLiteral("Titles.html")))) << answers->asked()[0].text.toStdString();
 }
 
 TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)

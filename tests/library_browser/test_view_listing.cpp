@@ -422,7 +422,8 @@ TEST_F(BrowserTest, F1InTheBrowserOpensItsHelp)
     openBrowser();
     // Without a help file the user is told; the main window's own topic is not opened.
     QTest::keyClick(ViewListingForm()->tree(), Qt::Key_F1);
-    EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Error opening help file...")});
+    ASSERT_EQ(answers->texts().size(), 1);
+    EXPECT_TRUE(answers->texts()[0].startsWith(QStringLiteral("Error opening help file...")));
     EXPECT_TRUE(helpTopics.isEmpty());
 }
 

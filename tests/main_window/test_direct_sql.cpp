@@ -88,6 +88,41 @@ TEST_F(DirectSqlTest, CommitsOnYesAndRollsBackOnNo)
                                             QStringLiteral("This will effect 0 rows. Proceed?")}));
 }
 
+// The catalogue keeps counts of its titles through triggers: a one-row update also writes
+// a count row, and the question asked about 2 rows.
+TEST_F(DirectSqlTest, CountsOnlyTheRowsTheCommandItselfChanges)
+{
+    {
+        DbConnection c(file, DbOpenMode::ReadWrite);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Counts (Status INTEGER PRIMARY KEY, N INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Counts VALUES (0, 1), (1, 2)")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TRIGGER CountStatus AFTER UPDATE OF Status ON Vondrel BEGIN "
+            "UPDATE Counts SET N = N - 1 WHERE Status = old.Status; "
+            "UPDATE Counts SET N = N + 1 WHERE Status = new.Status; END")));
+    }
+    frmDirectSQL *f = open();
+    platform::ScriptedAnswerer answers;
+    answers.setDefault(MsgAnswer::No);
+    const struct {
+        const char *sql;
+        int rows;
+    } cases[] = {
+        {"UPDATE Vondrel SET Status = 0 WHERE Title = 'Alpha'", 1},
+        {"UPDATE Vondrel SET Status = 0 WHERE Status = 1", 2},
+        {"DELETE FROM Vondrel WHERE Title = 'Gamma'", 1},
+        {"UPDATE Vondrel SET Status = 0 WHERE Title = 'none'", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        answers.clear();
+        run(f, QString::fromLatin1(c.sql));
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect %1 rows. Proceed?").arg(c.rows)});
+    }
+    EXPECT_EQ(titles(), original);
+}
+
 TEST_F(DirectSqlTest, ChangesStayInvisibleToOthersUntilTheAnswer)
 {
     frmDirectSQL *f = open();

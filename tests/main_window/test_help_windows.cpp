@@ -473,7 +473,7 @@ TEST_F(SharedServicesTest, WorkingWindowsHoldTheirMinimumSizeAndHelpTopicWhileOp
         {ShowDirectSQL, "frmDirectSQL", kSlotDirectSQL, "txtSQL", true},
         {ShowIssues, "frmIssues", kSlotIssues, "lstKnown", true},
         {ShowDesiredChanges, "frmDesiredChanges", kSlotDesiredChanges, "txtChange", true},
-        {ShowViewRunLog, "frmViewRunLog", kSlotViewRunLog, "txt", false},
+        {ShowViewRunLog, "frmViewRunLog", kSlotViewRunLog, "txt", true},
     };
     for (const auto &w : windows) {
         SCOPED_TRACE(w.name);

@@ -1,10 +1,17 @@
 #include "widgets/AdvProgressBar.h"
 #include "core/Registry.h"
 #include "main_window/SideBar.h"
+#include "platform/Application.h"
+#include "platform/ModalDialog.h"
 #include "platform/Settings.h"
 #include "tests/main_window/MainWindowFixture.h"
 
+#include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTest>
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -588,6 +595,7 @@ TEST_F(MainWindowTest, DirectSqlAsksTwiceBeforeTheWindow)
 
 TEST_F(MainWindowTest, CompactRepairReportsItsResultAndWaitsForOtherUsers)
 {
+    loadEnglishCaptions();
     openMain();
     logIn(kLevelAdmin);
     struct Case {
@@ -607,14 +615,27 @@ TEST_F(MainWindowTest, CompactRepairReportsItsResultAndWaitsForOtherUsers)
     }
     EXPECT_EQ(compactCalls, 2);
 
-    // Another window still holds the catalogue: refused with the reason.
+    // Another window still holds the catalogue: refused with the reason, the window named as
+    // the user knows it, never by its internal name.
+    ShowDirectSQL();
+    ASSERT_TRUE(formOpen(QStringLiteral("frmDirectSQL")));
+    answers->clear();
+    act("menuToolsCompactRepairDatabase")->trigger();
+    EXPECT_EQ(compactCalls, 2);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].text.toStdString(), "The catalogue is in use by the Direct SQL window. Close the "
+                                                       "windows that use it, then compact it again.");
+    CloseChildForm(LoadedForm(QStringLiteral("frmDirectSQL")));
+
+    // A connection no window owns.
     DbConnection held(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("frmEditListings"));
     ASSERT_TRUE(held.isOpen());
     answers->clear();
     act("menuToolsCompactRepairDatabase")->trigger();
     EXPECT_EQ(compactCalls, 2);
     ASSERT_EQ(answers->asked().size(), 1u);
-    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("frmEditListings")));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("in use by another task of Vondrel")));
+    EXPECT_FALSE(answers->asked()[0].text.contains(QStringLiteral("frm")));
 }
 
 TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
@@ -657,6 +678,7 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
 
 TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
 {
+    loadEnglishCaptions();
     openMain();
     logIn(kLevelAdmin);
     ShowViewListing();
@@ -689,11 +711,25 @@ TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
     EXPECT_TRUE(list->actions().at(0)->isChecked());
     EXPECT_FALSE(list->actions().at(1)->isChecked());
 
+    // Closed while maximised: the main window's title is its own again.
+    const QString own = win->windowTitle();
+    EXPECT_EQ(own, QStringLiteral("Vondrel"));
+    act("menuWindowMaximize")->trigger();
+    EXPECT_NE(win->windowTitle(), own);
     act("menuWindowCloseAll")->trigger();
     EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
     EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
     EXPECT_TRUE(win->isVisible());
     EXPECT_TRUE(win->updatesEnabled());
+    EXPECT_EQ(win->windowTitle(), own);
+
+    // The same when the last maximised window is closed by its own close box.
+    ShowSearch();
+    act("menuWindowMaximize")->trigger();
+    EXPECT_NE(win->windowTitle(), own);
+    ChildWindowOf(LoadedForm(QStringLiteral("frmSearch")))->close();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
+    EXPECT_EQ(win->windowTitle(), own);
 }
 
 TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
@@ -719,15 +755,123 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(win.get(), &f1);
     EXPECT_EQ(helpTopics, QList<int>{1000});
-    // Not from inside a working window that has no topic of its own.
+    // Not from inside a working window: it opens its own topic.
+    QStringList opened;
+    platform::SetUrlLauncher([&opened](const QUrl &url, std::function<void()>) { opened << url.fragment(); });
     logIn(kLevelAdmin);
     ShowViewListing();
     QWidget *child = KnownForm(QStringLiteral("frmViewListing"));
     ASSERT_NE(child, nullptr);
-    child->setFocusPolicy(Qt::StrongFocus);
-    child->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), child);
-    QKeyEvent again(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QCoreApplication::sendEvent(win.get(), &again);
+    QTest::keyClick(child, Qt::Key_F1);
     EXPECT_EQ(helpTopics, QList<int>{1000});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("topic-1002")});
+}
+
+namespace {
+
+// The first control of the window that could hold the focus, or the window itself.
+QWidget *innermost(QWidget *form)
+{
+    const auto children = form->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(form) &&
+            !w->objectName().startsWith(QLatin1String("qt_")))
+            return w;
+    return form;
+}
+
+} // namespace
+
+// Every window of the program answers F1 with its own section of the guide, wherever the
+// focus is inside it: the list editor, the report viewer and the run log included, and the
+// modal windows too.
+TEST_F(MainWindowTest, F1OpensTheSectionOfTheWindowWithTheFocus)
+{
+    loadEnglishCaptions();
+    exec(QStringLiteral("INSERT INTO OwnerList (OwnerName) VALUES ('Ann')"));
+    addUser();
+    openMain();
+    logIn(kLevelAdmin);
+    QStringList opened;
+    platform::SetUrlLauncher([&opened](const QUrl &url, std::function<void()>) { opened << url.fragment(); });
+    const auto pressF1In = [&opened](QWidget *form) {
+        opened.clear();
+        QTest::keyClick(innermost(form), Qt::Key_F1);
+        return opened;
+    };
+    const auto section = [](const char *form) {
+        const qint32 topic = HelpContextOf(QString::fromLatin1(form));
+        EXPECT_NE(topic, 0) << form;
+        return QStringList{QStringLiteral("topic-%1").arg(topic)};
+    };
+
+    using C = MDIMain::Command;
+    const struct {
+        C command;
+        const char *form;
+    } windows[] = {
+        {C::AddMovie, "frmAddMovie"},         {C::ViewExisting, "frmViewListing"},
+        {C::Search, "frmSearch"},             {C::Borrowed, "frmBorrowed"},
+        {C::ReportSettings, "frmReportSettings"}, {C::Report, "frmReportView"},
+        {C::Security, "frmSecurity"},         {C::Defaults, "frmEditListings"},
+        {C::Options, "frmOptions"},           {C::KnownIssues, "frmIssues"},
+        {C::DesiredChanges, "frmDesiredChanges"}, {C::ViewRunLog, "frmViewRunLog"},
+        {C::DirectSQL, "frmDirectSQL"},
+    };
+    answers->setDefault(MsgAnswer::Yes);  // Direct SQL's two warnings
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.form);
+        win->runCommand(w.command, QStringLiteral("test"), 10);
+        QWidget *form = LoadedForm(QString::fromLatin1(w.form));
+        ASSERT_TRUE(form && form->isVisible());
+        EXPECT_EQ(pressF1In(form), section(w.form));
+    }
+    EXPECT_TRUE(helpTopics.isEmpty());  // none of them left it to the main window
+
+    platform::ScriptedDialogs dialogs;
+    QStringList inDialog;
+    for (int i = 0; i < 3; ++i)
+        dialogs.push([&](QDialog &d) {
+            inDialog << d.objectName() + QLatin1Char(' ') + pressF1In(&d).join(QLatin1Char(','));
+            return int(QDialog::Rejected);
+        });
+    ShowLoginModal();
+    ShowTipModal();
+    ShowAboutModal();
+    EXPECT_EQ(inDialog, (QStringList{QStringLiteral("frmLogin ") + section("frmLogin").value(0),
+                                     QStringLiteral("frmTip ") + section("frmTip").value(0),
+                                     QStringLiteral("frmAbout ")}));  // the guide's start
+}
+
+// At start-up the main window may not have its final place yet (the window manager
+// maximises it a moment later): the login and tip windows must still open over its middle.
+TEST_F(MainWindowTest, LoginAndTipOpenOverTheMiddleOfTheMainWindow)
+{
+    addUser();
+    openMain();
+    platform::ScriptedDialogs dialogs;
+    QList<QPoint> centres;
+    for (int i = 0; i < 4; ++i)
+        dialogs.push([&centres](QDialog &d) {
+            centres << d.frameGeometry().center();
+            return int(QDialog::Rejected);
+        });
+
+    win->showNormal();
+    win->setGeometry(60, 40, 800, 560);
+    ShowLoginModal();
+    ShowTipModal();
+    ASSERT_EQ(centres.size(), 2);
+    // Within a few pixels: the dialog's frame and its last layout pass may move it a little.
+    for (const QPoint &c : std::as_const(centres))
+        EXPECT_LE((c - win->frameGeometry().center()).manhattanLength(), 6) << c.x() << "," << c.y();
+
+    // Maximised: over the middle of the area it covers, whatever its geometry says yet.
+    win->showMaximized();
+    ShowLoginModal();
+    ShowTipModal();
+    ASSERT_EQ(centres.size(), 4);
+    const QPoint middle = win->screen()->availableGeometry().center();
+    for (int i = 2; i < 4; ++i)
+        EXPECT_LE((centres[i] - middle).manhattanLength(), 6) << centres[i].x() << "," << centres[i].y();
 }

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -259,6 +260,33 @@ TEST_F(OptionsTest, PagesAreChosenByIdentityEvenWithoutCaptions)
     child<QListWidget>(f, "lstOptions")->setCurrentRow(2);
     EXPECT_EQ(child<QLabel>(f, "lblCategory")->text(), QStringLiteral("  Log File"));
     EXPECT_EQ(f->currentPage(), frmOptions::PageLogFile);
+}
+
+TEST_F(OptionsTest, EachPageShowsItsHeadingOnce)
+{
+    LoadLanguage();
+    frmOptions *f = open();
+    auto *list = child<QListWidget>(f, "lstOptions");
+    // The English frame titles repeat the page names ("Fonts" under "Fonts", "Display
+    // Options" under "Display"): the heading shows them; the frames keep them for screen readers.
+    const struct {
+        const char *frame;
+        const char *name;
+    } pages[] = {{"fraDBMaint", "Database Maintenance"}, {"fraFonts", "Fonts"}, {"fraLogFile", "Log File"},
+                 {"fraSecurity", "Security"}, {"fraDisplay", "Display Options"}};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        list->setCurrentRow(row);
+        auto *frame = child<QGroupBox>(f, pages[row].frame);
+        EXPECT_EQ(frame->title(), QString());
+        EXPECT_EQ(frame->accessibleName(), QString::fromLatin1(pages[row].name));
+        EXPECT_TRUE(child<QLabel>(f, "lblCategory")->text().contains(list->item(row)->text()));
+    }
+    // A frame title that says more than the page name stays.
+    child<QPushButton>(f, "cmdCancel")->click();
+    G().FormCaptions[74] = QStringLiteral("Interface font");
+    f = open();
+    EXPECT_EQ(child<QGroupBox>(f, "fraFonts")->title(), QStringLiteral("Interface font"));
 }
 
 TEST_F(OptionsTest, SaveAppliesTheFontToEveryOpenWindow)

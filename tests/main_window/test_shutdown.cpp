@@ -351,12 +351,38 @@ TEST_F(ShutdownTest, PlacementRoundTrips)
     }
 }
 
+TEST(FirstStart, MainWindowTakesMostOfTheAvailableArea)
+{
+    const QSize minimum(790, 600);
+    const struct {
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        // A small and a large screen: nine tenths, centred in the area (a panel on the left
+        // or on top moves the area).
+        {QRect(0, 0, 1280, 720), QRect(64, 36, 1152, 648)},
+        {QRect(0, 0, 1600, 1000), QRect(80, 50, 1440, 900)},
+        {QRect(48, 30, 1600, 970), QRect(128, 78, 1440, 873)},
+        // Never below the minimum while the screen has room; never larger than the screen.
+        {QRect(0, 0, 800, 600), QRect(5, 0, 790, 600)},
+        {QRect(0, 0, 640, 480), QRect(0, 0, 640, 480)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.available.width());
+        EXPECT_EQ(FirstStartGeometry(c.available, minimum), c.expected);
+    }
+}
+
 TEST_F(ShutdownTest, PlacementEdgeCases)
 {
-    // Without the option nothing is read or written.
-    SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), 2, QString(), kRegNumber);
+    // Without the option nothing is read or written: the window takes the screen, and
+    // restored it keeps most of the screen, never the small designed size.
+    SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 100, QString(), kRegNumber);
     openMain();
-    EXPECT_FALSE(win->isMaximized());
+    EXPECT_TRUE(win->isMaximized());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(win->normalGeometry(), FirstStartGeometry(available, win->minimumSize()));
     answers->setDefault(MsgAnswer::Yes);
     ASSERT_TRUE(win->close());
     EXPECT_FALSE(platform::SettingsStore::readNumber(QStringLiteral("Main"), QStringLiteral("Top")).has_value());

@@ -2,6 +2,7 @@
 #include "platform/MessageBox.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,21 @@ TEST(ApplicationName, LeavesTitlesAsTheyAre)
     QCoreApplication::setApplicationName(QStringLiteral("Probe"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Probe"));
     QCoreApplication::setApplicationName(before);
+}
+
+// Window managers draw titles bold between the window's icon and its buttons: a box sized
+// for its text alone cut "Vondrel - Confirm Command" to "Vondrel - C... Command".
+TEST(MessageBoxLook, WideEnoughForItsTitle)
+{
+    for (const char *title : {"Vondrel - Confirm Command", "Vondrel - Confirm Name", "Vondrel - Logged Incident Report"}) {
+        SCOPED_TRACE(title);
+        QMessageBox box(QMessageBox::Information, QString::fromLatin1(title), QStringLiteral("Proceed?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        MessageBox::fitTitle(box);
+        box.show();
+        EXPECT_GE(box.width(), MessageBox::titleRoom(box.windowTitle()));
+        // The text still shows on one line and the box stays a sensible size.
+        EXPECT_LT(box.width(), 700);
+        box.close();
+    }
 }

@@ -1,7 +1,9 @@
 #include "tests/support/TestEnv.h"
 
 #include "core/Globals.h"
+#include "platform/Application.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,14 @@
 #include <QSettings>
 
 namespace vntest {
+
+void UseTestUrlLauncher()
+{
+    platform::SetUrlLauncher([](const QUrl &url, std::function<void()> failed) {
+        if (!QDesktopServices::openUrl(url))
+            failed();
+    });
+}
 
 void Env::SetUp()
 {
@@ -24,6 +34,7 @@ void Env::SetUp()
 
 void Env::TearDown()
 {
+    UseTestUrlLauncher();
     ResetGlobalState();
     qunsetenv("VONDREL_HOME");
     m_dir.reset();

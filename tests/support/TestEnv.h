@@ -8,6 +8,12 @@
 
 namespace vntest {
 
+// Addresses go to the URL handlers the tests install (QDesktopServices::setUrlHandler), never
+// through xdg-open to a browser of the machine; without a handler the offscreen platform
+// opens nothing, which the caller hears about. Installed for every test program and again
+// after every case.
+void UseTestUrlLauncher();
+
 class Env : public ::testing::Test {
 protected:
     void SetUp() override;

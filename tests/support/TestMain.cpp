@@ -1,4 +1,5 @@
 #include "core/PasswordStore.h"
+#include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     // Password hashes at libsodium's lowest limits: a login test then takes milliseconds,
     // not a quarter of a second per hash.
     UseLowPasswordHashLimitsForTests(true);
+    vntest::UseTestUrlLauncher();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

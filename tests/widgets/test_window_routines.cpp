@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "widgets/WindowRoutines.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "tests/widgets/FakeMainWindow.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -107,6 +109,65 @@ TEST_F(WindowTest, FirstChildAtTheOriginTheNextOnesCascaded)
     EXPECT_TRUE(subA->isVisible());
     EXPECT_EQ(CountChildForms(QString()), 2);
     EXPECT_EQ(mw->area->subWindowList().size(), 3);  // frmOptions is closed, not gone
+}
+
+// The main window's area at a small screen's size (a 1280x720 screen leaves about this much).
+TEST_F(WindowTest, ChildWindowsOpenInsideTheAreaShowingTheirContent)
+{
+    mw->resize(1000, 560);
+    mw->layout()->activate();
+    const QSize room = mw->area->viewport()->size();
+    ASSERT_LT(room.height(), 560);
+    const auto inside = [&room](const QMdiSubWindow *sub) {
+        return QRect(QPoint(0, 0), room).contains(sub->geometry());
+    };
+
+    // A report opens large: most of the area, where its own size was small.
+    QWidget *report = makeForm(QStringLiteral("frmReportView"), QSize(200, 100));
+    SetOpensLarge(report);
+    ShowChildForm(report);
+    QMdiSubWindow *subReport = ChildWindowOf(report);
+    EXPECT_GE(report->width(), int(room.width() * kLargeWindowShare) - 1);
+    EXPECT_GE(report->height(), int(room.height() * kLargeWindowShare) - 1);
+    EXPECT_TRUE(inside(subReport)) << subReport->geometry().height();
+    CloseChildForm(report);
+
+    // Given a size beyond the area, or cascaded towards its corner: inside all the same.
+    QWidget *big = makeForm(QStringLiteral("frmDesiredChanges"), QSize(1400, 900));
+    ShowChildForm(big);
+    EXPECT_TRUE(inside(ChildWindowOf(big)));
+    QWidget *next = makeForm(QStringLiteral("frmIssues"), QSize(900, 500));
+    ShowChildForm(next);
+    EXPECT_TRUE(inside(ChildWindowOf(next)));
+    CloseChildForm(big);
+    CloseChildForm(next);
+
+    // Given a size too small for its content: large enough for the content.
+    QWidget *packed = makeForm(QStringLiteral("frmSearch"), QSize(60, 40));
+    auto *lay = new QVBoxLayout(packed);
+    auto *list = new QListWidget;
+    list->setMinimumSize(420, 260);
+    lay->addWidget(list);
+    ShowChildForm(packed);
+    EXPECT_GE(list->width(), 420);
+    EXPECT_GE(list->height(), 260);
+    EXPECT_TRUE(inside(ChildWindowOf(packed)));
+    CloseChildForm(packed);
+
+    // A registered minimum larger than the area gives way to the area; on a larger area the
+    // window gets its full minimum back when it is shown again.
+    QWidget *editor = makeForm(QStringLiteral("frmAddMovie"), QSize(300, 200));
+    RegisterMinimumSize(kSlotAddMovie, editor, 20000, 9000);
+    ShowChildForm(editor);
+    QMdiSubWindow *subEditor = ChildWindowOf(editor);
+    EXPECT_TRUE(inside(subEditor));
+    EXPECT_EQ(subEditor->width(), px(20000) > room.width() ? room.width() : px(20000));
+    CloseChildForm(editor);
+    mw->resize(1600, 1000);
+    mw->layout()->activate();
+    ShowChildForm(editor);
+    EXPECT_EQ(subEditor->minimumSize(), QSize(px(20000), px(9000)));
+    EXPECT_EQ(subEditor->size(), QSize(px(20000), px(9000)));
 }
 
 TEST_F(WindowTest, ANewChildOpensMaximisedWhileAnotherIsMaximised)
@@ -307,6 +368,8 @@ TEST_F(WindowTest, SetupFormSizesButtonsToTheirCaptions)
     const QString twoWords = QStringLiteral("Upload Everything Immediately");
     const QString oneWord = QStringLiteral("Uploadeverythingimmediately");
     QPushButton *wide = button(twoWords);
+    wide->setMaximumWidth(100);  // the window fixed a width too narrow for one line
+    QPushButton *wideFree = button(twoWords);
     QPushButton *wideNoBlank = button(oneWord);
 
     SetupForm(&form);
@@ -318,16 +381,22 @@ TEST_F(WindowTest, SetupFormSizesButtonsToTheirCaptions)
     EXPECT_EQ(fixed->size(), QSize(33, 11));
     EXPECT_EQ(fixed2->size(), QSize(33, 11));
 
-    // A caption at least 1200 twips wide with a blank takes two lines of half the width.
+    // A caption at least 1200 twips wide with a blank takes two lines of half the width where
+    // the window fixed the width too narrow for it.
     const QFontMetrics fm(form.font());
+    ASSERT_GT(fm.horizontalAdvance(twoWords), 100);
     ASSERT_GE(platform::pixelsToTwips(fm.horizontalAdvance(twoWords)), 1200.0);
     EXPECT_EQ(wide->height(), px(std::nearbyint(2 * platform::pixelsToTwips(fm.height()))));
     EXPECT_GE(wide->width(), px(platform::pixelsToTwips(fm.horizontalAdvance(twoWords)) / 2) - 1);
     EXPECT_LT(wide->width(), fm.horizontalAdvance(twoWords));
     EXPECT_EQ(wide->text(), QStringLiteral("Upload Everything\nImmediately"));
-    // Without a blank it stays on one line and grows to the whole width.
-    EXPECT_EQ(wideNoBlank->height(), px(375));
-    EXPECT_GE(wideNoBlank->width(), fm.horizontalAdvance(oneWord) - 1);
+    // Without a blank, or where nothing holds the width, it stays on one line and grows
+    // to the whole width ("Remove User" in a row of buttons).
+    for (QPushButton *b : {wideNoBlank, wideFree}) {
+        EXPECT_EQ(b->height(), px(375));
+        EXPECT_GE(b->width(), fm.horizontalAdvance(b->text()) - 1);
+        EXPECT_FALSE(b->text().contains(QLatin1Char('\n')));
+    }
 
     // Running it again (a window's second load) gives the same sizes.
     const QSize before = wide->size();
@@ -432,22 +501,37 @@ TEST_F(WindowTest, DisplayHelpOpensTheFileOrSaysWhy)
     EXPECT_EQ(opener.opened.value(2).fragment(), QStringLiteral("topic-1005"));
     opener.opened.removeLast();
 
+    // A missing file is named.
     G().HelpFile = path(QStringLiteral("missing.chm"));
     DisplayHelp(1000);
     EXPECT_EQ(opener.opened.size(), 2);
     ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("Error opening help file..."));
+    EXPECT_TRUE(answers.asked()[0].text.startsWith(QStringLiteral("Error opening help file...")));
+    EXPECT_TRUE(answers.asked()[0].text.contains(G().HelpFile)) << answers.asked()[0].text.toStdString();
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Help Error"));
     EXPECT_EQ(answers.asked()[0].icon, platform::MsgIcon::Exclamation);
     EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("ERROR: DisplayHelp:")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    // No web browser opens it (no xdg-open, or one that fails): the page to open by hand,
+    // with its section, is named.
+    answers.clear();
+    G().HelpFile = path(QStringLiteral("my help;1/index.html"));
+    platform::SetUrlLauncher([](const QUrl &, std::function<void()> failed) { failed(); });
+    DisplayHelp(1005);
+    vntest::UseTestUrlLauncher();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    const QString text = answers.asked()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error opening help file...")));
+    EXPECT_TRUE(text.contains(HelpTopicUrl(G().HelpFile, 1005).toDisplayString())) << text.toStdString();
 }
 
 TEST_F(WindowTest, F1OpensHelpOnceFromTheInnermostWindowWithATopic)
 {
-    // Without a help file every opening says so: the messages count the openings.
-    G().HelpFile = path(QStringLiteral("missing.chm"));
-    platform::ScriptedAnswerer answers;
+    writeFile(QStringLiteral("help/index.html"), "help");
+    G().HelpFile = path(QStringLiteral("help/index.html"));
+    QStringList opened;  // the sections asked for
+    platform::SetUrlLauncher([&opened](const QUrl &url, std::function<void()>) { opened << url.fragment(); });
 
     SetHelpContext(mw.get(), 1000);
     QWidget *search = makeForm(QStringLiteral("frmSearch"));
@@ -456,20 +540,27 @@ TEST_F(WindowTest, F1OpensHelpOnceFromTheInnermostWindowWithATopic)
     SetHelpContext(search, 1011);  // twice is once
     ShowChildForm(search);
     QTest::keyClick(txt, Qt::Key_F1);
-    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("topic-1011")});
     // Other keys, and F1 with a modifier, are the control's as before.
     QTest::keyClicks(txt, QStringLiteral("ab"));
     QTest::keyClick(txt, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_EQ(txt->text(), QStringLiteral("ab"));
-    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(opened.size(), 1);
 
-    // A window without a topic leaves F1 to the main window.
+    // A window that sets no topic itself answers with its topic of the table.
     QWidget *log = makeForm(QStringLiteral("frmViewRunLog"));
     auto *logText = new QLineEdit(log);
     ShowChildForm(log);
     QTest::keyClick(logText, Qt::Key_F1);
-    EXPECT_EQ(answers.asked().size(), 2u);
-    EXPECT_EQ(answers.asked().back().title, QStringLiteral("Vondrel - Help Error"));
+    EXPECT_EQ(opened.value(1), QStringLiteral("topic-%1").arg(HelpContextOf(QStringLiteral("frmViewRunLog"))));
+
+    // One the table does not know leaves F1 to the main window.
+    QWidget *other = makeForm(QStringLiteral("frmScratch"));
+    auto *otherText = new QLineEdit(other);
+    ShowChildForm(other);
+    QTest::keyClick(otherText, Qt::Key_F1);
+    EXPECT_EQ(opened.value(2), QStringLiteral("topic-1000"));
+    EXPECT_EQ(opened.size(), 3);
 }
 
 TEST_F(WindowTest, FontListHoldsEveryFamilyInOrder)
@@ -512,6 +603,10 @@ TEST(HelpGuide, EveryTopicTheProgramUsesHasItsSection)
                 topics.insert(m.next().captured(1).toInt());
         }
     }
+    // And every window's topic of the table.
+    const auto table = HelpContextTable();
+    for (const HelpContextEntry &e : table)
+        topics.insert(e.topic);
     // The main window's F1 and the Help menu, at least, must have been found.
     EXPECT_TRUE(topics.contains(1000));
     EXPECT_TRUE(topics.contains(0));
