@@ -9,10 +9,20 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QUrl>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +64,116 @@ bool folderWritable(const QString &file)
     return ::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) == 0;
 }
 
+constexpr int kForeignTimeLimitMs = 15000;
+constexpr qint64 kForeignMemoryLimit = 256LL * 1024 * 1024;
+std::atomic<int> foreignTimeLimitMs{kForeignTimeLimitMs};
+std::atomic<qint64> foreignMemoryLimit{kForeignMemoryLimit};
+
+QString systemError(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+// Opens without blocking (a named pipe would wait for a writer) and without making a
+// terminal ours; -1 with errno on failure.
+int openNonBlocking(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Copies an open regular file to `to`; false with *error on failure.
+bool copyOpenFile(int fd, const QString &to, QString *error)
+{
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            *error = out.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+void SetForeignReadLimits(int milliseconds, qint64 memoryBytes)
+{
+    foreignTimeLimitMs = milliseconds > 0 ? milliseconds : kForeignTimeLimitMs;
+    foreignMemoryLimit = memoryBytes > 0 ? memoryBytes : kForeignMemoryLimit;
+}
+
+// What reading another program's file needs while the connection lives.
+struct DbConnection::ForeignRead {
+    std::unique_ptr<QTemporaryDir> copy;  // the private copy of a file with a log
+    QElapsedTimer clock;
+    sqlite3_int64 memoryAtStart = 0;
+
+    // Called by the engine every so many steps of a statement: non-zero stops it.
+    static int progress(void *self)
+    {
+        auto *r = static_cast<ForeignRead *>(self);
+        return r->clock.elapsed() > foreignTimeLimitMs || sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit;
+    }
+};
+
+bool DbConnection::openForeign(QString *databaseName)
+{
+    // Judged on the open file itself: only a regular file is read as a database.
+    const int fd = openNonBlocking(m_file);
+    if (fd < 0) {
+        m_error = QStringLiteral("The database file \"%1\" could not be opened: %2").arg(m_file, systemError(errno));
+        return false;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        ::close(fd);
+        m_error = QStringLiteral("The file \"%1\" is not a regular file: only a database file can be opened.").arg(m_file);
+        return false;
+    }
+    m_foreignRead = new ForeignRead;
+    QString target = QFileInfo(m_file).absoluteFilePath();
+    QString query = QStringLiteral("mode=ro&immutable=1");
+    // Changes still in a write-ahead log beside the file are read through a private copy of
+    // both: reading them in place would create or change the log's index beside the file.
+    const int walFd = openNonBlocking(m_file + QStringLiteral("-wal"));
+    struct stat walSt {};
+    if (walFd >= 0 && ::fstat(walFd, &walSt) == 0 && S_ISREG(walSt.st_mode) && walSt.st_size > 0) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString copy = dir->filePath(QStringLiteral("copy.db"));
+        QString why;
+        if (!dir->isValid() || !copyOpenFile(fd, copy, &why) || !copyOpenFile(walFd, copy + QStringLiteral("-wal"), &why)) {
+            ::close(walFd);
+            ::close(fd);
+            m_error = QStringLiteral("The database file \"%1\" could not be copied for reading: %2").arg(m_file, why);
+            return false;
+        }
+        target = copy;
+        query = QStringLiteral("mode=ro");
+        m_foreignRead->copy = std::move(dir);
+    }
+    if (walFd >= 0)
+        ::close(walFd);
+    ::close(fd);
+    QUrl url = QUrl::fromLocalFile(target);
+    url.setQuery(query);
+    *databaseName = url.toString(QUrl::FullyEncoded);
+    return true;
+}
 
 QString CatalogFilePath()
 {
@@ -64,8 +183,36 @@ QString CatalogFilePath()
 
 DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &owner)
 {
+    // A compaction in another instance may put a new file in the catalogue's place while
+    // this one opens: the connection then holds the old file, now the backup, where the
+    // engine refuses every store. It is opened again on the file now in place.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        open(file, mode, owner);
+        if (!m_open || mode == DbOpenMode::Foreign || !hasMoved())
+            return;
+        close();
+    }
+    m_error = QStringLiteral("The catalogue \"%1\" was replaced again and again while it was being opened.").arg(file);
+}
+
+bool DbConnection::hasMoved()
+{
+    const QVariant handle = m_db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.data())
+        return false;
+    int moved = 0;
+    return sqlite3_file_control(*static_cast<sqlite3 *const *>(handle.data()), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
+}
+
+void DbConnection::open(const QString &file, DbOpenMode mode, const QString &owner)
+{
     static QAtomicInt counter;
     m_file = file;
+    m_error.clear();
+    m_busy = m_foreign = false;
+    m_open = false;
     m_name = QStringLiteral("vn-%1-%2").arg(owner.isEmpty() ? QStringLiteral("db") : owner).arg(counter.fetchAndAddRelaxed(1));
 
     if (m_file.isEmpty()) {
@@ -78,10 +225,20 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         return;
     }
 
+    // Any file but the catalogue of this run that is only read belongs to someone else.
+    if (mode == DbOpenMode::ReadOnly && canonical(m_file) != canonical(CatalogFilePath()))
+        mode = DbOpenMode::Foreign;
+    QString foreignName;
+    if (mode == DbOpenMode::Foreign && !openForeign(&foreignName))
+        return;
+
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     if (mode == DbOpenMode::Create) {
         m_db.setDatabaseName(m_file);
+    } else if (mode == DbOpenMode::Foreign) {
+        m_db.setDatabaseName(foreignName);
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
     } else {
         // A URI with mode=rw/ro never creates the file, even if it vanished meanwhile.
         QUrl url = QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath());
@@ -103,6 +260,14 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         close();
         return;
     }
+    if (m_foreignRead) {
+        const QVariant handle = m_db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0 && handle.data()) {
+            m_foreignRead->memoryAtStart = sqlite3_memory_used();
+            m_foreignRead->clock.start();
+            sqlite3_progress_handler(*static_cast<sqlite3 *const *>(handle.data()), 1000, &ForeignRead::progress, m_foreignRead);
+        }
+    }
     QSqlQuery q(m_db);
     // Reading the schema fails on a file that is not an SQLite database (an old catalogue, say).
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
@@ -115,7 +280,8 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         close();
         return;
     }
-    if (mode != DbOpenMode::ReadOnly && !claimCatalogue(q)) {
+    const bool writable = mode == DbOpenMode::ReadWrite || mode == DbOpenMode::Create;
+    if (writable && !claimCatalogue(q)) {
         q = QSqlQuery();
         close();
         return;
@@ -123,9 +289,16 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
     // Write-ahead logging: readers never block a store and a store never blocks readers.
     // The mode stays with the file; changing it needs the file to itself, so a catalogue
     // that others hold open in the old mode keeps that mode until the next time.
-    if (mode != DbOpenMode::ReadOnly && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
-        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (writable && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // Out of write-ahead logging, the file may be under compaction in another instance,
+        // which holds the writer lock until its copy has taken the file's place: wait for
+        // that lock (the busy timeout), so that the caller sees whether the file moved.
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            q.exec(QStringLiteral("ROLLBACK"));
+        if (!hasMoved())
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
     q = QSqlQuery();
     m_open = true;
     QMutexLocker lock(&registerLock());
@@ -203,6 +376,8 @@ void DbConnection::close()
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
+    delete m_foreignRead;
+    m_foreignRead = nullptr;
     m_open = false;
     m_name.clear();
 }

@@ -35,6 +35,9 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
     } else if (!S_ISREG(st.st_mode)) {
         why = QStringLiteral("\"%1\" is not a regular file.").arg(path);
         result = ReadResult::NotRegular;
+    } else if (limits.singleLink && st.st_nlink > 1) {
+        why = QStringLiteral("\"%1\" has more than one name (a hard link).").arg(path);
+        result = ReadResult::NotRegular;
     } else if (st.st_size > limits.maxBytes) {
         why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
         result = ReadResult::TooLarge;

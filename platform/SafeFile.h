@@ -12,6 +12,7 @@ namespace platform {
 struct ReadLimits {
     qint64 maxBytes = 0;
     bool noFollow = false;  // refuse a symbolic link as the last part of the path
+    bool singleLink = false;  // refuse a file with more than one name (a hard link)
 };
 
 enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
