@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,11 +123,30 @@ struct DbConnection::ForeignRead {
     QElapsedTimer clock;
     sqlite3_int64 memoryAtStart = 0;
 
-    // Called by the engine every so many steps of a statement: non-zero stops it.
+    qint64 heapAtStart = 0;
+    unsigned calls = 0;
+
+    // The program's heap, where the reader keeps the rows it gets.
+    static qint64 heapInUse()
+    {
+        const struct mallinfo2 m = ::mallinfo2();
+        return qint64(m.uordblks) + qint64(m.hblkhd);
+    }
+    void start()
+    {
+        memoryAtStart = sqlite3_memory_used();
+        heapAtStart = heapInUse();
+        clock.start();
+    }
+    // Called by the engine every so many steps of a statement: non-zero stops it. Rows that
+    // come without end are stopped by the time or by the memory they take, the engine's or
+    // the reader's.
     static int progress(void *self)
     {
         auto *r = static_cast<ForeignRead *>(self);
-        return r->clock.elapsed() > foreignTimeLimitMs || sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit;
+        if (r->clock.elapsed() > foreignTimeLimitMs || sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit)
+            return 1;
+        return ++r->calls % 64 == 0 && heapInUse() - r->heapAtStart > foreignMemoryLimit;
     }
 };
 
@@ -263,8 +283,7 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
     if (m_foreignRead) {
         const QVariant handle = m_db.driver()->handle();
         if (qstrcmp(handle.typeName(), "sqlite3*") == 0 && handle.data()) {
-            m_foreignRead->memoryAtStart = sqlite3_memory_used();
-            m_foreignRead->clock.start();
+            m_foreignRead->start();
             sqlite3_progress_handler(*static_cast<sqlite3 *const *>(handle.data()), 1000, &ForeignRead::progress, m_foreignRead);
         }
     }

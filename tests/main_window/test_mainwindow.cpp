@@ -15,6 +15,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <sys/stat.h>
 
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -730,4 +734,41 @@ TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
     QKeyEvent again(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(win.get(), &again);
     EXPECT_EQ(helpTopics, QList<int>{1000});
+}
+
+// The attack: a named pipe called *.mdb, and a catalogue whose movie table is an endless
+// view, hung the program. Each is named in one message and the program goes on.
+TEST_F(MainWindowTest, OpenOtherDatabaseNeverHangsOnAHostileFile)
+{
+    openMain();
+    logIn(1);
+    const QString fifo = path(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    chosenFile = fifo;
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("is not a regular file"))) << answers->asked()[0].text.toStdString();
+
+    // Endless: the movie table is a view without end.
+    const QString endless = path(QStringLiteral("Endless.mdb"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+        db.setDatabaseName(endless);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIEW Vondrel AS WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 "
+                                          "FROM n) SELECT v AS ID, 'Movie ' || v AS Title, 'DVD' AS Format, -1 AS Status FROM n")));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+    SetForeignReadLimits(300, 0);
+    answers->clear();
+    chosenFile = endless;
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    SetForeignReadLimits(0, 0);
+    ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("Reading the database was stopped"))) << answers->asked()[0].text.toStdString();
+    EXPECT_EQ(DbConnection::openCount(), 0);
 }
