@@ -750,25 +750,32 @@ TEST_F(MainWindowTest, OpenOtherDatabaseNeverHangsOnAHostileFile)
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("is not a regular file"))) << answers->asked()[0].text.toStdString();
 
-    // Endless: the movie table is a view without end.
-    const QString endless = path(QStringLiteral("Endless.mdb"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
-        db.setDatabaseName(endless);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIEW Vondrel AS WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 "
-                                          "FROM n) SELECT v AS ID, 'Movie ' || v AS Title, 'DVD' AS Format, -1 AS Status FROM n")));
-        q = QSqlQuery();
-        db.close();
+    // A copy of a catalogue whose cast table is an endless view, and one whose movie table is.
+    for (const char *table : {"ActorCharacterList", "Vondrel"}) {
+        SCOPED_TRACE(table);
+        const QString endless = path(QStringLiteral("Endless%1.mdb").arg(QLatin1String(table)));
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("Vondrel.mdb")), endless));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+            db.setDatabaseName(endless);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)))) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIEW %1 AS WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n) "
+                                              "SELECT v AS ID, 'Movie ' || v AS Title, 'Actor' AS ActorName, 'DVD' AS Format, "
+                                              "-1 AS Status FROM n")
+                                   .arg(QLatin1String(table))));
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+        answers->clear();
+        chosenFile = endless;
+        act("menuFileOpenOtherDBForViewing")->trigger();
+        EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+        ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+        EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("is not a Vondrel catalogue"))) << answers->asked()[0].text.toStdString();
+        EXPECT_EQ(DbConnection::openCount(), 0);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
-    SetForeignReadLimits(300, 0);
-    answers->clear();
-    chosenFile = endless;
-    act("menuFileOpenOtherDBForViewing")->trigger();
-    SetForeignReadLimits(0, 0);
-    ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
-    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("Reading the database was stopped"))) << answers->asked()[0].text.toStdString();
-    EXPECT_EQ(DbConnection::openCount(), 0);
 }
