@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QElapsedTimer>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -232,6 +233,7 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
     m_file = file;
     m_error.clear();
     m_busy = m_foreign = false;
+    m_failure = Failure::None;
     m_open = false;
     m_name = QStringLiteral("vn-%1-%2").arg(owner.isEmpty() ? QStringLiteral("db") : owner).arg(counter.fetchAndAddRelaxed(1));
 
@@ -290,11 +292,8 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
     QSqlQuery q(m_db);
     // Reading the schema fails on a file that is not an SQLite database (an old catalogue, say).
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
-        // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with or without their extended codes.
-        const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
-        m_busy = code == 5 || code == 6;
-        m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
-                         : QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(m_file);
+        m_error = failureText(m_file, q.lastError(), &m_failure);
+        m_busy = m_failure == Failure::Busy;
         q = QSqlQuery();
         close();
         return;
@@ -322,6 +321,45 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
     m_open = true;
     QMutexLocker lock(&registerLock());
     openRegister().insert(m_name, OpenEntry{canonical(m_file), owner});
+}
+
+QString DbConnection::failureText(const QString &file, const QSqlError &e, Failure *cause)
+{
+    Failure dummy;
+    Failure &why = cause ? *cause : dummy;
+    const QString engine = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    // The primary code, with or without its extended part.
+    const int code = e.nativeErrorCode().toInt() & 0xFF;
+    // A full disk shows as SQLITE_FULL, or as an I/O error where the engine's index or
+    // journal could not be made.
+    const QStorageInfo disk(QFileInfo(file).absolutePath());
+    const bool noRoom = disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+    if (code == 5 || code == 6) {
+        why = Failure::Busy;
+        return QStringLiteral("The database file \"%1\" is in use by another program.").arg(file);
+    }
+    if (code == 9) {
+        why = Failure::Stopped;
+        return QString::fromLatin1(kForeignLimitText);
+    }
+    if (code == 13 || (noRoom && (code == 10 || code == 14 || code == 8))) {
+        why = Failure::DiskFull;
+        return QStringLiteral("The database file \"%1\" cannot be opened: the disk it is on is full. Make room there, "
+                              "then try again.")
+            .arg(file);
+    }
+    if (code == 8 || code == 10 || code == 14 || code == 3 || code == 23) {
+        why = Failure::CannotWrite;
+        return QStringLiteral("The database file \"%1\" cannot be opened: it, its journal or its folder cannot be "
+                              "written (%2). Check that you may write there, then try again.")
+            .arg(file, engine);
+    }
+    if (code == 11) {
+        why = Failure::Damaged;
+        return QStringLiteral("The database file \"%1\" is damaged (%2).").arg(file, engine);
+    }
+    why = code == 26 ? Failure::NotDatabase : Failure::Other;
+    return QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(file);
 }
 
 CatalogOwner DbConnection::ownerOf(QSqlDatabase &db, QSqlError *error)
@@ -369,10 +407,10 @@ bool DbConnection::claimCatalogue(QSqlQuery &q)
     case CatalogOwner::Unknown:
         break;
     }
-    const int code = e.nativeErrorCode().toInt() & 0xFF;
-    m_busy = code == 5 || code == 6;
-    m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
-                     : QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, e.text());
+    m_error = failureText(m_file, e, &m_failure);
+    m_busy = m_failure == Failure::Busy;
+    if (m_failure == Failure::Other || m_failure == Failure::NotDatabase)
+        m_error = QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, e.text());
     return false;
 }
 

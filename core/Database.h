@@ -64,6 +64,11 @@ public:
     bool isBusy() const { return m_busy; }
     // Opening for writing was refused: the file is a database of another program.
     bool isForeign() const { return m_foreign; }
+    // Why opening failed, by its cause (errorText() says it in words).
+    enum class Failure { None, Busy, NotDatabase, Damaged, DiskFull, CannotWrite, Stopped, Other };
+    Failure failure() const { return m_failure; }
+    // The words for a failed first read of a database file, by the engine's error.
+    static QString failureText(const QString &file, const QSqlError &e, Failure *cause = nullptr);
     QSqlDatabase &db() { return m_db; }
     QString filePath() const { return m_file; }
     QString connectionName() const { return m_name; }
@@ -92,5 +97,6 @@ private:
     bool m_open = false;
     bool m_busy = false;
     bool m_foreign = false;
+    Failure m_failure = Failure::None;
     ForeignRead *m_foreignRead = nullptr;
 };
