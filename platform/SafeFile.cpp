@@ -76,4 +76,14 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
     return result;
 }
 
+QString writeFailureText(const QString &path, int error, const QString &reported)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("%1: the disk is full (%2); make room there and try again.")
+            .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    if (!reported.isEmpty() && reported != QLatin1String("Unknown error"))
+        return QStringLiteral("%1: %2").arg(path, reported);
+    return QStringLiteral("%1: %2").arg(path, error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write failed"));
+}
+
 } // namespace platform

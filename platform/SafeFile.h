@@ -21,4 +21,9 @@ enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
 VN_PLATFORM_EXPORT ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteArray *data,
                                               QString *error = nullptr);
 
+// Why writing `path` failed, in words: a full disk (or quota) is named as such; otherwise
+// the text the writer reported, or the system's words for `error` where that text says
+// nothing ("Unknown error").
+VN_PLATFORM_EXPORT QString writeFailureText(const QString &path, int error, const QString &reported);
+
 } // namespace platform
