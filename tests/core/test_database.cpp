@@ -253,3 +253,22 @@ TEST_F(DatabaseTest, AnotherProgramsLoggedDatabaseIsReadWithoutTouchingAnythingB
         }
     }
 }
+
+// The attack: a reference database cut off in a copy was called "not a Vondrel catalogue".
+TEST_F(DatabaseTest, ACutOffDatabaseIsCalledDamaged)
+{
+    const QString whole = path(QStringLiteral("whole.mdb"));
+    QStringList schema;
+    for (int i = 0; i < 120; ++i)
+        schema << QStringLiteral("CREATE TABLE MovieList%1 (ID INTEGER, Title TEXT, Description_of_a_long_column_name_%1 TEXT)").arg(i);
+    otherProgram(whole, schema);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    ASSERT_GT(bytes.size(), 3 * 4096);
+    writeFile(QStringLiteral("lvndb.mdb"), bytes.left(4096));
+    DbConnection c(path(QStringLiteral("lvndb.mdb")), DbOpenMode::ReadOnly, QStringLiteral("SearchLocal"));
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.failure(), DbConnection::Failure::Damaged);
+    EXPECT_TRUE(c.errorText().contains(QStringLiteral("is damaged"))) << c.errorText().toStdString();
+}
