@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 
-#include <iostream>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -288,9 +286,9 @@ TEST_F(BuilderTest, StoresOfAnotherInstanceDuringCompactionAreNeverLost)
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << stored.size() << " lost, " << compacted << " compactions, e.g. "
                                 << lost.mid(0, 3).join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(value(QStringLiteral("PRAGMA quick_check")), QVariant(QStringLiteral("ok")));
-    std::cerr << stored.size() << " stored, " << failed.size() << " failed, " << compacted << " compactions\n";
-    for (const QString &f : failed.mid(0, 5))
-        std::cerr << "  " << f.toStdString() << "\n";
+    // Each failure said why, in words.
+    for (const QString &f : failed)
+        EXPECT_TRUE(f.contains(QStringLiteral(": "))) << f.toStdString();
 }
 
 // A compaction killed while writing its copy leaves it (and its journals) behind; the next
