@@ -70,6 +70,8 @@ constexpr int kForeignTimeLimitMs = 15000;
 constexpr qint64 kForeignMemoryLimit = 256LL * 1024 * 1024;
 std::atomic<int> foreignTimeLimitMs{kForeignTimeLimitMs};
 std::atomic<qint64> foreignMemoryLimit{kForeignMemoryLimit};
+constexpr qint64 kForeignRowLimit = 2000000;
+std::atomic<qint64> foreignRowLimit{kForeignRowLimit};
 
 QString systemError(int e)
 {
@@ -112,8 +114,9 @@ bool copyOpenFile(int fd, const QString &to, QString *error)
 
 } // namespace
 
-void SetForeignReadLimits(int milliseconds, qint64 memoryBytes)
+void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows)
 {
+    foreignRowLimit = rows > 0 ? rows : kForeignRowLimit;
     foreignTimeLimitMs = milliseconds > 0 ? milliseconds : kForeignTimeLimitMs;
     foreignMemoryLimit = memoryBytes > 0 ? memoryBytes : kForeignMemoryLimit;
 }
@@ -126,6 +129,7 @@ struct DbConnection::ForeignRead {
 
     qint64 heapAtStart = 0;
     unsigned calls = 0;
+    qint64 rows = 0;
 
     // The program's heap, where the reader keeps the rows it gets.
     static qint64 heapInUse()
@@ -145,10 +149,27 @@ struct DbConnection::ForeignRead {
     static int progress(void *self)
     {
         auto *r = static_cast<ForeignRead *>(self);
-        if (r->clock.elapsed() > foreignTimeLimitMs || sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit)
+        if (r->stopRows || r->clock.elapsed() > foreignTimeLimitMs ||
+            sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit)
             return 1;
         return ++r->calls % 64 == 0 && heapInUse() - r->heapAtStart > foreignMemoryLimit;
     }
+    // Called by the engine when a statement starts (the limits are a statement's) and for
+    // every row it gives.
+    static int trace(unsigned event, void *self, void *statement, void *)
+    {
+        auto *r = static_cast<ForeignRead *>(self);
+        if (event == SQLITE_TRACE_STMT) {
+            r->rows = 0;
+            r->stopRows = false;
+            r->start();
+        } else if (++r->rows > foreignRowLimit) {
+            r->stopRows = true;
+            sqlite3_interrupt(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)));
+        }
+        return 0;
+    }
+    bool stopRows = false;
 };
 
 bool DbConnection::openForeign(QString *databaseName)
@@ -286,7 +307,9 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         const QVariant handle = m_db.driver()->handle();
         if (qstrcmp(handle.typeName(), "sqlite3*") == 0 && handle.data()) {
             m_foreignRead->start();
-            sqlite3_progress_handler(*static_cast<sqlite3 *const *>(handle.data()), 1000, &ForeignRead::progress, m_foreignRead);
+            sqlite3 *h = *static_cast<sqlite3 *const *>(handle.data());
+            sqlite3_progress_handler(h, 1000, &ForeignRead::progress, m_foreignRead);
+            sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &ForeignRead::trace, m_foreignRead);
         }
     }
     QSqlQuery q(m_db);

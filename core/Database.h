@@ -18,14 +18,15 @@ enum class DbOpenMode {
     // Another program's database or another catalogue only looked at (the reference
     // database, Open Other DB): only a regular file, read as it stands (nothing is created
     // or changed beside it; a file with a write-ahead log is read through a private copy),
-    // every statement under a time and memory limit. ReadOnly of any file but the
+    // every statement under a time, memory and row limit. ReadOnly of any file but the
     // catalogue of this run is read this way.
     Foreign,
 };
 
-// The limits of reading a Foreign file; a statement that exceeds them is stopped and fails
-// with kForeignLimitText. For tests: zero restores the defaults.
-VN_CORE_EXPORT void SetForeignReadLimits(int milliseconds, qint64 memoryBytes);
+// The limits of reading a Foreign file (time, memory and rows of each statement); a statement
+// that exceeds them is stopped and fails with kForeignLimitText. For tests: zero restores
+// the default.
+VN_CORE_EXPORT void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows = 0);
 inline constexpr const char *kForeignLimitText =
     "Reading the database was stopped: it took too long or too much memory (the file may be damaged, or a table "
     "in it may be a view without end).";

@@ -177,14 +177,16 @@ TEST_F(DatabaseTest, ReadingAnotherProgramsFileStopsAtItsLimits)
         const char *name;
         int milliseconds;
         qint64 memory;
+        qint64 rows;
         const char *sql;
     } cases[] = {
-        {"nothing found, for ever", 300, 0, "SELECT ActorName FROM ActorCharacterList WHERE ID = 0"},
-        {"every row kept by the reader: memory", 60000, 32LL * 1024 * 1024, "SELECT ActorName FROM ActorCharacterList"},
+        {"nothing found, for ever", 300, 0, 0, "SELECT ActorName FROM ActorCharacterList WHERE ID = 0"},
+        {"every row kept by the reader: memory", 60000, 32LL * 1024 * 1024, 0, "SELECT ActorName FROM ActorCharacterList"},
+        {"rows without end", 60000, 0, 5000, "SELECT ID FROM ActorCharacterList"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetForeignReadLimits(c.milliseconds, c.memory);
+        SetForeignReadLimits(c.milliseconds, c.memory, c.rows);
         DbConnection db(file, DbOpenMode::ReadOnly, QStringLiteral("SearchLocal"));
         ASSERT_TRUE(db.isOpen()) << db.errorText().toStdString();
         QSqlQuery q(db.db());
@@ -195,12 +197,17 @@ TEST_F(DatabaseTest, ReadingAnotherProgramsFileStopsAtItsLimits)
             while (q.next())
                 kept << q.value(0).toString() + QString(1000, QLatin1Char('x'));
         EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("9")) << q.lastError().text().toStdString();
-        // A plain read of the same file still works.
+        if (c.rows)
+            EXPECT_LE(kept.size(), c.rows + 1);
+        // The next statement on the same connection has limits of its own.
         QSqlQuery plain(db.db());
-        ASSERT_TRUE(plain.exec(QStringLiteral("SELECT Title FROM Vondrel")) && plain.next());
+        ASSERT_TRUE(plain.exec(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 4000) "
+                                              "SELECT Title FROM Vondrel, n WHERE v = 4000")) &&
+                    plain.next())
+            << plain.lastError().text().toStdString();
         EXPECT_EQ(plain.value(0).toString(), QStringLiteral("Alien"));
     }
-    SetForeignReadLimits(0, 0);
+    SetForeignReadLimits(0, 0, 0);
 }
 
 // The attack: reading another program's database in write-ahead logging left "-wal" and
