@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QtEndian>
+
+#include <memory>
 
 namespace catalog {
 
@@ -31,6 +34,35 @@ QString notOurs(const QString &file, const QString &what)
     return QStringLiteral("The file \"%1\" is not a Vondrel catalogue: %2. Vondrel has not changed it.\n\nMove or "
                           "rename it, then start Vondrel again to begin a new catalogue in its place.")
         .arg(QDir::toNativeSeparators(file), what);
+}
+
+// Plays back the journal a program that stopped in the middle of a store left beside the
+// file, as the first opening for writing does; empty when done, else why it could not be.
+QString playBackJournal(const QString &file)
+{
+    const QString name = QStringLiteral("vn-journal-playback");
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+        url.setQuery(QStringLiteral("mode=rw"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            problem = DbConnection::failureText(file, db.lastError());
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                DbConnection::Failure cause;
+                problem = DbConnection::failureText(file, q.lastError(), &cause);
+                if (cause != DbConnection::Failure::DiskFull && cause != DbConnection::Failure::CannotWrite)
+                    problem = damaged(file, QStringLiteral("the journal of an unfinished change cannot be played back"));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
 }
 
 } // namespace
@@ -72,20 +104,36 @@ QString CatalogFileProblem(const QString &file)
                                  .arg(size)
                                  .arg(qint64(pages) * pageSize));
 
-    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("CatalogCheck"));
-    if (!c.isOpen()) {
-        if (c.isBusy())
+    auto c = std::make_unique<DbConnection>(file, DbOpenMode::ReadOnly, QStringLiteral("CatalogCheck"));
+    if (!c->isOpen() && c->failure() == DbConnection::Failure::CannotWrite && QFileInfo::exists(file + QStringLiteral("-journal"))) {
+        // A reader cannot play back a journal: the check does it, then reads.
+        c.reset();
+        const QString problem = playBackJournal(file);
+        if (!problem.isEmpty())
+            return problem;
+        c = std::make_unique<DbConnection>(file, DbOpenMode::ReadOnly, QStringLiteral("CatalogCheck"));
+    }
+    DbConnection &checked = *c;
+    if (!checked.isOpen()) {
+        switch (checked.failure()) {
+        case DbConnection::Failure::Busy:
             return {};  // another copy of the program is using it; that is no fault of the file
-        return damaged(file, QStringLiteral("its list of tables cannot be read"));
+        case DbConnection::Failure::DiskFull:
+        case DbConnection::Failure::CannotWrite:
+            // Nothing wrong with the file itself: what stops it is said as it is.
+            return checked.errorText();
+        default:
+            return damaged(file, QStringLiteral("its list of tables cannot be read"));
+        }
     }
     QSqlError e;
-    const CatalogOwner owner = DbConnection::ownerOf(c.db(), &e);
+    const CatalogOwner owner = DbConnection::ownerOf(checked.db(), &e);
     if (owner == CatalogOwner::Unknown)
         return damaged(file, e.text());
     if (owner == CatalogOwner::Foreign)
         return notOurs(file, QStringLiteral("it is a database of another program"));
 
-    QSqlQuery q(c.db());
+    QSqlQuery q(checked.db());
     // The tables the start-up reads first; a damaged page shows here rather than as a
     // puzzling failure later.
     for (const char *table : {"Security", "Vondrel"}) {

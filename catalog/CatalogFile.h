@@ -1,7 +1,8 @@
 #pragma once
 // What start-up checks of the catalogue file before anything opens it for writing: that it
 // is a catalogue of ours (or missing or empty, so that a new one is made), whole, and
-// readable. Reads only; never changes the file.
+// readable. Reads only; never changes the file, except that a journal an interrupted store
+// left beside it is played back, as the first opening for writing would.
 #include "catalog/Export.h"
 
 #include <QString>

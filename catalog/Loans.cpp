@@ -11,12 +11,6 @@ namespace catalog {
 
 namespace {
 
-// A loan row's Format: the one character of code 0 (the movie's format is not recorded).
-QString loanFormat()
-{
-    return QString(QChar(0));
-}
-
 QVariant dayValue(const QDate &d)
 {
     return DbDate(QDateTime(d, QTime(0, 0)));
@@ -100,7 +94,7 @@ Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const
         if (!q.prepare(QStringLiteral("SELECT [ID], [Title] FROM [Vondrel] WHERE substr([Title], 1, 1) = ? COLLATE NOCASE "
                                       "AND [Status] <> 0 AND [Title] <> '' ORDER BY [Title], [ID]")))
             Fail(QStringLiteral("reading the movies"), q.lastError());
-        q.bindValue(0, textValue(letter));
+        BindValue(q, 0, textValue(letter));
         if (!q.exec())
             Fail(QStringLiteral("reading the movies"), q.lastError());
         while (q.next())
@@ -203,8 +197,10 @@ QString CheckOut(const QString &catalog, const CheckOutRequest &request)
                            .arg(request.Title, GetFieldString(lent.first().at(0), QString())));
         ExecBound(db,
                   QStringLiteral("INSERT INTO [BorrowedList] ([Title], [ID], [Format], [LoanedTo], [ConditionLoaned], "
-                                 "[DateOut], [DateDue]) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {textValue(request.Title), request.ID, loanFormat(), borrower, textValue(condition),
+                                 "[DateOut], [DateDue]) VALUES (?, ?, char(0), ?, ?, ?, ?)"),
+                  // Format: the one character of code 0 (the movie's format is not recorded); it
+                  // is written by the statement, as bound text loses its NUL characters.
+                  {textValue(request.Title), request.ID, borrower, textValue(condition),
                    dayValue(request.DateOut), dayValue(request.DateDue)},
                   what);
         // The ID and the title together: a list read before the movie changed lends nothing.
@@ -212,7 +208,7 @@ QString CheckOut(const QString &catalog, const CheckOutRequest &request)
         if (!q.prepare(QStringLiteral("UPDATE [Vondrel] SET [Status] = 0 WHERE [ID] = ? AND [Title] = ? COLLATE BINARY")))
             Fail(what, q.lastError());
         q.bindValue(0, request.ID);
-        q.bindValue(1, request.Title);
+        BindValue(q, 1, request.Title);
         if (!q.exec())
             Fail(what, q.lastError());
         if (q.numRowsAffected() == 0)

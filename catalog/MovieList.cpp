@@ -66,7 +66,7 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
     if (!q.prepare(statement))
         Fail(what, q.lastError());
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+        BindValue(q, i, values.at(i));
     if (!q.exec())
         Fail(what, q.lastError());
     const QSqlRecord record = q.record();

@@ -125,7 +125,7 @@ void fromDb(const QVariant &v, bool &out)
 void run(QSqlQuery &q, const QVariantList &values, const QString &what)
 {
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+        BindValue(q, i, values.at(i));
     if (!q.exec())
         Fail(what, q.lastError());
 }

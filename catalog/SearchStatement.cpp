@@ -2,6 +2,7 @@
 
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
+#include "platform/TextFile.h"
 
 #include <limits>
 
@@ -25,10 +26,11 @@ const SearchCategoryInfo kCategories[kSearchKeyCount] = {
 // Hours above this are taken as it: the column holds "HH:MM" at most.
 constexpr int kLastHour = 99;
 
-// A text placed into the statement as a literal.
+// A text placed into the statement as a literal; made clean first, as a bound value is (a NUL
+// or an unpaired surrogate would break the statement).
 QString quoted(const QString &text)
 {
-    QString t = text;
+    QString t = platform::cleanText(text);
     return t.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 

@@ -1,5 +1,7 @@
 #include "catalog/SqlUtil.h"
 
+#include "platform/TextFile.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -62,12 +64,27 @@ void Fail(const QString &what, const QSqlError &e)
     QString message = e.databaseText();
     if (message.isEmpty())
         message = e.text();
+    // SQLITE_INTERRUPT: only the limits on reading another program's file stop a statement.
+    if (e.nativeErrorCode() == QLatin1String("9"))
+        message = QString::fromLatin1(kForeignLimitText);
+    // SQLITE_READONLY_DBMOVED: another instance compacted the catalogue meanwhile.
+    if (e.nativeErrorCode() == QLatin1String("1032"))
+        message = QStringLiteral("The catalogue was replaced meanwhile (compacted by another copy of Vondrel); nothing "
+                                 "was written. Please try again.");
     throw SqlFailure{what, message, IsTransient(e)};
 }
 
 void Fail(const QString &what, const QString &message, bool transient)
 {
     throw SqlFailure{what, message, transient};
+}
+
+void BindValue(QSqlQuery &q, int position, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString && !value.isNull())
+        q.bindValue(position, platform::cleanText(value.toString()));
+    else
+        q.bindValue(position, value);
 }
 
 void Exec(QSqlDatabase &db, const QString &sql, const QString &what)
@@ -83,7 +100,7 @@ void RunPrepared(QSqlQuery &q, const QString &sql, const QVariantList &values, c
     if (!q.prepare(sql))
         Fail(what.isEmpty() ? sql : what, q.lastError());
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+        BindValue(q, i, values.at(i));
     if (!q.exec())
         Fail(what.isEmpty() ? sql : what, q.lastError());
 }

@@ -15,6 +15,8 @@
 
 #include <exception>
 
+class QSqlQuery;
+
 namespace catalog {
 
 // A failed statement: what was being done, the engine's message and whether trying again
@@ -30,6 +32,11 @@ struct VN_CATALOG_EXPORT SqlFailure {
 VN_CATALOG_EXPORT bool IsTransient(const QSqlError &e);
 [[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QSqlError &e);
 [[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QString &message, bool transient = false);
+
+// Binds a value into a prepared statement: a text is made clean first (no NUL, no unpaired
+// surrogate, which the engine would join with the character after it). Every value that
+// goes into the catalogue's SQL is bound through here.
+VN_CATALOG_EXPORT void BindValue(QSqlQuery &q, int position, const QVariant &value);
 
 VN_CATALOG_EXPORT void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
 // Returns how many rows the statement changed.

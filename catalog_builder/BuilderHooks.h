@@ -1,5 +1,5 @@
 #pragma once
-// Seams for tests: the builder's pause between retries and its file renames.
+// Seams for tests: the builder's pause between retries, its file renames and a moment of compaction.
 #include "catalog_builder/Export.h"
 
 #include <QString>
@@ -11,9 +11,13 @@ using PauseFunction = std::function<void(int milliseconds)>;
 // Renames `from` to `to`, replacing `to` in one step; false with a message on failure.
 using RenameFunction = std::function<bool(const QString &from, const QString &to, QString *error)>;
 
+// Called by compaction after it has left write-ahead logging, before it takes the writer lock.
+using CompactionStepFunction = std::function<void()>;
+
 // Empty restores the real behaviour.
 VN_BUILDER_EXPORT void SetPauseFunction(PauseFunction f);
 VN_BUILDER_EXPORT void SetRenameFunction(RenameFunction f);
+VN_BUILDER_EXPORT void SetCompactionStepFunction(CompactionStepFunction f);
 
 VN_BUILDER_EXPORT void Pause(int milliseconds);
 VN_BUILDER_EXPORT bool RenameReplacing(const QString &from, const QString &to, QString *error);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QThread>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace catalog;
@@ -43,6 +45,12 @@ PauseFunction &pauseFunction()
 RenameFunction &renameFunction()
 {
     static RenameFunction f;
+    return f;
+}
+
+CompactionStepFunction &compactionStepFunction()
+{
+    static CompactionStepFunction f;
     return f;
 }
 
@@ -169,6 +177,32 @@ void removeSideFiles(const QString &file)
         removeIfExists(file + QLatin1String(suffix));
 }
 
+// The compaction's copy is locked (flock) by the instance that makes it, from before the
+// copy is written until it has become the catalogue. A copy that nobody holds is what a
+// killed compaction left behind.
+bool isLeftoverCopy(const QString &copy)
+{
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ELOOP;  // a link is never a copy of ours: it goes too
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Creates the (empty) copy and locks it for this compaction; -1 with *error on failure.
+int createLockedCopy(const QString &copy, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = QStringLiteral("Cannot create \"%1\": %2").arg(copy, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool syncPath(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
@@ -191,6 +225,11 @@ void SetPauseFunction(PauseFunction f)
 void SetRenameFunction(RenameFunction f)
 {
     renameFunction() = std::move(f);
+}
+
+void SetCompactionStepFunction(CompactionStepFunction f)
+{
+    compactionStepFunction() = std::move(f);
 }
 
 void Pause(int milliseconds)
@@ -271,6 +310,7 @@ void CFormat::AcquireDBVersion()
 bool CFormat::CreateDB(bool DeleteDBIfExist)
 {
     const QString file = filePath("Vondrel.mdb");
+    RemoveCompactionLeftovers();
     try {
         if (QFileInfo::exists(file)) {
             if (!DeleteDBIfExist)
@@ -304,6 +344,24 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
         RecordLog(QStringLiteral("vnbuilder"), QStringLiteral("CreateDB"), e.text(), 1);
         return false;
     }
+}
+
+void CFormat::RemoveCompactionLeftovers()
+{
+    const QString cr = filePath("Vondrel.cr");
+    const bool present = QFileInfo::exists(cr) || QFileInfo(cr).isSymLink();
+    if (present && !isLeftoverCopy(cr))
+        return;  // another instance is compacting right now
+    if (present) {
+        if (!QFile::remove(cr)) {
+            RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDB"),
+                      QStringLiteral("The copy \"%1\" left by a compaction that did not finish cannot be deleted.").arg(cr), 2);
+            return;
+        }
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDB"),
+                  QStringLiteral("Deleted the copy \"%1\" left by a compaction that did not finish.").arg(cr), 4);
+    }
+    removeSideFiles(cr);
 }
 
 bool CFormat::CreateDBStruct()
@@ -693,19 +751,13 @@ bool CFormat::CompactRepair()
     const QString cr = filePath("Vondrel.cr");
     const QString bak = filePath("Vondrel.bak");
     const QString bakNew = filePath("Vondrel.bak.new");
+    bool copyIsOurs = false;
     try {
         if (!QFileInfo(mdb).isFile())
             throw SqlFailure{QString(), QStringLiteral("The catalogue \"%1\" does not exist.").arg(mdb)};
         if (DbConnection::openCount(mdb) > 0)
             throw SqlFailure{QString(), QStringLiteral("The catalogue is in use (%1).")
                                             .arg(DbConnection::openOwners(mdb).join(QStringLiteral(", ")))};
-        for (const QString &stale : {cr, bakNew}) {
-            QFile f(stale);
-            if (f.exists() && !f.remove())
-                throw SqlFailure{QString(), QStringLiteral("Cannot delete \"%1\": %2").arg(stale, f.errorString())};
-            removeSideFiles(stale);
-        }
-
         {
             DbConnection lock(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact-lock"));
             if (!lock.isOpen())
@@ -733,12 +785,37 @@ bool CFormat::CompactRepair()
                 }
             } backToWal{&lock.db()};
 
+            if (compactionStepFunction())
+                compactionStepFunction()();
             // The writer lock is held until the copy has replaced the catalogue, so no commit
             // can slip in between the two.
             QSqlQuery begin(lock.db());
             if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
                 throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program: ") +
                                                 begin.lastError().databaseText()};
+            // Between leaving write-ahead logging and taking the lock, a connection of another
+            // instance may have switched the file back to it; its stores would then go to a log
+            // that takes the new file's name. The mode is read again under the lock.
+            QSqlQuery still(lock.db());
+            if (!still.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) ||
+                !still.exec(QStringLiteral("PRAGMA journal_mode")) || !still.next() ||
+                still.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program.")};
+            still = QSqlQuery();
+            // Only now, with the writer lock, can no other compaction be at work: what lies here
+            // is left over.
+            for (const QString &stale : {cr, bakNew}) {
+                QFile f(stale);
+                if (f.exists() && !f.remove())
+                    throw SqlFailure{QString(), QStringLiteral("Cannot delete \"%1\": %2").arg(stale, f.errorString())};
+                removeSideFiles(stale);
+            }
+            QString copyError;
+            const int copyLock = createLockedCopy(cr, &copyError);
+            if (copyLock < 0)
+                throw SqlFailure{QString(), copyError};
+            copyIsOurs = true;
+            const auto unlockCopy = qScopeGuard([copyLock] { ::close(copyLock); });
             {
                 DbConnection src(m_connectString, DbOpenMode::ReadOnly, QStringLiteral("vnbuilder-compact"));
                 if (!src.isOpen())
@@ -800,9 +877,12 @@ bool CFormat::CompactRepair()
         RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), 4);
         return true;
     } catch (const SqlFailure &e) {
-        // A copy cut short (a full disk, say) must not stay behind to fill the disk further.
-        QFile::remove(cr);
-        removeSideFiles(cr);
+        // A copy cut short (a full disk, say) must not stay behind to fill the disk further;
+        // one that another instance is making is not ours to remove.
+        if (copyIsOurs) {
+            QFile::remove(cr);
+            removeSideFiles(cr);
+        }
         m_compactError = e.text();
         const qint64 needed = QFileInfo(mdb).size();
         const QStorageInfo disk(m_folder);

@@ -16,7 +16,7 @@ public:
     explicit CFormat(const QString &folder = QString());
 
     // Creates an empty catalogue file when there is none (or replaces one when asked).
-    // True when a new file was created.
+    // True when a new file was created. First removes the copy a killed compaction left.
     bool CreateDB(bool DeleteDBIfExist = false);
     // Creates missing tables with their seed rows, repairs columns, adds missing indexes,
     // the lookup constraints and the kept counts, upgrades an older format, makes the
@@ -38,6 +38,7 @@ public:
     using Reporter = std::function<void(const QString &what, const QString &text)>;
 
 private:
+    void RemoveCompactionLeftovers();
     void AcquireDBVersion();
     bool VersionChanges();
     void AddDefaultRow(QSqlDatabase &db, const TableDef &table, const DefaultRow &row);

@@ -54,7 +54,7 @@ constexpr qint64 kLargestKeyFile = 64 * 1024;
 PkeyPtr readKeyFile(const QString &path)
 {
     QByteArray pem;
-    if (platform::readRegularFile(path, platform::ReadLimits{kLargestKeyFile, true}, &pem) != platform::ReadResult::Ok)
+    if (platform::readRegularFile(path, platform::ReadLimits{kLargestKeyFile, true, true}, &pem) != platform::ReadResult::Ok)
         return {};
     BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     if (!bio)
@@ -205,6 +205,12 @@ bool CCrypt::InitUser()
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A second name makes the key another file too (a hard link): its mode is not ours to change.
+    if (ok && st.st_nlink > 1) {
+        RecordLog(QStringLiteral("CCrypt"), QStringLiteral("InitUser"),
+                  QStringLiteral("The key file \"%1\" has more than one name (a hard link); it is not used.").arg(path), 2);
+        ok = false;
+    }
     // A key readable by others is no longer the user's own; keep it but close it up.
     if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)))
         ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;

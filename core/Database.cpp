@@ -9,10 +9,22 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +66,156 @@ bool folderWritable(const QString &file)
     return ::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) == 0;
 }
 
+constexpr int kForeignTimeLimitMs = 15000;
+constexpr qint64 kForeignMemoryLimit = 256LL * 1024 * 1024;
+std::atomic<int> foreignTimeLimitMs{kForeignTimeLimitMs};
+std::atomic<qint64> foreignMemoryLimit{kForeignMemoryLimit};
+constexpr qint64 kForeignRowLimit = 2000000;
+std::atomic<qint64> foreignRowLimit{kForeignRowLimit};
+
+QString systemError(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+// Opens without blocking (a named pipe would wait for a writer) and without making a
+// terminal ours; -1 with errno on failure.
+int openNonBlocking(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Copies an open regular file to `to`; false with *error on failure.
+bool copyOpenFile(int fd, const QString &to, QString *error)
+{
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            *error = out.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows)
+{
+    foreignRowLimit = rows > 0 ? rows : kForeignRowLimit;
+    foreignTimeLimitMs = milliseconds > 0 ? milliseconds : kForeignTimeLimitMs;
+    foreignMemoryLimit = memoryBytes > 0 ? memoryBytes : kForeignMemoryLimit;
+}
+
+// What reading another program's file needs while the connection lives.
+struct DbConnection::ForeignRead {
+    std::unique_ptr<QTemporaryDir> copy;  // the private copy of a file with a log
+    QElapsedTimer clock;
+    sqlite3_int64 memoryAtStart = 0;
+
+    qint64 heapAtStart = 0;
+    unsigned calls = 0;
+    qint64 rows = 0;
+
+    // The program's heap, where the reader keeps the rows it gets.
+    static qint64 heapInUse()
+    {
+        const struct mallinfo2 m = ::mallinfo2();
+        return qint64(m.uordblks) + qint64(m.hblkhd);
+    }
+    void start()
+    {
+        memoryAtStart = sqlite3_memory_used();
+        heapAtStart = heapInUse();
+        clock.start();
+    }
+    // Called by the engine every so many steps of a statement: non-zero stops it. Rows that
+    // come without end are stopped by the time or by the memory they take, the engine's or
+    // the reader's.
+    static int progress(void *self)
+    {
+        auto *r = static_cast<ForeignRead *>(self);
+        if (r->stopRows || r->clock.elapsed() > foreignTimeLimitMs ||
+            sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit)
+            return 1;
+        return ++r->calls % 64 == 0 && heapInUse() - r->heapAtStart > foreignMemoryLimit;
+    }
+    // Called by the engine when a statement starts (the limits are a statement's) and for
+    // every row it gives.
+    static int trace(unsigned event, void *self, void *statement, void *)
+    {
+        auto *r = static_cast<ForeignRead *>(self);
+        if (event == SQLITE_TRACE_STMT) {
+            r->rows = 0;
+            r->stopRows = false;
+            r->start();
+        } else if (++r->rows > foreignRowLimit) {
+            r->stopRows = true;
+            sqlite3_interrupt(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)));
+        }
+        return 0;
+    }
+    bool stopRows = false;
+};
+
+bool DbConnection::openForeign(QString *databaseName)
+{
+    // Judged on the open file itself: only a regular file is read as a database.
+    const int fd = openNonBlocking(m_file);
+    if (fd < 0) {
+        m_error = QStringLiteral("The database file \"%1\" could not be opened: %2").arg(m_file, systemError(errno));
+        return false;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        ::close(fd);
+        m_error = QStringLiteral("The file \"%1\" is not a regular file: only a database file can be opened.").arg(m_file);
+        return false;
+    }
+    m_foreignRead = new ForeignRead;
+    QString target = QFileInfo(m_file).absoluteFilePath();
+    QString query = QStringLiteral("mode=ro&immutable=1");
+    // Changes still in a write-ahead log beside the file are read through a private copy of
+    // both: reading them in place would create or change the log's index beside the file.
+    const int walFd = openNonBlocking(m_file + QStringLiteral("-wal"));
+    struct stat walSt {};
+    if (walFd >= 0 && ::fstat(walFd, &walSt) == 0 && S_ISREG(walSt.st_mode) && walSt.st_size > 0) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString copy = dir->filePath(QStringLiteral("copy.db"));
+        QString why;
+        if (!dir->isValid() || !copyOpenFile(fd, copy, &why) || !copyOpenFile(walFd, copy + QStringLiteral("-wal"), &why)) {
+            ::close(walFd);
+            ::close(fd);
+            m_error = QStringLiteral("The database file \"%1\" could not be copied for reading: %2").arg(m_file, why);
+            return false;
+        }
+        target = copy;
+        query = QStringLiteral("mode=ro");
+        m_foreignRead->copy = std::move(dir);
+    }
+    if (walFd >= 0)
+        ::close(walFd);
+    ::close(fd);
+    QUrl url = QUrl::fromLocalFile(target);
+    url.setQuery(query);
+    *databaseName = url.toString(QUrl::FullyEncoded);
+    return true;
+}
 
 QString CatalogFilePath()
 {
@@ -64,8 +225,37 @@ QString CatalogFilePath()
 
 DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &owner)
 {
+    // A compaction in another instance may put a new file in the catalogue's place while
+    // this one opens: the connection then holds the old file, now the backup, where the
+    // engine refuses every store. It is opened again on the file now in place.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        open(file, mode, owner);
+        if (!m_open || mode == DbOpenMode::Foreign || !hasMoved())
+            return;
+        close();
+    }
+    m_error = QStringLiteral("The catalogue \"%1\" was replaced again and again while it was being opened.").arg(file);
+}
+
+bool DbConnection::hasMoved()
+{
+    const QVariant handle = m_db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.data())
+        return false;
+    int moved = 0;
+    return sqlite3_file_control(*static_cast<sqlite3 *const *>(handle.data()), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
+}
+
+void DbConnection::open(const QString &file, DbOpenMode mode, const QString &owner)
+{
     static QAtomicInt counter;
     m_file = file;
+    m_error.clear();
+    m_busy = m_foreign = false;
+    m_failure = Failure::None;
+    m_open = false;
     m_name = QStringLiteral("vn-%1-%2").arg(owner.isEmpty() ? QStringLiteral("db") : owner).arg(counter.fetchAndAddRelaxed(1));
 
     if (m_file.isEmpty()) {
@@ -78,10 +268,20 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         return;
     }
 
+    // Any file but the catalogue of this run that is only read belongs to someone else.
+    if (mode == DbOpenMode::ReadOnly && canonical(m_file) != canonical(CatalogFilePath()))
+        mode = DbOpenMode::Foreign;
+    QString foreignName;
+    if (mode == DbOpenMode::Foreign && !openForeign(&foreignName))
+        return;
+
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     if (mode == DbOpenMode::Create) {
         m_db.setDatabaseName(m_file);
+    } else if (mode == DbOpenMode::Foreign) {
+        m_db.setDatabaseName(foreignName);
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
     } else {
         // A URI with mode=rw/ro never creates the file, even if it vanished meanwhile.
         QUrl url = QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath());
@@ -103,19 +303,26 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
         close();
         return;
     }
+    if (m_foreignRead) {
+        const QVariant handle = m_db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0 && handle.data()) {
+            m_foreignRead->start();
+            sqlite3 *h = *static_cast<sqlite3 *const *>(handle.data());
+            sqlite3_progress_handler(h, 1000, &ForeignRead::progress, m_foreignRead);
+            sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &ForeignRead::trace, m_foreignRead);
+        }
+    }
     QSqlQuery q(m_db);
     // Reading the schema fails on a file that is not an SQLite database (an old catalogue, say).
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
-        // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with or without their extended codes.
-        const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
-        m_busy = code == 5 || code == 6;
-        m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
-                         : QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(m_file);
+        m_error = failureText(m_file, q.lastError(), &m_failure);
+        m_busy = m_failure == Failure::Busy;
         q = QSqlQuery();
         close();
         return;
     }
-    if (mode != DbOpenMode::ReadOnly && !claimCatalogue(q)) {
+    const bool writable = mode == DbOpenMode::ReadWrite || mode == DbOpenMode::Create;
+    if (writable && !claimCatalogue(q)) {
         q = QSqlQuery();
         close();
         return;
@@ -123,13 +330,59 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
     // Write-ahead logging: readers never block a store and a store never blocks readers.
     // The mode stays with the file; changing it needs the file to itself, so a catalogue
     // that others hold open in the old mode keeps that mode until the next time.
-    if (mode != DbOpenMode::ReadOnly && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
-        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (writable && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // Out of write-ahead logging, the file may be under compaction in another instance,
+        // which holds the writer lock until its copy has taken the file's place: wait for
+        // that lock (the busy timeout), so that the caller sees whether the file moved.
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            q.exec(QStringLiteral("ROLLBACK"));
+        if (!hasMoved())
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
     q = QSqlQuery();
     m_open = true;
     QMutexLocker lock(&registerLock());
     openRegister().insert(m_name, OpenEntry{canonical(m_file), owner});
+}
+
+QString DbConnection::failureText(const QString &file, const QSqlError &e, Failure *cause)
+{
+    Failure dummy;
+    Failure &why = cause ? *cause : dummy;
+    const QString engine = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    // The primary code, with or without its extended part.
+    const int code = e.nativeErrorCode().toInt() & 0xFF;
+    // A full disk shows as SQLITE_FULL, or as an I/O error where the engine's index or
+    // journal could not be made.
+    const QStorageInfo disk(QFileInfo(file).absolutePath());
+    const bool noRoom = disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+    if (code == 5 || code == 6) {
+        why = Failure::Busy;
+        return QStringLiteral("The database file \"%1\" is in use by another program.").arg(file);
+    }
+    if (code == 9) {
+        why = Failure::Stopped;
+        return QString::fromLatin1(kForeignLimitText);
+    }
+    if (code == 13 || (noRoom && (code == 10 || code == 14 || code == 8))) {
+        why = Failure::DiskFull;
+        return QStringLiteral("The database file \"%1\" cannot be opened: the disk it is on is full. Make room there, "
+                              "then try again.")
+            .arg(file);
+    }
+    if (code == 8 || code == 10 || code == 14 || code == 3 || code == 23) {
+        why = Failure::CannotWrite;
+        return QStringLiteral("The database file \"%1\" cannot be opened: it, its journal or its folder cannot be "
+                              "written (%2). Check that you may write there, then try again.")
+            .arg(file, engine);
+    }
+    if (code == 11) {
+        why = Failure::Damaged;
+        return QStringLiteral("The database file \"%1\" is damaged (%2).").arg(file, engine);
+    }
+    why = code == 26 ? Failure::NotDatabase : Failure::Other;
+    return QStringLiteral("The file \"%1\" is not a Vondrel catalogue (SQLite 3 database).").arg(file);
 }
 
 CatalogOwner DbConnection::ownerOf(QSqlDatabase &db, QSqlError *error)
@@ -177,10 +430,10 @@ bool DbConnection::claimCatalogue(QSqlQuery &q)
     case CatalogOwner::Unknown:
         break;
     }
-    const int code = e.nativeErrorCode().toInt() & 0xFF;
-    m_busy = code == 5 || code == 6;
-    m_error = m_busy ? QStringLiteral("The database file \"%1\" is in use by another program.").arg(m_file)
-                     : QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, e.text());
+    m_error = failureText(m_file, e, &m_failure);
+    m_busy = m_failure == Failure::Busy;
+    if (m_failure == Failure::Other || m_failure == Failure::NotDatabase)
+        m_error = QStringLiteral("The database file \"%1\" could not be read: %2").arg(m_file, e.text());
     return false;
 }
 
@@ -203,6 +456,8 @@ void DbConnection::close()
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
+    delete m_foreignRead;
+    m_foreignRead = nullptr;
     m_open = false;
     m_name.clear();
 }

@@ -15,7 +15,21 @@ enum class DbOpenMode {
     ReadWrite,  // the file must exist
     ReadOnly,   // the file must exist; nothing can be written
     Create,     // created when missing (the catalogue builder only)
+    // Another program's database or another catalogue only looked at (the reference
+    // database, Open Other DB): only a regular file, read as it stands (nothing is created
+    // or changed beside it; a file with a write-ahead log is read through a private copy),
+    // every statement under a time, memory and row limit. ReadOnly of any file but the
+    // catalogue of this run is read this way.
+    Foreign,
 };
+
+// The limits of reading a Foreign file (time, memory and rows of each statement); a statement
+// that exceeds them is stopped and fails with kForeignLimitText. For tests: zero restores
+// the default.
+VN_CORE_EXPORT void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows = 0);
+inline constexpr const char *kForeignLimitText =
+    "Reading the database was stopped: it took too long or too much memory (the file may be damaged, or a table "
+    "in it may be a view without end).";
 
 // The catalogue's mark (SQLite application_id, "VnDB"): set when a catalogue is created. Only
 // a file with the mark is opened for writing; a file without it that holds the version table
@@ -51,6 +65,11 @@ public:
     bool isBusy() const { return m_busy; }
     // Opening for writing was refused: the file is a database of another program.
     bool isForeign() const { return m_foreign; }
+    // Why opening failed, by its cause (errorText() says it in words).
+    enum class Failure { None, Busy, NotDatabase, Damaged, DiskFull, CannotWrite, Stopped, Other };
+    Failure failure() const { return m_failure; }
+    // The words for a failed first read of a database file, by the engine's error.
+    static QString failureText(const QString &file, const QSqlError &e, Failure *cause = nullptr);
     QSqlDatabase &db() { return m_db; }
     QString filePath() const { return m_file; }
     QString connectionName() const { return m_name; }
@@ -64,6 +83,11 @@ public:
     static CatalogOwner ownerOf(QSqlDatabase &db, QSqlError *error = nullptr);
 
 private:
+    struct ForeignRead;
+    void open(const QString &file, DbOpenMode mode, const QString &owner);
+    bool openForeign(QString *databaseName);
+    // The file this connection reads is no longer the one under its name.
+    bool hasMoved();
     // The catalogue's mark: true when the file may be written as a catalogue.
     bool claimCatalogue(QSqlQuery &q);
 
@@ -74,4 +98,6 @@ private:
     bool m_open = false;
     bool m_busy = false;
     bool m_foreign = false;
+    Failure m_failure = Failure::None;
+    ForeignRead *m_foreignRead = nullptr;
 };

@@ -19,6 +19,40 @@ bool sodiumReady()
 
 std::atomic<bool> lowLimits{false};
 std::atomic<int> hashChecks{0};
+std::atomic<int> hashesMade{0};
+
+unsigned long long opsLimit(bool low)
+{
+    return low ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+}
+
+size_t memLimit(bool low)
+{
+    return low ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+}
+
+// A hash of a password no user has, per strength. Made beforehand and kept here, so that the
+// first login of a run with an unknown ID does not spend the time of making it: that would
+// tell the ID does not exist. Should the library's limits ever differ from the ones written
+// in it, a hash is made once with the right ones.
+QString nobodyHash(bool low)
+{
+    static const QString hashes[2] = {
+        [] {
+            const QString h = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$f5ZUhaKfiCVQ5KNDzUdfpw$"
+                                             "s8AKLHCpRUQUGBI+ud5As837WWZTYwU561lkPA7L4ag");
+            return crypto_pwhash_str_needs_rehash(h.toLatin1().constData(), opsLimit(false), memLimit(false)) == 0
+                       ? h
+                       : HashPassword(QStringLiteral("no user has this password"));
+        }(),
+        [] {
+            const QString h = QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$7rG1YXCdV2ee0fTQ1aG3jw$"
+                                             "1FL+/K8+ikBWiQSZ7bnB0XPO4oAagiuuK97EA/FXZ/k");
+            return crypto_pwhash_str_needs_rehash(h.toLatin1().constData(), opsLimit(true), memLimit(true)) == 0 ? h : QString();
+        }(),
+    };
+    return hashes[low ? 1 : 0];
+}
 
 bool verifyHash(const QString &stored, const QString &plain)
 {
@@ -44,9 +78,9 @@ QString HashPassword(const QString &plain)
         return {};
     QByteArray utf8 = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    ++hashesMade;
     const int rc = crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                                      lowLimits ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                      lowLimits ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+                                      opsLimit(lowLimits), memLimit(lowLimits));
     sodium_memzero(utf8.data(), size_t(utf8.size()));
     return rc == 0 ? QString::fromLatin1(out) : QString();
 }
@@ -90,19 +124,16 @@ void CheckPasswordOfNobody(const QString &plain)
 {
     if (!sodiumReady())
         return;
-    // One hash per strength, made the first time it is needed.
-    static QMutex lock;
-    static QString nobody[2];
-    QString hash;
-    {
-        QMutexLocker guard(&lock);
-        QString &h = nobody[lowLimits ? 1 : 0];
-        if (h.isEmpty())
-            h = HashPassword(QStringLiteral("no user has this password"));
-        hash = h;
-    }
+    const QString hash = nobodyHash(lowLimits);
     if (!hash.isEmpty())
         verifyHash(hash, plain);
+    else
+        HashPassword(plain);  // tests' weak limits only: the same time as a check
+}
+
+int PasswordHashesMade()
+{
+    return hashesMade;
 }
 
 int PasswordHashChecks()

@@ -39,5 +39,6 @@ VN_CORE_EXPORT bool HashCostAllowed(const QString &stored);
 // takes as long as one that does.
 VN_CORE_EXPORT void CheckPasswordOfNobody(const QString &plain);
 
-// Hash checks made so far (tests).
+// Hash checks and hashes made so far (tests).
 VN_CORE_EXPORT int PasswordHashChecks();
+VN_CORE_EXPORT int PasswordHashesMade();

@@ -229,8 +229,14 @@ void MDIMain::doOpenOtherDB()
         QString problem = c.errorText();
         if (c.isOpen()) {
             QSqlQuery q(c.db());
-            if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='Vondrel'")) || !q.next())
-                problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
+            // The tables the browser reads are tables of a catalogue, never views of another
+            // program (one without end would keep the browser reading).
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                       "('Vondrel', 'ActorCharacterList', 'PeopleList') COLLATE NOCASE")) ||
+                !q.next() || q.value(0).toInt() != 3)
+                problem = q.lastError().nativeErrorCode() == QLatin1String("9")
+                              ? QString::fromLatin1(kForeignLimitText)
+                              : QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
         }
         if (!problem.isEmpty()) {
             platform::MessageBox::show(problem, QStringLiteral("Vondrel - Open Other DB"), MsgIcon::Exclamation);

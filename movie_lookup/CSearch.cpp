@@ -644,7 +644,7 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
         s.FoundMovies.clear();
         EventPump pump;
         {
-            DbConnection conn(m_ReferenceConnectString, DbOpenMode::ReadOnly, kClass);
+            DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
             if (!conn.isOpen())
                 error = conn.errorText();
 

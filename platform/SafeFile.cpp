@@ -35,6 +35,9 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
     } else if (!S_ISREG(st.st_mode)) {
         why = QStringLiteral("\"%1\" is not a regular file.").arg(path);
         result = ReadResult::NotRegular;
+    } else if (limits.singleLink && st.st_nlink > 1) {
+        why = QStringLiteral("\"%1\" has more than one name (a hard link).").arg(path);
+        result = ReadResult::NotRegular;
     } else if (st.st_size > limits.maxBytes) {
         why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
         result = ReadResult::TooLarge;
@@ -71,6 +74,16 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
     }
     ::close(fd);
     return result;
+}
+
+QString writeFailureText(const QString &path, int error, const QString &reported)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("%1: the disk is full (%2); make room there and try again.")
+            .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    if (!reported.isEmpty() && reported != QLatin1String("Unknown error"))
+        return QStringLiteral("%1: %2").arg(path, reported);
+    return QStringLiteral("%1: %2").arg(path, error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write failed"));
 }
 
 } // namespace platform

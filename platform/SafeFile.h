@@ -12,6 +12,7 @@ namespace platform {
 struct ReadLimits {
     qint64 maxBytes = 0;
     bool noFollow = false;  // refuse a symbolic link as the last part of the path
+    bool singleLink = false;  // refuse a file with more than one name (a hard link)
 };
 
 enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
@@ -19,5 +20,10 @@ enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
 // The whole file into *data. On anything but Ok, *error (when given) says why in words.
 VN_PLATFORM_EXPORT ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteArray *data,
                                               QString *error = nullptr);
+
+// Why writing `path` failed, in words: a full disk (or quota) is named as such; otherwise
+// the text the writer reported, or the system's words for `error` where that text says
+// nothing ("Unknown error").
+VN_PLATFORM_EXPORT QString writeFailureText(const QString &path, int error, const QString &reported);
 
 } // namespace platform

@@ -5,9 +5,43 @@
 
 namespace platform {
 
+QString cleanText(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Most text is clean: it is returned as it is, without a copy.
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0 || (c.isHighSurrogate() && (i + 1 == n || !text.at(i + 1).isLowSurrogate())) ||
+            c.isLowSurrogate())
+            break;
+        if (c.isHighSurrogate())
+            ++i;
+    }
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    out.append(QStringView(text).left(i));
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+        } else if (c.isSurrogate()) {
+            out.append(QChar(QChar::ReplacementCharacter));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 QStringList splitLines(const QByteArray &data)
 {
-    const QString text = QString::fromUtf8(data);
+    const QString text = cleanText(QString::fromUtf8(data));
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();

@@ -7,7 +7,11 @@
 
 namespace platform {
 
-// Lines of the file; false when it cannot be opened or read. A last line without an end
+// Text from outside made safe to keep: an unpaired surrogate becomes U+FFFD (stored as it is,
+// it would swallow the next character) and NUL characters are removed.
+VN_PLATFORM_EXPORT QString cleanText(const QString &text);
+
+// Lines of the file (each made clean, see cleanText); false when it cannot be opened or read. A last line without an end
 // is a line; an empty file has no lines.
 VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines);
 VN_PLATFORM_EXPORT QStringList splitLines(const QByteArray &data);

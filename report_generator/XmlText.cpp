@@ -1,5 +1,9 @@
 #include "report_generator/XmlText.h"
 
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+
 #include <QLocale>
 
 #include <cmath>
@@ -271,16 +275,17 @@ void DocWriter::endLine()
 
 bool DocWriter::flush()
 {
-    if (m_ok && !m_buffer.empty() && m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+    if (m_ok && !m_buffer.empty() && m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size())) {
+        m_errno = errno;  // the writer's own words may say nothing of a full disk
         m_ok = false;
+    }
     m_buffer.clear();  // keeps the buffer's room
     return m_ok;
 }
 
 QString DocWriter::errorText() const
 {
-    const QString e = m_file.errorString();
-    return QStringLiteral("%1: %2").arg(m_file.fileName(), e.isEmpty() ? QStringLiteral("write failed") : e);
+    return platform::writeFailureText(m_file.fileName(), m_errno, m_file.errorString());
 }
 
 bool DocWriter::commit()
@@ -292,7 +297,10 @@ bool DocWriter::commit()
         m_file.commit();
         return false;
     }
+    errno = 0;
     m_ok = m_file.commit();
+    if (!m_ok && !m_errno)
+        m_errno = errno;
     return m_ok;
 }
 

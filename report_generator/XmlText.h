@@ -74,6 +74,7 @@ private:
     QSaveFile m_file;
     std::string m_buffer;
     bool m_ok = true;
+    int m_errno = 0;  // the system's error of a failed write
 };
 
 // Days since 30 December 1899 00:00 with the time of day as the fraction.

@@ -287,3 +287,37 @@ TEST_F(SearchTest, ChoicesReadFromTheCatalogue)
     EXPECT_EQ(catalog::SearchStatement().CountMatches(mdb()), 0);
     EXPECT_FALSE(catalog::ReadRunningTimeChoices(path(QStringLiteral("missing.mdb"))).ok());
 }
+
+// Text from outside with a NUL or an unpaired surrogate (a paste, an answer, a file).
+TEST_F(SearchTest, BrokenTextIsStoredCleanAndSearchedWithoutAnSqlError)
+{
+    const QChar lone(char16_t(0xD800));
+    const QChar rlo(char16_t(0x202E));
+    // The attack: U+D800 U+202E was stored as one character U+1002E, the override lost.
+    add(QStringLiteral("Broken ") + lone + rlo + QStringLiteral(" title") + QChar(u'\0') + QStringLiteral("!"),
+        QStringLiteral("Drama"), QStringLiteral("Paramount"), QStringLiteral("1:00"),
+        {{QStringLiteral("Lone ") + QChar(char16_t(0xDC00)) + QStringLiteral(" low"), QStringLiteral("Nul") + QChar(u'\0')}},
+        {});
+    EXPECT_EQ(value(QStringLiteral("SELECT Title FROM Vondrel WHERE ID = 5")).toString(),
+              QStringLiteral("Broken ") + QChar(QChar::ReplacementCharacter) + rlo + QStringLiteral(" title!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ActorName || '|' || CharacterName FROM ActorCharacterList WHERE ID = 5")).toString(),
+              QStringLiteral("Lone ") + QChar(QChar::ReplacementCharacter) + QStringLiteral(" low|Nul"));
+
+    const struct {
+        const char *name;
+        SearchKey key;
+        QString entry;
+        QList<qint32> ids;
+    } cases[] = {
+        {"NUL in a title", SearchKey::Titles, QStringLiteral("Ali") + QChar(u'\0') + QStringLiteral("en"), {1, 2, 4}},
+        {"lone surrogate in a title", SearchKey::Titles, QString(lone) + rlo, {5}},
+        {"lone surrogate in a name", SearchKey::ActorActress, QStringLiteral("Lone ") + QChar(char16_t(0xDC00)), {5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        s.BuildListCriteria(c.key, {c.entry});
+        EXPECT_EQ(idsOf(s.SearchSQL()), c.ids);
+        EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
+    }
+}

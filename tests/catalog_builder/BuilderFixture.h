@@ -31,6 +31,7 @@ protected:
     {
         vnbuilder::SetPauseFunction({});
         vnbuilder::SetRenameFunction({});
+        vnbuilder::SetCompactionStepFunction({});
         Env::TearDown();
     }
 

@@ -7,6 +7,7 @@
 #include "app/frmSplash.h"
 #include "platform/MessageBox.h"
 #include "tests/catalog_builder/BuilderFixture.h"
+#include "tests/catalog_builder/FullDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -227,5 +228,69 @@ TEST_F(StartupWithBuilder, DamagedOrOldOrUnreadableCataloguesGetOneClearMessage)
         QFile::setPermissions(mdb(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ASSERT_EQ(answers.asked().size(), 1u);
         EXPECT_TRUE(answers.asked()[0].text.contains(QLatin1String("cannot be read"))) << answers.asked()[0].text.toStdString();
+    }
+}
+
+// The attack: a catalogue with the journal of an unfinished store (the program was killed),
+// on a full disk, was called "not a Vondrel catalogue" again and again. The journal is played
+// back where it can be; where it cannot, the real cause is named once.
+TEST_F(StartupWithBuilder, AJournalLeftBehindIsPlayedBackOrItsRealObstacleNamedOnce)
+{
+    ASSERT_TRUE(startBuilder());
+    run(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 3000) "
+                       "INSERT INTO Vondrel (ID, Title) SELECT v, 'Movie number ' || v FROM n"));
+    // A copy in the middle of a store that spilled into the file: with its journal, it is hot.
+    const QString src = path(QStringLiteral("src.mdb"));
+    ASSERT_TRUE(QFile::copy(mdb(), src));
+    QByteArray hot, journal;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
+        db.setDatabaseName(src);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA cache_size=5")));
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE Vondrel SET Title = 'half-stored ' || Title")));
+        hot = readFile(QStringLiteral("src.mdb"));
+        journal = readFile(QStringLiteral("src.mdb-journal"));
+        ASSERT_FALSE(journal.isEmpty());
+        q.exec(QStringLiteral("ROLLBACK"));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("killed"));
+    Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
+    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+    const auto leaveKilled = [&] {
+        for (const char *side : {"-wal", "-shm"})
+            QFile::remove(mdb() + QLatin1String(side));
+        writeFile(QStringLiteral("Vondrel.mdb"), hot);
+        writeFile(QStringLiteral("Vondrel.mdb-journal"), journal);
+    };
+
+    {
+        SCOPED_TRACE("full disk");
+        leaveKilled();
+        QFile::remove(path(QStringLiteral("Log.dat")));
+        platform::ScriptedAnswerer answers;
+        {
+            FullDisk disk(0, {QByteArrayLiteral("Vondrel.mdb")});
+            Main({});
+        }
+        ASSERT_EQ(answers.asked().size(), 1u) << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("the disk it is on is full"))) << answers.texts().join('\n').toStdString();
+        EXPECT_TRUE(logLines(QStringLiteral("not a Vondrel catalogue")).isEmpty()) << logLines().join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(mdb() + QStringLiteral("-journal")));
+    }
+    {
+        SCOPED_TRACE("room again");
+        leaveKilled();
+        platform::ScriptedAnswerer answers;
+        Main({});
+        EXPECT_TRUE(answers.asked().empty()) << answers.texts().join('\n').toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel WHERE Title LIKE 'half-stored%'")).toInt(), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 3000);
+        EXPECT_EQ(value(QStringLiteral("PRAGMA quick_check")), QVariant(QStringLiteral("ok")));
     }
 }

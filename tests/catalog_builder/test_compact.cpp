@@ -2,7 +2,15 @@
 #include "tests/catalog_builder/BuilderFixture.h"
 #include "tests/catalog_builder/FullDisk.h"
 
+#include "bench/CatalogGenerator.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSqlDatabase>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,4 +250,110 @@ TEST_F(BuilderTest, AFullDiskLeavesNoPartialCopyAndNamesTheCause)
     EXPECT_TRUE(f.CompactRepair());
     EXPECT_TRUE(f.CompactError().isEmpty());
     EXPECT_EQ(dump(mdb()), beforeDump);
+}
+
+// Another instance stores movies while this one compacts again and again: every store it
+// was told had succeeded is in the catalogue afterwards; the others failed visibly.
+TEST_F(BuilderTest, StoresOfAnotherInstanceDuringCompactionAreNeverLost)
+{
+    QString error;
+    ASSERT_TRUE(GenerateCatalog(home(), 300, 3, &error)) << error.toStdString();
+    QProcess other;
+    other.setProcessChannelMode(QProcess::SeparateChannels);
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_test_storeloop"),
+                {mdb(), QStringLiteral("400"), QStringLiteral("Stored during compaction ")});
+    ASSERT_TRUE(other.waitForStarted());
+    int compacted = 0;
+    for (int i = 0; i < 60 && other.state() == QProcess::Running; ++i)
+        compacted += CFormat().CompactRepair() ? 1 : 0;
+    ASSERT_TRUE(other.waitForFinished(120000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+    QStringList stored, failed;
+    for (const QByteArray &line : other.readAllStandardOutput().split('\n')) {
+        const QString l = QString::fromUtf8(line);
+        if (l.startsWith(QLatin1String("stored ")))
+            stored << l.mid(7);
+        else if (l.startsWith(QLatin1String("failed ")))
+            failed << l.mid(7);
+    }
+    EXPECT_EQ(stored.size() + failed.size(), 400);
+    const QStringList present = column(QStringLiteral("SELECT Title FROM Vondrel WHERE Title LIKE 'Stored during compaction %'"));
+    QStringList lost;
+    for (const QString &t : stored)
+        if (!present.contains(t))
+            lost << t;
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << stored.size() << " lost, " << compacted << " compactions, e.g. "
+                                << lost.mid(0, 3).join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(value(QStringLiteral("PRAGMA quick_check")), QVariant(QStringLiteral("ok")));
+    // Each failure said why, in words.
+    for (const QString &f : failed)
+        EXPECT_TRUE(f.contains(QStringLiteral(": "))) << f.toStdString();
+}
+
+// A compaction killed while writing its copy leaves it (and its journals) behind; the next
+// start removes them, unless another instance is making its copy right now.
+TEST_F(BuilderTest, TheCopyOfAKilledCompactionIsRemovedAtTheNextStart)
+{
+    ASSERT_TRUE(startBuilder());
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Kept')"));
+    const QStringList leftovers{"Vondrel.cr", "Vondrel.cr-journal", "Vondrel.cr-wal", "Vondrel.cr-shm"};
+
+    // Being made by another instance: it holds the copy's lock.
+    for (const QString &f : leftovers)
+        writeFile(f, QByteArray(4096, 'x'));
+    const int held = ::open(QFile::encodeName(path(QStringLiteral("Vondrel.cr"))).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(startBuilder());
+    for (const QString &f : leftovers)
+        EXPECT_TRUE(QFileInfo::exists(path(f))) << f.toStdString();
+
+    // The instance was killed: nobody holds it any more.
+    ::close(held);
+    EXPECT_FALSE(startBuilder());
+    for (const QString &f : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path(f))) << f.toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT Title FROM Vondrel")), QStringList{QStringLiteral("Kept")});
+    EXPECT_TRUE(logLines(QStringLiteral("ERROR")).isEmpty());
+    // And compaction works again.
+    EXPECT_TRUE(CFormat().CompactRepair());
+}
+
+// The moment the attack found: after compaction left write-ahead logging and before it took
+// the writer lock, another instance opened the catalogue (which puts it back into that mode)
+// and stored after the swap; its store was reported as done and went to the old file.
+TEST_F(BuilderTest, AnInstanceThatOpensTheCatalogueWhileCompactionBeginsLosesNothing)
+{
+    ASSERT_TRUE(startBuilder());
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Kept')"));
+    const QString name = QStringLiteral("other-instance");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(mdb());
+        ASSERT_TRUE(other.open());
+        vnbuilder::SetCompactionStepFunction([&] {
+            // What the other instance's connection does when it finds the file out of the mode.
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next());
+            ASSERT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM Vondrel")));
+        });
+        CFormat f;
+        const bool compacted = f.CompactRepair();
+        vnbuilder::SetCompactionStepFunction({});
+        EXPECT_FALSE(compacted);
+        EXPECT_TRUE(f.CompactError().contains(QStringLiteral("in use by another program"))) << f.CompactError().toStdString();
+        // Its store, reported as done, is in the catalogue.
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (2, 'Stored by the other instance')")))
+            << q.lastError().text().toStdString();
+        q = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")),
+              QStringList({"Kept", "Stored by the other instance"}));
+    EXPECT_EQ(value(QStringLiteral("PRAGMA quick_check")), QVariant(QStringLiteral("ok")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.cr"))));
 }

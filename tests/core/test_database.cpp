@@ -1,10 +1,15 @@
 #include "core/Database.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <functional>
+#include <sys/stat.h>
 
 class DatabaseTest : public vntest::Env {};
 
@@ -112,4 +117,165 @@ TEST_F(DatabaseTest, ReadersNeverBlockAStoreNorAStoreReaders)
     EXPECT_TRUE(store.exec(QStringLiteral("COMMIT"))) << store.lastError().text().toStdString();
     ASSERT_TRUE(read.exec(QStringLiteral("SELECT count(*) FROM t")) && read.next());
     EXPECT_EQ(read.value(0).toInt(), 5);
+}
+
+namespace {
+
+// Runs statements on a file through a connection of "another program" (no helper of ours).
+void otherProgram(const QString &file, const QStringList &statements, const std::function<void()> &whileOpen = {})
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another-program"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : statements)
+            ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+        if (whileOpen)
+            whileOpen();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another-program"));
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// The attack: a named pipe called *.mdb hung the program at open; only regular files are
+// opened, judged on the file opened without blocking.
+TEST_F(DatabaseTest, AnotherProgramsFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString fifo = path(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const DbOpenMode mode : {DbOpenMode::ReadOnly, DbOpenMode::Foreign}) {
+        DbConnection c(fifo, mode, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("is not a regular file"))) << c.errorText().toStdString();
+    }
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.mdb"))));
+    DbConnection folder(path(QStringLiteral("folder.mdb")), DbOpenMode::ReadOnly);
+    EXPECT_FALSE(folder.isOpen());
+    EXPECT_EQ(DbConnection::openCount(), 0);
+}
+
+// The attack: a table that is an endless (recursive) view hung the reader, or ate memory
+// without limit when sorted. Each statement on another program's file has a time and a
+// memory limit, and says so when it stops.
+TEST_F(DatabaseTest, ReadingAnotherProgramsFileStopsAtItsLimits)
+{
+    const QString file = path(QStringLiteral("lvndb.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT)"),
+                        QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien')"),
+                        QStringLiteral("CREATE VIEW ActorCharacterList AS WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL "
+                                       "SELECT v + 1 FROM n) SELECT v AS ID, 'Actor ' || v AS ActorName FROM n")});
+    struct Case {
+        const char *name;
+        int milliseconds;
+        qint64 memory;
+        qint64 rows;
+        const char *sql;
+    } cases[] = {
+        {"nothing found, for ever", 300, 0, 0, "SELECT ActorName FROM ActorCharacterList WHERE ID = 0"},
+        {"every row kept by the reader: memory", 60000, 32LL * 1024 * 1024, 0, "SELECT ActorName FROM ActorCharacterList"},
+        {"rows without end", 60000, 0, 5000, "SELECT ID FROM ActorCharacterList"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetForeignReadLimits(c.milliseconds, c.memory, c.rows);
+        DbConnection db(file, DbOpenMode::ReadOnly, QStringLiteral("SearchLocal"));
+        ASSERT_TRUE(db.isOpen()) << db.errorText().toStdString();
+        QSqlQuery q(db.db());
+        q.setForwardOnly(true);
+        // What a reader of a reference database does: keeps every row it gets.
+        QStringList kept;
+        if (q.exec(QString::fromLatin1(c.sql)))
+            while (q.next())
+                kept << q.value(0).toString() + QString(1000, QLatin1Char('x'));
+        EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("9")) << q.lastError().text().toStdString();
+        if (c.rows)
+            EXPECT_LE(kept.size(), c.rows + 1);
+        // The next statement on the same connection has limits of its own.
+        QSqlQuery plain(db.db());
+        ASSERT_TRUE(plain.exec(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 4000) "
+                                              "SELECT Title FROM Vondrel, n WHERE v = 4000")) &&
+                    plain.next())
+            << plain.lastError().text().toStdString();
+        EXPECT_EQ(plain.value(0).toString(), QStringLiteral("Alien"));
+    }
+    SetForeignReadLimits(0, 0, 0);
+}
+
+// The attack: reading another program's database in write-ahead logging left "-wal" and
+// "-shm" beside it and rewrote an existing "-shm". Nothing beside it is created or changed,
+// and what only its log holds is read all the same.
+TEST_F(DatabaseTest, AnotherProgramsLoggedDatabaseIsReadWithoutTouchingAnythingBesideIt)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("made"))));
+    const QString made = path(QStringLiteral("made/lvndb.mdb"));
+    const QString file = path(QStringLiteral("theirs/lvndb.mdb"));
+    // The other program is still running: its last movie is only in the log.
+    otherProgram(made,
+                 {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA wal_autocheckpoint=0"),
+                  QStringLiteral("CREATE TABLE MovieList (Title TEXT)"), QStringLiteral("INSERT INTO MovieList VALUES ('In the file')")},
+                 [&] {
+                     for (const char *side : {"", "-wal", "-shm"})
+                         ASSERT_TRUE(QFile::copy(made + QLatin1String(side), file + QLatin1String(side)));
+                 });
+    for (const bool withLog : {true, false}) {
+        SCOPED_TRACE(withLog ? "with its log" : "without a log");
+        if (!withLog) {
+            // The other program has ended: its file, still in that mode, holds everything.
+            for (const char *side : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(side));
+            ASSERT_TRUE(QFile::copy(made, file));
+        }
+        const QStringList before = filesIn(path(QStringLiteral("theirs")));
+        QHash<QString, QByteArray> contents;
+        for (const QString &f : before) {
+            QFile in(path(QStringLiteral("theirs/") + f));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            contents.insert(f, in.readAll());
+        }
+        {
+            DbConnection db(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+            ASSERT_TRUE(db.isOpen()) << db.errorText().toStdString();
+            QSqlQuery q(db.db());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM MovieList"))) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 1);
+            EXPECT_FALSE(QSqlQuery(db.db()).exec(QStringLiteral("INSERT INTO MovieList VALUES ('x')")));
+            EXPECT_EQ(filesIn(path(QStringLiteral("theirs"))), before);
+        }
+        EXPECT_EQ(filesIn(path(QStringLiteral("theirs"))), before);
+        for (const QString &f : before) {
+            QFile in(path(QStringLiteral("theirs/") + f));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), contents.value(f)) << f.toStdString();
+        }
+    }
+}
+
+// The attack: a reference database cut off in a copy was called "not a Vondrel catalogue".
+TEST_F(DatabaseTest, ACutOffDatabaseIsCalledDamaged)
+{
+    const QString whole = path(QStringLiteral("whole.mdb"));
+    QStringList schema;
+    for (int i = 0; i < 120; ++i)
+        schema << QStringLiteral("CREATE TABLE MovieList%1 (ID INTEGER, Title TEXT, Description_of_a_long_column_name_%1 TEXT)").arg(i);
+    otherProgram(whole, schema);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    ASSERT_GT(bytes.size(), 3 * 4096);
+    writeFile(QStringLiteral("lvndb.mdb"), bytes.left(4096));
+    DbConnection c(path(QStringLiteral("lvndb.mdb")), DbOpenMode::ReadOnly, QStringLiteral("SearchLocal"));
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.failure(), DbConnection::Failure::Damaged);
+    EXPECT_TRUE(c.errorText().contains(QStringLiteral("is damaged"))) << c.errorText().toStdString();
 }

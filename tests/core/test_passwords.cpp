@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -262,4 +263,40 @@ TEST_F(PasswordTest, ALinkInTheKeysPlaceIsNeitherFollowedNorItsTargetChanged)
     linked.setInBuffer(QStringLiteral("x"));
     linked.Sign();
     EXPECT_TRUE(linked.Signature().isEmpty());
+}
+
+TEST_F(PasswordTest, AHardLinkInTheKeysPlaceIsRefusedAndItsTargetKeepsItsMode)
+{
+    // The attack: the key file is a second name of a file of the user's that others may read.
+    const QString target = path(QStringLiteral("shared-notes.txt"));
+    writeFile(QStringLiteral("shared-notes.txt"), "notes for everyone");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ReadOther));
+    QDir().mkpath(QFileInfo(CCrypt::KeyFilePath()).absolutePath());
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(CCrypt::KeyFilePath()).constData()), 0);
+
+    CCrypt c;
+    c.setInBuffer(QStringLiteral("x"));
+    c.Sign();
+    EXPECT_TRUE(c.Signature().isEmpty());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(readFile(QStringLiteral("shared-notes.txt")), QByteArray("notes for everyone"));
+
+    // A real key with a second name is not used either; alone again, it signs.
+    QFile::remove(CCrypt::KeyFilePath());
+    QFile::remove(target);
+    { CCrypt maker; }
+    const QString second = path(QStringLiteral("key-copy.pem"));
+    ASSERT_EQ(::link(QFile::encodeName(CCrypt::KeyFilePath()).constData(), QFile::encodeName(second).constData()), 0);
+    CCrypt linked;
+    linked.setInBuffer(QStringLiteral("x"));
+    linked.Sign();
+    EXPECT_TRUE(linked.Signature().isEmpty());
+    ASSERT_TRUE(QFile::remove(second));
+    CCrypt alone;
+    alone.setInBuffer(QStringLiteral("x"));
+    alone.Sign();
+    EXPECT_FALSE(alone.Signature().isEmpty());
 }

@@ -22,6 +22,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <sys/stat.h>
 
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -874,4 +878,48 @@ TEST_F(MainWindowTest, LoginAndTipOpenOverTheMiddleOfTheMainWindow)
     const QPoint middle = win->screen()->availableGeometry().center();
     for (int i = 2; i < 4; ++i)
         EXPECT_LE((centres[i] - middle).manhattanLength(), 6) << centres[i].x() << "," << centres[i].y();
+}
+
+// The attack: a named pipe called *.mdb, and a catalogue whose movie table is an endless
+// view, hung the program. Each is named in one message and the program goes on.
+TEST_F(MainWindowTest, OpenOtherDatabaseNeverHangsOnAHostileFile)
+{
+    openMain();
+    logIn(1);
+    const QString fifo = path(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    chosenFile = fifo;
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("is not a regular file"))) << answers->asked()[0].text.toStdString();
+
+    // A copy of a catalogue whose cast table is an endless view, and one whose movie table is.
+    for (const char *table : {"ActorCharacterList", "Vondrel"}) {
+        SCOPED_TRACE(table);
+        const QString endless = path(QStringLiteral("Endless%1.mdb").arg(QLatin1String(table)));
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("Vondrel.mdb")), endless));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+            db.setDatabaseName(endless);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)))) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIEW %1 AS WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n) "
+                                              "SELECT v AS ID, 'Movie ' || v AS Title, 'Actor' AS ActorName, 'DVD' AS Format, "
+                                              "-1 AS Status FROM n")
+                                   .arg(QLatin1String(table))));
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+        answers->clear();
+        chosenFile = endless;
+        act("menuFileOpenOtherDBForViewing")->trigger();
+        EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+        ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+        EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("is not a Vondrel catalogue"))) << answers->asked()[0].text.toStdString();
+        EXPECT_EQ(DbConnection::openCount(), 0);
+    }
 }

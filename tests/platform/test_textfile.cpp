@@ -1,5 +1,8 @@
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "tests/support/TestEnv.h"
+
+#include <cerrno>
 
 class TextFileTest : public vntest::Env {};
 
@@ -28,4 +31,48 @@ TEST_F(TextFileTest, WritesCrLfAndAppends)
     EXPECT_EQ(readFile(QStringLiteral("t.txt")), QByteArray("one\r\ntwo\r\nthree\r\n"));
     QStringList lines;
     EXPECT_FALSE(platform::readLines(path(QStringLiteral("missing.txt")), lines));
+}
+
+// Text from a file with a NUL or half a surrogate pair: kept whole, made clean.
+TEST(TextFileSplit, BrokenTextIsMadeClean)
+{
+    const QChar high(char16_t(0xD83C)), low(char16_t(0xDF7F)), bad(QChar::ReplacementCharacter);
+    const struct {
+        const char *name;
+        QString in, want;
+    } cases[] = {
+        {"clean stays as it is", QStringLiteral("Amélie ") + high + low, QStringLiteral("Amélie ") + high + low},
+        {"NUL removed", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QStringLiteral("ab")},
+        {"lone high before a character", QString(high) + QChar(char16_t(0x202E)), QString(bad) + QChar(char16_t(0x202E))},
+        {"lone high at the end", QStringLiteral("x") + high, QStringLiteral("x") + bad},
+        {"lone low", QString(low) + QStringLiteral("y"), QString(bad) + QStringLiteral("y")},
+        {"two highs then a low", QString(high) + high + low, QString(bad) + high + low},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::cleanText(c.in), c.want) << c.name;
+    // A file's NUL bytes and its encoded surrogates (not UTF-8) do not reach a line.
+    EXPECT_EQ(platform::splitLines(QByteArray("a\0b\r\n\xed\xa0\x80z", 10)), QStringList({"ab", QString(bad) + bad + bad + QStringLiteral("z")}));
+}
+
+// The attack: a report written on a full disk was logged as "Unknown error".
+TEST(WriteFailure, AFullDiskIsNamedAsSuch)
+{
+    const QString file = QStringLiteral("/r/Titles.xml");
+    const struct {
+        int error;
+        const char *reported;
+        const char *says;
+    } cases[] = {
+        {ENOSPC, "Unknown error", "the disk is full"},
+        {EDQUOT, "Writing canceled by application", "the disk is full"},
+        {EIO, "Unknown error", "Input/output error"},
+        {0, "Permission denied", "Permission denied"},
+        {0, "Unknown error", "write failed"},
+    };
+    for (const auto &c : cases) {
+        const QString t = platform::writeFailureText(file, c.error, QLatin1String(c.reported));
+        EXPECT_TRUE(t.startsWith(file)) << t.toStdString();
+        EXPECT_TRUE(t.contains(QLatin1String(c.says))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QLatin1String("Unknown error"))) << t.toStdString();
+    }
 }
