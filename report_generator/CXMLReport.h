@@ -101,8 +101,11 @@ public:
     void setAdditionalInfo(const QString &v) { m_AdditionalInfo = v; }
     QString AdditionalInfo() const { return m_AdditionalInfo; }
 
-    // Expands the templates into the style sheets: all twelve, or only the missing ones.
+    // Expands the templates into the style sheets: all twelve, or only the missing ones
+    // (a sheet older than its template counts as missing).
     void RebuildXSL(bool OnlyIfNotExist = false);
+    // True when the template's sheet exists and is not older than the template.
+    bool StyleSheetIsCurrent(const QString &templateName) const;
     // Expands one template; true when the style sheet was written whole (a sheet that
     // could not be written whole keeps its earlier content).
     bool WriteXSL(const QString &theXSLInput, const QString &theXSLOutput = QString());

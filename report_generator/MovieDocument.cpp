@@ -22,7 +22,7 @@ bool CXMLReport::WriteXSLViewReport()
     const QString proc = QStringLiteral("WriteXSLViewReport");
     const QString path = reportsFolder() + QStringLiteral("/report.xml");
     try {
-        if (!QFileInfo(reportsFolder() + QStringLiteral("/report.xsl")).isFile())
+        if (!StyleSheetIsCurrent(QStringLiteral("report.h")))
             WriteXSL(QStringLiteral("report.h"));
 
         DocWriter out(path);

@@ -209,6 +209,18 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
     }
 }
 
+bool CXMLReport::StyleSheetIsCurrent(const QString &templateName) const
+{
+    const QString sheet = reportsFolder() + QLatin1Char('/') + templateName.left(templateName.size() - 2) + QStringLiteral(".xsl");
+    const QFileInfo made(sheet);
+    if (!made.isFile())
+        return false;
+    // A template newer than its sheet (a new version of the program, or the user's own copy
+    // edited) makes the sheet stale.
+    const QFileInfo from(platform::deliveredPath(QStringLiteral("templates/") + templateName));
+    return !from.isFile() || from.lastModified() <= made.lastModified();
+}
+
 void CXMLReport::RebuildXSL(bool OnlyIfNotExist)
 {
     Working(true);
@@ -216,8 +228,7 @@ void CXMLReport::RebuildXSL(bool OnlyIfNotExist)
         for (const QString &name : TemplateNames()) {
             if (m_status >= peClosing)
                 break;
-            const QString sheet = reportsFolder() + QLatin1Char('/') + name.left(name.size() - 2) + QStringLiteral(".xsl");
-            if (OnlyIfNotExist && QFileInfo(sheet).isFile())
+            if (OnlyIfNotExist && StyleSheetIsCurrent(name))
                 continue;
             WriteXSL(name);
         }

@@ -4,12 +4,14 @@
 #include "core/Registry.h"
 #include "report_generator/CXMLReport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -83,6 +85,26 @@ TEST_F(StyleSheets, RebuildWritesMissingOnlyOrAllAndStopsWhenClosing)
     EXPECT_TRUE(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.xsl")}).isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(r.programStatus(), peClosing);
+}
+
+TEST_F(StyleSheets, ASheetOlderThanItsTemplateIsMadeAgain)
+{
+    // A new version of the program brings newer templates: sheets made by the old one must not
+    // stay, or new headings and layouts never reach the reports.
+    { CXMLReport first; }
+    writeFile(QStringLiteral("Reports/titles.xsl"), "old sheet");
+    writeFile(QStringLiteral("Reports/years.xsl"), "kept sheet");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[name, when] : {std::pair{"titles.xsl", now.addDays(-30)}, std::pair{"years.xsl", now.addDays(1)}}) {
+        QFile f(reports(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    writeTemplate(QStringLiteral("titles.h"), "<new-titles/>\r\n");
+
+    CXMLReport r;
+    EXPECT_EQ(report(QStringLiteral("titles.xsl")), QByteArray("<new-titles/>\r\n"));
+    EXPECT_EQ(report(QStringLiteral("years.xsl")), QByteArray("kept sheet"));  // newer than its template
 }
 
 TEST_F(StyleSheets, CommentsAndBlankLines)
