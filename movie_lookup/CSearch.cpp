@@ -1,5 +1,6 @@
 #include "movie_lookup/CSearch.h"
 
+#include "catalog/SearchStatement.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
@@ -430,6 +431,8 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::ReadOnly, kClass);
             if (!conn.isOpen())
                 error = conn.errorText();
+            else
+                catalog::InstallSearchLike(conn.db());  // "été" finds "Été"
 
             QString where;
             QVariantList binds;
