@@ -390,7 +390,9 @@ void frmSearch::LoadSearchLists()
 
 void frmSearch::LoadCaptions()
 {
+    // The window opens with its figure (no criterion: a count of the movies, quickly had).
     ShowMatchEstimateNow();
+    runPendingEstimate();
     for (NamePage &p : m_names) {
         p.cmdAdd->setText(ButtonCaption(kAddCaption));
         p.cmdRemove->setText(ButtonCaption(kRemoveCaption));
