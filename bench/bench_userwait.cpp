@@ -20,6 +20,7 @@
 #include "catalog/MovieList.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "library_browser/ReportPages.h"
 #include "library_browser/frmReportView.h"
 #include "library_browser/frmSearch.h"
 #include "library_browser/frmViewListing.h"
@@ -256,6 +257,25 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
         }
         s.ms = t.nsecsElapsed() / 1e6;
         s.count = ReportViewForm()->pageCount();
+        if (qEnvironmentVariableIsSet("VN_BENCH_PARTS")) {
+            const QString file = folder + QStringLiteral("/Reports/AllMovies.xml");
+            QElapsedTimer p;
+            p.start();
+            ReportPages pages;
+            QString error, html;
+            pages.open(file, &error);
+            const double open = p.nsecsElapsed() / 1e6;
+            p.restart();
+            const QByteArray doc = pages.pageDocument(0, &error);
+            platform::renderXmlData(file, &doc, &html, &error);
+            const double render = p.nsecsElapsed() / 1e6;
+            p.restart();
+            platform::WebView view;
+            view.resize(1000, 700);
+            view.showHtml(html, file);
+            view.grab();
+            std::fprintf(stderr, "parts: open %.1f ms, render %.1f ms, show %.1f ms\n", open, render, p.nsecsElapsed() / 1e6);
+        }
     } else {
         std::fprintf(stderr, "unknown measure %s\n", qPrintable(what));
         return 2;
