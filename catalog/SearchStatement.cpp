@@ -90,6 +90,7 @@ struct LikePattern {
                 // set() took the set and moved i to its "]".
             } else {
                 tokens.push_back({Char, false, c, 0, 0});
+                needsNonAscii = needsNonAscii || c >= 0x80;
             }
         }
     }
@@ -141,15 +142,17 @@ struct LikePattern {
 
     // Every token but "%" takes exactly one character, so the last "%" is the only one to
     // go back to.
-    bool matches(const std::u32string &text) const
+    // `at(i)` gives the i-th folded character of a text of `size` characters.
+    template <typename At>
+    bool matches(size_t size, At at) const
     {
         const size_t n = tokens.size();
         size_t t = 0, s = 0, starT = std::u32string::npos, starS = 0;
-        while (s < text.size()) {
+        while (s < size) {
             if (t < n && tokens[t].kind == Any) {
                 starT = t++;
                 starS = s;
-            } else if (t < n && one(tokens[t], text[s])) {
+            } else if (t < n && one(tokens[t], at(s))) {
                 ++t;
                 ++s;
             } else if (starT != std::u32string::npos) {
@@ -163,6 +166,9 @@ struct LikePattern {
             ++t;
         return t == n;
     }
+
+    // A letter beyond ASCII in the pattern needs one in the text: no ASCII letter folds to it.
+    bool needsNonAscii = false;
 };
 
 // like(pattern, value): what "value LIKE pattern" runs on the connection.
@@ -187,8 +193,23 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    decodeFolded(v, size_t(sqlite3_value_bytes(argv[1])), pattern->text);
-    sqlite3_result_int(ctx, pattern->matches(pattern->text) ? 1 : 0);
+    const size_t n = size_t(sqlite3_value_bytes(argv[1]));
+    // Most texts are ASCII: matched on their bytes as they are, without decoding.
+    bool ascii = true;
+    for (size_t i = 0; i < n && ascii; ++i)
+        ascii = v[i] < 0x80;
+    bool found = false;
+    if (ascii) {
+        found = !pattern->needsNonAscii && pattern->matches(n, [v](size_t i) {
+            const unsigned char b = v[i];
+            return char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        });
+    } else {
+        decodeFolded(v, n, pattern->text);
+        const std::u32string &text = pattern->text;
+        found = pattern->matches(text.size(), [&text](size_t i) { return text[i]; });
+    }
+    sqlite3_result_int(ctx, found ? 1 : 0);
     if (made)
         sqlite3_set_auxdata(ctx, 0, made.release(), [](void *p) { delete static_cast<LikePattern *>(p); });
 }
