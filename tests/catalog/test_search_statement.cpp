@@ -218,6 +218,9 @@ TEST(SearchLike, EveryLetterIgnoresCaseAndBracketsAreASet)
         {"\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u039f\u03a6\u038a\u0391", 1},
         {"\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u039f\u03a6\u0399\u0391", 0},  // an accent is no case
         {"Zo\u00eb O'Connor", "%o'CONNOR", 1},
+        {"Zoe O'Connor", "%zo\u00eb%", 0},  // an ASCII text never holds a letter beyond ASCII
+        {"ZOE O'CONNOR", "%zoe o'c%", 1},
+        {"\u212aelvin", "kelvin", 1},  // the Kelvin sign folds to an ASCII letter
         {"Bj\u00f6rn", "b_\u00d6%", 1},
         {"Bj\u00f6rn", "b_o%", 0},
         {"bob", "[A-C]%", 1},
