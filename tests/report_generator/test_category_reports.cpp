@@ -224,6 +224,10 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
     addCrew(z, "Zulu", "Zed", "Writer");
     addCrew(a1, "alpha", "Ann", "Director");
     addCrew(9999, "Nothing", "Orphan Crew", "Writer");
+    // A movie far from the others by ID.
+    const qint64 far = addMovie({{"ID", 90000}, {"Title", "Kilo"}});
+    addCast(far, "Kilo", "K one", "c");
+    addCast(a2, "Alpha", "A2 two", "c");  // stored after a movie of the other half
     CXMLReport r;
     ASSERT_TRUE(r.WriteAllReports());
     const QByteArray all = report(QStringLiteral("AllMovies.xml"));
@@ -233,11 +237,14 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
             order << line.trimmed();
     EXPECT_EQ(order, (QList<QByteArray>{"<title>alpha</title>", "<actors character=\"c\">A1 one</actors>",
                                         "<Director>Ann</Director>", "<title>Alpha</title>",
-                                        "<actors character=\"c\">A2 one</actors>", "<title>Mike</title>",
+                                        "<actors character=\"c\">A2 one</actors>",
+                                        "<actors character=\"c\">A2 two</actors>", "<title>Kilo</title>",
+                                        "<actors character=\"c\">K one</actors>", "<title>Mike</title>",
                                         "<actors character=\"c\">M one</actors>", "<actors character=\"c\">M two</actors>",
                                         "<title>Zulu</title>", "<actors character=\"c\">Z one</actors>",
                                         "<Writer>Zed</Writer>"}));
     EXPECT_LT(a1, a2);
+    EXPECT_EQ(far, 90000);
     // Nothing is left behind beside the report.
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
