@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -303,13 +304,16 @@ QString frmReportView::openInBrowser()
         m_progress->setValue(page + 1);
         pumpEvents();
     }
-    m_progress->setVisible(false);
-    QGuiApplication::restoreOverrideCursor();
     ok = ok && out.write(tail.toUtf8()) >= 0 && out.commit();
     if (!ok && error.isEmpty())
         error = out.errorString();
+    m_progress->setVisible(false);
+    QGuiApplication::restoreOverrideCursor();
     Working(false);
     m_busy = false;
+    // A report chosen from the menu meanwhile is shown next.
+    if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
+        QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });
     if (!ok) {
         RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, 1);
         platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,
