@@ -58,6 +58,7 @@ void BM_SearchStatement(benchmark::State &state)
     qint64 rows = 0;
     for (auto _ : state) {
         DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("bench"));
+        catalog::InstallSearchLike(c.db());  // as the browser reads it
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
         if (!q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title")) || !q.exec()) {

@@ -1,14 +1,20 @@
 #include "catalog/MovieList.h"
 
+#include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "platform/TextFile.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <memory>
 
 namespace catalog {
 
@@ -24,21 +30,106 @@ bool isSelect(const QString &statement)
            (s.size() == 6 || !s.at(6).isLetterOrNumber());
 }
 
-int columnOf(const QSqlRecord &record, const char *name, const QString &what)
+// The engine's handle of an open connection; nullptr for any other driver.
+sqlite3 *handleOf(QSqlDatabase &db)
 {
-    const int i = record.indexOf(QLatin1String(name));
-    if (i < 0)
-        Fail(what, QStringLiteral("The statement returns no column %1.").arg(QLatin1String(name)));
-    return i;
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
 }
 
-std::optional<MovieStatus> statusOf(const QVariant &v)
+QString textOf(sqlite3_stmt *st, int column)
 {
+    // As stored (UTF-8): Qt's conversion is several times faster than the engine's.
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, column)) : QString();
+}
+
+// A column's value as the Qt driver gives it, for a value that is not what the column
+// should hold.
+QVariant variantOf(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
+                                   sqlite3_column_bytes(st, column)));
+    default:
+        return QVariant(textOf(st, column));
+    }
+}
+
+// A whole number that fits: read directly; anything else as GetFieldLong reads it.
+qint32 longOf(sqlite3_stmt *st, int column, bool *ok)
+{
+    if (sqlite3_column_type(st, column) == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(st, column);
+        if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) {
+            *ok = true;
+            return static_cast<qint32>(v);
+        }
+    }
+    return GetFieldLong(variantOf(st, column), 0, ok);
+}
+
+std::optional<MovieStatus> statusOf(sqlite3_stmt *st, int column)
+{
+    if (sqlite3_column_type(st, column) == SQLITE_NULL)
+        return std::nullopt;
     bool ok = false;
-    const qint32 code = GetFieldLong(v, 0, &ok);
-    if (v.isNull() || !ok)
+    const qint32 code = longOf(st, column, &ok);
+    if (!ok)
         return std::nullopt;
     return static_cast<MovieStatus>(code);
+}
+
+int columnOf(sqlite3_stmt *st, const char *name, const QString &what)
+{
+    for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+        if (const char *c = sqlite3_column_name(st, i); c && sqlite3_stricmp(c, name) == 0)
+            return i;
+    Fail(what, QStringLiteral("The statement returns no column %1.").arg(QLatin1String(name)));
+}
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+void bind(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        // Text from outside is made clean as every bound value is (see BindValue).
+        const QString t = platform::cleanText(v.toString());
+        sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
 }
 
 void readFormats(QSqlDatabase &db, MovieList &out)
@@ -61,38 +152,70 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
     const QString what = QStringLiteral("reading the movie list");
     if (!isSelect(statement))
         Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        Fail(what, q.lastError());
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        Fail(what, QStringLiteral("The catalogue is no SQLite database."));
+    // Every movie: in title order from an index that holds the listed columns, so neither a
+    // sort nor a visit of the movies' rows is needed. Any other statement selects few enough
+    // to be sorted here.
+    const bool everyMovie = statement == DefaultMovieListStatement();
+    const QString sql = everyMovie ? statement + QStringLiteral("ORDER BY [Vondrel].Title") : statement;
+    Statement s;
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &s.st, &tail) != SQLITE_OK || !s.st)
+        Fail(what, QString::fromUtf8(sqlite3_errmsg(h)));
+    // One statement only: nothing may follow it.
+    const qsizetype used = (static_cast<const char16_t *>(tail) - reinterpret_cast<const char16_t *>(sql.utf16()));
+    if (!sql.mid(used).trimmed().isEmpty())
+        Fail(what, QStringLiteral("Only one statement can list movies."));
     for (int i = 0; i < values.size(); ++i)
-        BindValue(q, i, values.at(i));
-    if (!q.exec())
-        Fail(what, q.lastError());
-    const QSqlRecord record = q.record();
-    const int id = columnOf(record, "ID", what);
-    const int title = columnOf(record, "Title", what);
-    const int format = columnOf(record, "Format", what);
-    const int status = columnOf(record, "Status", what);
+        bind(s.st, i + 1, values.at(i));
+    const int id = columnOf(s.st, "ID", what);
+    const int title = columnOf(s.st, "Title", what);
+    const int format = columnOf(s.st, "Format", what);
+    const int status = columnOf(s.st, "Status", what);
+    if (everyMovie) {
+        // Room for every movie at once: the highest ID is a close enough count, read from
+        // the table's key alone.
+        Statement top;
+        if (sqlite3_prepare_v2(h, "SELECT MAX(ID) FROM Vondrel", -1, &top.st, nullptr) == SQLITE_OK &&
+            sqlite3_step(top.st) == SQLITE_ROW)
+            out.Movies.reserve(qBound(qsizetype(0), qsizetype(sqlite3_column_int64(top.st, 0)), qsizetype(4 * 1024 * 1024)));
+    }
+    // The few formats are shared by all movies rather than copied into each.
+    QString lastFormat;
+    QByteArray lastFormatBytes;
     int sinceProgress = 0;
-    while (q.next()) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         MovieListEntry e;
-        e.ID = GetFieldLong(q.value(id), 0);
-        e.Title = GetFieldString(q.value(title), QString());
-        e.Format = GetFieldString(q.value(format), QString());
-        e.Status = statusOf(q.value(status));
+        bool ok = false;
+        e.ID = longOf(s.st, id, &ok);
+        if (!ok)
+            e.ID = 0;
+        e.Title = textOf(s.st, title);
+        if (sqlite3_column_type(s.st, format) != SQLITE_NULL) {
+            const auto *f = reinterpret_cast<const char *>(sqlite3_column_text(s.st, format));
+            const int n = sqlite3_column_bytes(s.st, format);
+            if (f && QByteArrayView(f, n) != lastFormatBytes) {
+                lastFormatBytes = QByteArray(f, n);
+                lastFormat = QString::fromUtf8(lastFormatBytes);
+            }
+            e.Format = lastFormat;
+        }
+        e.Status = statusOf(s.st, status);
         out.Movies.push_back(std::move(e));
         if (progress && ++sinceProgress == kProgressRows) {
             sinceProgress = 0;
             progress();
         }
     }
-    if (q.lastError().isValid())
-        Fail(what, q.lastError());
+    if (rc != SQLITE_DONE)
+        Fail(what, QString::fromUtf8(sqlite3_errmsg(h)));
     // Titles that compare equal keep the order the catalogue gave them.
-    std::stable_sort(out.Movies.begin(), out.Movies.end(), [](const MovieListEntry &a, const MovieListEntry &b) {
-        return CompareNoCase(a.Title, b.Title) < 0;
-    });
+    const auto before = [](const MovieListEntry &a, const MovieListEntry &b) { return CompareNoCase(a.Title, b.Title) < 0; };
+    if (!std::is_sorted(out.Movies.begin(), out.Movies.end(), before))
+        std::stable_sort(out.Movies.begin(), out.Movies.end(), before);
 }
 
 // Code point order of UTF-16 units: surrogates (beyond U+FFFF) after U+E000..U+FFFF.
@@ -138,6 +261,8 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statemen
             out.error = c.errorText();
             return out;
         }
+        // A search statement's LIKE tests fold every letter's case.
+        InstallSearchLike(c.db());
         // One snapshot for both reads: every movie finds its format among the formats.
         c.db().transaction();
         readFormats(c.db(), out.value);

@@ -41,8 +41,9 @@ VN_CATALOG_EXPORT QString DefaultMovieListStatement();
 // Reads the list from the catalogue file, opened read-only. `statement` is one complete
 // SELECT without ORDER BY that returns the columns ID, Title, Format and Status (the empty
 // text: DefaultMovieListStatement()); `values` are bound to its placeholders. The movies come
-// in title order, as ORDER BY [Vondrel].Title gives them (sorted here: a read in the table's
-// own order is several times faster than one through the title index). Anything but a
+// in title order, as ORDER BY [Vondrel].Title gives them: every movie straight from the
+// index that holds the listed columns in that order, the rows of any other statement sorted
+// here. Its LIKE tests ignore the case of every letter (InstallSearchLike). Anything but a
 // SELECT is refused.
 // `progress`, when set, is called every few hundred rows so that a window can let its events
 // run. After a failure the value holds what was read before it.

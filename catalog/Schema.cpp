@@ -315,7 +315,9 @@ QVector<TableDef> buildTables()
 
     // Status and RunningTime: the start-up counts and the running-time repairs read these
     // indexes instead of every movie.
+    // idxVondrelList: the library's list of every movie reads the index alone, in title order.
     QVector<IndexDef> mainIndexes = {IndexDef{QStringLiteral("idxVondrelTitle"), QStringLiteral("Title")},
+                                     IndexDef{QStringLiteral("idxVondrelList"), QStringLiteral("Title, Format, Status")},
                                      IndexDef{QStringLiteral("idxVondrelModified"), QStringLiteral("Modified")},
                                      IndexDef{QStringLiteral("idxVondrelStatus"), QStringLiteral("Status")},
                                      IndexDef{QStringLiteral("idxVondrelRunningTime"), QStringLiteral("RunningTime")}};

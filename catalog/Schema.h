@@ -32,7 +32,7 @@ struct ForeignKeyDef {
 
 struct IndexDef {
     QString Name;
-    QString Column;
+    QString Column;  // one column, or several separated by ", "
 };
 
 struct TableDef {

@@ -5,8 +5,8 @@
 //
 // The statement travels as text (the library browser lists what it selects), so every
 // typed text and every chosen genre or studio goes into it with its single quotes doubled;
-// "%" and "_" typed by the user keep their LIKE meaning. Each cast or crew category is one
-// EXISTS on the movie's own rows (by ID), so same-titled movies never share cast or crew
+// "%", "_" and "[...]" typed by the user keep their LIKE meaning. Each cast or crew category
+// is one test on the movie's own rows (by ID), so same-titled movies never share cast or crew
 // and any mix of categories works.
 #include "catalog/Export.h"
 #include "catalog/Outcome.h"
@@ -17,7 +17,17 @@
 #include <array>
 #include <functional>
 
+class QSqlDatabase;
+
 namespace catalog {
+
+// LIKE as the search and the local lookup read it: "%" any run of characters, "_" any one
+// character, "[...]" one character of a set ("a-z" inside it a range, a leading "!" none of
+// the set; a "[" without its "]" is itself), and every letter without regard to case
+// (Unicode case folding, so "ANAÏS" finds "Anaïs"), where SQLite's own LIKE folds A-Z only.
+// Installed on a connection, it serves every "x LIKE pattern" that connection runs. False
+// when the connection is no open SQLite one.
+VN_CATALOG_EXPORT bool InstallSearchLike(QSqlDatabase &db);
 
 // The ten categories. The order is that of the statement's cast and crew tests
 // (actors, characters, then directors, writers, executive producers, producers).
@@ -73,6 +83,9 @@ VN_CATALOG_EXPORT QString SearchParametersOf(const std::array<SearchCategory, kS
 // The number of rows a SELECT returns, run on the catalogue opened read-only; the empty
 // statement counts every movie. Anything but a SELECT is refused.
 VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement);
+// The match estimate of a statement: its row count, 0 when the catalogue cannot be read or
+// refuses the statement. Safe on any thread (a connection of its own).
+VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const QString &statement);
 
 // The running-time choices for the smallest and largest stored running times (as the
 // catalogue orders texts; Null when it has none): every quarter hour "H:MM" from the first

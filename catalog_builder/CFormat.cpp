@@ -607,8 +607,13 @@ void CFormat::RepairColumns(QSqlDatabase &db, const TableDef &table, const QVect
 
 void CFormat::EnsureIndexes(QSqlDatabase &db, const TableDef &table)
 {
-    for (const IndexDef &ix : table.Indexes)
-        Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(bracket(ix.Name), bracket(table.Name), bracket(ix.Column)));
+    for (const IndexDef &ix : table.Indexes) {
+        QStringList columns;
+        for (const QString &c : ix.Column.split(QLatin1Char(',')))
+            columns << bracket(c.trimmed());
+        Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                     .arg(bracket(ix.Name), bracket(table.Name), columns.join(QStringLiteral(", "))));
+    }
 }
 
 namespace {

@@ -129,14 +129,29 @@ void MovieTreeModel::setClock(Clock clock)
     m_clock = clock ? std::move(clock) : Clock([] { return QTime::currentTime(); });
 }
 
+namespace {
+
+// The text without ",", blanks, ";" and ".", followed by the suffix: one pass, one allocation.
+QString keyOf(const QString &text, const QString &suffix)
+{
+    QString key(text.size() + suffix.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u != u',' && u != u' ' && u != u';' && u != u'.')
+            *out++ = c;
+    }
+    for (const QChar c : suffix)
+        *out++ = c;
+    key.truncate(out - key.constData());
+    return key;
+}
+
+} // namespace
+
 QString MovieTreeModel::MakeNodeKey(const QString &text, const QTime &time)
 {
-    QString key = text;
-    key.remove(QLatin1Char(','));
-    key.remove(QLatin1Char(' '));
-    key.remove(QLatin1Char(';'));
-    key.remove(QLatin1Char('.'));
-    return key + keySuffix(time);
+    return keyOf(text, keySuffix(time));
 }
 
 QString MovieTreeModel::MakeNodeKey(const QString &text) const
@@ -204,11 +219,11 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
     };
 
     // One reading of the clock for the load: the local time costs a look at the time zone.
-    const QTime now = m_clock();
+    const QString suffix = keySuffix(m_clock());
     const qsizetype n = list.Movies.size();
     m_movies.reserve(static_cast<size_t>(n));  // no reallocation: roots point into the vector
     m_byKey.reserve(n + 3);
-    m_byId.reserve(n);
+    m_byIdMade = false;
     int collisions = 0;
     for (const catalog::MovieListEntry &e : list.Movies) {
         // A format stored after the formats were read still gets its root.
@@ -221,12 +236,19 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
         m.title = e.Title;
         m.marker = sharedMarker(catalog::StatusMarker(e.Status));
         m.bold = catalog::StatusShownBold(e.Status);
-        m.key = freeKey(MakeNodeKey(e.Title, now), collisions);
+        // A taken key gets the load's collision count appended until it is free (one look
+        // in the index per try).
+        QString key = keyOf(e.Title, suffix);
+        for (;;) {
+            Node *&slot = m_byKey[key];
+            if (!slot) {
+                slot = &m;
+                break;
+            }
+            key += QString::number(++collisions);
+        }
+        m.key = std::move(key);
         root->movies.push_back(&m);
-        m_byKey.insert(m.key, &m);
-        // The first movie of an ID (a statement may list one twice).
-        if (!m_byId.contains(e.ID))
-            m_byId.insert(e.ID, static_cast<qint32>(m_movies.size() - 1));
     }
     endResetModel();
 }
@@ -267,8 +289,24 @@ QModelIndex MovieTreeModel::indexOfKey(const QString &key) const
     return indexOf(m_byKey.value(key, nullptr));
 }
 
+void MovieTreeModel::makeIdIndex() const
+{
+    if (m_byIdMade)
+        return;
+    m_byId.clear();
+    m_byId.reserve(static_cast<qsizetype>(m_movies.size()));
+    for (size_t i = 0; i < m_movies.size(); ++i) {
+        const MovieNode &m = m_movies[i];
+        // The first movie of an ID (a statement may list one twice); not one taken out.
+        if (m.parent && !m_byId.contains(m.id))
+            m_byId.insert(m.id, static_cast<qint32>(i));
+    }
+    m_byIdMade = true;
+}
+
 QModelIndex MovieTreeModel::indexOfMovie(qint32 id) const
 {
+    makeIdIndex();
     const auto it = m_byId.constFind(id);
     return it == m_byId.cend() ? QModelIndex() : indexOf(&m_movies[static_cast<size_t>(*it)]);
 }
@@ -402,9 +440,7 @@ void MovieTreeModel::removeMovie(const QModelIndex &movie)
     m->children.clear();
     m_byKey.remove(m->key);
     // The node stays in m_movies (others point into it) but no longer belongs to the tree.
-    const auto id = m_byId.constFind(m->id);
-    if (id != m_byId.cend() && &m_movies[static_cast<size_t>(*id)] == m)
-        m_byId.erase(id);
+    m_byIdMade = false;
     root->movies.erase(root->movies.begin() + row);
     for (size_t i = static_cast<size_t>(row); i < root->movies.size(); ++i)
         root->movies[i]->row = static_cast<int>(i);

@@ -107,6 +107,9 @@ private:
     Clock m_clock;
     std::vector<std::unique_ptr<RootNode>> m_roots;
     std::vector<MovieNode> m_movies;
-    QHash<qint32, qint32> m_byId;     // ID -> position in m_movies
+    // ID -> position in m_movies, made when first asked for (a list load does not wait for it).
+    mutable QHash<qint32, qint32> m_byId;
+    mutable bool m_byIdMade = false;
+    void makeIdIndex() const;
     QHash<QString, Node *> m_byKey;  // every node
 };

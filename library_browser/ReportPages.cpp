@@ -17,7 +17,7 @@ bool ReportPages::isCurrent(const QString &xmlPath) const
     return !m_pageStarts.isEmpty() && xmlPath == m_path && fi.size() == m_size && fi.lastModified() == m_modified;
 }
 
-bool ReportPages::open(const QString &xmlPath, QString *error)
+bool ReportPages::open(const QString &xmlPath, QString *error, const std::function<void()> &progress)
 {
     *this = ReportPages();
     QFile f(xmlPath);
@@ -60,6 +60,8 @@ bool ReportPages::open(const QString &xmlPath, QString *error)
     QByteArray buffer;
     qint64 base = 0;
     while (!rootClosed) {
+        if (progress && base > 0)
+            progress();
         buffer = f.read(kChunk);
         if (buffer.isEmpty())
             break;

@@ -22,8 +22,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -109,6 +111,11 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     lblPage->setObjectName(QStringLiteral("lblPage"));
     cmdOpenInBrowser = new QPushButton(QStringLiteral("Open in &Browser"), this);
     cmdOpenInBrowser->setObjectName(QStringLiteral("cmdOpenInBrowser"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("pbWriting"));
+    m_progress->setAccessibleName(QStringLiteral("Writing the web page"));
+    m_progress->setFormat(QStringLiteral("Writing the web page: %p%"));
+    m_progress->setVisible(false);
     {
         auto *l = new QHBoxLayout(m_pageBar);
         l->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +132,7 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_pageBar);
     bar->addStretch(1);
+    bar->addWidget(m_progress);
     bar->addWidget(cmdOpenInBrowser);
     outer->addLayout(bar);
 
@@ -162,6 +170,10 @@ void frmReportView::setViewReport(qint32 code)
     Working(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        // The busy pointer shows at once, and events run meanwhile: a report chosen while
+        // this one is made is shown next.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_pumpClock.start();
         qint32 shown = -1;
         do {
             shown = m_viewReport;
@@ -170,8 +182,8 @@ void frmReportView::setViewReport(qint32 code)
                 report.setProgram_Status(G().ProgramStatus);
                 report.WriteXML(false);
             }
+            showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
         } while (shown != m_viewReport);
-        showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
     } catch (const std::exception &e) {
         RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), 1);
     }
@@ -198,7 +210,7 @@ void frmReportView::showReportFile(const QString &path)
         return;
     }
     QString error;
-    if (!m_pages.isCurrent(path) && !m_pages.open(path, &error)) {
+    if (!m_pages.isCurrent(path) && !m_pages.open(path, &error, [this] { pumpEvents(); })) {
         RecordLog(kForm, QStringLiteral("ViewReport"), error, 1);
         m_web->navigate(path);  // says why it cannot be shown
         updatePageBar();
@@ -223,6 +235,14 @@ void frmReportView::showPage(int page)
         m_web->showHtml(html, m_file);
     }
     updatePageBar();
+}
+
+void frmReportView::pumpEvents()
+{
+    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
+        return;
+    QCoreApplication::processEvents();
+    m_pumpClock.start();
 }
 
 void frmReportView::updatePageBar()
@@ -254,8 +274,12 @@ QString frmReportView::openInBrowser()
         error = out.errorString();
     // Page by page, so that a report of any length is made within the memory of one page.
     const int pages = m_paged ? m_pages.pageCount() : 1;
-    QElapsedTimer pump;
-    pump.start();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer started;
+    started.start();
+    m_pumpClock.start();
+    m_progress->setRange(0, pages);
+    m_progress->setValue(0);
     QString tail;
     for (int page = 0; ok && page < pages; ++page) {
         QString html;
@@ -280,16 +304,23 @@ QString frmReportView::openInBrowser()
             ok = out.write(parts.head.toUtf8()) >= 0;
         ok = ok && out.write(parts.body.toUtf8()) >= 0;
         tail = parts.tail;
-        if (pump.elapsed() >= 50) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            pump.restart();
-        }
+        // A wait of more than a moment shows how far it is; the window answers meanwhile
+        // (a second Open in Browser or report choice waits for this one: m_busy).
+        if (!m_progress->isVisible() && started.elapsed() >= 500)
+            m_progress->setVisible(true);
+        m_progress->setValue(page + 1);
+        pumpEvents();
     }
     ok = ok && out.write(tail.toUtf8()) >= 0 && out.commit();
     if (!ok && error.isEmpty())
         error = out.errorString();
+    m_progress->setVisible(false);
+    QGuiApplication::restoreOverrideCursor();
     Working(false);
     m_busy = false;
+    // A report chosen from the menu meanwhile is shown next.
+    if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
+        QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });
     if (!ok) {
         RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, 1);
         platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,

@@ -4,11 +4,13 @@
 // user's browser as one HTML file.
 #include "library_browser/ReportPages.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 namespace platform {
 class WebView;
@@ -50,6 +52,8 @@ protected:
 private:
     void showReportFile(const QString &path);
     void updatePageBar();
+    // Lets the events that wait run, at most every 50 ms (a long step stays answerable).
+    void pumpEvents();
 
     platform::WebView *m_web = nullptr;
     QWidget *m_pageBar = nullptr;
@@ -57,6 +61,7 @@ private:
     QPushButton *cmdNext = nullptr;
     QLabel *lblPage = nullptr;
     QPushButton *cmdOpenInBrowser = nullptr;
+    QProgressBar *m_progress = nullptr;  // shown while a long web page is written
 
     qint32 m_viewReport = 0;
     QString m_file;  // the report shown; empty for none
@@ -64,6 +69,7 @@ private:
     int m_page = 0;
     ReportPages m_pages;
     bool m_busy = false;
+    QElapsedTimer m_pumpClock;
 };
 
 // The one report viewer (nullptr before its first use).

@@ -23,8 +23,12 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <QMutex>
+#include <QWaitCondition>
 
 #include <cmath>
 
@@ -304,9 +308,19 @@ frmSearch::Page frmSearch::currentPage() const
     return static_cast<Page>(pages->currentIndex());
 }
 
+// A count on a worker thread: its own read-only connection, the figure handed back to the
+// window's thread.
+struct frmSearch::EstimateRun {
+    QMutex lock;
+    QWaitCondition finished;
+    bool done = false;
+    bool shown = false;
+    qint32 n = 0;
+};
+
 bool frmSearch::estimatePending() const
 {
-    return m_estimateTimer->isActive();
+    return m_estimateTimer->isActive() || (m_estimate && !m_estimate->shown);
 }
 
 void frmSearch::runPendingEstimate()
@@ -314,6 +328,16 @@ void frmSearch::runPendingEstimate()
     if (m_estimateTimer->isActive()) {
         m_estimateTimer->stop();
         ShowMatchEstimateNow();
+    }
+    if (const std::shared_ptr<EstimateRun> run = m_estimate) {
+        qint32 n = 0;
+        {
+            QMutexLocker l(&run->lock);
+            while (!run->done)
+                run->finished.wait(&run->lock);
+            n = run->n;
+        }
+        showEstimate(m_estimateGeneration, n);
     }
 }
 
@@ -366,7 +390,9 @@ void frmSearch::LoadSearchLists()
 
 void frmSearch::LoadCaptions()
 {
+    // The window opens with its figure (no criterion: a count of the movies, quickly had).
     ShowMatchEstimateNow();
+    runPendingEstimate();
     for (NamePage &p : m_names) {
         p.cmdAdd->setText(ButtonCaption(kAddCaption));
         p.cmdRemove->setText(ButtonCaption(kRemoveCaption));
@@ -567,7 +593,36 @@ void frmSearch::ShowMatchEstimate()
 
 void frmSearch::ShowMatchEstimateNow()
 {
-    const qint32 n = m_criteria.CountMatches(G().CatalogConnectString);
+    // Counted off the window's thread, so typing never waits for it; the title keeps the
+    // last figure until the new one is ready, and a figure overtaken by a later change is
+    // never shown.
+    auto run = std::make_shared<EstimateRun>();
+    m_estimate = run;
+    const quint64 generation = ++m_estimateGeneration;
+    const QString statement = m_criteria.SearchSQL();
+    const QString file = G().CatalogConnectString;
+    const QPointer<frmSearch> self(this);
+    QThreadPool::globalInstance()->start([run, generation, statement, file, self] {
+        const qint32 n = catalog::CountMatchesOf(file, statement);
+        {
+            QMutexLocker l(&run->lock);
+            run->n = n;
+            run->done = true;
+        }
+        run->finished.wakeAll();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [self, generation, n] {
+                if (self)
+                    self->showEstimate(generation, n);
+            }, Qt::QueuedConnection);
+    });
+}
+
+void frmSearch::showEstimate(quint64 generation, qint32 n)
+{
+    if (generation != m_estimateGeneration || !m_estimate || m_estimate->shown)
+        return;
+    m_estimate->shown = true;
     setWindowTitle(FormCaption(kTitleCaption) + QStringLiteral(" Will Return Approximately (") + QString::number(n) +
                    QStringLiteral(") Records"));
 }

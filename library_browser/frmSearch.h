@@ -19,6 +19,8 @@ class QRadioButton;
 class QStackedWidget;
 class QTimer;
 
+#include <memory>
+
 class frmSearch : public QWidget {
     Q_OBJECT
 public:
@@ -46,8 +48,10 @@ public:
     Page currentPage() const;
     // The criteria and statement behind the window.
     const catalog::SearchStatement &criteria() const { return m_criteria; }
-    // A change is waiting for the estimate; runPendingEstimate counts it now.
+    // A change is waiting for the estimate, or its count has not come back yet.
     bool estimatePending() const;
+    // Counts a waiting change now and waits for the count to show (the window counts in the
+    // background and shows the figure when it is ready).
     void runPendingEstimate();
 
 protected:
@@ -129,8 +133,14 @@ private:
     QGroupBox *fraSearchParameters = nullptr;
     QLabel *lblParameters = nullptr;
 
+    // The figure of the count started as `generation`, if it is still the latest.
+    void showEstimate(quint64 generation, qint32 n);
+
     catalog::SearchStatement m_criteria;
     QTimer *m_estimateTimer = nullptr;
+    struct EstimateRun;
+    std::shared_ptr<EstimateRun> m_estimate;  // the latest count started
+    quint64 m_estimateGeneration = 0;
     QPointer<QPushButton> m_default;  // the button Enter presses; none at times
     bool m_loading = false;
 };

@@ -123,11 +123,16 @@ frmViewListing::~frmViewListing() = default;
 
 void frmViewListing::Form_Load()
 {
+    Form_Load(QString(), {});
+}
+
+void frmViewListing::Form_Load(const QString &conditions, const QVariantList &values)
+{
     RegisterMinimumSize(kSlotViewListing, this);
     SetHelpContext(this, 1002);
     m_connection = G().CatalogConnectString;
-    m_conditions.clear();
-    m_conditionValues.clear();
+    m_conditions = conditions;
+    m_conditionValues = values;
     setWindowTitle(FormCaption(16));
     SetupForm(this);
     // Loaded before the tree fills: a call that comes in meanwhile finds the window.
@@ -494,7 +499,13 @@ void SetViewListingConnection(const QString &connectString)
 
 void SetViewListingConditions(const QString &conditions, const QVariantList &values)
 {
-    loadedInstance()->setTheConditions(conditions, values);
+    frmViewListing *f = instance();
+    // Opened for these conditions: the tree is built and painted once, not first with every
+    // movie.
+    if (!IsFormLoaded(f))
+        f->Form_Load(conditions, values);
+    else
+        f->setTheConditions(conditions, values);
 }
 
 void ViewListingReload()

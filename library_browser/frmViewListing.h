@@ -58,6 +58,8 @@ public:
 
     // Load: captions, minimum size, help, the tree from the catalogue, the empty pane, shown.
     void Form_Load();
+    // The same, the tree built once from the given statement (the search opening the window).
+    void Form_Load(const QString &conditions, const QVariantList &values);
 
     // The tree's events, on the selected node.
     void tv_Click();

@@ -1,6 +1,7 @@
 #include "movie_lookup/CSearch.h"
 
 #include "catalog/Schema.h"
+#include "catalog/SearchStatement.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
@@ -647,6 +648,8 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
             if (!conn.isOpen())
                 error = conn.errorText();
+            else
+                catalog::InstallSearchLike(conn.db());  // "été" finds "Été"
 
             QString where;
             QVariantList binds;

@@ -13,10 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -237,14 +240,25 @@ void appendColumn(std::string &out, const RawQuery &movies, int column, ColumnKi
     }
 }
 
+// Where one movie's part of the report lies in the spill file, and how it sorts.
+struct MovieSlot {
+    SortValue title;
+    qint64 id = 0;
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+
+// The report of all movies in title order. The catalogue is read in its own order (movies by
+// ID, cast and crew through their ID indexes, each page once), each movie's part written to
+// a spill file beside the report; then the parts are copied into the report in title order.
+// Reading in title order instead visits every page of the movie, cast and crew tables many
+// times; holding every part in memory would take the size of the report.
 bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuery &crew, DocWriter &out)
 {
-    writeHead(out, "allmovies.xsl");
-
     const int columns = movies.columnCount();
     std::vector<std::string> opens, closes;
     std::vector<ColumnKind> kinds;
-    int idColumn = -1;
+    int idColumn = -1, titleColumn = -1;
     for (int i = 0; i < columns; ++i) {
         const QString field = movies.columnName(i);
         const QString name = elementName(field.toLower());
@@ -253,49 +267,62 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
         kinds.push_back(kindOf(field));
         if (idColumn < 0 && field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             idColumn = i;
+        if (titleColumn < 0 && field.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0)
+            titleColumn = i;
     }
     const GeneralDate dates;
     std::unordered_map<std::string, std::string> elements;  // crew position -> element name, as written
     std::vector<CrewLine> crewLines;
     std::u16string text;
 
+    QTemporaryFile spill(job.folder + QStringLiteral("/AllMovies-XXXXXX.part"));
+    if (!spill.open()) {
+        job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileTemplate(), spill.errorString());
+        return false;
+    }
+    std::vector<MovieSlot> placed;
+    std::string part;
+    qint64 offset = 0;
+    // A cast or crew row belongs to the movie of its ID; a row of no movie is passed over.
+    const auto belongs = [](const RawQuery &q, qint64 id) { return q.type(0) == RawQuery::Integer && q.integer(0) == id; };
+    const auto before = [](const RawQuery &q, qint64 id) { return q.type(0) != RawQuery::Integer || q.integer(0) < id; };
+
     bool castLeft = cast.next();
     bool crewLeft = crew.next();
-    bool first = true;
     do {
         if (job.pump)
             job.pump();
-        if (!first) {
-            out.raw("    </movies>\r\n\r\n", 17);
-        }
-        first = false;
-        out.raw("    <movies>", 12).endLine();
+        part.clear();
+        part += "    <movies>\r\n";
         for (int i = 0; i < columns; ++i) {
-            out.raw(opens[size_t(i)]);
-            appendColumn(out.bytes(), movies, i, kinds[size_t(i)], dates);
-            out.raw(closes[size_t(i)]);
-            out.endLine();
+            part += opens[size_t(i)];
+            appendColumn(part, movies, i, kinds[size_t(i)], dates);
+            part += closes[size_t(i)];
+            part += "\r\n";
         }
 
-        const bool hasId = idColumn >= 0 && !movies.isNull(idColumn);
+        const bool hasId = idColumn >= 0 && movies.type(idColumn) == RawQuery::Integer;
         const qint64 id = hasId ? movies.integer(idColumn) : 0;
-        // The heads of the cast and crew streams belong to this movie or a later one.
-        for (; castLeft && hasId && cast.integer(0) == id; castLeft = cast.next()) {
+        for (; castLeft && hasId && before(cast, id); castLeft = cast.next()) {
+        }
+        for (; castLeft && hasId && belongs(cast, id); castLeft = cast.next()) {
             if (cast.isNull(2)) {
-                out.raw("        <actors>", 16);
+                part += "        <actors>";
             } else {
                 cast.text16(2, text);
                 std::replace(text.begin(), text.end(), u'"', u'\'');
-                out.raw("        <actors character=\"", 27);
-                appendLatin1(out.bytes(), QStringView(text), true);
-                out.raw("\">", 2);
+                part += "        <actors character=\"";
+                appendLatin1(part, QStringView(text), true);
+                part += "\">";
             }
-            cast.append(out.bytes(), 1, true);
-            out.raw("</actors>", 9).endLine();
+            cast.append(part, 1, true);
+            part += "</actors>\r\n";
         }
         // Crew by name and position, rows alike in both in the order they were stored.
         crewLines.clear();
-        for (; crewLeft && hasId && crew.integer(0) == id; crewLeft = crew.next()) {
+        for (; crewLeft && hasId && before(crew, id); crewLeft = crew.next()) {
+        }
+        for (; crewLeft && hasId && belongs(crew, id); crewLeft = crew.next()) {
             CrewLine line{SortValue::of(crew, 1), SortValue::of(crew, 2), {}};
             std::string key(1, char('0' + crew.type(2)));
             int size = 0;
@@ -316,14 +343,51 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
             const int byName = compareNoCase(a.name, b.name);
             return byName != 0 ? byName < 0 : compareNoCase(a.position, b.position) < 0;
         });
-        for (const CrewLine &line : crewLines)
-            out.raw(line.text).endLine();
+        for (const CrewLine &line : crewLines) {
+            part += line.text;
+            part += "\r\n";
+        }
+
+        if (spill.write(part.data(), qint64(part.size())) != qint64(part.size())) {
+            job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+            return false;
+        }
+        placed.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id, offset,
+                                  qint64(part.size())});
+        offset += qint64(part.size());
     } while (movies.next());
     for (const RawQuery *q : {&movies, &cast, &crew}) {
         if (q->failed()) {
             job.error = q->error();
             return false;
         }
+    }
+    if (!spill.flush()) {
+        job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+        return false;
+    }
+
+    // ORDER BY Title COLLATE NOCASE, ID
+    std::sort(placed.begin(), placed.end(), [](const MovieSlot &a, const MovieSlot &b) {
+        const int byTitle = compareNoCase(a.title, b.title);
+        return byTitle != 0 ? byTitle < 0 : a.id < b.id;
+    });
+    writeHead(out, "allmovies.xsl");
+    bool first = true;
+    for (const MovieSlot &slot : placed) {
+        if (job.pump)
+            job.pump();
+        if (!first)
+            out.raw("    </movies>\r\n\r\n", 17);
+        first = false;
+        part.resize(size_t(slot.size));
+        // Straight from the file: a buffered read would fetch far more than the part.
+        if (::pread(spill.handle(), part.data(), size_t(slot.size), off_t(slot.offset)) != ssize_t(slot.size)) {
+            job.error = QStringLiteral("Unable to read %1: %2").arg(spill.fileName(), spill.errorString());
+            return false;
+        }
+        // The part ends with a line end: written through endLine, which passes the bytes on.
+        out.raw(part.data(), qsizetype(part.size()) - 2).endLine();
     }
     out.line(u"    </movies>");
     out.line(u"</thereport>");
@@ -386,19 +450,16 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
         RawQuery q(conn.db());
-        // All movies: three streams in the same movie order (title, then ID), walked side by
-        // side; the database joins cast and crew through their ID indexes, so the cost stays
-        // linear without a query per movie. The statements share the read of the first, so
-        // they see one state of the catalogue.
+        // All movies: three streams in the same movie order (by ID), walked side by side, so
+        // the cost stays linear without a query per movie. The statements share the read of
+        // the first, so they see one state of the catalogue.
         RawQuery cast(conn.db());
         RawQuery crew(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
-            opened = q.prepare("SELECT * FROM Vondrel ORDER BY Title COLLATE NOCASE, ID") &&
-                     cast.prepare("SELECT a.ID, a.ActorName, a.CharacterName FROM Vondrel v "
-                                  "CROSS JOIN ActorCharacterList a ON a.ID = v.ID ORDER BY v.Title COLLATE NOCASE, v.ID") &&
-                     crew.prepare("SELECT p.TID, p.Name, p.Position FROM Vondrel v "
-                                  "CROSS JOIN PeopleList p ON p.TID = v.ID ORDER BY v.Title COLLATE NOCASE, v.ID");
+            opened = q.prepare("SELECT * FROM Vondrel ORDER BY ID") &&
+                     cast.prepare("SELECT ID, ActorName, CharacterName FROM ActorCharacterList ORDER BY ID") &&
+                     crew.prepare("SELECT TID, Name, Position FROM PeopleList ORDER BY TID");
         } else if (q.prepare(spec.sql)) {
             if (spec.position)
                 q.bindText(1, QLatin1String(spec.position));

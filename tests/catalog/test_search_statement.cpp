@@ -1,5 +1,6 @@
 // The search statement: conditions and summary texts, the statement run on a catalogue, its
 // match count and the running-time choices.
+#include "catalog/MovieList.h"
 #include "catalog/SearchStatement.h"
 #include "tests/catalog/SearchFixture.h"
 
@@ -78,17 +79,17 @@ TEST(SearchCriteria, StatementAndSummaryFollowTheCategories)
 
     s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("Alien")});
     const QString select =
-        QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] NOT INDEXED WHERE ");
+        QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] WHERE ");
     EXPECT_EQ(s.SearchSQL(), select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%')"));
     s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
     s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
     s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Cameron")});
     EXPECT_EQ(s.SearchSQL(),
-              select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%') AND EXISTS (SELECT 1 "
-                             "FROM ActorCharacterList WHERE ActorCharacterList.ID = Vondrel.ID AND "
+              select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%') AND Vondrel.ID IN (SELECT "
+                             "ActorCharacterList.ID FROM ActorCharacterList WHERE "
                              "([ActorCharacterList].[ActorName] LIKE '%Weaver%') AND "
-                             "([ActorCharacterList].[CharacterName] LIKE '%Ripley%')) AND EXISTS (SELECT 1 FROM "
-                             "PeopleList WHERE PeopleList.TID = Vondrel.ID AND (([PeopleList].[Name] LIKE '%Cameron%') "
+                             "([ActorCharacterList].[CharacterName] LIKE '%Ripley%')) AND Vondrel.ID IN (SELECT "
+                             "PeopleList.TID FROM PeopleList WHERE (([PeopleList].[Name] LIKE '%Cameron%') "
                              "AND [Position] Like '%Writer%'))"));
     EXPECT_EQ(changes, 5);
 
@@ -197,6 +198,97 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
             titles << q.value(QStringLiteral("Title")).toString();
         EXPECT_EQ(titles.size(), c.ids.size());
         EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end()));
+    }
+}
+
+// LIKE on a connection that installed the search's own: every letter without regard to
+// case, "[...]" a set of characters.
+TEST(SearchLike, EveryLetterIgnoresCaseAndBracketsAreASet)
+{
+    struct Case {
+        const char *text, *pattern;
+        int match;  // -1: Null
+    };
+    const Case cases[] = {
+        {"Ana\u00efs N\u00fa\u00f1ez", "%ANA\u00cfS N\u00da\u00d1EZ%", 1},
+        {"ANA\u00cfS N\u00da\u00d1EZ", "%ana\u00efs n\u00fa\u00f1ez%", 1},
+        {"\u00c9t\u00e9", "\u00e9t\u00e9", 1},
+        {"\u00c9t\u00e9s", "\u00e9t\u00e9", 0},  // no wildcard: the whole text
+        {"\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432", "%\u0438\u0412\u0410\u041d%", 1},
+        {"\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u039f\u03a6\u038a\u0391", 1},
+        {"\u03a3\u03bf\u03c6\u03af\u03b1", "\u03c3\u039f\u03a6\u0399\u0391", 0},  // an accent is no case
+        {"Zo\u00eb O'Connor", "%o'CONNOR", 1},
+        {"Zoe O'Connor", "%zo\u00eb%", 0},  // an ASCII text never holds a letter beyond ASCII
+        {"ZOE O'CONNOR", "%zoe o'c%", 1},
+        {"\u212aelvin", "kelvin", 1},  // the Kelvin sign folds to an ASCII letter
+        {"Bj\u00f6rn", "b_\u00d6%", 1},
+        {"Bj\u00f6rn", "b_o%", 0},
+        {"bob", "[A-C]%", 1},
+        {"Dob", "[A-C]%", 0},
+        {"bob", "[!a-c]%", 0},
+        {"Zo\u00eb", "%[xyZ]%", 1},
+        {"Zo\u00eb", "%[\u00cb]", 1},
+        {"a[b", "a[b", 1},  // no "]": the bracket is itself
+        {"50% off", "50[%]%", 1},
+        {"50 off", "50[%]%", 0},
+        {"", "%", 1},
+        {"", "_", 0},
+        {"Alien", "Al_en", 1},
+        {"Alien", "%lien%%", 1},
+        {"Alien", "A%n%e", 0},
+        {nullptr, "%", -1},
+    };
+    const QString name = QStringLiteral("search-like");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(catalog::InstallSearchLike(db));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.pattern);
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.prepare(QStringLiteral("SELECT ? LIKE ?")));
+            q.addBindValue(c.text ? QVariant(QString::fromUtf8(c.text)) : QVariant(QMetaType(QMetaType::QString)));
+            q.addBindValue(QString::fromUtf8(c.pattern));
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).isNull() ? -1 : q.value(0).toInt(), c.match) << (c.text ? c.text : "(null)");
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Typed in capitals, a name with letters beyond A-Z finds its movies, in the list the browser
+// reads and in the estimate.
+TEST_F(SearchTest, NamesAndTitlesFoundWhateverTheCaseOfTheirLetters)
+{
+    add(QString::fromUtf8("\u00c9t\u00e9 \u00e0 Paris"), QStringLiteral("Drama"), QStringLiteral("Paramount"),
+        QStringLiteral("1:30"), {{QString::fromUtf8("Ana\u00efs N\u00fa\u00f1ez"), QString::fromUtf8("Zo\u00eb")}},
+        {{QString::fromUtf8("\u00c6r\u00f8 \u00d8sterg\u00e5rd"), QStringLiteral("Director")}});
+    struct Case {
+        const char *name;
+        SearchKey key;
+        const char *entry;
+        QList<qint32> ids;
+    };
+    const Case cases[] = {
+        {"actor in capitals", SearchKey::ActorActress, "ANA\u00cfS N\u00da\u00d1EZ", {5}},
+        {"character in capitals", SearchKey::Characters, "ZO\u00cb", {5}},
+        {"director in small letters", SearchKey::Directors, "\u00e6r\u00f8 \u00f8sterg\u00e5rd", {5}},
+        {"title word", SearchKey::Titles, "\u00e9t\u00e9", {5}},
+        {"a set of letters", SearchKey::Titles, "[\u00e9e]t\u00e9", {5}},
+        {"a set that fits no title", SearchKey::Titles, "[!\u00e9]t\u00e9 \u00e0", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        s.BuildListCriteria(c.key, {QString::fromUtf8(c.entry)});
+        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), s.SearchSQL());
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        QList<qint32> ids;
+        for (const catalog::MovieListEntry &e : read.value.Movies)
+            ids << e.ID;
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
     }
 }
 

@@ -271,12 +271,13 @@ TEST_F(BuilderTest, AnOlderCatalogueGetsTheNewIndexesAndTheChangeCounter)
     const QString firstGeneration = value(QStringLiteral("SELECT Generation FROM ChangeCounter")).toString();
     EXPECT_EQ(firstGeneration.size(), 16);
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status, RunningTime) VALUES (1, 'Kept', 1, NULL)"));
-    const QStringList added{QStringLiteral("idxVondrelStatus"), QStringLiteral("idxVondrelRunningTime")};
+    const QStringList added{QStringLiteral("idxVondrelStatus"), QStringLiteral("idxVondrelRunningTime"),
+                            QStringLiteral("idxVondrelList")};
     QString drop;
     for (const QString &t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
         drop += QStringLiteral("DROP TRIGGER [%1];;").arg(t);
     run(drop + QStringLiteral("DROP TABLE ChangeCounter;;DROP TABLE StatusCounts;;DROP INDEX idxVondrelStatus;;"
-                              "DROP INDEX idxVondrelRunningTime"));
+                              "DROP INDEX idxVondrelRunningTime;;DROP INDEX idxVondrelList"));
 
     EXPECT_FALSE(CFormat().CreateDBStruct());
     for (const QString &ix : added)

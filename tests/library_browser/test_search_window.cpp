@@ -1,6 +1,7 @@
 // The search window through its real widgets, over the small search catalogue.
 #include "core/Captions.h"
 #include "library_browser/frmSearch.h"
+#include "library_browser/frmViewListing.h"
 #include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
 #include "platform/MessageBox.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <memory>
 
 using catalog::SearchKey;
@@ -322,6 +325,59 @@ TEST_F(SearchWindowTest, EstimateWaitsForThePauseAndCountsOnce)
     win->runPendingEstimate();
     EXPECT_EQ(title(), estimateTitle(1));
     EXPECT_TRUE(win->criteria().SearchSQL().contains(QLatin1String("Don''t")));
+}
+
+// The count runs beside the window: the figure comes with the event loop, and a figure that a
+// later change overtook is never shown.
+TEST_F(SearchWindowTest, EstimateComesBackLaterAndAnOvertakenFigureIsDropped)
+{
+    win = open();
+    auto *timer = win->findChild<QTimer *>(QStringLiteral("tmrEstimate"));
+    ASSERT_NE(timer, nullptr);
+    specify("Titles");
+    typeAndEnter("Titles", QStringLiteral("Alien"));
+    timer->start(0);  // the pause after typing has come
+    while (timer->isActive())
+        QCoreApplication::processEvents();
+    while (win->estimatePending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(title(), estimateTitle(3));
+
+    // A count started, then overtaken by the next change before it came back.
+    typeAndEnter("Titles", QStringLiteral("Don't"));
+    timer->start(0);
+    while (timer->isActive())
+        QCoreApplication::processEvents();
+    auto *lst = child<QListWidget>("lst", "Titles");
+    lst->item(0)->setSelected(true);
+    child<QPushButton>("cmdRemove", "Titles")->click();
+    win->runPendingEstimate();
+    EXPECT_EQ(title(), estimateTitle(1));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(title(), estimateTitle(1));
+    EXPECT_FALSE(win->estimatePending());
+}
+
+// Opened by Search, the browser builds its tree once, from the search: it never lists the
+// whole catalogue first.
+TEST_F(SearchWindowTest, SearchOpensTheBrowserWithTheFoundMoviesOnly)
+{
+    win = open();
+    specify("Directors");
+    typeAndEnter("Directors", QStringLiteral("Cameron"));
+    frmViewListing *browser = ViewListingForm();
+    ASSERT_FALSE(IsFormLoaded(browser));
+    QList<int> held;
+    QObject watch;  // the connection ends with the test
+    QObject::connect(browser->model(), &QAbstractItemModel::modelReset, &watch,
+                     [&] { held << browser->model()->movieCount(); });
+    child<QPushButton>(QStringLiteral("cmdSearch"))->click();
+    flush();
+    EXPECT_TRUE(IsFormLoaded(browser));
+    EXPECT_FALSE(held.contains(4));
+    EXPECT_EQ(held.value(held.size() - 1), 1);
+    EXPECT_EQ(browser->theConditions(), win->criteria().SearchSQL());
 }
 
 TEST_F(SearchWindowTest, SearchHandsTheStatementToTheBrowser)

@@ -189,3 +189,31 @@ TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedAndGivesNothing)
     }
     EXPECT_EQ(choiceWindowsShown, 0);
 }
+
+// Letters beyond A-Z are found whatever their case; "[...]" is a set of characters.
+TEST_F(LocalLookupTest, TitlesMatchWhateverTheCaseOfTheirLetters)
+{
+    makeReferenceDb(20, [](QSqlDatabase &db) {
+        add(db, 3001, movie(QString::fromUtf8("\u00c9t\u00e9"), QStringLiteral("301"), {QStringLiteral("Someone")}));
+        add(db, 3002, movie(QString::fromUtf8("\u00c9t\u00e9s"), QStringLiteral("302"), {QStringLiteral("Someone")}));
+        add(db, 3003, movie(QString::fromUtf8("\u0416\u0438\u0437\u043d\u044c"), QStringLiteral("303"), {}));
+    });
+    struct Case {
+        const char *typed;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"\u00e9t\u00e9", {QString::fromUtf8("\u00c9t\u00e9")}},
+        {"\u00c9T\u00c9%", {QString::fromUtf8("\u00c9t\u00e9"), QString::fromUtf8("\u00c9t\u00e9s")}},
+        {"[\u00e9e]t\u00e9s", {QString::fromUtf8("\u00c9t\u00e9s")}},
+        {"\u0436\u0418\u0417\u041d\u042c", {QString::fromUtf8("\u0416\u0438\u0437\u043d\u044c")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        importRow(0);
+        const MovieData result = CSearch().SearchLocal(QString::fromUtf8(c.typed));
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(result.theTitle, c.offered.value(0));
+    }
+    EXPECT_TRUE(answers->asked().empty());
+}

@@ -5,6 +5,7 @@
 #include "report_generator/CXMLReport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -203,6 +204,49 @@ TEST_F(CategoryReports, AllMoviesHoldsEveryColumnCastAndCrew)
          })
         EXPECT_TRUE(all.contains(line)) << line;
     EXPECT_EQ(vntest::renderError(reports(QStringLiteral("AllMovies.xml"))), QString());
+}
+
+// Read in the catalogue's own order, the report still lists the movies by title (equal
+// titles by ID), each with its own cast and crew in the order they were stored, even when a
+// movie's rows were stored after another movie's; rows of no movie are left out.
+TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStoringOrder)
+{
+    const qint64 z = addMovie({{"Title", "Zulu"}});
+    const qint64 a1 = addMovie({{"Title", "alpha"}});
+    const qint64 a2 = addMovie({{"Title", "Alpha"}});
+    const qint64 m = addMovie({{"Title", "Mike"}});
+    addCast(m, "Mike", "M one", "c");
+    addCast(a2, "Alpha", "A2 one", "c");
+    addCast(z, "Zulu", "Z one", "c");
+    addCast(m, "Mike", "M two", "c");  // stored after the rows of later movies
+    addCast(a1, "alpha", "A1 one", "c");
+    addCast(9999, "Nothing", "Orphan", "c");
+    addCrew(z, "Zulu", "Zed", "Writer");
+    addCrew(a1, "alpha", "Ann", "Director");
+    addCrew(9999, "Nothing", "Orphan Crew", "Writer");
+    // A movie far from the others by ID.
+    const qint64 far = addMovie({{"ID", 90000}, {"Title", "Kilo"}});
+    addCast(far, "Kilo", "K one", "c");
+    addCast(a2, "Alpha", "A2 two", "c");  // stored after a movie of the other half
+    CXMLReport r;
+    ASSERT_TRUE(r.WriteAllReports());
+    const QByteArray all = report(QStringLiteral("AllMovies.xml"));
+    QList<QByteArray> order;
+    for (const QByteArray &line : all.split('\n'))
+        if (line.contains("<title>") || line.contains("<actors") || line.contains("<Director>") || line.contains("<Writer>"))
+            order << line.trimmed();
+    EXPECT_EQ(order, (QList<QByteArray>{"<title>alpha</title>", "<actors character=\"c\">A1 one</actors>",
+                                        "<Director>Ann</Director>", "<title>Alpha</title>",
+                                        "<actors character=\"c\">A2 one</actors>",
+                                        "<actors character=\"c\">A2 two</actors>", "<title>Kilo</title>",
+                                        "<actors character=\"c\">K one</actors>", "<title>Mike</title>",
+                                        "<actors character=\"c\">M one</actors>", "<actors character=\"c\">M two</actors>",
+                                        "<title>Zulu</title>", "<actors character=\"c\">Z one</actors>",
+                                        "<Writer>Zed</Writer>"}));
+    EXPECT_LT(a1, a2);
+    EXPECT_EQ(far, 90000);
+    // Nothing is left behind beside the report.
+    EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
 TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
