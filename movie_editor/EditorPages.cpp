@@ -18,17 +18,22 @@ namespace editor {
 
 namespace {
 
+template <typename W>
+W *named(QWidget *parent, const char *name)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
 QCheckBox *makeCheck(QWidget *parent, const char *name)
 {
-    auto *c = new QCheckBox(parent);
-    c->setObjectName(QLatin1String(name));
-    return c;
+    return named<QCheckBox>(parent, name);
 }
 
 QPlainTextEdit *makePlain(QWidget *parent, const char *name)
 {
-    auto *box = new QPlainTextEdit(parent);
-    box->setObjectName(QLatin1String(name));
+    auto *box = named<QPlainTextEdit>(parent, name);
     box->setTabChangesFocus(true);
     QObject::connect(box, &QPlainTextEdit::textChanged, box, [box] {
         const int max = box->property("vnMaxLength").toInt();
@@ -75,22 +80,17 @@ void setCaptions(std::initializer_list<std::pair<QWidget *, int>> captions)
 
 QLabel *MakeLabel(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
+    return named<QLabel>(parent, name);
 }
 
 QLineEdit *MakeLine(QWidget *parent, const char *name)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
+    return named<QLineEdit>(parent, name);
 }
 
 QComboBox *MakeCombo(QWidget *parent, const char *name)
 {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
+    auto *c = named<QComboBox>(parent, name);
     c->setEditable(false);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(10);
