@@ -329,8 +329,9 @@ void frmAddMovie::makeAccessKeysUnique()
         return CaptionSlot{[b] { return b->text(); }, [b](const QString &t) { b->setText(t); }};
     };
     // What is always on show first, Store before all; then each page on its own.
-    QVector<CaptionSlot> always{slot(m_commands.cmdStore), slot(m_commands.cmdCancel), slot(m_commands.cmdIMDb), slot(m_commands.cmdSearchOnline),
-                                slot(m_commands.cmdSearchLocal)};
+    const CommandRow &c = m_commands;
+    QVector<CaptionSlot> always{slot(c.cmdStore), slot(c.cmdCancel), slot(c.cmdIMDb), slot(c.cmdSearchOnline),
+                                slot(c.cmdSearchLocal)};
     for (int i = 0; i < ts->count(); ++i)
         always << CaptionSlot{[this, i] { return ts->tabText(i); }, [this, i](const QString &t) { ts->setTabText(i, t); }};
     QSet<QChar> shown;
