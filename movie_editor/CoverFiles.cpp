@@ -93,7 +93,8 @@ catalog::Outcome<std::optional<QString>> PlaceCover(StagedCover &cover, bool fro
         out.value = target;
         return out;
     }
-    out.error = QStringLiteral("The cover picture \"%1\" could not be placed in \"%2\".").arg(cover.source, folder.path());
+    out.error =
+        QStringLiteral("The cover picture \"%1\" could not be placed in \"%2\".").arg(cover.source, folder.path());
     return out;
 }
 
@@ -114,7 +115,8 @@ void SettleCovers(StagedCover (&covers)[2], bool stored)
             continue;
         const QFileInfo old(c.old.trimmed());
         if (old.exists() && !SameFile(old.filePath(), c.placed) && !folder.isEmpty() &&
-            QFileInfo(old.absolutePath()).canonicalFilePath() == folder && old.fileName().startsWith(QLatin1String("tid")))
+            QFileInfo(old.absolutePath()).canonicalFilePath() == folder &&
+            old.fileName().startsWith(QLatin1String("tid")))
             QFile::remove(old.filePath());
     }
 }

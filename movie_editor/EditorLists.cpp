@@ -72,8 +72,8 @@ void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QSt
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!read.ok()) {
         RecordLog(kEditorName, QStringLiteral("FillComboBox"), read.error, 1);
-        MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation,
-                         MsgButtons::Ok, this);
+        MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
+                         MsgIcon::Exclamation, MsgButtons::Ok, this);
         return;
     }
     QString defaultText;
@@ -136,9 +136,9 @@ void frmAddMovie::AI_Rating()
 {
     if (m_movie.cboRating->count() == 0)
         return;
-    const std::optional<QString> rating = editor::GuessRating(m_movie.cboMovieType->currentText(), m_movie.cboGenre->currentText(),
-                                                             m_movie.cboStudio->currentText(), m_movie.cboRating->currentText(),
-                                                             DefaultRating);
+    const std::optional<QString> rating =
+        editor::GuessRating(m_movie.cboMovieType->currentText(), m_movie.cboGenre->currentText(),
+                            m_movie.cboStudio->currentText(), m_movie.cboRating->currentText(), DefaultRating);
     if (rating)
         SelectComboItem(m_movie.cboRating, *rating);
 }

@@ -59,8 +59,8 @@ MoviePage BuildMoviePage(QWidget *page);
 
 // The last page: purchase data, web site, covers and notes.
 struct PurchasePage {
-    QLabel *lblPurchaseDate, *lblPurchasePrice, *lblPurchaseCondition, *lblReplacementCost, *lblYourRating,
-        *lblWebsite, *lblFrontCover, *lblBackCover, *lblAdditionalInfo;
+    QLabel *lblPurchaseDate, *lblPurchasePrice, *lblPurchaseCondition, *lblReplacementCost, *lblYourRating, *lblWebsite,
+        *lblFrontCover, *lblBackCover, *lblAdditionalInfo;
     QLineEdit *txtPurchaseDate, *txtPurchasePrice, *txtPurchaseCondition, *txtReplacementCost, *txtYourRating,
         *txtWebsite, *txtFrontCover, *txtBackCover;
     QPlainTextEdit *txtAdditionalInfo;

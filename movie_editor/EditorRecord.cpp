@@ -26,9 +26,9 @@
 #include <stdexcept>
 
 using catalog::MovieRecord;
+using editor::kEditorName;
 using editor::kStatusBorrowed;
 using editor::kStatusInLibrary;
-using editor::kEditorName;
 using platform::MessageBox;
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -82,9 +82,9 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
         return;
     }
     if (!read.value) {
-        const MsgAnswer a = MessageBox::show(QStringLiteral("Couldn't find the title... Close the form?"),
-                                             QStringLiteral("Vondrel - Can't edit"), MsgIcon::Information,
-                                             MsgButtons::YesNo, this);
+        const MsgAnswer a =
+            MessageBox::show(QStringLiteral("Couldn't find the title... Close the form?"),
+                             QStringLiteral("Vondrel - Can't edit"), MsgIcon::Information, MsgButtons::YesNo, this);
         Q_UNUSED(Title);
         if (a == MsgAnswer::Yes)
             closeForm();
@@ -129,7 +129,8 @@ void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
             m_movie.txtHours->setText(rt->Hours);
             m_movie.txtMinutes->setText(plainNumber(rt->Minutes));
             m_movie.txtRunningTime->setText(rt->Text);
-        } else {
+        }
+        else {
             errors << QStringLiteral("The running time \"%1\" is not hours and minutes.").arg(*m.RunningTime);
         }
     }
@@ -270,12 +271,13 @@ bool frmAddMovie::crewPositionsListed()
         const QString name = m_crew->name(i);
         const QString position = m_crew->other(i).trimmed();
         if (position.isEmpty()) {
-            const QString how = cboJobFunction->count() > 0
-                                    ? QStringLiteral("Give it one with Edit on the Off Camera People page, or delete it")
-                                    : QStringLiteral("The list of job functions is empty, so delete the entry");
-            MessageBox::show(QStringLiteral("The crew entry \"%1\" has no job function. %2, and store again.")
-                                 .arg(name, how),
-                             QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+            const QString how =
+                cboJobFunction->count() > 0
+                    ? QStringLiteral("Give it one with Edit on the Off Camera People page, or delete it")
+                    : QStringLiteral("The list of job functions is empty, so delete the entry");
+            MessageBox::show(
+                QStringLiteral("The crew entry \"%1\" has no job function. %2, and store again.").arg(name, how),
+                QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
             return false;
         }
         // A position the list lacks is added to it, as a looked-up crew's position is.
@@ -365,7 +367,8 @@ void frmAddMovie::StoreUpdateMovie()
     }
     if (editMode) {
         closeForm();
-    } else {
+    }
+    else {
         ClearForm();
         m_movie.txtTitle->setFocus();  // ready for the next movie
     }
@@ -428,7 +431,8 @@ void frmAddMovie::runLookup(bool online)
             LookupResult = online ? retrieveData(title, upc) : searchLocal(title, upc);
             SetFormResults();
         }
-    } catch (const std::exception &e) {
+    }
+    catch (const std::exception &e) {
         RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), 1);
     }
     m_lookupRunning = false;
@@ -441,7 +445,8 @@ void frmAddMovie::addPosition(const QString &position, QString &listed)
         listed = cboJobFunction->itemText(i);
         return;
     }
-    const QString error = catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
+    const QString error =
+        catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
     if (!error.isEmpty()) {
         RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), error, 1);
         return;
@@ -477,7 +482,8 @@ void frmAddMovie::SetFormResults()
             m_movie.txtHours->setText(rt->Hours);
             m_movie.txtMinutes->setText(plainNumber(rt->Minutes));
             m_movie.txtRunningTime->setText(rt->Text);
-        } else {
+        }
+        else {
             skipped(QStringLiteral("running time"), r.theRunningTime);
         }
     }
@@ -504,10 +510,14 @@ void frmAddMovie::SetFormResults()
         m_crew->append(p.theName, position);
     }
     const std::tuple<QComboBox *, const QString &, const char *> lists[] = {
-        {m_movie.cboStudio, r.theStudio, "StudioList"},     {m_movie.cboGenre, r.theGenre, "GenreList"},
-        {m_movie.cboPresentation, r.thePresentation, "PresentationList"}, {m_movie.cboRating, r.theRating, "RatingList"},
-        {m_movie.cboSides, r.theSides, "SideList"},          {m_movie.cboSounds, r.theSounds, "SoundList"},
-        {m_movie.cboFormat, r.theFormat, "FormatList"},      {m_movie.cboLanguage, r.theLanguage, "LanguageList"},
+        {m_movie.cboStudio, r.theStudio, "StudioList"},
+        {m_movie.cboGenre, r.theGenre, "GenreList"},
+        {m_movie.cboPresentation, r.thePresentation, "PresentationList"},
+        {m_movie.cboRating, r.theRating, "RatingList"},
+        {m_movie.cboSides, r.theSides, "SideList"},
+        {m_movie.cboSounds, r.theSounds, "SoundList"},
+        {m_movie.cboFormat, r.theFormat, "FormatList"},
+        {m_movie.cboLanguage, r.theLanguage, "LanguageList"},
         {m_movie.cboLayers, r.theLayers, "LayerList"},
     };
     for (const auto &[combo, value, table] : lists)

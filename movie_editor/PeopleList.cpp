@@ -24,9 +24,7 @@ using platform::MsgIcon;
 
 namespace editor {
 
-PeopleList::PeopleList(const Setup &setup, QWidget *parent)
-    : QWidget(parent)
-    , m_setup(setup)
+PeopleList::PeopleList(const Setup &setup, QWidget *parent) : QWidget(parent), m_setup(setup)
 {
     setObjectName(QLatin1String(setup.page));
     m_list = new QTreeWidget(this);
@@ -86,7 +84,8 @@ PeopleList::PeopleList(const Setup &setup, QWidget *parent)
     if (m_otherLine) {
         connect(m_otherLine, &QLineEdit::textChanged, this, &PeopleList::typing);
         connect(m_otherLine, &QLineEdit::returnPressed, this, enter);
-    } else {
+    }
+    else {
         m_choice->installEventFilter(this);
     }
 }
@@ -107,8 +106,8 @@ bool PeopleList::eventFilter(QObject *watched, QEvent *e)
 void PeopleList::typing()
 {
     // A cast entry may name only the character; a crew entry needs its name.
-    const bool something = !m_name->text().trimmed().isEmpty() ||
-                           (m_otherLine && !m_otherLine->text().trimmed().isEmpty());
+    const bool something =
+        !m_name->text().trimmed().isEmpty() || (m_otherLine && !m_otherLine->text().trimmed().isEmpty());
     m_add->setEnabled(something);
 }
 
@@ -216,13 +215,15 @@ void PeopleList::edit()
             m_name->setText(item->text(0));
             if (m_otherLine) {
                 m_otherLine->setText(item->text(1));
-            } else if (const int i = ExactIndex(m_choice, item->text(1)); i >= 0) {
+            }
+            else if (const int i = ExactIndex(m_choice, item->text(1)); i >= 0) {
                 m_choice->setCurrentIndex(i);
             }
             setUpdate(true);
             m_underEdit = item;
         }
-    } else {
+    }
+    else {
         if (m_underEdit && m_list->indexOfTopLevelItem(m_underEdit) >= 0) {
             m_underEdit->setText(0, m_name->text().trimmed());
             m_underEdit->setText(1, otherText());
@@ -230,7 +231,8 @@ void PeopleList::edit()
         m_name->clear();
         if (m_otherLine) {
             m_otherLine->clear();
-        } else if (const int writer = ExactIndex(m_choice, QStringLiteral("Writer")); writer >= 0) {
+        }
+        else if (const int writer = ExactIndex(m_choice, QStringLiteral("Writer")); writer >= 0) {
             m_choice->setCurrentIndex(writer);
         }
         setUpdate(false);

@@ -24,7 +24,7 @@ public:
         const char *page, *list, *nameLabel, *nameBox, *otherLabel, *otherBox, *del, *edit, *add;
         QString nameHeader, otherHeader, accessibleName;
         int nameCaption, otherCaption;
-        bool otherIsChoice;     // the second column is chosen from a list, else typed
+        bool otherIsChoice;  // the second column is chosen from a list, else typed
         bool editOnDoubleClick;
     };
     explicit PeopleList(const Setup &setup, QWidget *parent = nullptr);

@@ -37,10 +37,10 @@
 #include <exception>
 
 using editor::CommandRow;
+using editor::kEditorName;
+using editor::kStatusInLibrary;
 using editor::MoviePage;
 using editor::PurchasePage;
-using editor::kStatusInLibrary;
-using editor::kEditorName;
 using platform::MessageBox;
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -54,14 +54,38 @@ constexpr int kHelpTopic = 1001;
 // The status list, by position.
 const char *const kStatusNames[] = {"Desired", "Ordered", "Borrowed", "In Library"};
 
-const editor::PeopleList::Setup kCastSetup{
-    "fraActorActress", "lv", "lblActorName", "txtActorName", "lblCharacterName", "txtCharacterPlayed", "cmdDelete",
-    "cmdEdit", "cmdAdd", QStringLiteral("Actor Name"), QStringLiteral("Character Played"), QStringLiteral("Cast"),
-    46, 47, false, true};
-const editor::PeopleList::Setup kCrewSetup{
-    "fraOffScene", "lvDirProdWrit", "lblName", "txtName", "lblJobFunction", "cboJobFunction", "cmdDeleteDirProdWrit",
-    "cmdEditDirProdWrit", "cmdAddDirProdWrit", QStringLiteral("Name"), QStringLiteral("Job Title"),
-    QStringLiteral("Crew"), 48, 49, true, false};
+const editor::PeopleList::Setup kCastSetup{"fraActorActress",
+                                           "lv",
+                                           "lblActorName",
+                                           "txtActorName",
+                                           "lblCharacterName",
+                                           "txtCharacterPlayed",
+                                           "cmdDelete",
+                                           "cmdEdit",
+                                           "cmdAdd",
+                                           QStringLiteral("Actor Name"),
+                                           QStringLiteral("Character Played"),
+                                           QStringLiteral("Cast"),
+                                           46,
+                                           47,
+                                           false,
+                                           true};
+const editor::PeopleList::Setup kCrewSetup{"fraOffScene",
+                                           "lvDirProdWrit",
+                                           "lblName",
+                                           "txtName",
+                                           "lblJobFunction",
+                                           "cboJobFunction",
+                                           "cmdDeleteDirProdWrit",
+                                           "cmdEditDirProdWrit",
+                                           "cmdAddDirProdWrit",
+                                           QStringLiteral("Name"),
+                                           QStringLiteral("Job Title"),
+                                           QStringLiteral("Crew"),
+                                           48,
+                                           49,
+                                           true,
+                                           false};
 
 QString currentYear()
 {
@@ -463,8 +487,8 @@ void frmAddMovie::txtTitle_Validate()
     const QString proposal = FormatTitle(typed);
     if (proposal == typed)
         return;
-    if (MessageBox::show(editor::NameQuestion(proposal, "title"), QStringLiteral("Vondrel - Title Change"), MsgIcon::Information,
-                         MsgButtons::YesNo, this) == MsgAnswer::Yes)
+    if (MessageBox::show(editor::NameQuestion(proposal, "title"), QStringLiteral("Vondrel - Title Change"),
+                         MsgIcon::Information, MsgButtons::YesNo, this) == MsgAnswer::Yes)
         m_movie.txtTitle->setText(proposal);
 }
 

@@ -200,8 +200,9 @@ TEST_F(EditorUseTest, AClickOnTheSelectedEntryEnablesEditAndDelete)
         QTreeWidget *list;
         QPushButton *edit, *del;
     };
-    for (const Page &p : {Page{1, Tree(f, "lv"), Button(f, "cmdEdit"), Button(f, "cmdDelete")}, Page{2, Tree(f, "lvDirProdWrit"), Button(f, "cmdEditDirProdWrit"),
-                                                                         Button(f, "cmdDeleteDirProdWrit")}}) {
+    for (const Page &p :
+         {Page{1, Tree(f, "lv"), Button(f, "cmdEdit"), Button(f, "cmdDelete")},
+          Page{2, Tree(f, "lvDirProdWrit"), Button(f, "cmdEditDirProdWrit"), Button(f, "cmdDeleteDirProdWrit")}}) {
         SCOPED_TRACE(p.list->objectName().toStdString());
         Tabs(f)->setCurrentIndex(p.tab);
         const QPoint at = p.list->visualItemRect(p.list->topLevelItem(0)).center();
@@ -256,7 +257,8 @@ TEST_F(EditorUseTest, RunningTimesShowMinutesAsPlainNumbers)
     run(QStringLiteral("UPDATE Vondrel SET RunningTime = '2:05' WHERE ID = ?"), {id});
     open();
     f->LoadEntriesFromDB(QString(), id);
-    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') + Line(f, "txtRunningTime")->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("2|5|2:05"));
 
     open();
@@ -266,7 +268,8 @@ TEST_F(EditorUseTest, RunningTimesShowMinutesAsPlainNumbers)
     lookupAnswer = m;
     Line(f, "txtTitle")->setText(QStringLiteral("looked up"));
     f->cmdSearchOnline_Press();
-    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') + Line(f, "txtRunningTime")->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("1|7|1:07"));
 }
 
@@ -274,7 +277,8 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
 {
     open();
     activate();
-    const QList<QWidget *> tail{Tabs(f)->tabBar(), Button(f, "cmdIMDb"), Button(f, "cmdSearchOnline"), Button(f, "cmdSearchLocal"), Button(f, "cmdStore"), Button(f, "cmdCancel")};
+    const QList<QWidget *> tail{Tabs(f)->tabBar(),           Button(f, "cmdIMDb"),  Button(f, "cmdSearchOnline"),
+                                Button(f, "cmdSearchLocal"), Button(f, "cmdStore"), Button(f, "cmdCancel")};
     for (QPushButton *b : {Button(f, "cmdSearchOnline"), Button(f, "cmdSearchLocal"), Button(f, "cmdStore")})
         b->setEnabled(true);  // reachable when enabled
     for (int page = 0; page < 4; ++page) {
@@ -322,7 +326,8 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
                                            << " and " << owner.toStdString();
             keys.insert(k, owner);
         };
-        for (QPushButton *b : {Button(f, "cmdStore"), Button(f, "cmdCancel"), Button(f, "cmdIMDb"), Button(f, "cmdSearchOnline"), Button(f, "cmdSearchLocal")})
+        for (QPushButton *b : {Button(f, "cmdStore"), Button(f, "cmdCancel"), Button(f, "cmdIMDb"),
+                               Button(f, "cmdSearchOnline"), Button(f, "cmdSearchLocal")})
             take(b->text(), b->objectName());
         for (int i = 0; i < 4; ++i)
             take(Tabs(f)->tabText(i), QStringLiteral("tab %1").arg(i));

@@ -103,7 +103,8 @@ TEST_F(EditorTest_, RoundTripStoresReloadsAndStoresUnchanged)
     EXPECT_EQ(Line(f, "txtTitle")->text(), kTitle);
     EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("PG-13"));  // the stored rating, not the guess
     EXPECT_EQ(Combo(f, "cboEncoding")->currentText().left(2), QStringLiteral("2-"));
-    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') + Line(f, "txtRunningTime")->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("2|5|2:05"));
     EXPECT_EQ(Line(f, "txtPurchasePrice")->text(), QStringLiteral("12.50"));
     EXPECT_EQ(Line(f, "txtReplacementCost")->text(), QStringLiteral("0.00"));
@@ -407,11 +408,21 @@ TEST_F(EditorTest_, ComboDefaultsAndSelection)
         QComboBox *combo;
         const char *shown;
     } cases[] = {
-        {Combo(f, "cboStudio"), "American Zoetrope"}, {Combo(f, "cboGenre"), "Action"},       {Combo(f, "cboPresentation"), "Widescreen (1.85:1)"},
-        {Combo(f, "cboMovieType"), "Movie"},          {Combo(f, "cboOwner"), "Me"},            {Combo(f, "cboFormat"), "DVD"},
-        {Combo(f, "cboRating"), "R"},                 {Combo(f, "cboLanguage"), "English"},    {Combo(f, "cboEdition"), "Standard"},
-        {Combo(f, "cboLayers"), "Dual"},              {Combo(f, "cboSides"), "Single"},        {Combo(f, "cboSounds"), "Dolby Digital"},
-        {Combo(f, "cboEncoding"), "1-United States"}, {Combo(f, "cboStatus"), "In Library"},   {Combo(f, "cboJobFunction"), "Assistant Director"},
+        {Combo(f, "cboStudio"), "American Zoetrope"},
+        {Combo(f, "cboGenre"), "Action"},
+        {Combo(f, "cboPresentation"), "Widescreen (1.85:1)"},
+        {Combo(f, "cboMovieType"), "Movie"},
+        {Combo(f, "cboOwner"), "Me"},
+        {Combo(f, "cboFormat"), "DVD"},
+        {Combo(f, "cboRating"), "R"},
+        {Combo(f, "cboLanguage"), "English"},
+        {Combo(f, "cboEdition"), "Standard"},
+        {Combo(f, "cboLayers"), "Dual"},
+        {Combo(f, "cboSides"), "Single"},
+        {Combo(f, "cboSounds"), "Dolby Digital"},
+        {Combo(f, "cboEncoding"), "1-United States"},
+        {Combo(f, "cboStatus"), "In Library"},
+        {Combo(f, "cboJobFunction"), "Assistant Director"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.combo->currentText(), QLatin1String(c.shown)) << c.combo->objectName().toStdString();
@@ -487,8 +498,8 @@ TEST_F(EditorTest_, CastAndCrewEditUpdateMachine)
     addCast(QStringLiteral("john  smith"), QString());
     addCast(QStringLiteral("  Jane Doe  "), QStringLiteral(" Maid "));
     EXPECT_EQ(answers->asked().size(), 2u);  // nothing asked for a name already in proper case
-    EXPECT_EQ(entries(Tree(f, "lv")), (QStringList{QStringLiteral("john  smith|the butler"), QStringLiteral("John Smith|"),
-                                           QStringLiteral("Jane Doe|Maid")}));
+    EXPECT_EQ(entries(Tree(f, "lv")), (QStringList{QStringLiteral("john  smith|the butler"),
+                                                   QStringLiteral("John Smith|"), QStringLiteral("Jane Doe|Maid")}));
     EXPECT_FALSE(Button(f, "cmdEdit")->isEnabled());
     EXPECT_FALSE(Button(f, "cmdAdd")->isEnabled());
 
@@ -580,7 +591,8 @@ TEST_F(EditorTest_, YearHoursMinutesAndRatingGuessInTheWindow)
     Line(f, "txtHours")->clear();
     Line(f, "txtMinutes")->setText(QStringLiteral("130"));
     f->txtMinutes_Validate();
-    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') + Line(f, "txtRunningTime")->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("2|10|2:10"));
     Line(f, "txtHours")->clear();
     f->txtHours_LostFocus();
@@ -665,7 +677,7 @@ TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
     EXPECT_TRUE(Check(f, "chkCloseCaptioning")->isChecked());
     EXPECT_FALSE(Check(f, "chkSubTitles")->isChecked());
     EXPECT_EQ(entries(Tree(f, "lv")), (QStringList{QStringLiteral("Already There|"), QStringLiteral("Ray Romano|Manny"),
-                                           QStringLiteral("John Leguizamo|Sid")}));
+                                                   QStringLiteral("John Leguizamo|Sid")}));
     EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")),
               (QStringList{QStringLiteral("Chris Wedge|Director"), QStringLiteral("Pat Gaffer|Gaffer")}));
     // A looked-up position joins the list only with the store.
