@@ -8,6 +8,7 @@
 #include "catalog/MovieStoreSteps.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
+#include "movie_editor/CoverFiles.h"
 #include "movie_editor/EditorRules.h"
 #include "movie_editor/PeopleList.h"
 #include "platform/FileChooser.h"

@@ -3,10 +3,12 @@
 // (the movie, its cast, its crew, purchase data and covers), the lookup lists, the field
 // rules, the rating guess, covers and the movie data lookups. One instance for the whole
 // run; its public members keep their values across closing and reopening.
+// The pages are built in EditorPages, cast and crew are each a PeopleList. The window's own
+// code: frmAddMovie.cpp (building, captions, field rules, keyboard, close), EditorLists.cpp
+// (the lookup lists) and EditorRecord.cpp (load, store, covers, lookups).
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
 #include "main_window/Forms.h"
-#include "movie_editor/CoverFiles.h"
 #include "movie_editor/EditorPages.h"
 #include "movie_lookup/MovieData.h"
 
@@ -23,6 +25,7 @@ class QTabWidget;
 
 namespace editor {
 class PeopleList;
+struct StagedCover;
 }
 
 class frmAddMovie : public QWidget {
