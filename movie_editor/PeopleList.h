@@ -23,9 +23,9 @@ public:
     struct Setup {
         const char *page, *list, *nameLabel, *nameBox, *otherLabel, *otherBox, *del, *edit, *add;
         QString nameHeader, otherHeader, accessibleName;
-        int nameCaption, otherCaption;
-        bool otherIsChoice;  // the second column is chosen from a list, else typed
-        bool editOnDoubleClick;
+        int nameCaption = 0, otherCaption = 0;
+        bool otherIsChoice = false;  // the second column is chosen from a list, else typed
+        bool editOnDoubleClick = false;
     };
     explicit PeopleList(const Setup &setup, QWidget *parent = nullptr);
 
