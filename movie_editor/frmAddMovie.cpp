@@ -209,11 +209,11 @@ void frmAddMovie::buildControls()
 {
     ts = new QTabWidget(this);
     ts->setObjectName(QStringLiteral("ts"));
-    fraInfo = new QWidget;
+    auto *fraInfo = new QWidget;
     fraInfo->setObjectName(QStringLiteral("fraInfo"));
     m_cast = new editor::PeopleList(kCastSetup);
     m_crew = new editor::PeopleList(kCrewSetup);
-    fraExtendedInfo = new QWidget;
+    auto *fraExtendedInfo = new QWidget;
     fraExtendedInfo->setObjectName(QStringLiteral("fraExtendedInfo"));
     // The pages scroll inside the window when it is smaller than they want, so Store and
     // Cancel stay in sight on a small screen.

@@ -142,7 +142,6 @@ private:
     std::optional<catalog::MovieStatus> m_storedStatus;
     // The controls, page by page; tests find them by their objectNames.
     QTabWidget *ts = nullptr;
-    QWidget *fraInfo = nullptr, *fraExtendedInfo = nullptr;
     editor::MoviePage m_movie{};
     editor::PeopleList *m_cast = nullptr;
     editor::PeopleList *m_crew = nullptr;
