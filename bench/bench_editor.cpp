@@ -44,16 +44,24 @@ frmAddMovie *editorOn(benchmark::State &state)
     return form;
 }
 
+// One of the editor's controls, by its objectName.
+template <typename W>
+W *control(const frmAddMovie *f, const char *name)
+{
+    return f->findChild<W *>(QLatin1String(name));
+}
+
 void fillPeople(frmAddMovie *f)
 {
     for (int i = 0; i < 10; ++i) {
-        f->txtActorName->setText(QStringLiteral("Zoë Oconnor %1").arg(i));
-        f->txtCharacterPlayed->setText(QStringLiteral("Herself"));
+        control<QLineEdit>(f, "txtActorName")->setText(QStringLiteral("Zoë Oconnor %1").arg(i));
+        control<QLineEdit>(f, "txtCharacterPlayed")->setText(QStringLiteral("Herself"));
         f->cmdAdd_Click();
     }
-    f->cboJobFunction->setCurrentIndex(f->cboJobFunction->findText(QStringLiteral("Writer")));
+    auto *jobs = control<QComboBox>(f, "cboJobFunction");
+    jobs->setCurrentIndex(jobs->findText(QStringLiteral("Writer")));
     for (int i = 0; i < 5; ++i) {
-        f->txtName->setText(QStringLiteral("Jean Luc Dvořák %1").arg(i));
+        control<QLineEdit>(f, "txtName")->setText(QStringLiteral("Jean Luc Dvořák %1").arg(i));
         f->cmdAddDirProdWrit_Click();
     }
 }
@@ -81,13 +89,14 @@ void BM_EditorStoreNewMovie(benchmark::State &state)
     if (!f)
         return;
     f->Form_Load();
+    QLineEdit *title = control<QLineEdit>(f, "txtTitle");
     for (auto _ : state) {
         state.PauseTiming();
-        f->txtTitle->setText(QStringLiteral("L'Été d'un \"Bench\" & Co"));
+        title->setText(QStringLiteral("L'Été d'un \"Bench\" & Co"));
         fillPeople(f);
         state.ResumeTiming();
         f->StoreUpdateMovie();
-        if (!f->txtTitle->text().isEmpty()) {
+        if (!title->text().isEmpty()) {
             state.SkipWithError("the movie was not stored");
             break;
         }
@@ -101,10 +110,11 @@ void BM_EditorStoreEditedMovie(benchmark::State &state)
     if (!f)
         return;
     qint32 id = 7;
+    QPlainTextEdit *plot = control<QPlainTextEdit>(f, "txtPlot");
     for (auto _ : state) {
         state.PauseTiming();
         f->LoadEntriesFromDB(QString(), id);
-        f->txtPlot->setPlainText(QStringLiteral("Changed %1").arg(id));
+        plot->setPlainText(QStringLiteral("Changed %1").arg(id));
         state.ResumeTiming();
         f->StoreUpdateMovie();
         if (f->isVisible()) {

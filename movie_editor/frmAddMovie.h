@@ -3,9 +3,13 @@
 // (the movie, its cast, its crew, purchase data and covers), the lookup lists, the field
 // rules, the rating guess, covers and the movie data lookups. One instance for the whole
 // run; its public members keep their values across closing and reopening.
+// The pages are built in EditorPages, cast and crew are each a PeopleList. The window's own
+// code: frmAddMovie.cpp (building, captions, field rules, keyboard, close), EditorLists.cpp
+// (the lookup lists) and EditorRecord.cpp (load, store, covers, lookups).
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
 #include "main_window/Forms.h"
+#include "movie_editor/EditorPages.h"
 #include "movie_lookup/MovieData.h"
 
 #include <QString>
@@ -14,15 +18,15 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+
+namespace editor {
+class PeopleList;
+struct StagedCover;
+}
 
 class frmAddMovie : public QWidget {
     Q_OBJECT
@@ -89,37 +93,14 @@ public:
     void closeForm();
 
     bool isEditMode() const { return m_editMode; }
-    bool castUpdating() const { return m_castUnderEdit != nullptr || m_castUpdate; }
-    bool crewUpdating() const { return m_crewUnderEdit != nullptr || m_crewUpdate; }
+    bool castUpdating() const;
+    bool crewUpdating() const;
 
     MovieData LookupResult;
     QString LoadedTitle;
     bool WasBorrowed = false;
     QString DefaultRating;
     QString LastPictureFolder;
-
-    // Controls, by their names.
-    QTabWidget *ts = nullptr;
-    QWidget *fraInfo = nullptr, *fraActorActress = nullptr, *fraOffScene = nullptr, *fraExtendedInfo = nullptr;
-    QLabel *lblTitle, *lblYearReleased, *lblStudio, *lblGenre, *lblPresentation, *lblMovieType, *lblFormat, *lblOwner,
-        *lblRating, *lblLayers, *lblSides, *lblEncoding, *lblHours, *lblMinutes, *lblRunningTime, *lblLanguage,
-        *lblEdition, *lblStatus, *lblPlot, *lblSounds, *lblUPC, *lblActorName, *lblCharacterName, *lblName,
-        *lblJobFunction, *lblPurchaseDate, *lblPurchasePrice, *lblPurchaseCondition, *lblReplacementCost,
-        *lblYourRating, *lblWebsite, *lblFrontCover, *lblBackCover, *lblAdditionalInfo;
-    QLineEdit *txtTitle, *txtYearReleased, *txtHours, *txtMinutes, *txtRunningTime, *txtUPC, *txtActorName,
-        *txtCharacterPlayed, *txtName, *txtPurchaseDate, *txtPurchasePrice, *txtPurchaseCondition,
-        *txtReplacementCost, *txtYourRating, *txtWebsite, *txtFrontCover, *txtBackCover;
-    QPlainTextEdit *txtPlot, *txtAdditionalInfo;
-    QComboBox *cboStudio, *cboGenre, *cboPresentation, *cboMovieType, *cboOwner, *cboFormat, *cboRating, *cboLanguage,
-        *cboEdition, *cboLayers, *cboSides, *cboSounds, *cboEncoding, *cboStatus, *cboJobFunction;
-    QPushButton *cmdEditStudio, *cmdEditGenre, *cmdEditPresentation, *cmdEditMovieType, *cmdEditOwner, *cmdEditFormat,
-        *cmdEditRating, *cmdEditLanguage, *cmdEditEdition, *cmdEditLayers, *cmdEditSides, *cmdEditSounds,
-        *cmdEditEncoding;
-    QCheckBox *chkColor, *chkSubTitles, *chkCloseCaptioning;
-    QTreeWidget *lv, *lvDirProdWrit;
-    QPushButton *cmdAdd, *cmdEdit, *cmdDelete, *cmdAddDirProdWrit, *cmdEditDirProdWrit, *cmdDeleteDirProdWrit;
-    QPushButton *cmdGotoWebsite, *cmdBrowseFC, *cmdBrowseBC;
-    QPushButton *cmdIMDb, *cmdSearchOnline, *cmdSearchLocal, *cmdBorrowed, *cmdStore, *cmdCancel;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -136,6 +117,7 @@ private:
     QVector<LookupCombo> lookupCombos() const;
 
     void buildControls();
+    void connectControls();
     void LoadCaptions();
     void applyRights();
     void makeAccessKeysUnique();
@@ -145,27 +127,9 @@ private:
     void txtTitle_Change();
     void txtUPC_Change();
     void updateLookupButtons();
-    void cboJobFunction_Select(const QString &position);
-    void setCastUpdate(bool on);
-    void setCrewUpdate(bool on);
-    void clearCastEdit();
-    void clearCrewEdit();
-    void appendEntry(QTreeWidget *list, const QString &text, const QString &sub);
-    QString proposeName(const QString &typed);
     catalog::MovieRecord recordFromForm() const;
     void showRecord(const catalog::MovieRecord &m, QStringList &errors);
-    // A cover on its way into the picture folder: copied before the store, named after it.
-    struct StagedCover {
-        bool write = false;  // the column is written ("" for an emptied box)
-        QString source;      // the chosen picture
-        QString staged;      // our copy under a name of its own, until it is placed
-        QString placed;      // the copy under the cover's name
-        QString old;         // what the column held before the store
-    };
-    static QString picturesFolder();
-    bool stageCover(QLineEdit *box, bool front, StagedCover &out);  // false: refused and said so
-    std::optional<QString> placeCover(StagedCover &cover, bool front, qint32 id, const std::optional<QString> &stored);
-    void settleCovers(StagedCover *covers, bool stored);
+    bool stageCover(QLineEdit *box, bool front, editor::StagedCover &out);  // false: refused and said so
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);
     bool crewPositionsListed();
@@ -176,17 +140,20 @@ private:
     QString m_storedTitle;
     QString m_loadedFrontCover, m_loadedBackCover;  // the cover columns as loaded
     std::optional<catalog::MovieStatus> m_storedStatus;
-    bool m_castUpdate = false;
-    bool m_crewUpdate = false;
-    QTreeWidgetItem *m_castUnderEdit = nullptr;
-    QTreeWidgetItem *m_crewUnderEdit = nullptr;
+    // The controls, page by page; tests find them by their objectNames.
+    QTabWidget *ts = nullptr;
+    editor::MoviePage m_movie{};
+    editor::PeopleList *m_cast = nullptr;
+    editor::PeopleList *m_crew = nullptr;
+    QComboBox *cboJobFunction = nullptr;  // the crew's job functions
+    editor::PurchasePage m_purchase{};
+    editor::CommandRow m_commands{};
     bool m_validating = false;
     bool m_closing = false;  // no field check runs while the window closes
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
     QWidget *firstOnPage() const;
     bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays
     bool m_lookupRunning = false;
-    bool m_crewDisabled = false;
 };
 
 // The one editor, created on first use (not loaded).

@@ -20,6 +20,24 @@
 #include <QTreeWidget>
 #include <memory>
 
+// The editor's controls, found by their objectNames.
+template <typename W>
+W *Ctl(const QWidget *form, const char *name)
+{
+    W *w = form->findChild<W *>(QLatin1String(name));
+    if (!w)
+        ADD_FAILURE() << "no control " << name;
+    return w;
+}
+inline QLineEdit *Line(const QWidget *form, const char *name) { return Ctl<QLineEdit>(form, name); }
+inline QPlainTextEdit *Plain(const QWidget *form, const char *name) { return Ctl<QPlainTextEdit>(form, name); }
+inline QComboBox *Combo(const QWidget *form, const char *name) { return Ctl<QComboBox>(form, name); }
+inline QPushButton *Button(const QWidget *form, const char *name) { return Ctl<QPushButton>(form, name); }
+inline QCheckBox *Check(const QWidget *form, const char *name) { return Ctl<QCheckBox>(form, name); }
+inline QLabel *Label(const QWidget *form, const char *name) { return Ctl<QLabel>(form, name); }
+inline QTreeWidget *Tree(const QWidget *form, const char *name) { return Ctl<QTreeWidget>(form, name); }
+inline QTabWidget *Tabs(const QWidget *form) { return Ctl<QTabWidget>(form, "ts"); }
+
 class EditorTest : public CatalogTest {
 protected:
     struct HandBack {
@@ -91,15 +109,15 @@ protected:
 
     void addCast(const QString &actor, const QString &character)
     {
-        f->txtActorName->setText(actor);
-        f->txtCharacterPlayed->setText(character);
+        Line(f, "txtActorName")->setText(actor);
+        Line(f, "txtCharacterPlayed")->setText(character);
         f->cmdAdd_Click();
     }
 
     void addCrew(const QString &name, const QString &position)
     {
-        f->txtName->setText(name);
-        choose(f->cboJobFunction, position);
+        Line(f, "txtName")->setText(name);
+        choose(Combo(f, "cboJobFunction"), position);
         f->cmdAddDirProdWrit_Click();
     }
 

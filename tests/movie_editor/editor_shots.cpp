@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     ShowAddMovie();  // without a main window: a top-level window
     frmAddMovie *f = AddMovieForm();
     f->LoadEntriesFromDB(*m.Title, stored.value);
-    f->ts->setCurrentIndex(page);
+    f->findChild<QTabWidget *>(QStringLiteral("ts"))->setCurrentIndex(page);
     if (inMain) {
         // As the program opens it.
     } else if (width > 0 && height > 0) {

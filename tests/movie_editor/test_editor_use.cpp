@@ -59,9 +59,9 @@ protected:
 
     void typeTitle(const QString &text)
     {
-        f->txtTitle->setFocus();
-        ASSERT_TRUE(f->txtTitle->hasFocus());
-        QTest::keyClicks(f->txtTitle, text);
+        Line(f, "txtTitle")->setFocus();
+        ASSERT_TRUE(Line(f, "txtTitle")->hasFocus());
+        QTest::keyClicks(Line(f, "txtTitle"), text);
     }
 
     QStringList titles() { return table(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")); }
@@ -74,45 +74,45 @@ TEST_F(EditorUseTest, OnePressStoresWithTheTitleCheckAndCancelAsksNothing)
     typeTitle(QStringLiteral("the thing"));
     answers->push(MsgAnswer::Yes);
     // The press alone stores: the question is part of the store, not of the focus leaving.
-    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    QTest::mousePress(Button(f, "cmdStore"), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Thing, The")});
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Title Change"));
-    QTest::mouseRelease(f->cmdStore, Qt::LeftButton);
+    QTest::mouseRelease(Button(f, "cmdStore"), Qt::LeftButton);
     EXPECT_EQ(titles().size(), 1);
     // Ready for the next movie.
-    EXPECT_TRUE(f->txtTitle->text().isEmpty());
-    EXPECT_TRUE(f->txtTitle->hasFocus());
+    EXPECT_TRUE(Line(f, "txtTitle")->text().isEmpty());
+    EXPECT_TRUE(Line(f, "txtTitle")->hasFocus());
 
     // The right button stores as well; a title that needs no change asks nothing.
     typeTitle(QStringLiteral("Heat"));
-    QTest::mousePress(f->cmdStore, Qt::RightButton);
+    QTest::mousePress(Button(f, "cmdStore"), Qt::RightButton);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Thing, The"), QStringLiteral("Heat")}));
     EXPECT_EQ(answers->asked().size(), 1u);
 
     // A year still being typed is checked as part of the store too.
     typeTitle(QStringLiteral("Ronin"));
-    f->txtYearReleased->setFocus();
-    f->txtYearReleased->selectAll();
-    QTest::keyClicks(f->txtYearReleased, QStringLiteral("98"));
-    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    Line(f, "txtYearReleased")->setFocus();
+    Line(f, "txtYearReleased")->selectAll();
+    QTest::keyClicks(Line(f, "txtYearReleased"), QStringLiteral("98"));
+    QTest::mousePress(Button(f, "cmdStore"), Qt::LeftButton);
     EXPECT_EQ(value(QStringLiteral("SELECT YearReleased FROM Vondrel WHERE Title = 'Ronin'")).toInt(), 1998);
     // One in the future answered No stays in its box and nothing is stored.
     typeTitle(QStringLiteral("Later"));
-    f->txtYearReleased->setFocus();
-    f->txtYearReleased->selectAll();
-    QTest::keyClicks(f->txtYearReleased, QString::number(QDate::currentDate().year() + 5));
+    Line(f, "txtYearReleased")->setFocus();
+    Line(f, "txtYearReleased")->selectAll();
+    QTest::keyClicks(Line(f, "txtYearReleased"), QString::number(QDate::currentDate().year() + 5));
     answers->push(MsgAnswer::No);
-    QTest::mousePress(f->cmdStore, Qt::LeftButton);
+    QTest::mousePress(Button(f, "cmdStore"), Qt::LeftButton);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel WHERE Title = 'Later'")).toInt(), 0);
-    EXPECT_TRUE(f->txtYearReleased->hasFocus());
-    EXPECT_EQ(f->txtYearReleased->text(), QString::number(QDate::currentDate().year()));
+    EXPECT_TRUE(Line(f, "txtYearReleased")->hasFocus());
+    EXPECT_EQ(Line(f, "txtYearReleased")->text(), QString::number(QDate::currentDate().year()));
     f->ClearForm();
 
     // Cancel with a title still being typed asks nothing and closes.
     answers->clear();
     typeTitle(QStringLiteral("the fly"));
-    QTest::mousePress(f->cmdCancel, Qt::LeftButton);
+    QTest::mousePress(Button(f, "cmdCancel"), Qt::LeftButton);
     EXPECT_TRUE(answers->asked().empty());
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(titles().size(), 3);
@@ -141,18 +141,18 @@ TEST_F(EditorUseTest, EnablingRulesHoldFromTheFirstPaint)
         if (c.reference)
             writeFile(QStringLiteral("lvndb.mdb"), "x");
         open();
-        f->txtTitle->setText(QString::fromUtf8(c.title));
-        f->txtUPC->setText(QString::fromUtf8(c.upc));
-        EXPECT_EQ(f->cmdStore->isEnabled(), c.store);
-        EXPECT_EQ(f->cmdSearchOnline->isEnabled(), c.online);
-        EXPECT_EQ(f->cmdSearchLocal->isEnabled(), c.local);
+        Line(f, "txtTitle")->setText(QString::fromUtf8(c.title));
+        Line(f, "txtUPC")->setText(QString::fromUtf8(c.upc));
+        EXPECT_EQ(Button(f, "cmdStore")->isEnabled(), c.store);
+        EXPECT_EQ(Button(f, "cmdSearchOnline")->isEnabled(), c.online);
+        EXPECT_EQ(Button(f, "cmdSearchLocal")->isEnabled(), c.local);
     }
     // After a store the form is empty again, and so are the buttons' reasons.
     open();
-    f->txtTitle->setText(QStringLiteral("Stored"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Stored"));
     f->StoreUpdateMovie();
-    EXPECT_FALSE(f->cmdStore->isEnabled());
-    EXPECT_FALSE(f->cmdSearchOnline->isEnabled());
+    EXPECT_FALSE(Button(f, "cmdStore")->isEnabled());
+    EXPECT_FALSE(Button(f, "cmdSearchOnline")->isEnabled());
 }
 
 TEST_F(EditorUseTest, AFailedLoadHandsBackNoOtherMoviesTitle)
@@ -178,7 +178,7 @@ TEST_F(EditorUseTest, AFailedLoadHandsBackNoOtherMoviesTitle)
         f->LoadEntriesFromDB(QStringLiteral("Gone"), gone);
         if (answer == MsgAnswer::No) {
             // A new movie stored meanwhile is not the node's movie either.
-            f->txtTitle->setText(QStringLiteral("Something New"));
+            Line(f, "txtTitle")->setText(QStringLiteral("Something New"));
             f->StoreUpdateMovie();
             f->closeForm();
         }
@@ -200,10 +200,11 @@ TEST_F(EditorUseTest, AClickOnTheSelectedEntryEnablesEditAndDelete)
         QTreeWidget *list;
         QPushButton *edit, *del;
     };
-    for (const Page &p : {Page{1, f->lv, f->cmdEdit, f->cmdDelete}, Page{2, f->lvDirProdWrit, f->cmdEditDirProdWrit,
-                                                                         f->cmdDeleteDirProdWrit}}) {
+    for (const Page &p :
+         {Page{1, Tree(f, "lv"), Button(f, "cmdEdit"), Button(f, "cmdDelete")},
+          Page{2, Tree(f, "lvDirProdWrit"), Button(f, "cmdEditDirProdWrit"), Button(f, "cmdDeleteDirProdWrit")}}) {
         SCOPED_TRACE(p.list->objectName().toStdString());
-        f->ts->setCurrentIndex(p.tab);
+        Tabs(f)->setCurrentIndex(p.tab);
         const QPoint at = p.list->visualItemRect(p.list->topLevelItem(0)).center();
         QTest::mouseClick(p.list->viewport(), Qt::LeftButton, {}, at);
         ASSERT_TRUE(p.edit->isEnabled());
@@ -225,11 +226,11 @@ TEST_F(EditorUseTest, CrewPositionsTheListLacks)
     run(QStringLiteral("DELETE FROM PeoplePositionList"));
     open();
     answers->setDefault(MsgAnswer::No);
-    f->txtTitle->setText(QStringLiteral("Crewed"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Crewed"));
     addCast(QStringLiteral("Ann Actor"), QString());
-    f->txtName->setText(QStringLiteral("Dan Director"));
+    Line(f, "txtName")->setText(QStringLiteral("Dan Director"));
     f->cmdAddDirProdWrit_Click();
-    ASSERT_EQ(entries(f->lvDirProdWrit), QStringList{QStringLiteral("Dan Director|")});
+    ASSERT_EQ(entries(Tree(f, "lvDirProdWrit")), QStringList{QStringLiteral("Dan Director|")});
     answers->clear();
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
@@ -237,12 +238,12 @@ TEST_F(EditorUseTest, CrewPositionsTheListLacks)
     EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Job Function"));
     EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("\"Dan Director\" has no job function")));
     EXPECT_FALSE(answers->asked()[0].text.contains(QStringLiteral("FOREIGN KEY")));
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Crewed"));
-    EXPECT_EQ(f->lv->topLevelItemCount(), 1);
-    EXPECT_TRUE(f->cmdStore->isEnabled());
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Crewed"));
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 1);
+    EXPECT_TRUE(Button(f, "cmdStore")->isEnabled());
 
     // A named position the list lacks (the list emptied after the entry was made) is added.
-    f->lvDirProdWrit->topLevelItem(0)->setText(1, QStringLiteral("Director"));
+    Tree(f, "lvDirProdWrit")->topLevelItem(0)->setText(1, QStringLiteral("Director"));
     answers->clear();
     f->StoreUpdateMovie();
     EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
@@ -256,7 +257,8 @@ TEST_F(EditorUseTest, RunningTimesShowMinutesAsPlainNumbers)
     run(QStringLiteral("UPDATE Vondrel SET RunningTime = '2:05' WHERE ID = ?"), {id});
     open();
     f->LoadEntriesFromDB(QString(), id);
-    EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("2|5|2:05"));
 
     open();
@@ -264,9 +266,10 @@ TEST_F(EditorUseTest, RunningTimesShowMinutesAsPlainNumbers)
     m.theTitle = QStringLiteral("Looked Up");
     m.theRunningTime = QStringLiteral("1:07");
     lookupAnswer = m;
-    f->txtTitle->setText(QStringLiteral("looked up"));
+    Line(f, "txtTitle")->setText(QStringLiteral("looked up"));
     f->cmdSearchOnline_Press();
-    EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("1|7|1:07"));
 }
 
@@ -274,13 +277,14 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
 {
     open();
     activate();
-    const QList<QWidget *> tail{f->ts->tabBar(), f->cmdIMDb, f->cmdSearchOnline, f->cmdSearchLocal, f->cmdStore, f->cmdCancel};
-    for (QPushButton *b : {f->cmdSearchOnline, f->cmdSearchLocal, f->cmdStore})
+    const QList<QWidget *> tail{Tabs(f)->tabBar(),           Button(f, "cmdIMDb"),  Button(f, "cmdSearchOnline"),
+                                Button(f, "cmdSearchLocal"), Button(f, "cmdStore"), Button(f, "cmdCancel")};
+    for (QPushButton *b : {Button(f, "cmdSearchOnline"), Button(f, "cmdSearchLocal"), Button(f, "cmdStore")})
         b->setEnabled(true);  // reachable when enabled
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
-        f->ts->setCurrentIndex(page);
-        QWidget *frame = f->ts->widget(page);
+        Tabs(f)->setCurrentIndex(page);
+        QWidget *frame = Tabs(f)->widget(page);
         QList<QWidget *> onPage;
         for (QWidget *w : frame->findChildren<QWidget *>())
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
@@ -289,7 +293,7 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
                 onPage << w;
         ASSERT_FALSE(onPage.isEmpty());
         // Start on Cancel: Tab goes to the page, through all of it, then the strip and the buttons.
-        f->cmdCancel->setFocus();
+        Button(f, "cmdCancel")->setFocus();
         QSet<QWidget *> seen;
         QList<QWidget *> after;
         for (int step = 0; step < 200; ++step) {
@@ -298,7 +302,7 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
             ASSERT_TRUE(now);
             if (!after.isEmpty() && after.last() == now)
                 FAIL() << "Tab stays on " << now->metaObject()->className() << " " << now->objectName().toStdString();
-            if (now == f->cmdCancel)
+            if (now == Button(f, "cmdCancel"))
                 break;
             if (frame->isAncestorOf(now))
                 seen.insert(now);
@@ -322,37 +326,38 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
                                            << " and " << owner.toStdString();
             keys.insert(k, owner);
         };
-        for (QPushButton *b : {f->cmdStore, f->cmdCancel, f->cmdIMDb, f->cmdSearchOnline, f->cmdSearchLocal})
+        for (QPushButton *b : {Button(f, "cmdStore"), Button(f, "cmdCancel"), Button(f, "cmdIMDb"),
+                               Button(f, "cmdSearchOnline"), Button(f, "cmdSearchLocal")})
             take(b->text(), b->objectName());
         for (int i = 0; i < 4; ++i)
-            take(f->ts->tabText(i), QStringLiteral("tab %1").arg(i));
-        for (QLabel *l : f->ts->widget(page)->findChildren<QLabel *>())
+            take(Tabs(f)->tabText(i), QStringLiteral("tab %1").arg(i));
+        for (QLabel *l : Tabs(f)->widget(page)->findChildren<QLabel *>())
             take(l->text(), l->objectName());
-        for (QAbstractButton *b : f->ts->widget(page)->findChildren<QAbstractButton *>())
+        for (QAbstractButton *b : Tabs(f)->widget(page)->findChildren<QAbstractButton *>())
             take(b->text(), b->objectName());
     }
-    EXPECT_EQ(accessKeyOf(f->cmdStore->text()), QLatin1Char('s'));
+    EXPECT_EQ(accessKeyOf(Button(f, "cmdStore")->text()), QLatin1Char('s'));
     // The captions read as designed; only a key may have moved.
-    EXPECT_EQ(withoutAccessKey(f->ts->tabText(1)), withoutAccessKey(FormCaption(19)));
-    EXPECT_EQ(withoutAccessKey(f->lblSides->text()), withoutAccessKey(FormCaption(32)));
+    EXPECT_EQ(withoutAccessKey(Tabs(f)->tabText(1)), withoutAccessKey(FormCaption(19)));
+    EXPECT_EQ(withoutAccessKey(Label(f, "lblSides")->text()), withoutAccessKey(FormCaption(32)));
 
     // Enter in the crew's boxes adds a crew row, as in the cast's.
-    f->ts->setCurrentIndex(2);
-    f->txtName->setFocus();
-    QTest::keyClicks(f->txtName, QStringLiteral("Dan Director"));
-    f->cboJobFunction->setFocus();
+    Tabs(f)->setCurrentIndex(2);
+    Line(f, "txtName")->setFocus();
+    QTest::keyClicks(Line(f, "txtName"), QStringLiteral("Dan Director"));
+    Combo(f, "cboJobFunction")->setFocus();
     answers->setDefault(MsgAnswer::No);
-    QTest::keyClick(f->cboJobFunction, Qt::Key_Return);
-    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 1);
-    QTest::keyClicks(f->txtName, QStringLiteral("Wendy Writer"));
-    QTest::keyClick(f->txtName, Qt::Key_Return);
-    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 2);
+    QTest::keyClick(Combo(f, "cboJobFunction"), Qt::Key_Return);
+    EXPECT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 1);
+    QTest::keyClicks(Line(f, "txtName"), QStringLiteral("Wendy Writer"));
+    QTest::keyClick(Line(f, "txtName"), Qt::Key_Return);
+    EXPECT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 2);
 
     // Esc cancels without a question.
-    f->ts->setCurrentIndex(0);
+    Tabs(f)->setCurrentIndex(0);
     typeTitle(QStringLiteral("the fly"));
     answers->clear();
-    QTest::keyClick(f->txtTitle, Qt::Key_Escape);
+    QTest::keyClick(Line(f, "txtTitle"), Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(answers->asked().empty());
 }
@@ -366,8 +371,8 @@ TEST_F(EditorUseTest, CtrlF4ClosesTheChildWindow)
     open();
     QMdiSubWindow *sub = area->addSubWindow(f);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
-    for (QWidget *w : {static_cast<QWidget *>(f->txtTitle), static_cast<QWidget *>(f->cboStudio),
-                       static_cast<QWidget *>(f->txtPlot), static_cast<QWidget *>(f->cmdCancel)}) {
+    for (QWidget *w : {static_cast<QWidget *>(Line(f, "txtTitle")), static_cast<QWidget *>(Combo(f, "cboStudio")),
+                       static_cast<QWidget *>(Plain(f, "txtPlot")), static_cast<QWidget *>(Button(f, "cmdCancel"))}) {
         SCOPED_TRACE(w->objectName().toStdString());
         f->Form_Load();
         f->show();
@@ -390,8 +395,8 @@ TEST_F(EditorUseTest, AFailedStoreKeepsTheOldCoverFileAndRow)
     const QString a = writeImage(QStringLiteral("a.jpg"), "OLD PICTURE");
     const QString b = writeImage(QStringLiteral("b.jpg"), "NEW PICTURE");
     open();
-    f->txtTitle->setText(QStringLiteral("Covered"));
-    f->txtFrontCover->setText(a);
+    Line(f, "txtTitle")->setText(QStringLiteral("Covered"));
+    Line(f, "txtFrontCover")->setText(a);
     f->StoreUpdateMovie();
     const qint32 id = value(QStringLiteral("SELECT max(ID) FROM Vondrel")).toInt();
     const QString front = path(QStringLiteral("pictures/tid%1_f.jpg").arg(id));
@@ -402,12 +407,12 @@ TEST_F(EditorUseTest, AFailedStoreKeepsTheOldCoverFileAndRow)
     run(QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON Vondrel BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
     open();
     f->LoadEntriesFromDB(QString(), id);
-    f->txtFrontCover->setText(b);
+    Line(f, "txtFrontCover")->setText(b);
     f->StoreUpdateMovie();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(fileBytes(front), QByteArray("OLD PICTURE"));
     EXPECT_EQ(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files), QStringList{QFileInfo(front).fileName()});
-    EXPECT_EQ(f->txtFrontCover->text(), b);  // the form keeps the choice
+    EXPECT_EQ(Line(f, "txtFrontCover")->text(), b);  // the form keeps the choice
 
     // Once the catalogue takes it, the row names the new file and the old one goes.
     run(QStringLiteral("DROP TRIGGER full"));
@@ -436,19 +441,19 @@ TEST_F(EditorUseTest, CoversComeOnlyFromRegularFiles)
         SCOPED_TRACE(c.name);
         answers->clear();
         open();
-        f->txtTitle->setText(QStringLiteral("Refused Cover"));
+        Line(f, "txtTitle")->setText(QStringLiteral("Refused Cover"));
         addCast(QStringLiteral("Ann Actor"), QString());
-        f->txtBackCover->setText(c.source);
+        Line(f, "txtBackCover")->setText(c.source);
         f->StoreUpdateMovie();
         EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
         ASSERT_EQ(answers->asked().size(), 1u);
         EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
         EXPECT_TRUE(answers->asked()[0].text.contains(c.source));
         // Nothing of the form is lost.
-        EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Refused Cover"));
-        EXPECT_EQ(f->txtBackCover->text(), c.source);
-        EXPECT_EQ(f->lv->topLevelItemCount(), 1);
-        EXPECT_TRUE(f->cmdStore->isEnabled());
+        EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Refused Cover"));
+        EXPECT_EQ(Line(f, "txtBackCover")->text(), c.source);
+        EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 1);
+        EXPECT_TRUE(Button(f, "cmdStore")->isEnabled());
         EXPECT_TRUE(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files).isEmpty());
     }
 }
@@ -464,7 +469,7 @@ TEST_F(EditorUseTest, TheCoverChooserOffersEveryPictureFormatFromARealFolder)
         if (pictures)
             QDir().mkpath(path(QStringLiteral("user/Pictures")));
         open();
-        f->cmdBrowseFC->click();
+        Button(f, "cmdBrowseFC")->click();
         ASSERT_FALSE(files->asked().empty());
         const platform::FileRequest &r = files->asked().back();
         EXPECT_EQ(r.folder, pictures ? path(QStringLiteral("user/Pictures")) : QString());
@@ -491,12 +496,12 @@ TEST_F(EditorUseTest, TheWindowFitsTheClientAreaAndTheCastButtonsKeepTheirSize)
     const QRect room(QPoint(0, 0), area->viewport()->size());
     EXPECT_TRUE(room.contains(sub->geometry())) << sub->width() << "x" << sub->height();
     // Store and Cancel are inside the window, not cut off below it.
-    for (QWidget *b : {static_cast<QWidget *>(f->cmdStore), static_cast<QWidget *>(f->cmdCancel)})
+    for (QWidget *b : {static_cast<QWidget *>(Button(f, "cmdStore")), static_cast<QWidget *>(Button(f, "cmdCancel"))})
         EXPECT_TRUE(f->rect().contains(QRect(b->mapTo(f, QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
 
-    f->ts->setCurrentIndex(1);
+    Tabs(f)->setCurrentIndex(1);
     QApplication::processEvents();
-    const QList<QPushButton *> buttons{f->cmdAdd, f->cmdEdit, f->cmdDelete};
+    const QList<QPushButton *> buttons{Button(f, "cmdAdd"), Button(f, "cmdEdit"), Button(f, "cmdDelete")};
     QList<QSize> before;
     for (QPushButton *b : buttons)
         before << b->size();
@@ -507,7 +512,7 @@ TEST_F(EditorUseTest, TheWindowFitsTheClientAreaAndTheCastButtonsKeepTheirSize)
     for (int i = 0; i < 40; ++i)
         m.theActors.push_back({QStringLiteral("Actor With A Long Name %1").arg(i), QStringLiteral("Character %1").arg(i)});
     lookupAnswer = m;
-    f->txtTitle->setText(QStringLiteral("looked up"));
+    Line(f, "txtTitle")->setText(QStringLiteral("looked up"));
     f->cmdSearchOnline_Press();
     QApplication::processEvents();
     for (int i = 0; i < buttons.size(); ++i)

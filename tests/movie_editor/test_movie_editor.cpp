@@ -24,47 +24,47 @@ protected:
 // Fills every field of a new movie, 10 cast and 5 crew entries and a front cover.
 void EditorTest_::fillEverything(const QString &cover)
 {
-    f->txtTitle->setText(kTitle);
-    f->txtYearReleased->setText(QStringLiteral("1999"));
-    EditorTest::choose(f->cboMovieType, QStringLiteral("TV Show"));
-    EditorTest::choose(f->cboStudio, QStringLiteral("Lions' Gate Films"));
-    EditorTest::choose(f->cboGenre, QStringLiteral("Gay & Lesbian"));
-    EditorTest::choose(f->cboPresentation, QStringLiteral("Pan & Scan (16:9)"));
-    EditorTest::choose(f->cboFormat, QStringLiteral("VHS"));
-    EditorTest::choose(f->cboOwner, QStringLiteral("O'Brien"));
-    EditorTest::choose(f->cboRating, QStringLiteral("PG-13"));
-    EditorTest::choose(f->cboLanguage, QStringLiteral("Japanese"));
-    EditorTest::choose(f->cboEdition, QStringLiteral("Collectors"));
-    EditorTest::choose(f->cboLayers, QStringLiteral("Dual"));
-    EditorTest::choose(f->cboSides, QStringLiteral("Double"));
-    EditorTest::choose(f->cboEncoding, QStringLiteral("2-Germany"));
-    EditorTest::choose(f->cboSounds, QStringLiteral("DTS-ES"));
-    EditorTest::choose(f->cboStatus, QStringLiteral("Ordered"));
-    f->txtHours->setText(QStringLiteral("2"));
-    f->txtMinutes->setText(QStringLiteral("5"));
+    Line(f, "txtTitle")->setText(kTitle);
+    Line(f, "txtYearReleased")->setText(QStringLiteral("1999"));
+    EditorTest::choose(Combo(f, "cboMovieType"), QStringLiteral("TV Show"));
+    EditorTest::choose(Combo(f, "cboStudio"), QStringLiteral("Lions' Gate Films"));
+    EditorTest::choose(Combo(f, "cboGenre"), QStringLiteral("Gay & Lesbian"));
+    EditorTest::choose(Combo(f, "cboPresentation"), QStringLiteral("Pan & Scan (16:9)"));
+    EditorTest::choose(Combo(f, "cboFormat"), QStringLiteral("VHS"));
+    EditorTest::choose(Combo(f, "cboOwner"), QStringLiteral("O'Brien"));
+    EditorTest::choose(Combo(f, "cboRating"), QStringLiteral("PG-13"));
+    EditorTest::choose(Combo(f, "cboLanguage"), QStringLiteral("Japanese"));
+    EditorTest::choose(Combo(f, "cboEdition"), QStringLiteral("Collectors"));
+    EditorTest::choose(Combo(f, "cboLayers"), QStringLiteral("Dual"));
+    EditorTest::choose(Combo(f, "cboSides"), QStringLiteral("Double"));
+    EditorTest::choose(Combo(f, "cboEncoding"), QStringLiteral("2-Germany"));
+    EditorTest::choose(Combo(f, "cboSounds"), QStringLiteral("DTS-ES"));
+    EditorTest::choose(Combo(f, "cboStatus"), QStringLiteral("Ordered"));
+    Line(f, "txtHours")->setText(QStringLiteral("2"));
+    Line(f, "txtMinutes")->setText(QStringLiteral("5"));
     f->txtMinutes_Validate();
-    f->chkColor->setChecked(false);
-    f->chkCloseCaptioning->setChecked(false);
-    f->chkSubTitles->setChecked(true);
-    f->txtUPC->setText(QStringLiteral("012345678905"));
-    f->txtPlot->setPlainText(QStringLiteral("Line one.\nLine two with 'quotes' and ünïcödé."));
-    f->txtPurchaseDate->setText(QStringLiteral("2004-02-29"));
-    f->txtPurchasePrice->setText(QStringLiteral("12.5"));
-    f->txtPurchaseCondition->setText(QStringLiteral("Like new"));
-    f->txtReplacementCost->setText(QStringLiteral("0"));
-    f->txtYourRating->setText(QStringLiteral("*****"));
-    f->txtWebsite->setText(QStringLiteral("https://example.org/a?b=c&d='e'"));
-    f->txtFrontCover->setText(cover);
-    f->txtAdditionalInfo->setPlainText(QStringLiteral("Über 'extra'"));
+    Check(f, "chkColor")->setChecked(false);
+    Check(f, "chkCloseCaptioning")->setChecked(false);
+    Check(f, "chkSubTitles")->setChecked(true);
+    Line(f, "txtUPC")->setText(QStringLiteral("012345678905"));
+    Plain(f, "txtPlot")->setPlainText(QStringLiteral("Line one.\nLine two with 'quotes' and ünïcödé."));
+    Line(f, "txtPurchaseDate")->setText(QStringLiteral("2004-02-29"));
+    Line(f, "txtPurchasePrice")->setText(QStringLiteral("12.5"));
+    Line(f, "txtPurchaseCondition")->setText(QStringLiteral("Like new"));
+    Line(f, "txtReplacementCost")->setText(QStringLiteral("0"));
+    Line(f, "txtYourRating")->setText(QStringLiteral("*****"));
+    Line(f, "txtWebsite")->setText(QStringLiteral("https://example.org/a?b=c&d='e'"));
+    Line(f, "txtFrontCover")->setText(cover);
+    Plain(f, "txtAdditionalInfo")->setPlainText(QStringLiteral("Über 'extra'"));
     for (int i = 0; i < 10; ++i) {
-        f->txtActorName->setText(QStringLiteral("Actor %1 O'Neil Ødegård").arg(i));
-        f->txtCharacterPlayed->setText(i % 3 ? QStringLiteral("Rôle %1").arg(i) : QString());
+        Line(f, "txtActorName")->setText(QStringLiteral("Actor %1 O'Neil Ødegård").arg(i));
+        Line(f, "txtCharacterPlayed")->setText(i % 3 ? QStringLiteral("Rôle %1").arg(i) : QString());
         f->cmdAdd_Click();
     }
     const char *positions[] = {"Director", "Producer", "Writer", "Executive Producer", "Story by"};
     for (int i = 0; i < 5; ++i) {
-        f->txtName->setText(QStringLiteral("Crew %1 D'Angelo 王").arg(i));
-        EditorTest::choose(f->cboJobFunction, QLatin1String(positions[i]));
+        Line(f, "txtName")->setText(QStringLiteral("Crew %1 D'Angelo 王").arg(i));
+        EditorTest::choose(Combo(f, "cboJobFunction"), QLatin1String(positions[i]));
         f->cmdAddDirProdWrit_Click();
     }
 }
@@ -75,8 +75,8 @@ TEST_F(EditorTest_, RoundTripStoresReloadsAndStoresUnchanged)
     answers->setDefault(MsgAnswer::No);  // names are kept as typed
     const QString cover = writeImage(QStringLiteral("front cover.jpg"), "JPEG-1");
     fillEverything(cover);
-    ASSERT_EQ(f->lv->topLevelItemCount(), 10);
-    ASSERT_EQ(f->lvDirProdWrit->topLevelItemCount(), 5);
+    ASSERT_EQ(Tree(f, "lv")->topLevelItemCount(), 10);
+    ASSERT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 5);
     f->StoreUpdateMovie();
     EXPECT_TRUE(answers->texts().filter(QStringLiteral("Error")).isEmpty()) << answers->texts().join('\n').toStdString();
 
@@ -91,26 +91,27 @@ TEST_F(EditorTest_, RoundTripStoresReloadsAndStoresUnchanged)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM ActorCharacterList WHERE ID = ?"), {id}).toInt(), 10);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeopleList WHERE TID = ?"), {id}).toInt(), 5);
     // A new movie clears the form for the next one.
-    EXPECT_TRUE(f->txtTitle->text().isEmpty());
-    EXPECT_EQ(f->lv->topLevelItemCount(), 0);
+    EXPECT_TRUE(Line(f, "txtTitle")->text().isEmpty());
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 0);
     EXPECT_FALSE(f->isEditMode());
 
     const QStringList first = snapshot();
     f->LoadEntriesFromDB(kTitle, id);
     EXPECT_TRUE(f->isEditMode());
-    EXPECT_EQ(f->cmdStore->text(), QStringLiteral("&Store Edited"));
+    EXPECT_EQ(Button(f, "cmdStore")->text(), QStringLiteral("&Store Edited"));
     EXPECT_EQ(f->windowTitle(), FormCaption(3));
-    EXPECT_EQ(f->txtTitle->text(), kTitle);
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("PG-13"));  // the stored rating, not the guess
-    EXPECT_EQ(f->cboEncoding->currentText().left(2), QStringLiteral("2-"));
-    EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
+    EXPECT_EQ(Line(f, "txtTitle")->text(), kTitle);
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("PG-13"));  // the stored rating, not the guess
+    EXPECT_EQ(Combo(f, "cboEncoding")->currentText().left(2), QStringLiteral("2-"));
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("2|5|2:05"));
-    EXPECT_EQ(f->txtPurchasePrice->text(), QStringLiteral("12.50"));
-    EXPECT_EQ(f->txtReplacementCost->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(f->txtFrontCover->text(), destination);
-    EXPECT_EQ(f->cboStatus->currentText(), QStringLiteral("Ordered"));
-    EXPECT_EQ(entries(f->lv).value(1), QStringLiteral("Actor 1 O'Neil Ødegård|Rôle 1"));
-    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 5);
+    EXPECT_EQ(Line(f, "txtPurchasePrice")->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(Line(f, "txtReplacementCost")->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(Line(f, "txtFrontCover")->text(), destination);
+    EXPECT_EQ(Combo(f, "cboStatus")->currentText(), QStringLiteral("Ordered"));
+    EXPECT_EQ(entries(Tree(f, "lv")).value(1), QStringLiteral("Actor 1 O'Neil Ødegård|Rôle 1"));
+    EXPECT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 5);
 
     // The original file changes; the stored cover is its own destination and is not copied again.
     QFile::remove(cover);
@@ -151,11 +152,11 @@ TEST_F(EditorTest_, StatusRuleAndLoanDeskHandOff)
             f->LoadEntriesFromDB(QString(), id);
             EXPECT_EQ(f->WasBorrowed, c.stored == MovieStatus::Borrowed);
             if (!c.stored)
-                EXPECT_EQ(f->cboStatus->currentText(), QStringLiteral("In Library"));
+                EXPECT_EQ(Combo(f, "cboStatus")->currentText(), QStringLiteral("In Library"));
         } else {
-            f->txtTitle->setText(QStringLiteral("New %1").arg(QLatin1String(c.name)));
+            Line(f, "txtTitle")->setText(QStringLiteral("New %1").arg(QLatin1String(c.name)));
         }
-        choose(f->cboStatus, QLatin1String(c.chosen));
+        choose(Combo(f, "cboStatus"), QLatin1String(c.chosen));
         f->StoreUpdateMovie();
         if (!c.edit)
             id = value(QStringLiteral("SELECT max(ID) FROM Vondrel")).toInt();
@@ -186,8 +187,8 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     f->Key = QStringLiteral("K1");
     f->ReloadTreeViewOnExit = true;
     f->LoadEntriesFromDB(QString(), id);
-    f->txtTitle->setText(QStringLiteral("Typed but not stored"));
-    choose(f->cboStatus, QStringLiteral("In Library"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Typed but not stored"));
+    choose(Combo(f, "cboStatus"), QStringLiteral("In Library"));
     f->closeForm();
     ASSERT_EQ(handBacks.size(), 1);
     EXPECT_EQ(handBacks[0].key, QStringLiteral("K1"));
@@ -198,7 +199,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
 
     // Opened again for a new movie: no hand-back.
     f->Form_Load();
-    f->txtTitle->setText(QStringLiteral("x"));
+    Line(f, "txtTitle")->setText(QStringLiteral("x"));
     f->closeForm();
     EXPECT_EQ(handBacks.size(), 1);
 
@@ -207,7 +208,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     open();
     f->ReloadTreeViewOnExit = true;
     f->LoadEntriesFromDB(QString(), lent);
-    f->txtTitle->setText(QStringLiteral("Lent Renamed"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Lent Renamed"));
     f->StoreUpdateMovie();
     ASSERT_EQ(handBacks.size(), 2);
     EXPECT_EQ(handBacks[1].title, QStringLiteral("Lent Renamed"));
@@ -217,7 +218,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     open();
     f->ReloadTreeViewOnExit = true;
     f->LoadEntriesFromDB(QString(), lent);
-    choose(f->cboStatus, QStringLiteral("In Library"));
+    choose(Combo(f, "cboStatus"), QStringLiteral("In Library"));
     G().ProgramStatus = peClosing;
     f->StoreUpdateMovie();
     EXPECT_EQ(handBacks.size(), 2);
@@ -232,18 +233,18 @@ TEST_F(EditorTest_, Covers)
     open();
     files->push(a);
     f->LastPictureFolder = path(QStringLiteral("src"));
-    f->cmdBrowseFC->click();
-    EXPECT_EQ(f->txtFrontCover->text(), a);
+    Button(f, "cmdBrowseFC")->click();
+    EXPECT_EQ(Line(f, "txtFrontCover")->text(), a);
     ASSERT_EQ(files->asked().size(), 1u);
     EXPECT_EQ(files->asked()[0].folder, path(QStringLiteral("src")));
     EXPECT_EQ(files->asked()[0].caption, QStringLiteral("Select Image to display"));
     EXPECT_EQ(f->LastPictureFolder, path(QStringLiteral("src")));
-    f->cmdBrowseBC->click();  // cancelled: the box keeps its text, the folder is forgotten
-    EXPECT_TRUE(f->txtBackCover->text().isEmpty());
+    Button(f, "cmdBrowseBC")->click();  // cancelled: the box keeps its text, the folder is forgotten
+    EXPECT_TRUE(Line(f, "txtBackCover")->text().isEmpty());
     EXPECT_TRUE(f->LastPictureFolder.isEmpty());
 
-    f->txtTitle->setText(QStringLiteral("Covered"));
-    f->txtBackCover->setText(QStringLiteral("   "));
+    Line(f, "txtTitle")->setText(QStringLiteral("Covered"));
+    Line(f, "txtBackCover")->setText(QStringLiteral("   "));
     f->StoreUpdateMovie();
     const qint32 id = value(QStringLiteral("SELECT max(ID) FROM Vondrel")).toInt();
     const QString front = path(QStringLiteral("pictures/tid%1_f.jpg").arg(id));
@@ -253,7 +254,7 @@ TEST_F(EditorTest_, Covers)
     // picture under the next name, the old file removed once the row names the new one.
     open();
     f->LoadEntriesFromDB(QString(), id);
-    f->txtFrontCover->setText(b);
+    Line(f, "txtFrontCover")->setText(b);
     f->StoreUpdateMovie();
     const QString second = path(QStringLiteral("pictures/tid%1_f_1.jpg").arg(id));
     EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), second);
@@ -262,7 +263,7 @@ TEST_F(EditorTest_, Covers)
     // And the next one takes the first name again.
     open();
     f->LoadEntriesFromDB(QString(), id);
-    f->txtFrontCover->setText(a);
+    Line(f, "txtFrontCover")->setText(a);
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), front);
     EXPECT_EQ(fileBytes(front), QByteArray("A"));
@@ -271,20 +272,20 @@ TEST_F(EditorTest_, Covers)
     // A picture that cannot be read stores nothing, says so and keeps the form.
     open();
     f->LoadEntriesFromDB(QString(), id);
-    f->txtFrontCover->setText(path(QStringLiteral("src/missing.png")));
+    Line(f, "txtFrontCover")->setText(path(QStringLiteral("src/missing.png")));
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), front);
     EXPECT_EQ(logLines(QStringLiteral("ERROR: frmAddMovie::StoreUpdateMovie:")).size(), 1);
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(f->txtFrontCover->text(), path(QStringLiteral("src/missing.png")));
+    EXPECT_EQ(Line(f, "txtFrontCover")->text(), path(QStringLiteral("src/missing.png")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("pictures/tid%1_f.png").arg(id))));
 
     // An emptied box stores the empty text; the copied file stays.
     open();
     f->LoadEntriesFromDB(QString(), id);
-    f->txtFrontCover->clear();
+    Line(f, "txtFrontCover")->clear();
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), QString());
     EXPECT_TRUE(QFileInfo::exists(front));
@@ -295,19 +296,19 @@ TEST_F(EditorTest_, MoneyAndDatesThatAreNoNumbersKeepTheStoredValues)
     const qint32 id = storedMovie(MovieStatus::InLibrary);
     open();
     f->LoadEntriesFromDB(QString(), id);
-    EXPECT_EQ(f->txtPurchaseDate->text(), QStringLiteral("2004-02-29 13:05:09"));
-    f->txtPurchasePrice->setText(QStringLiteral("twelve"));
-    f->txtReplacementCost->clear();
-    f->txtPurchaseDate->setText(QStringLiteral("someday"));
+    EXPECT_EQ(Line(f, "txtPurchaseDate")->text(), QStringLiteral("2004-02-29 13:05:09"));
+    Line(f, "txtPurchasePrice")->setText(QStringLiteral("twelve"));
+    Line(f, "txtReplacementCost")->clear();
+    Line(f, "txtPurchaseDate")->setText(QStringLiteral("someday"));
     f->StoreUpdateMovie();
     EXPECT_EQ(table(QStringLiteral("SELECT PurchasePrice, ReplacementCost, PurchaseDate FROM Vondrel WHERE ID = ?"), {id}),
               QStringList{QStringLiteral("12.5|0|2004-02-29 13:05:09")});
 
     open();
-    f->txtTitle->setText(QStringLiteral("Priced"));
-    f->txtPurchasePrice->setText(QStringLiteral("7.999"));
-    f->txtPurchaseDate->setText(QStringLiteral("3/4/05"));
-    f->txtYearReleased->clear();
+    Line(f, "txtTitle")->setText(QStringLiteral("Priced"));
+    Line(f, "txtPurchasePrice")->setText(QStringLiteral("7.999"));
+    Line(f, "txtPurchaseDate")->setText(QStringLiteral("3/4/05"));
+    Line(f, "txtYearReleased")->clear();
     f->StoreUpdateMovie();
     EXPECT_EQ(table(QStringLiteral("SELECT PurchasePrice, ReplacementCost, PurchaseDate, YearReleased FROM Vondrel WHERE Title = 'Priced'")),
               QStringList{QStringLiteral("8|NULL|2005-03-04 00:00:00|0")});
@@ -321,15 +322,15 @@ TEST_F(EditorTest_, AFailedStoreLeavesNoRowAndKeepsTheForm)
     run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleList BEGIN SELECT RAISE(ABORT, 'the disk is read-only'); END"));
 
     open();
-    f->txtTitle->setText(QStringLiteral("Never Stored"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Never Stored"));
     addCast(QStringLiteral("Ann Actor"), QStringLiteral("Hero"));
     addCrew(QStringLiteral("Dan Director"), QStringLiteral("Director"));
     f->StoreUpdateMovie();
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Never Stored"));
-    EXPECT_EQ(f->lv->topLevelItemCount(), 1);
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Never Stored"));
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 1);
     EXPECT_FALSE(f->isEditMode());
-    EXPECT_TRUE(f->cmdStore->isEnabled());
+    EXPECT_TRUE(Button(f, "cmdStore")->isEnabled());
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Error"));
     EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("read-only")));
@@ -338,19 +339,19 @@ TEST_F(EditorTest_, AFailedStoreLeavesNoRowAndKeepsTheForm)
     // An edit: the window stays open in edit mode with its input.
     answers->clear();
     f->LoadEntriesFromDB(QString(), id);
-    f->txtTitle->setText(QStringLiteral("Changed"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Changed"));
     f->StoreUpdateMovie();
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(f->isEditMode());
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Changed"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Changed"));
     EXPECT_TRUE(presets.isEmpty());
 }
 
 TEST_F(EditorTest_, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
 {
     open();
-    f->txtTitle->setText(QStringLiteral("Waiting"));
+    Line(f, "txtTitle")->setText(QStringLiteral("Waiting"));
     {
         DbConnection other(mdb(), DbOpenMode::ReadWrite, QStringLiteral("other"));
         QSqlQuery q(other.db());
@@ -359,7 +360,7 @@ TEST_F(EditorTest_, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
         q.exec(QStringLiteral("ROLLBACK"));
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Waiting"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Waiting"));
     EXPECT_EQ(answers->asked().size(), 1u);
     // Tried again later, it goes through.
     f->StoreUpdateMovie();
@@ -372,27 +373,27 @@ TEST_F(EditorTest_, LoadingIntoABusyEditorReplacesCastAndCrew)
     open();
     addCast(QStringLiteral("Old Actor"), QString());
     addCast(QStringLiteral("Other Actor"), QString());
-    select(f->lv, 0);
+    select(Tree(f, "lv"), 0);
     f->cmdEdit_Click();
     EXPECT_TRUE(f->castUpdating());
     addCrew(QStringLiteral("Old Crew"), QStringLiteral("Writer"));
-    select(f->lvDirProdWrit, 0);
+    select(Tree(f, "lvDirProdWrit"), 0);
     f->cmdEditDirProdWrit_Click();
     EXPECT_TRUE(f->crewUpdating());
 
     f->LoadEntriesFromDB(QString(), id);
-    EXPECT_EQ(f->lv->topLevelItemCount(), 10);
-    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 5);
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 10);
+    EXPECT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 5);
     EXPECT_FALSE(f->castUpdating());
     EXPECT_FALSE(f->crewUpdating());
-    EXPECT_EQ(f->cmdEdit->text(), ButtonCaption(4));
-    EXPECT_FALSE(f->cmdEdit->isEnabled());
+    EXPECT_EQ(Button(f, "cmdEdit")->text(), ButtonCaption(4));
+    EXPECT_FALSE(Button(f, "cmdEdit")->isEnabled());
 
     // A movie that is gone: No keeps the window in add mode with the edit caption.
     answers->push(MsgAnswer::No);
     f->LoadEntriesFromDB(QStringLiteral("Gone"), 4242);
     EXPECT_FALSE(f->isEditMode());
-    EXPECT_EQ(f->cmdStore->text(), QStringLiteral("&Store Entry"));
+    EXPECT_EQ(Button(f, "cmdStore")->text(), QStringLiteral("&Store Entry"));
     EXPECT_EQ(answers->asked().back().text, QStringLiteral("Couldn't find the title... Close the form?"));
     EXPECT_TRUE(f->isVisible());
     answers->push(MsgAnswer::Yes);
@@ -407,52 +408,62 @@ TEST_F(EditorTest_, ComboDefaultsAndSelection)
         QComboBox *combo;
         const char *shown;
     } cases[] = {
-        {f->cboStudio, "American Zoetrope"}, {f->cboGenre, "Action"},       {f->cboPresentation, "Widescreen (1.85:1)"},
-        {f->cboMovieType, "Movie"},          {f->cboOwner, "Me"},            {f->cboFormat, "DVD"},
-        {f->cboRating, "R"},                 {f->cboLanguage, "English"},    {f->cboEdition, "Standard"},
-        {f->cboLayers, "Dual"},              {f->cboSides, "Single"},        {f->cboSounds, "Dolby Digital"},
-        {f->cboEncoding, "1-United States"}, {f->cboStatus, "In Library"},   {f->cboJobFunction, "Assistant Director"},
+        {Combo(f, "cboStudio"), "American Zoetrope"},
+        {Combo(f, "cboGenre"), "Action"},
+        {Combo(f, "cboPresentation"), "Widescreen (1.85:1)"},
+        {Combo(f, "cboMovieType"), "Movie"},
+        {Combo(f, "cboOwner"), "Me"},
+        {Combo(f, "cboFormat"), "DVD"},
+        {Combo(f, "cboRating"), "R"},
+        {Combo(f, "cboLanguage"), "English"},
+        {Combo(f, "cboEdition"), "Standard"},
+        {Combo(f, "cboLayers"), "Dual"},
+        {Combo(f, "cboSides"), "Single"},
+        {Combo(f, "cboSounds"), "Dolby Digital"},
+        {Combo(f, "cboEncoding"), "1-United States"},
+        {Combo(f, "cboStatus"), "In Library"},
+        {Combo(f, "cboJobFunction"), "Assistant Director"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.combo->currentText(), QLatin1String(c.shown)) << c.combo->objectName().toStdString();
     EXPECT_EQ(f->DefaultRating, QStringLiteral("R"));
-    EXPECT_EQ(f->txtYearReleased->text(), QString::number(QDate::currentDate().year()));
-    EXPECT_EQ(f->txtRunningTime->text(), QStringLiteral("0:00"));
+    EXPECT_EQ(Line(f, "txtYearReleased")->text(), QString::number(QDate::currentDate().year()));
+    EXPECT_EQ(Line(f, "txtRunningTime")->text(), QStringLiteral("0:00"));
     // Refilled twice, every list holds each entry once.
-    const int regions = f->cboEncoding->count();
+    const int regions = Combo(f, "cboEncoding")->count();
     f->RefreshCombos();
-    EXPECT_EQ(f->cboEncoding->count(), regions);
+    EXPECT_EQ(Combo(f, "cboEncoding")->count(), regions);
 
     struct Pick {
         const char *text;
         const char *selected;
     } picks[] = {{"g", "G"}, {"13", "PG-13"}, {"nc", "NC-17"}, {"zz", "NC-17"}, {"", "G"}};
     for (const Pick &p : picks) {
-        f->SelectComboItem(f->cboRating, QLatin1String(p.text));
-        EXPECT_EQ(f->cboRating->currentText(), QLatin1String(p.selected)) << p.text;
+        f->SelectComboItem(Combo(f, "cboRating"), QLatin1String(p.text));
+        EXPECT_EQ(Combo(f, "cboRating")->currentText(), QLatin1String(p.selected)) << p.text;
     }
     // The edit buttons open the list editor on their category.
-    f->cmdEditFormat->click();
-    f->cmdEditSides->click();
+    Button(f, "cmdEditFormat")->click();
+    Button(f, "cmdEditSides")->click();
     EXPECT_EQ(listEdits, (QStringList{QStringLiteral("Format"), QStringLiteral("Sides")}));
 }
 
 TEST_F(EditorTest_, AddIfNotExist)
 {
     open();
-    const int studios = f->cboStudio->count();
-    f->AddIfNotExist(f->cboStudio, QStringLiteral("walt disney"), QStringLiteral("StudioList"));
-    EXPECT_EQ(f->cboStudio->currentText(), QStringLiteral("Walt Disney"));
-    f->AddIfNotExist(f->cboStudio, QStringLiteral("Goldwyn Films"), QStringLiteral("StudioList"));
-    EXPECT_EQ(f->cboStudio->currentText(), QStringLiteral("Samuel Goldwyn Films"));
-    EXPECT_EQ(f->cboStudio->count(), studios);
-    f->AddIfNotExist(f->cboStudio, QStringLiteral("Åkerlund Bild"), QStringLiteral("StudioList"));
-    EXPECT_EQ(f->cboStudio->count(), studios + 1);
-    EXPECT_EQ(f->cboStudio->currentIndex(), studios);  // appended out of order
+    const int studios = Combo(f, "cboStudio")->count();
+    f->AddIfNotExist(Combo(f, "cboStudio"), QStringLiteral("walt disney"), QStringLiteral("StudioList"));
+    EXPECT_EQ(Combo(f, "cboStudio")->currentText(), QStringLiteral("Walt Disney"));
+    f->AddIfNotExist(Combo(f, "cboStudio"), QStringLiteral("Goldwyn Films"), QStringLiteral("StudioList"));
+    EXPECT_EQ(Combo(f, "cboStudio")->currentText(), QStringLiteral("Samuel Goldwyn Films"));
+    EXPECT_EQ(Combo(f, "cboStudio")->count(), studios);
+    f->AddIfNotExist(Combo(f, "cboStudio"), QStringLiteral("Åkerlund Bild"), QStringLiteral("StudioList"));
+    EXPECT_EQ(Combo(f, "cboStudio")->count(), studios + 1);
+    EXPECT_EQ(Combo(f, "cboStudio")->currentIndex(), studios);  // appended out of order
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM StudioList WHERE StudioName = ?"), {QStringLiteral("Åkerlund Bild")}).toInt(), 1);
     // Too long for its column: logged, the list and the choice stay.
-    f->AddIfNotExist(f->cboFormat, QStringLiteral("Blu-ray Disc"), QStringLiteral("FormatList"));
-    EXPECT_EQ(f->cboFormat->currentText(), QStringLiteral("DVD"));
+    f->AddIfNotExist(Combo(f, "cboFormat"), QStringLiteral("Blu-ray Disc"), QStringLiteral("FormatList"));
+    EXPECT_EQ(Combo(f, "cboFormat")->currentText(), QStringLiteral("DVD"));
     EXPECT_EQ(logLines(QStringLiteral("ERROR: frmAddMovie::AddIfNotExist:")).size(), 1);
     EXPECT_TRUE(answers->asked().empty());
 }
@@ -460,16 +471,16 @@ TEST_F(EditorTest_, AddIfNotExist)
 TEST_F(EditorTest_, ListEditorHandBackKeepsTheUsersChoicesRatherThanTheDefaults)
 {
     open();
-    choose(f->cboFormat, QStringLiteral("VHS"));
-    choose(f->cboStudio, QStringLiteral("Columbia"));
-    choose(f->cboRating, QStringLiteral("PG"));
-    choose(f->cboEncoding, QStringLiteral("2-France"));
+    choose(Combo(f, "cboFormat"), QStringLiteral("VHS"));
+    choose(Combo(f, "cboStudio"), QStringLiteral("Columbia"));
+    choose(Combo(f, "cboRating"), QStringLiteral("PG"));
+    choose(Combo(f, "cboEncoding"), QStringLiteral("2-France"));
     run(QStringLiteral("DELETE FROM StudioList WHERE StudioName = 'Columbia'"));
     f->RefreshCombos(true);
-    EXPECT_EQ(f->cboFormat->currentText(), QStringLiteral("VHS"));
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("PG"));
-    EXPECT_EQ(f->cboEncoding->currentText(), QStringLiteral("2-France"));
-    EXPECT_EQ(f->cboStudio->currentText(), QStringLiteral("American Zoetrope"));  // gone: the list's default
+    EXPECT_EQ(Combo(f, "cboFormat")->currentText(), QStringLiteral("VHS"));
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("PG"));
+    EXPECT_EQ(Combo(f, "cboEncoding")->currentText(), QStringLiteral("2-France"));
+    EXPECT_EQ(Combo(f, "cboStudio")->currentText(), QStringLiteral("American Zoetrope"));  // gone: the list's default
     // The program's hand-back reaches only a loaded editor.
     AddMovieRefreshCombos();
     EXPECT_FALSE(IsFormLoaded(AddMovieForm()));
@@ -487,64 +498,64 @@ TEST_F(EditorTest_, CastAndCrewEditUpdateMachine)
     addCast(QStringLiteral("john  smith"), QString());
     addCast(QStringLiteral("  Jane Doe  "), QStringLiteral(" Maid "));
     EXPECT_EQ(answers->asked().size(), 2u);  // nothing asked for a name already in proper case
-    EXPECT_EQ(entries(f->lv), (QStringList{QStringLiteral("john  smith|the butler"), QStringLiteral("John Smith|"),
-                                           QStringLiteral("Jane Doe|Maid")}));
-    EXPECT_FALSE(f->cmdEdit->isEnabled());
-    EXPECT_FALSE(f->cmdAdd->isEnabled());
+    EXPECT_EQ(entries(Tree(f, "lv")), (QStringList{QStringLiteral("john  smith|the butler"),
+                                                   QStringLiteral("John Smith|"), QStringLiteral("Jane Doe|Maid")}));
+    EXPECT_FALSE(Button(f, "cmdEdit")->isEnabled());
+    EXPECT_FALSE(Button(f, "cmdAdd")->isEnabled());
 
     // A character alone adds an entry that can be neither edited nor deleted.
-    f->txtCharacterPlayed->setText(QStringLiteral("Extra"));
-    EXPECT_TRUE(f->cmdAdd->isEnabled());
+    Line(f, "txtCharacterPlayed")->setText(QStringLiteral("Extra"));
+    EXPECT_TRUE(Button(f, "cmdAdd")->isEnabled());
     f->cmdAdd_Click();
-    select(f->lv, 3);
-    EXPECT_FALSE(f->cmdEdit->isEnabled());
-    EXPECT_FALSE(f->cmdDelete->isEnabled());
+    select(Tree(f, "lv"), 3);
+    EXPECT_FALSE(Button(f, "cmdEdit")->isEnabled());
+    EXPECT_FALSE(Button(f, "cmdDelete")->isEnabled());
     f->cmdDelete_Click();
-    EXPECT_EQ(f->lv->topLevelItemCount(), 4);
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 4);
 
     // Edit takes the entry into the boxes; Update writes back into it even after another click.
-    select(f->lv, 0);
-    EXPECT_TRUE(f->cmdEdit->isEnabled());
+    select(Tree(f, "lv"), 0);
+    EXPECT_TRUE(Button(f, "cmdEdit")->isEnabled());
     f->cmdEdit_Click();
-    EXPECT_EQ(f->cmdEdit->text(), ButtonCaption(8));
-    EXPECT_EQ(f->txtActorName->text(), QStringLiteral("john  smith"));
-    select(f->lv, 2);
-    f->txtActorName->setText(QStringLiteral(" John Q. Smith "));
+    EXPECT_EQ(Button(f, "cmdEdit")->text(), ButtonCaption(8));
+    EXPECT_EQ(Line(f, "txtActorName")->text(), QStringLiteral("john  smith"));
+    select(Tree(f, "lv"), 2);
+    Line(f, "txtActorName")->setText(QStringLiteral(" John Q. Smith "));
     f->cmdEdit_Click();
-    EXPECT_EQ(entries(f->lv).value(0), QStringLiteral("John Q. Smith|the butler"));
-    EXPECT_EQ(entries(f->lv).value(2), QStringLiteral("Jane Doe|Maid"));
-    EXPECT_EQ(f->cmdEdit->text(), ButtonCaption(4));
-    EXPECT_FALSE(f->cmdEdit->isEnabled());
-    EXPECT_TRUE(f->txtActorName->text().isEmpty());
+    EXPECT_EQ(entries(Tree(f, "lv")).value(0), QStringLiteral("John Q. Smith|the butler"));
+    EXPECT_EQ(entries(Tree(f, "lv")).value(2), QStringLiteral("Jane Doe|Maid"));
+    EXPECT_EQ(Button(f, "cmdEdit")->text(), ButtonCaption(4));
+    EXPECT_FALSE(Button(f, "cmdEdit")->isEnabled());
+    EXPECT_TRUE(Line(f, "txtActorName")->text().isEmpty());
 
     // Crew: add selects the first position again, update selects Writer; the cast's pending
     // edit is untouched by the crew's.
-    select(f->lv, 1);
+    select(Tree(f, "lv"), 1);
     f->cmdEdit_Click();
     addCrew(QStringLiteral("Dan Director"), QStringLiteral("Director"));
-    EXPECT_EQ(f->cboJobFunction->currentText(), QStringLiteral("Assistant Director"));
-    select(f->lvDirProdWrit, 0);
+    EXPECT_EQ(Combo(f, "cboJobFunction")->currentText(), QStringLiteral("Assistant Director"));
+    select(Tree(f, "lvDirProdWrit"), 0);
     f->cmdEditDirProdWrit_Click();
-    EXPECT_EQ(f->cboJobFunction->currentText(), QStringLiteral("Director"));
-    choose(f->cboJobFunction, QStringLiteral("Producer"));
+    EXPECT_EQ(Combo(f, "cboJobFunction")->currentText(), QStringLiteral("Director"));
+    choose(Combo(f, "cboJobFunction"), QStringLiteral("Producer"));
     f->cmdEditDirProdWrit_Click();
-    EXPECT_EQ(entries(f->lvDirProdWrit), QStringList{QStringLiteral("Dan Director|Producer")});
-    EXPECT_EQ(f->cboJobFunction->currentText(), QStringLiteral("Writer"));
+    EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")), QStringList{QStringLiteral("Dan Director|Producer")});
+    EXPECT_EQ(Combo(f, "cboJobFunction")->currentText(), QStringLiteral("Writer"));
     EXPECT_TRUE(f->castUpdating());
-    EXPECT_EQ(f->txtActorName->text(), QStringLiteral("John Smith"));
+    EXPECT_EQ(Line(f, "txtActorName")->text(), QStringLiteral("John Smith"));
 
     // Deleting the entry under edit ends the edit; Update then changes nothing.
     f->cmdDelete_Click();  // deletes the selected cast entry (row 1), the one under edit
     EXPECT_FALSE(f->castUpdating());
-    EXPECT_EQ(f->lv->topLevelItemCount(), 3);
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 3);
 
     // Deleting a crew entry reloads the positions from the catalogue.
     run(QStringLiteral("INSERT INTO PeoplePositionList (Position) VALUES ('Best Boy')"));
-    select(f->lvDirProdWrit, 0);
+    select(Tree(f, "lvDirProdWrit"), 0);
     f->cmdDeleteDirProdWrit_Click();
-    EXPECT_EQ(f->lvDirProdWrit->topLevelItemCount(), 0);
-    EXPECT_EQ(f->cboJobFunction->currentText(), QStringLiteral("Assistant Director"));
-    EXPECT_GE(f->cboJobFunction->findText(QStringLiteral("Best Boy")), 0);
+    EXPECT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 0);
+    EXPECT_EQ(Combo(f, "cboJobFunction")->currentText(), QStringLiteral("Assistant Director"));
+    EXPECT_GE(Combo(f, "cboJobFunction")->findText(QStringLiteral("Best Boy")), 0);
 }
 
 TEST_F(EditorTest_, YearHoursMinutesAndRatingGuessInTheWindow)
@@ -569,66 +580,67 @@ TEST_F(EditorTest_, YearHoursMinutesAndRatingGuessInTheWindow)
         answers->clear();
         if (*c.asked)
             answers->push(c.answer);
-        f->txtYearReleased->setText(QLatin1String(c.typed));
+        Line(f, "txtYearReleased")->setText(QLatin1String(c.typed));
         EXPECT_EQ(!f->txtYearReleased_Validate(), c.keepsFocus) << c.typed;
-        EXPECT_EQ(f->txtYearReleased->text(), c.shown ? QLatin1String(c.shown) : thisYear) << c.typed;
+        EXPECT_EQ(Line(f, "txtYearReleased")->text(), c.shown ? QLatin1String(c.shown) : thisYear) << c.typed;
         EXPECT_EQ(answers->texts().join(QString()), QLatin1String(c.asked)) << c.typed;
         if (*c.asked)
             EXPECT_EQ(answers->asked()[0].defaultButton, 1);
     }
 
-    f->txtHours->clear();
-    f->txtMinutes->setText(QStringLiteral("130"));
+    Line(f, "txtHours")->clear();
+    Line(f, "txtMinutes")->setText(QStringLiteral("130"));
     f->txtMinutes_Validate();
-    EXPECT_EQ(f->txtHours->text() + QLatin1Char('|') + f->txtMinutes->text() + QLatin1Char('|') + f->txtRunningTime->text(),
+    EXPECT_EQ(Line(f, "txtHours")->text() + QLatin1Char('|') + Line(f, "txtMinutes")->text() + QLatin1Char('|') +
+                  Line(f, "txtRunningTime")->text(),
               QStringLiteral("2|10|2:10"));
-    f->txtHours->clear();
+    Line(f, "txtHours")->clear();
     f->txtHours_LostFocus();
-    EXPECT_EQ(f->txtRunningTime->text(), QStringLiteral("0:10"));
+    EXPECT_EQ(Line(f, "txtRunningTime")->text(), QStringLiteral("0:10"));
 
     // The title proposal, and none for the unchanged title of an edited movie.
     answers->clear();
     answers->push(MsgAnswer::Yes);
-    f->txtTitle->setText(QStringLiteral("the matrix"));
+    Line(f, "txtTitle")->setText(QStringLiteral("the matrix"));
     f->txtTitle_Validate();
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Matrix, The"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Matrix, The"));
     EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Title Change"));
     f->LoadedTitle = QStringLiteral("the  thing");
-    f->txtTitle->setText(QStringLiteral("the  thing"));
+    Line(f, "txtTitle")->setText(QStringLiteral("the  thing"));
     f->txtTitle_Validate();
     EXPECT_EQ(answers->asked().size(), 1u);
-    f->txtTitle->clear();
-    EXPECT_FALSE(f->cmdStore->isEnabled());
-    f->txtUPC->setText(QStringLiteral("123"));
-    EXPECT_TRUE(f->cmdSearchOnline->isEnabled());
-    EXPECT_FALSE(f->cmdSearchLocal->isEnabled());  // no reference database
+    Line(f, "txtTitle")->clear();
+    EXPECT_FALSE(Button(f, "cmdStore")->isEnabled());
+    Line(f, "txtUPC")->setText(QStringLiteral("123"));
+    EXPECT_TRUE(Button(f, "cmdSearchOnline")->isEnabled());
+    EXPECT_FALSE(Button(f, "cmdSearchLocal")->isEnabled());  // no reference database
     writeFile(QStringLiteral("lvndb.mdb"), "x");
-    f->txtUPC->setText(QStringLiteral("1234"));
-    EXPECT_TRUE(f->cmdSearchLocal->isEnabled());
+    Line(f, "txtUPC")->setText(QStringLiteral("1234"));
+    EXPECT_TRUE(Button(f, "cmdSearchLocal")->isEnabled());
 
     // The rating guess follows movie type, genre and studio.
-    choose(f->cboMovieType, QStringLiteral("Movie"));
-    choose(f->cboGenre, QStringLiteral("Horror"));
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("R"));
-    choose(f->cboStudio, QStringLiteral("Disney"));
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("R"));
-    choose(f->cboGenre, QStringLiteral("Comedy"));
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("G"));
-    choose(f->cboMovieType, QStringLiteral("TV Show"));
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("TVPG"));
+    choose(Combo(f, "cboMovieType"), QStringLiteral("Movie"));
+    choose(Combo(f, "cboGenre"), QStringLiteral("Horror"));
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("R"));
+    choose(Combo(f, "cboStudio"), QStringLiteral("Disney"));
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("R"));
+    choose(Combo(f, "cboGenre"), QStringLiteral("Comedy"));
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("G"));
+    choose(Combo(f, "cboMovieType"), QStringLiteral("TV Show"));
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("TVPG"));
 }
 
 TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
 {
     open();
     addCast(QStringLiteral("Already There"), QString());
-    f->txtTitle->setText(QStringLiteral("ice age"));
-    f->txtUPC->setText(QStringLiteral(" 0765 "));
+    Line(f, "txtTitle")->setText(QStringLiteral("ice age"));
+    Line(f, "txtUPC")->setText(QStringLiteral(" 0765 "));
 
     lookupAnswer = MovieData::blank();
     f->cmdSearchOnline_Press();  // nothing found: the form stays
     EXPECT_EQ(calls, (QStringList{QStringLiteral("upload"), QStringLiteral("online ice age|0765")}));
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("ice age"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("ice age"));
 
     MovieData m;
     m.theTitle = QStringLiteral("Ice Age");
@@ -656,30 +668,30 @@ TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
     lookupAnswer = m;
     f->cmdSearchLocal_Press();
     EXPECT_EQ(calls.last(), QStringLiteral("local ice age|0765"));
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Ice Age"));
-    EXPECT_EQ(f->txtYearReleased->text(), QStringLiteral("2002"));
-    EXPECT_EQ(f->txtRunningTime->text(), QStringLiteral("1:21"));
-    EXPECT_EQ(f->txtHours->text(), QStringLiteral("1"));
-    EXPECT_EQ(f->txtUPC->text(), QStringLiteral("024543038973"));
-    EXPECT_EQ(f->txtPlot->toPlainText(), QStringLiteral("Ice."));
-    EXPECT_TRUE(f->chkCloseCaptioning->isChecked());
-    EXPECT_FALSE(f->chkSubTitles->isChecked());
-    EXPECT_EQ(entries(f->lv), (QStringList{QStringLiteral("Already There|"), QStringLiteral("Ray Romano|Manny"),
-                                           QStringLiteral("John Leguizamo|Sid")}));
-    EXPECT_EQ(entries(f->lvDirProdWrit),
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Ice Age"));
+    EXPECT_EQ(Line(f, "txtYearReleased")->text(), QStringLiteral("2002"));
+    EXPECT_EQ(Line(f, "txtRunningTime")->text(), QStringLiteral("1:21"));
+    EXPECT_EQ(Line(f, "txtHours")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Line(f, "txtUPC")->text(), QStringLiteral("024543038973"));
+    EXPECT_EQ(Plain(f, "txtPlot")->toPlainText(), QStringLiteral("Ice."));
+    EXPECT_TRUE(Check(f, "chkCloseCaptioning")->isChecked());
+    EXPECT_FALSE(Check(f, "chkSubTitles")->isChecked());
+    EXPECT_EQ(entries(Tree(f, "lv")), (QStringList{QStringLiteral("Already There|"), QStringLiteral("Ray Romano|Manny"),
+                                                   QStringLiteral("John Leguizamo|Sid")}));
+    EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")),
               (QStringList{QStringLiteral("Chris Wedge|Director"), QStringLiteral("Pat Gaffer|Gaffer")}));
     // A looked-up position joins the list only with the store.
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position = 'Gaffer'")).toInt(), 0);
-    EXPECT_EQ(f->cboStudio->currentText(), QStringLiteral("Blue Sky Studios"));
-    EXPECT_EQ(f->cboGenre->currentText(), QStringLiteral("Children"));
-    EXPECT_EQ(f->cboRating->currentText(), QStringLiteral("PG"));  // the looked-up rating wins over the guess
-    EXPECT_EQ(f->cboFormat->currentText(), QStringLiteral("DVD"));
-    EXPECT_EQ(f->cboSounds->currentText(), QStringLiteral("DTS-ES"));
-    EXPECT_EQ(f->cboLayers->currentText(), QStringLiteral("Dual"));
+    EXPECT_EQ(Combo(f, "cboStudio")->currentText(), QStringLiteral("Blue Sky Studios"));
+    EXPECT_EQ(Combo(f, "cboGenre")->currentText(), QStringLiteral("Children"));
+    EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("PG"));  // the looked-up rating wins over the guess
+    EXPECT_EQ(Combo(f, "cboFormat")->currentText(), QStringLiteral("DVD"));
+    EXPECT_EQ(Combo(f, "cboSounds")->currentText(), QStringLiteral("DTS-ES"));
+    EXPECT_EQ(Combo(f, "cboLayers")->currentText(), QStringLiteral("Dual"));
 
     // The copied movie stores; a second lookup lists the cast twice.
     f->cmdSearchLocal_Press();
-    EXPECT_EQ(f->lv->topLevelItemCount(), 5);
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 5);
     f->StoreUpdateMovie();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeopleList")).toInt(), 4);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position = 'Gaffer'")).toInt(), 1);
@@ -688,23 +700,23 @@ TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
     m.theRunningTime = QStringLiteral("long");
     m.theTitle = QStringLiteral("Other");
     lookupAnswer = m;
-    f->txtTitle->setText(QStringLiteral("other"));
+    Line(f, "txtTitle")->setText(QStringLiteral("other"));
     f->cmdSearchLocal_Press();
-    EXPECT_EQ(f->txtTitle->text(), QStringLiteral("Other"));
-    EXPECT_EQ(f->txtUPC->text(), QStringLiteral("024543038973"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Other"));
+    EXPECT_EQ(Line(f, "txtUPC")->text(), QStringLiteral("024543038973"));
 
     // Both boxes empty: no lookup, but the online one still uploads first.
     calls.clear();
-    f->txtTitle->clear();
-    f->txtUPC->clear();
+    Line(f, "txtTitle")->clear();
+    Line(f, "txtUPC")->clear();
     f->cmdSearchOnline_Press();
     f->cmdSearchLocal_Press();
     EXPECT_EQ(calls, QStringList{QStringLiteral("upload")});
 
     f->cmdIMDb_Press();
-    f->txtTitle->setText(QStringLiteral(" Ice & Fire "));
+    Line(f, "txtTitle")->setText(QStringLiteral(" Ice & Fire "));
     f->cmdIMDb_Press();
-    f->txtWebsite->setText(QStringLiteral(" https://example.org "));
+    Line(f, "txtWebsite")->setText(QStringLiteral(" https://example.org "));
     f->cmdGotoWebsite_Click();
     EXPECT_EQ(calls.mid(1), (QStringList{QStringLiteral("site 3 "), QStringLiteral("site 1 Ice & Fire"),
                                          QStringLiteral("web https://example.org")}));
@@ -731,8 +743,8 @@ TEST_F(EditorTest_, RightsRuleAtLevelsThreeAndFour)
         EXPECT_EQ(editButtons, 15);
         // A click on a cast entry enables its Edit button at any level.
         addCast(QStringLiteral("Ann"), QString());
-        select(f->lv, 0);
-        EXPECT_TRUE(f->cmdEdit->isEnabled());
+        select(Tree(f, "lv"), 0);
+        EXPECT_TRUE(Button(f, "cmdEdit")->isEnabled());
     }
 }
 
@@ -740,13 +752,13 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
 {
     open();
     EXPECT_EQ(f->windowTitle(), FormCaption(2));
-    EXPECT_EQ(f->cmdStore->text(), QStringLiteral("&Store Entry"));
-    EXPECT_EQ(f->ts->count(), 4);
+    EXPECT_EQ(Button(f, "cmdStore")->text(), QStringLiteral("&Store Entry"));
+    EXPECT_EQ(Tabs(f)->count(), 4);
     // The tabs read their captions; an access key may have moved to stay unique.
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(f->ts->tabText(i).remove(QLatin1Char('&')), FormCaption(18 + i).remove(QLatin1Char('&')));
-    EXPECT_FALSE(f->cmdBorrowed->isVisible());
-    EXPECT_FALSE(f->txtRunningTime->isEnabled());
+        EXPECT_EQ(Tabs(f)->tabText(i).remove(QLatin1Char('&')), FormCaption(18 + i).remove(QLatin1Char('&')));
+    EXPECT_FALSE(Button(f, "cmdBorrowed")->isVisible());
+    EXPECT_FALSE(Line(f, "txtRunningTime")->isEnabled());
     // Every box a user types in or chooses from is named for screen readers.
     for (QWidget *w : f->findChildren<QWidget *>()) {
         if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w) && !qobject_cast<QPlainTextEdit *>(w))
@@ -773,11 +785,11 @@ TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
     frmAddMovie *e = AddMovieForm();
     ASSERT_TRUE(IsFormLoaded(e));
     EXPECT_TRUE(e->isEditMode());
-    EXPECT_EQ(e->txtTitle->text(), QStringLiteral("Facade"));
+    EXPECT_EQ(Line(e, "txtTitle")->text(), QStringLiteral("Facade"));
     EXPECT_EQ(e->Key, QStringLiteral("K9"));
-    choose(e->cboFormat, QStringLiteral("VHS"));
+    choose(Combo(e, "cboFormat"), QStringLiteral("VHS"));
     AddMovieRefreshCombos();
-    EXPECT_EQ(e->cboFormat->currentText(), QStringLiteral("VHS"));
+    EXPECT_EQ(Combo(e, "cboFormat")->currentText(), QStringLiteral("VHS"));
     QStringList handed;
     e->resetMovieInfo = [&](const QString &key, bool bold, const QString &title, const QString &marker) {
         handed << QStringLiteral("%1|%2|%3|%4").arg(key).arg(bold).arg(title, marker);
@@ -789,6 +801,6 @@ TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
     ShowAddMovie();
     EXPECT_TRUE(IsFormLoaded(e));
     EXPECT_FALSE(e->isEditMode());
-    EXPECT_TRUE(e->txtTitle->text().isEmpty());
+    EXPECT_TRUE(Line(e, "txtTitle")->text().isEmpty());
     e->closeForm();
 }

@@ -1,0 +1,170 @@
+// The record editor's lookup lists: filled from the catalogue, each on its default entry or
+// on the entry it keeps, and the rating guessed from the others.
+#include "movie_editor/frmAddMovie.h"
+
+#include "catalog/LookupLists.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "movie_editor/EditorRules.h"
+#include "movie_editor/PeopleList.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
+using editor::kEditorName;
+using platform::MessageBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// The popup shows whole entries even where the box is narrower.
+void widenPopup(QComboBox *combo)
+{
+    int widest = 0;
+    const QFontMetrics fm(combo->font());
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    combo->view()->setMinimumWidth(widest + platform::twipsToPixels(400, combo));
+}
+
+// A refilled list shows the kept entry while it is still listed, else its default entry,
+// else its first.
+void selectAfterFill(QComboBox *combo, const QString &keep, const QString &defaultText)
+{
+    if (combo->count() == 0)
+        return;
+    int index = keep.isEmpty() ? -1 : editor::ExactIndex(combo, keep);
+    if (index < 0)
+        index = defaultText.isEmpty() ? 0 : std::max(0, editor::ExactIndex(combo, defaultText));
+    combo->setCurrentIndex(index);
+    widenPopup(combo);
+}
+
+} // namespace
+
+void frmAddMovie::RefreshCombos(bool keepChoices)
+{
+    for (const LookupCombo &c : lookupCombos()) {
+        const QString keep = keepChoices ? c.combo->currentText() : QString();
+        if (c.combo == m_movie.cboEncoding)
+            fillEncoding(keep);
+        else
+            FillComboBox(c.combo, QLatin1String(c.table), keep);
+    }
+}
+
+void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QString &keep)
+{
+    QSignalBlocker block(combo);
+    combo->clear();
+    const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
+    if (!read.ok()) {
+        RecordLog(kEditorName, QStringLiteral("FillComboBox"), read.error, 1);
+        MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
+                         MsgIcon::Exclamation, MsgButtons::Ok, this);
+        return;
+    }
+    QString defaultText;
+    for (const catalog::LookupEntry &e : read.value) {
+        combo->addItem(e.Value);
+        // The genre list always starts on its first genre.
+        if (e.IsDefault && combo != m_movie.cboGenre) {
+            defaultText = e.Value;
+            if (combo == m_movie.cboRating)
+                DefaultRating = e.Value;
+        }
+    }
+    selectAfterFill(combo, keep, defaultText);
+}
+
+void frmAddMovie::fillEncoding(const QString &keep)
+{
+    QSignalBlocker block(m_movie.cboEncoding);
+    m_movie.cboEncoding->clear();
+    const auto read = catalog::ReadLookupList(G().CatalogConnectString, QStringLiteral("EncodingCountryList"));
+    if (!read.ok()) {
+        RecordLog(kEditorName, QStringLiteral("RefreshCombos"), read.error, 1);
+        return;
+    }
+    QString defaultText;
+    for (const catalog::LookupEntry &e : read.value) {
+        const QString item = e.Detail + QLatin1Char('-') + e.Value;
+        if (e.IsDefault)
+            defaultText = item;
+        m_movie.cboEncoding->addItem(item);
+    }
+    selectAfterFill(m_movie.cboEncoding, keep, defaultText);
+}
+
+void frmAddMovie::SelectComboItem(QComboBox *combo, const QString &text)
+{
+    const int i = editor::FindComboItem(comboItems(combo), text);
+    if (i >= 0)
+        combo->setCurrentIndex(i);
+}
+
+void frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QString &table)
+{
+    if (value.isEmpty())
+        return;
+    SelectComboItem(combo, value);
+    const QString shown = combo->currentText();
+    if (shown.compare(value, Qt::CaseInsensitive) == 0 || shown.contains(value, Qt::CaseInsensitive))
+        return;
+    const QString error = catalog::AddLookupEntry(G().CatalogConnectString, table, value);
+    if (!error.isEmpty()) {
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), error, 1);
+        return;
+    }
+    combo->addItem(value);
+    combo->setCurrentIndex(combo->count() - 1);
+}
+
+void frmAddMovie::AI_Rating()
+{
+    if (m_movie.cboRating->count() == 0)
+        return;
+    const std::optional<QString> rating =
+        editor::GuessRating(m_movie.cboMovieType->currentText(), m_movie.cboGenre->currentText(),
+                            m_movie.cboStudio->currentText(), m_movie.cboRating->currentText(), DefaultRating);
+    if (rating)
+        SelectComboItem(m_movie.cboRating, *rating);
+}
+
+void frmAddMovie::ResetJobs()
+{
+    QSignalBlocker block(cboJobFunction);
+    const auto read = catalog::ReadLookupList(G().CatalogConnectString, QStringLiteral("PeoplePositionList"));
+    cboJobFunction->clear();
+    if (!read.ok()) {
+        RecordLog(kEditorName, QStringLiteral("ResetJobs"), read.error, 1);
+        return;
+    }
+    for (const catalog::LookupEntry &e : read.value)
+        cboJobFunction->addItem(e.Value);
+    if (cboJobFunction->count() > 0)
+        cboJobFunction->setCurrentIndex(0);
+}
+
+void frmAddMovie::RefreshJobs()
+{
+    ResetJobs();
+    if (cboJobFunction->count() > 0) {
+        cboJobFunction->setCurrentIndex(0);
+        return;
+    }
+    cboJobFunction->setEnabled(false);
+    m_crew->nameBox()->setEnabled(false);
+}

@@ -1,0 +1,526 @@
+// The movie between the catalogue and the record editor: loading it into the controls,
+// storing the controls with their covers, and taking in what a lookup found.
+#include "movie_editor/frmAddMovie.h"
+
+#include "catalog/LookupLists.h"
+#include "catalog/MovieCounts.h"
+#include "catalog/MovieStore.h"
+#include "catalog/MovieStoreSteps.h"
+#include "core/Globals.h"
+#include "core/RunLog.h"
+#include "movie_editor/CoverFiles.h"
+#include "movie_editor/EditorRules.h"
+#include "movie_editor/PeopleList.h"
+#include "platform/FileChooser.h"
+#include "platform/MessageBox.h"
+#include "widgets/WindowRoutines.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <exception>
+#include <stdexcept>
+
+using catalog::MovieRecord;
+using editor::kEditorName;
+using editor::kStatusBorrowed;
+using editor::kStatusInLibrary;
+using platform::MessageBox;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+// "05" -> "5": hours and minutes read from a time show as plain numbers.
+QString plainNumber(const QString &digits)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? QString::number(n) : digits;
+}
+
+std::optional<QString> comboValue(const QComboBox *combo)
+{
+    const QString t = combo->currentText();
+    // An empty list choice names no entry of its list, so it is not written.
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+QString chooseImageFile(QWidget *parent, const QString &folder)
+{
+    // Every picture format the windows show. A folder that is not there would be typed in as
+    // a file name: the dialog then starts in its own default folder.
+    return platform::FileChooser::openFile(
+        parent, QStringLiteral("Select Image to display"), QFileInfo(folder).isDir() ? folder : QString(),
+        QStringLiteral("Graphics (Standard Web) (*.png *.webp *.jpg *.jpeg *.gif *.bmp);;All Files (*)"));
+}
+
+} // namespace
+
+void frmAddMovie::reportLoadError(const QString &text)
+{
+    RecordLog(kEditorName, QStringLiteral("LoadEntriesFromDB"), text, 1);
+    MessageBox::show(QStringLiteral("Error: ") + text + QStringLiteral(" has been logged."),
+                     QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+}
+
+void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
+{
+    m_commands.cmdBorrowed->hide();
+    setWindowTitle(FormCaption(3));
+    // Until the movie is found the hand-back has nothing to carry: never the last movie's title.
+    m_storedTitle.clear();
+    m_storedStatus.reset();
+    const auto read = catalog::LoadMovie(G().CatalogConnectString, ID);
+    if (!read.ok()) {
+        reportLoadError(read.error);
+        return;
+    }
+    if (!read.value) {
+        const MsgAnswer a =
+            MessageBox::show(QStringLiteral("Couldn't find the title... Close the form?"),
+                             QStringLiteral("Vondrel - Can't edit"), MsgIcon::Information, MsgButtons::YesNo, this);
+        Q_UNUSED(Title);
+        if (a == MsgAnswer::Yes)
+            closeForm();
+        else
+            setEditMode(false);
+        return;
+    }
+    // A movie loaded into a busy editor replaces its cast and crew.
+    m_cast->clearEntries();
+    m_crew->clearEntries();
+
+    const MovieRecord &m = *read.value;
+    m_movieID = m.ID;
+    setEditMode(true);
+    QStringList errors;
+    showRecord(m, errors);
+    m_storedTitle = m.Title.value_or(QString());
+    m_storedStatus = m.Status;
+    for (const QString &e : errors)
+        reportLoadError(e);
+}
+
+void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
+{
+    const auto text = [](const std::optional<QString> &v) { return v.value_or(QString()); };
+    m_movie.txtTitle->setText(text(m.Title).trimmed());
+    LoadedTitle = m_movie.txtTitle->text().trimmed();
+    m_movie.txtYearReleased->setText(m.YearReleased ? QString::number(*m.YearReleased) : QString());
+    SelectComboItem(m_movie.cboStudio, text(m.Studio));
+    SelectComboItem(m_movie.cboGenre, text(m.Genre));
+    SelectComboItem(m_movie.cboPresentation, text(m.Presentation));
+    SelectComboItem(m_movie.cboMovieType, text(m.MovieType));
+    SelectComboItem(m_movie.cboFormat, text(m.Format));
+    SelectComboItem(m_movie.cboOwner, text(m.Owner));
+    SelectComboItem(m_movie.cboRating, text(m.Rating));
+    SelectComboItem(m_movie.cboSounds, text(m.SoundCert));
+    m_movie.txtRunningTime->setText(text(m.RunningTime));
+    m_movie.txtHours->clear();
+    m_movie.txtMinutes->clear();
+    if (!text(m.RunningTime).isEmpty()) {
+        if (const auto rt = editor::ParseRunningTime(*m.RunningTime)) {
+            m_movie.txtHours->setText(rt->Hours);
+            m_movie.txtMinutes->setText(plainNumber(rt->Minutes));
+            m_movie.txtRunningTime->setText(rt->Text);
+        }
+        else {
+            errors << QStringLiteral("The running time \"%1\" is not hours and minutes.").arg(*m.RunningTime);
+        }
+    }
+    // These two take the stored text itself.
+    for (const auto &[combo, value, what] : {std::tuple{m_movie.cboLanguage, m.Language, "language"},
+                                             std::tuple{m_movie.cboEdition, m.Edition, "edition"}}) {
+        if (text(value).isEmpty())
+            continue;
+        const int i = editor::ExactIndex(combo, *value);
+        if (i >= 0)
+            combo->setCurrentIndex(i);
+        else
+            errors << QStringLiteral("The %1 \"%2\" is not in its list.").arg(QLatin1String(what), *value);
+    }
+    SelectComboItem(m_movie.cboEncoding, m.Region ? QString::number(*m.Region) : QString());
+    SelectComboItem(m_movie.cboLayers, text(m.Layer));
+    SelectComboItem(m_movie.cboSides, text(m.Side));
+    m_movie.chkColor->setChecked(m.Color);
+    m_movie.chkCloseCaptioning->setChecked(m.CloseCaptioning);
+    m_movie.chkSubTitles->setChecked(m.SubTitles);
+    m_movie.txtUPC->setText(text(m.UPC));
+    m_movie.txtPlot->setPlainText(text(m.Plot));
+    int position = kStatusInLibrary;
+    if (m.Status) {
+        const qint32 code = static_cast<qint32>(*m.Status);
+        if (catalog::IsKnownStatus(code))
+            position = code + 2;
+        else
+            errors << QStringLiteral("The status %1 is not a known status.").arg(code);
+    }
+    m_movie.cboStatus->setCurrentIndex(position);
+    WasBorrowed = position == kStatusBorrowed;
+    m_purchase.txtPurchaseDate->setText(m.PurchaseDate ? editor::FormatDate(*m.PurchaseDate) : QString());
+    m_purchase.txtPurchasePrice->setText(editor::FormatMoney(m.PurchasePrice));
+    m_purchase.txtPurchaseCondition->setText(text(m.PurchaseCondition));
+    m_purchase.txtReplacementCost->setText(editor::FormatMoney(m.ReplacementCost));
+    m_purchase.txtYourRating->setText(text(m.YourRating));
+    m_purchase.txtWebsite->setText(text(m.Website));
+    m_purchase.txtAdditionalInfo->setPlainText(text(m.AdditionalInfo));
+    m_purchase.txtFrontCover->setText(text(m.FrontCoverID));
+    m_purchase.txtBackCover->setText(text(m.BackCoverID));
+    m_loadedFrontCover = m_purchase.txtFrontCover->text();
+    m_loadedBackCover = m_purchase.txtBackCover->text();
+    for (const catalog::CastEntry &c : m.Cast)
+        if (!c.Actor.isEmpty())
+            m_cast->append(c.Actor, c.Character);
+    for (const catalog::CrewEntry &c : m.Crew)
+        if (!c.Name.isEmpty())
+            m_crew->append(c.Name, c.Position);
+}
+
+MovieRecord frmAddMovie::recordFromForm() const
+{
+    MovieRecord m;
+    m.ID = m_editMode ? m_movieID : 0;
+    m.Owner = comboValue(m_movie.cboOwner);
+    m.Title = m_movie.txtTitle->text();
+    const QString year = m_movie.txtYearReleased->text().trimmed();
+    bool yearOk = false;
+    const int y = year.toInt(&yearOk);
+    if (year.isEmpty())
+        m.YearReleased = 0;
+    else if (yearOk)
+        m.YearReleased = y;
+    m.Genre = comboValue(m_movie.cboGenre);
+    m.Presentation = comboValue(m_movie.cboPresentation);
+    m.MovieType = comboValue(m_movie.cboMovieType);
+    m.Studio = comboValue(m_movie.cboStudio);
+    m.SoundCert = comboValue(m_movie.cboSounds);
+    m.Format = comboValue(m_movie.cboFormat);
+    m.Rating = comboValue(m_movie.cboRating);
+    m.Edition = comboValue(m_movie.cboEdition);
+    m.Language = comboValue(m_movie.cboLanguage);
+    m.RunningTime = editor::ComposeRunningTime(m_movie.txtHours->text(), m_movie.txtMinutes->text()).Text;
+    const QString region = m_movie.cboEncoding->currentText().left(1);
+    bool regionOk = false;
+    const int r = region.toInt(&regionOk);
+    if (regionOk)
+        m.Region = r;
+    m.Layer = comboValue(m_movie.cboLayers);
+    m.Side = comboValue(m_movie.cboSides);
+    m.Color = m_movie.chkColor->isChecked();
+    m.CloseCaptioning = m_movie.chkCloseCaptioning->isChecked();
+    m.SubTitles = m_movie.chkSubTitles->isChecked();
+    m.UPC = m_movie.txtUPC->text().trimmed();
+    m.Plot = m_movie.txtPlot->toPlainText().trimmed();
+    m.PurchaseDate = editor::ParseDate(m_purchase.txtPurchaseDate->text());
+    m.PurchasePrice = editor::ParseMoney(m_purchase.txtPurchasePrice->text());
+    m.ReplacementCost = editor::ParseMoney(m_purchase.txtReplacementCost->text());
+    m.PurchaseCondition = m_purchase.txtPurchaseCondition->text();
+    m.YourRating = m_purchase.txtYourRating->text();
+    m.Website = m_purchase.txtWebsite->text();
+    m.AdditionalInfo = m_purchase.txtAdditionalInfo->toPlainText();
+    for (int i = 0; i < m_cast->count(); ++i)
+        if (!m_cast->name(i).isEmpty())
+            m.Cast << catalog::CastEntry{m_cast->name(i), m_cast->other(i)};
+    for (int i = 0; i < m_crew->count(); ++i)
+        m.Crew << catalog::CrewEntry{m_crew->name(i), m_crew->other(i)};
+    return m;
+}
+
+bool frmAddMovie::stageCover(QLineEdit *box, bool front, editor::StagedCover &out)
+{
+    auto staged = editor::StageCover(box->text(), front ? m_loadedFrontCover : m_loadedBackCover, m_editMode);
+    out = staged.value;
+    if (staged.ok())
+        return true;
+    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), staged.error, 1);
+    MessageBox::show(QStringLiteral("The cover picture \"%1\" cannot be used: %2\n\nNothing was stored; choose "
+                                    "another picture or empty the box, then store again.")
+                         .arg(out.source, staged.error),
+                     QStringLiteral("Vondrel - Cover"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+    return false;
+}
+
+void frmAddMovie::cmdStore_Press()
+{
+    // Store takes no focus: the box still being typed in (title, year, hours) is checked as
+    // part of the store. A year answered No keeps the focus there and stores nothing.
+    if (QWidget *box = focusWidget(); box && !leaveField(box)) {
+        m_movie.txtYearReleased->setFocus();
+        m_movie.txtYearReleased->selectAll();
+        return;
+    }
+    StoreUpdateMovie();
+}
+
+bool frmAddMovie::crewPositionsListed()
+{
+    if (m_crew->count() == 0)
+        return true;
+    // Judged on the list as the catalogue holds it now.
+    const QString chosen = cboJobFunction->currentText();
+    ResetJobs();
+    if (const int k = editor::ExactIndex(cboJobFunction, chosen); k >= 0)
+        cboJobFunction->setCurrentIndex(k);
+    for (int i = 0; i < m_crew->count(); ++i) {
+        const QString name = m_crew->name(i);
+        const QString position = m_crew->other(i).trimmed();
+        if (position.isEmpty()) {
+            const QString how =
+                cboJobFunction->count() > 0
+                    ? QStringLiteral("Give it one with Edit on the Off Camera People page, or delete it")
+                    : QStringLiteral("The list of job functions is empty, so delete the entry");
+            MessageBox::show(
+                QStringLiteral("The crew entry \"%1\" has no job function. %2, and store again.").arg(name, how),
+                QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+            return false;
+        }
+        // A position the list lacks is added to it, as a looked-up crew's position is.
+        QString listed;
+        addPosition(position, listed);
+        if (listed.isEmpty()) {
+            MessageBox::show(QStringLiteral("The job function \"%1\" of \"%2\" is not in the list of job functions "
+                                            "and could not be added to it. The movie was not stored.")
+                                 .arg(position, name),
+                             QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+            return false;
+        }
+        m_crew->setOther(i, listed);
+    }
+    return true;
+}
+
+void frmAddMovie::StoreUpdateMovie()
+{
+    if (m_movie.txtTitle->text().trimmed().isEmpty())
+        return;
+    // Every crew entry needs a listed position; refused here, nothing of the form is lost.
+    if (!crewPositionsListed())
+        return;
+    // The pictures are copied before the catalogue is written to: a slow or refused source
+    // never holds the catalogue's write lock, and a refused one stores nothing.
+    editor::StagedCover covers[2];
+    if (!stageCover(m_purchase.txtFrontCover, true, covers[0]))
+        return;
+    if (!stageCover(m_purchase.txtBackCover, false, covers[1])) {
+        editor::SettleCovers(covers, false);
+        return;
+    }
+    m_commands.cmdStore->setEnabled(false);
+    Working(true);
+    // The running time shown is the one stored.
+    txtMinutes_Validate();
+    const bool editMode = m_editMode;
+    const int position = m_movie.cboStatus->currentIndex();
+    editor::StatusDecision decision;
+    catalog::StoreSteps steps;
+    steps.beforeWrite = [&](const catalog::StoredColumns &stored, MovieRecord &m) {
+        decision = editor::DecideStatus(editMode, position, WasBorrowed, stored.Status);
+        m.Status = decision.Write;
+    };
+    steps.covers = [&](qint32 id, const catalog::StoredColumns &stored, std::optional<QString> &front,
+                       std::optional<QString> &back) {
+        // A cover that cannot be placed rolls the whole store back.
+        const auto place = [id](editor::StagedCover &cover, bool isFront, const std::optional<QString> &was) {
+            const auto placed = editor::PlaceCover(cover, isFront, id, was);
+            if (!placed.ok())
+                throw std::runtime_error(placed.error.toStdString());
+            return placed.value;
+        };
+        front = place(covers[0], true, stored.FrontCoverID);
+        back = place(covers[1], false, stored.BackCoverID);
+    };
+    const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, recordFromForm(), steps);
+    editor::SettleCovers(covers, result.ok());
+    if (!result.ok()) {
+        // Nothing was stored: the form keeps its mode and everything typed.
+        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, 1);
+        Working(false);
+        MessageBox::show(QStringLiteral("Error: ") + result.error + QStringLiteral(" has been logged."),
+                         QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+        m_commands.cmdStore->setEnabled(true);
+        return;
+    }
+    m_movieID = result.value.ID;
+    // The hand-back belongs to the edited movie; a new movie stored meanwhile is not it.
+    if (editMode) {
+        m_storedTitle = result.value.Title.value_or(QString());
+        m_storedStatus = result.value.Status;
+    }
+    if (!editMode && position == kStatusBorrowed)
+        WasBorrowed = false;
+    m_commands.cmdStore->setEnabled(false);
+
+    // The loan desk takes over a loan or a return; never while the program shuts down.
+    if ((decision.CheckOut || decision.CheckIn) && G().ProgramStatus < peClosing) {
+        // The loan desk's own preset: it chooses the movie by its ID.
+        const QString title = m_movie.txtTitle->text();
+        LoanDeskPreset preset = decision.CheckOut ? CheckOutPreset(Key, result.value.ID, title)
+                                                  : CheckInPreset(Key, result.value.ID, title);
+        preset.reloadMovie = ReloadTreeViewOnExit;
+        loanDesk(preset);
+    }
+    if (editMode) {
+        closeForm();
+    }
+    else {
+        ClearForm();
+        m_movie.txtTitle->setFocus();  // ready for the next movie
+    }
+    Working(false);
+    MovieCounts();
+}
+
+// --- covers, web links, lookups ------------------------------------------------------------
+
+QString frmAddMovie::GetPicturesFolder()
+{
+    // Only a folder that exists; none is the dialog's own default.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void frmAddMovie::BrowseForImage(QLineEdit *box)
+{
+    const QString path = chooseImageFile(this, LastPictureFolder);
+    if (!path.isEmpty())
+        box->setText(QDir::toNativeSeparators(path));
+    LastPictureFolder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+void frmAddMovie::cmdGotoWebsite_Click()
+{
+    openWebPage(m_purchase.txtWebsite->text().trimmed());
+}
+
+void frmAddMovie::cmdIMDb_Press()
+{
+    const QString title = m_movie.txtTitle->text().trimmed();
+    MovieSiteQuery q{title, title.isEmpty() ? kMovieSiteHomePage : kMovieSiteTitleSearch};
+    openMovieSite(q);
+}
+
+void frmAddMovie::cmdSearchLocal_Press()
+{
+    runLookup(false);
+}
+
+void frmAddMovie::cmdSearchOnline_Press()
+{
+    runLookup(true);
+}
+
+void frmAddMovie::runLookup(bool online)
+{
+    // A second lookup while one runs (its choice window is open) does nothing.
+    if (m_lookupRunning)
+        return;
+    m_lookupRunning = true;
+    const QString procedure = online ? QStringLiteral("cmdSearchOnline") : QStringLiteral("cmdSearchLocal");
+    try {
+        if (online)
+            uploadMovies();
+        const QString title = m_movie.txtTitle->text().trimmed();
+        const QString upc = m_movie.txtUPC->text().trimmed();
+        if (!title.isEmpty() || !upc.isEmpty()) {
+            LookupResult = online ? retrieveData(title, upc) : searchLocal(title, upc);
+            SetFormResults();
+        }
+    }
+    catch (const std::exception &e) {
+        RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), 1);
+    }
+    m_lookupRunning = false;
+}
+
+void frmAddMovie::addPosition(const QString &position, QString &listed)
+{
+    const int i = editor::ExactIndex(cboJobFunction, position);
+    if (i >= 0) {
+        listed = cboJobFunction->itemText(i);
+        return;
+    }
+    const QString error =
+        catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
+    if (!error.isEmpty()) {
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), error, 1);
+        return;
+    }
+    const QString keep = cboJobFunction->currentText();
+    cboJobFunction->addItem(position);
+    const int k = editor::ExactIndex(cboJobFunction, keep);
+    if (k >= 0)
+        cboJobFunction->setCurrentIndex(k);
+    listed = position;
+}
+
+void frmAddMovie::SetFormResults()
+{
+    const MovieData &r = LookupResult;
+    if (r.theTitle.isEmpty())
+        return;
+    // A field that cannot be taken is skipped; the others are copied.
+    const auto skipped = [](const QString &what, const QString &value) {
+        RecordLog(kEditorName, QStringLiteral("SetFormResults"),
+                  QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
+    };
+    m_movie.txtTitle->setText(r.theTitle);
+    const QString year = r.theYearReleased.trimmed();
+    if (!year.isEmpty()) {
+        if (year.size() == 4 && editor::NormalizeYear(year))
+            m_movie.txtYearReleased->setText(year);
+        else
+            skipped(QStringLiteral("year"), year);
+    }
+    if (!r.theRunningTime.trimmed().isEmpty()) {
+        if (const auto rt = editor::ParseRunningTime(r.theRunningTime)) {
+            m_movie.txtHours->setText(rt->Hours);
+            m_movie.txtMinutes->setText(plainNumber(rt->Minutes));
+            m_movie.txtRunningTime->setText(rt->Text);
+        }
+        else {
+            skipped(QStringLiteral("running time"), r.theRunningTime);
+        }
+    }
+    m_movie.txtUPC->setText(r.theUPC);
+    m_movie.txtPlot->setPlainText(r.thePlot);
+    m_movie.chkCloseCaptioning->setChecked(r.CloseCaptioning);
+    m_movie.chkColor->setChecked(r.InColor);
+    m_movie.chkSubTitles->setChecked(r.SubTitles);
+    for (const PositionBreakdown &a : r.theActors)
+        if (!a.theName.trimmed().isEmpty())
+            m_cast->append(a.theName, a.thePosition);
+    for (const PositionBreakdown &p : r.thePeople) {
+        if (p.theName.trimmed().isEmpty())
+            continue;
+        // A position the list lacks joins it only when the movie is stored, so a cancelled
+        // lookup leaves the list as it was.
+        QString position = p.thePosition.trimmed();
+        if (position.isEmpty()) {
+            skipped(QStringLiteral("position of ") + p.theName, p.thePosition);
+            continue;
+        }
+        if (const int k = editor::ExactIndex(cboJobFunction, position); k >= 0)
+            position = cboJobFunction->itemText(k);
+        m_crew->append(p.theName, position);
+    }
+    const std::tuple<QComboBox *, const QString &, const char *> lists[] = {
+        {m_movie.cboStudio, r.theStudio, "StudioList"},
+        {m_movie.cboGenre, r.theGenre, "GenreList"},
+        {m_movie.cboPresentation, r.thePresentation, "PresentationList"},
+        {m_movie.cboRating, r.theRating, "RatingList"},
+        {m_movie.cboSides, r.theSides, "SideList"},
+        {m_movie.cboSounds, r.theSounds, "SoundList"},
+        {m_movie.cboFormat, r.theFormat, "FormatList"},
+        {m_movie.cboLanguage, r.theLanguage, "LanguageList"},
+        {m_movie.cboLayers, r.theLayers, "LayerList"},
+    };
+    for (const auto &[combo, value, table] : lists)
+        AddIfNotExist(combo, value, QLatin1String(table));
+}
