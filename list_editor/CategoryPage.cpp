@@ -41,12 +41,19 @@ QString flagText(bool on)
 CategoryPage::CategoryPage(int index, QWidget *parent)
     : QFrame(parent), m_index(index), m_edits(ListCategories().at(index).table)
 {
+    setObjectName(QStringLiteral("fra") + definition().suffix);
+    setFrameShape(QFrame::StyledPanel);
+    buildControls();
+    buildDetailRow();
+    layOut();
+    connectControls();
+}
+
+void CategoryPage::buildControls()
+{
     const ListCategory &def = definition();
     const QString s = def.suffix;
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
-
-    setObjectName(QStringLiteral("fra") + s);
-    setFrameShape(QFrame::StyledPanel);
     lbl = new QLabel(def.label, this);
     lbl->setObjectName(QStringLiteral("lbl") + s);
     lbl->setMinimumWidth(px(1215));
@@ -82,8 +89,11 @@ CategoryPage::CategoryPage(int index, QWidget *parent)
     cmdRemove = new QPushButton(QStringLiteral("&Remove"), this);
     cmdRemove->setObjectName(QStringLiteral("cmdRemove") + s);
     cmdRemove->setEnabled(false);
-    buildDetailRow();
+}
 
+void CategoryPage::layOut()
+{
+    const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(px(150), px(150), px(150), px(75));
     grid->setHorizontalSpacing(px(75));
@@ -108,7 +118,10 @@ CategoryPage::CategoryPage(int index, QWidget *parent)
     grid->addLayout(editRow, row + 1, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row, 1);
+}
 
+void CategoryPage::connectControls()
+{
     connect(cmdAdd, &QPushButton::clicked, this, [this] { trapped(QStringLiteral("cmdAdd_Click"), [this] { add(); }); });
     connect(cmdEdit, &QPushButton::clicked, this, [this] {
         trapped(QStringLiteral("cmdEdit_Click"), [this] { verifySelection(true); });

@@ -48,7 +48,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The page is built in these steps.
+    void buildControls();
     void buildDetailRow();
+    void layOut();
+    void connectControls();
+
     void add();
     bool addEntry();
     void remove();

@@ -57,6 +57,33 @@ TEST(FillDaysTest, RefillsOnMonthOrYearKeepingTheDayWhileValid)
     EXPECT_FALSE(PickedDate(&month, &day, &year).isValid());
 }
 
+TEST(DatePickerTest, DayListFollowsTheMonthAndYearChosen)
+{
+    DatePicker due(QStringLiteral("cbo"), QString(), QStringLiteral("Due"));
+    EXPECT_EQ(due.month()->objectName(), QStringLiteral("cboMonth"));
+    EXPECT_EQ(due.year()->accessibleName(), QStringLiteral("Due year"));
+    due.fill();
+    due.setToday();
+    EXPECT_EQ(due.date(), QDate::currentDate());
+    ASSERT_EQ(due.year()->count(), 5);
+    // Of five years in a row one is a leap year and one is not.
+    int leap = -1, common = -1;
+    for (int i = 0; i < due.year()->count(); ++i)
+        (QDate::isLeapYear(due.year()->itemText(i).toInt()) ? leap : common) = i;
+    ASSERT_GE(leap, 0);
+    ASSERT_GE(common, 0);
+
+    due.month()->setCurrentIndex(0);
+    due.day()->setCurrentIndex(30);  // the 31st
+    due.year()->setCurrentIndex(leap);
+    due.month()->setCurrentIndex(1);  // February: the last day is kept in its place
+    EXPECT_EQ(due.day()->count(), 29);
+    EXPECT_EQ(due.date(), QDate(due.year()->currentText().toInt(), 2, 29));
+    due.year()->setCurrentIndex(common);
+    EXPECT_EQ(due.day()->count(), 28);
+    EXPECT_EQ(due.date(), QDate(due.year()->currentText().toInt(), 2, 28));
+}
+
 TEST_F(LoanDeskTest, LoadsItsListsCaptionsAndTodaysDates)
 {
     win->runCommand(MDIMain::Command::Borrowed, QStringLiteral("menu"));
