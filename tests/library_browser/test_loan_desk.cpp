@@ -116,6 +116,27 @@ TEST_F(LoanDeskTest, LoadsItsListsCaptionsAndTodaysDates)
     EXPECT_TRUE(ctl<QPushButton>("cmdOK")->isDefault());
 }
 
+TEST_F(LoanDeskTest, TabRunsThroughThePageInFrontThenOkAndCancel)
+{
+    ShowBorrowed();
+    // The controls Tab stops at, from the first one on: enabled and taking the focus by Tab.
+    const auto stopsFrom = [this](const char *first, int count) {
+        QStringList names;
+        for (QWidget *w = ctl<QWidget>(first); w && names.size() < count; w = w->nextInFocusChain())
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                names << w->objectName();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    ctl<QLineEdit>("txtBorrower")->setText(QStringLiteral("Ann"));  // Check Out takes part
+    EXPECT_EQ(stopsFrom("cboStartsWith", 10),
+              "cboStartsWith cboMovie txtBorrower txtCondition cboMonth cboDay cboYear cmdCheckOut cmdOK cmdCancel");
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    EXPECT_EQ(stopsFrom("cboMovieCheckin", 9), "cboMovieCheckin cboBorrowerCheckin txtConditionCheckin cboMonthCheckIn "
+                                               "cboDayCheckIn cboYearCheckIn cmdCheckIn cmdOK cmdCancel");
+    EXPECT_EQ(ctl<QLabel>("lblCheckInDate")->buddy(), combo("cboMonthCheckIn"));
+    EXPECT_EQ(combo("cboDayCheckIn")->accessibleName(), QStringLiteral("Return day"));
+}
+
 TEST_F(LoanDeskTest, BorrowerTextDecidesCheckOutAndTheDefaultButton)
 {
     ShowBorrowed();
