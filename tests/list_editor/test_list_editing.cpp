@@ -445,6 +445,39 @@ TEST_F(ListEditorTest, CategoriesLabelsFocusAndColumns)
     }
 }
 
+TEST_F(ListEditorTest, TabRunsThroughTheCategoryOnShowWithItsDetailBox)
+{
+    addOwner();
+    frmEditListings *f = open();
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        Cat cat;
+        const char *stops;  // from the category list to Cancel
+    };
+    const Case cases[] = {
+        {Encoding, "lstCategory txtEncoding chkDefaultEncoding cboRegion cmdAddEncoding lvEncoding cmdEditEncoding "
+                   "cmdRemoveEncoding cmdOK cmdCancel"},
+        {Genres, "lstCategory txtGenres chkDefaultGenres txtGenresDescriptions cmdAddGenres lvGenres cmdEditGenres "
+                 "cmdRemoveGenres cmdOK cmdCancel"},
+        {Studios, "lstCategory txtStudios chkDefaultStudios cmdAddStudios lvStudios cmdEditStudios cmdRemoveStudios "
+                  "cmdOK cmdCancel"},
+    };
+    for (const Case &c : cases) {
+        // Something typed and an entry chosen: Add, Edit and Remove are on (Apply is not).
+        select(f, c.cat, shown(f, c.cat).first().section(QLatin1Char('|'), 0, 0));
+        category(f, c.cat).txt->setText(QStringLiteral("New"));
+        // The controls Tab stops at: enabled and taking the focus by Tab.
+        QStringList names;
+        for (QWidget *w = categoryList(f); w && names.size() < 12; w = w->nextInFocusChain()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                names << w->objectName();
+            if (w == cancelButton(f))
+                break;
+        }
+        EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), c.stops) << c.cat;
+    }
+}
+
 TEST_F(ListEditorTest, DefaultItemSelectsByTextIgnoringCase)
 {
     addOwner();
