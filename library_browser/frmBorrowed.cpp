@@ -76,20 +76,6 @@ QString shortDate(const std::optional<QDateTime> &d)
     return d ? QLocale().toString(d->date(), QLocale::ShortFormat) : QString();
 }
 
-} // namespace
-
-frmBorrowed *BorrowedForm()
-{
-    return g_borrowed;
-}
-
-void frmBorrowed::setHandBack(HandBack handBack)
-{
-    g_handBack = std::move(handBack);
-}
-
-namespace {
-
 template <typename T>
 T *named(const char *name, QWidget *parent = nullptr)
 {
@@ -134,6 +120,16 @@ void widenForTitles(QComboBox *list)
 }
 
 } // namespace
+
+frmBorrowed *BorrowedForm()
+{
+    return g_borrowed;
+}
+
+void frmBorrowed::setHandBack(HandBack handBack)
+{
+    g_handBack = std::move(handBack);
+}
 
 frmBorrowed::frmBorrowed(QWidget *parent) : QWidget(parent)
 {
