@@ -36,7 +36,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmBorrowed");
 constexpr int kHelpTopic = 1003;
-constexpr int kYearsOffered = 5;
 
 QPointer<frmBorrowed> g_borrowed;
 frmBorrowed::HandBack g_handBack;
@@ -72,59 +71,55 @@ void selectFirst(QComboBox *list)
         list->setCurrentIndex(0);
 }
 
-void fillDateLists(QComboBox *month, QComboBox *day, QComboBox *year)
-{
-    const QSignalBlocker a(month), b(day), c(year);
-    month->clear();
-    day->clear();
-    year->clear();
-    const QLocale locale;
-    for (int m = 1; m <= 12; ++m)
-        month->addItem(locale.standaloneMonthName(m, QLocale::LongFormat));
-    for (int d = 1; d <= 31; ++d)
-        day->addItem(QString::number(d));
-    const int now = QDate::currentDate().year();
-    for (int y = now; y < now + kYearsOffered; ++y)
-        year->addItem(QString::number(y));
-}
-
 QString shortDate(const std::optional<QDateTime> &d)
 {
     return d ? QLocale().toString(d->date(), QLocale::ShortFormat) : QString();
 }
 
+template <typename T>
+T *named(const char *name, QWidget *parent = nullptr)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QComboBox *newList(const char *name, QWidget *parent)
+{
+    auto *c = named<QComboBox>(name, parent);
+    c->setEditable(false);  // a value can only be chosen from the list
+    return c;
+}
+
+// A page of labelled rows, each label with its control stretching right, and the page's
+// button at the foot.
+void layOutRows(QFrame *page, std::initializer_list<std::pair<QLabel *, QWidget *>> rows, QPushButton *action)
+{
+    const auto px = [page](int twips) { return platform::twipsToPixels(twips, page); };
+    auto *g = new QGridLayout(page);
+    g->setContentsMargins(px(150), px(150), px(150), px(150));
+    g->setHorizontalSpacing(px(150));
+    g->setVerticalSpacing(px(75));
+    g->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto &[label, control] : rows) {
+        label->setBuddy(control);  // screen readers name each control by its label
+        g->addWidget(label, row, 0);
+        g->addWidget(control, row, 1);
+        ++row;
+    }
+    g->setRowStretch(row, 1);
+    g->addWidget(action, row + 1, 1, Qt::AlignRight);
+}
+
+// A list of titles, wide enough for long ones.
+void widenForTitles(QComboBox *list)
+{
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(30);
+}
+
 } // namespace
-
-int DaysInMonth(int month, int year)
-{
-    if (month < 1 || month > 12)
-        return 0;
-    return QDate(year, month, 1).daysInMonth();
-}
-
-void FillDays(QComboBox *month, QComboBox *day, QComboBox *year)
-{
-    bool ok = false;
-    const int y = year->currentText().toInt(&ok);
-    const int count = DaysInMonth(month->currentIndex() + 1, ok ? y : QDate::currentDate().year());
-    const int kept = day->currentText().toInt();
-    const QSignalBlocker quiet(day);
-    day->clear();
-    for (int d = 1; d <= count; ++d)
-        day->addItem(QString::number(d));
-    if (count > 0)
-        day->setCurrentIndex(kept >= 1 ? qMin(kept, count) - 1 : 0);
-}
-
-QDate PickedDate(const QComboBox *month, const QComboBox *day, const QComboBox *year)
-{
-    bool dayOk = false, yearOk = false;
-    const int d = day->currentText().toInt(&dayOk);
-    const int y = year->currentText().toInt(&yearOk);
-    if (!dayOk || !yearOk || month->currentIndex() < 0)
-        return QDate();
-    return QDate(y, month->currentIndex() + 1, d);
-}
 
 frmBorrowed *BorrowedForm()
 {
@@ -141,57 +136,79 @@ frmBorrowed::frmBorrowed(QWidget *parent) : QWidget(parent)
     setObjectName(kForm);
     setWindowTitle(QStringLiteral("Borrowed Movies"));
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
-    const auto named = [](auto *w, const char *name) {
-        w->setObjectName(QLatin1String(name));
-        return w;
-    };
-    const auto label = [&](const char *name, QWidget *parentWidget) { return named(new QLabel(parentWidget), name); };
-    const auto list = [&](const char *name, QWidget *parentWidget) {
-        auto *c = named(new QComboBox(parentWidget), name);
-        c->setEditable(false);  // a value can only be chosen from the list
-        return c;
-    };
 
-    ts = named(new QTabWidget(this), "ts");
+    ts = new QTabWidget(this);
+    ts->setObjectName(QStringLiteral("ts"));
+    ts->addTab(buildCheckOutPage(), QStringLiteral("Check Out"));
+    ts->addTab(buildCheckInPage(), QStringLiteral("Check In"));
+    ts->addTab(buildMoviesOutPage(), QStringLiteral("Movies Out"));
 
-    // Page 1: check-out.
-    fraCheckOut = named(new QFrame, "fraCheckOut");
-    lblMovieStartsWith = label("lblMovieStartsWith", fraCheckOut);
-    cboStartsWith = list("cboStartsWith", fraCheckOut);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(px(75), px(75), px(75), px(150));
+    outer->setSpacing(px(75));
+    outer->addWidget(ts, 1);
+    outer->addLayout(buildButtons());
+    connectControls();
+}
+
+QWidget *frmBorrowed::buildCheckOutPage()
+{
+    fraCheckOut = named<QFrame>("fraCheckOut");
+    lblMovieStartsWith = named<QLabel>("lblMovieStartsWith", fraCheckOut);
+    cboStartsWith = newList("cboStartsWith", fraCheckOut);
     cboStartsWith->setMinimumContentsLength(3);
-    lblMovie = label("lblMovie", fraCheckOut);
-    cboMovie = list("cboMovie", fraCheckOut);
-    cboMovie->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboMovie->setMinimumContentsLength(30);
-    lblBorrower = label("lblBorrower", fraCheckOut);
-    txtBorrower = named(new QLineEdit(fraCheckOut), "txtBorrower");
-    lblCondition = label("lblCondition", fraCheckOut);
-    txtCondition = named(new QLineEdit(fraCheckOut), "txtCondition");
-    lblDateDue = label("lblDateDue", fraCheckOut);
-    cboMonth = list("cboMonth", fraCheckOut);
-    cboDay = list("cboDay", fraCheckOut);
-    cboYear = list("cboYear", fraCheckOut);
-    cmdCheckOut = named(new QPushButton(fraCheckOut), "cmdCheckOut");
+    lblMovie = named<QLabel>("lblMovie", fraCheckOut);
+    cboMovie = newList("cboMovie", fraCheckOut);
+    widenForTitles(cboMovie);
+    lblBorrower = named<QLabel>("lblBorrower", fraCheckOut);
+    txtBorrower = named<QLineEdit>("txtBorrower", fraCheckOut);
+    lblCondition = named<QLabel>("lblCondition", fraCheckOut);
+    txtCondition = named<QLineEdit>("txtCondition", fraCheckOut);
+    lblDateDue = named<QLabel>("lblDateDue", fraCheckOut);
+    dateDue = new DatePicker(QStringLiteral("cbo"), QString(), QStringLiteral("Due"), fraCheckOut);
+    cmdCheckOut = named<QPushButton>("cmdCheckOut", fraCheckOut);
 
-    // Page 2: check-in.
-    fraCheckIn = named(new QFrame, "fraCheckIn");
-    lblMovieCheckin = label("lblMovieCheckin", fraCheckIn);
-    cboMovieCheckin = list("cboMovieCheckin", fraCheckIn);
-    cboMovieCheckin->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboMovieCheckin->setMinimumContentsLength(30);
-    lblBorrowerCheckin = label("lblBorrowerCheckin", fraCheckIn);
-    cboBorrowerCheckin = list("cboBorrowerCheckin", fraCheckIn);
-    lblConditionCheckin = label("lblConditionCheckin", fraCheckIn);
-    txtConditionCheckin = named(new QLineEdit(fraCheckIn), "txtConditionCheckin");
-    lblCheckInDate = label("lblCheckInDate", fraCheckIn);
-    cboMonthCheckIn = list("cboMonthCheckIn", fraCheckIn);
-    cboDayCheckIn = list("cboDayCheckIn", fraCheckIn);
-    cboYearCheckIn = list("cboYearCheckIn", fraCheckIn);
-    cmdCheckIn = named(new QPushButton(fraCheckIn), "cmdCheckIn");
+    layOutRows(fraCheckOut,
+               {{lblMovieStartsWith, cboStartsWith},
+                {lblMovie, cboMovie},
+                {lblBorrower, txtBorrower},
+                {lblCondition, txtCondition},
+                {lblDateDue, dateDue}},
+               cmdCheckOut);
+    fraCheckOut->layout()->setAlignment(cboStartsWith, Qt::AlignLeft);
+    lblDateDue->setBuddy(dateDue->month());
+    return fraCheckOut;
+}
 
-    // Page 3: movies out.
-    fraMoviesOut = named(new QFrame, "fraMoviesOut");
-    lv = named(new QTreeWidget(fraMoviesOut), "lv");
+QWidget *frmBorrowed::buildCheckInPage()
+{
+    fraCheckIn = named<QFrame>("fraCheckIn");
+    lblMovieCheckin = named<QLabel>("lblMovieCheckin", fraCheckIn);
+    cboMovieCheckin = newList("cboMovieCheckin", fraCheckIn);
+    widenForTitles(cboMovieCheckin);
+    lblBorrowerCheckin = named<QLabel>("lblBorrowerCheckin", fraCheckIn);
+    cboBorrowerCheckin = newList("cboBorrowerCheckin", fraCheckIn);
+    lblConditionCheckin = named<QLabel>("lblConditionCheckin", fraCheckIn);
+    txtConditionCheckin = named<QLineEdit>("txtConditionCheckin", fraCheckIn);
+    lblCheckInDate = named<QLabel>("lblCheckInDate", fraCheckIn);
+    dateReturned = new DatePicker(QStringLiteral("cbo"), QStringLiteral("CheckIn"), QStringLiteral("Return"), fraCheckIn);
+    cmdCheckIn = named<QPushButton>("cmdCheckIn", fraCheckIn);
+
+    layOutRows(fraCheckIn,
+               {{lblMovieCheckin, cboMovieCheckin},
+                {lblBorrowerCheckin, cboBorrowerCheckin},
+                {lblConditionCheckin, txtConditionCheckin},
+                {lblCheckInDate, dateReturned}},
+               cmdCheckIn);
+    lblCheckInDate->setBuddy(dateReturned->month());
+    return fraCheckIn;
+}
+
+QWidget *frmBorrowed::buildMoviesOutPage()
+{
+    fraMoviesOut = named<QFrame>("fraMoviesOut");
+    lv = new QTreeWidget(fraMoviesOut);
+    lv->setObjectName(QStringLiteral("lv"));
     lv->setRootIsDecorated(false);
     lv->setUniformRowHeights(true);
     lv->setHeaderLabels({QStringLiteral("Movie"), QStringLiteral("Rented To"), QStringLiteral("Date Out"),
@@ -200,102 +217,34 @@ frmBorrowed::frmBorrowed(QWidget *parent) : QWidget(parent)
     lv->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lv->header()->setStretchLastSection(false);
 
-    cmdOK = named(new QPushButton(this), "cmdOK");
-    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+    auto *l = new QVBoxLayout(fraMoviesOut);
+    const int margin = platform::twipsToPixels(150, fraMoviesOut);
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->addWidget(lv);
+    return fraMoviesOut;
+}
 
-    // Screen readers: each list has its label; the day and year lists of a date have names.
-    lblMovieStartsWith->setBuddy(cboStartsWith);
-    lblMovie->setBuddy(cboMovie);
-    lblBorrower->setBuddy(txtBorrower);
-    lblCondition->setBuddy(txtCondition);
-    lblDateDue->setBuddy(cboMonth);
-    lblMovieCheckin->setBuddy(cboMovieCheckin);
-    lblBorrowerCheckin->setBuddy(cboBorrowerCheckin);
-    lblConditionCheckin->setBuddy(txtConditionCheckin);
-    lblCheckInDate->setBuddy(cboMonthCheckIn);
-    cboMonth->setAccessibleName(QStringLiteral("Due month"));
-    cboDay->setAccessibleName(QStringLiteral("Due day"));
-    cboYear->setAccessibleName(QStringLiteral("Due year"));
-    cboMonthCheckIn->setAccessibleName(QStringLiteral("Return month"));
-    cboDayCheckIn->setAccessibleName(QStringLiteral("Return day"));
-    cboYearCheckIn->setAccessibleName(QStringLiteral("Return year"));
-
-    const auto dateRow = [&](QComboBox *m, QComboBox *d, QComboBox *y) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(px(75));
-        row->addWidget(m, 3);
-        row->addWidget(d, 1);
-        row->addWidget(y, 2);
-        return row;
-    };
-    const auto pageGrid = [&](QFrame *frame) {
-        auto *g = new QGridLayout(frame);
-        g->setContentsMargins(px(150), px(150), px(150), px(150));
-        g->setHorizontalSpacing(px(150));
-        g->setVerticalSpacing(px(75));
-        g->setColumnStretch(1, 1);
-        return g;
-    };
-    {
-        QGridLayout *g = pageGrid(fraCheckOut);
-        g->addWidget(lblMovieStartsWith, 0, 0);
-        g->addWidget(cboStartsWith, 0, 1, Qt::AlignLeft);
-        g->addWidget(lblMovie, 1, 0);
-        g->addWidget(cboMovie, 1, 1);
-        g->addWidget(lblBorrower, 2, 0);
-        g->addWidget(txtBorrower, 2, 1);
-        g->addWidget(lblCondition, 3, 0);
-        g->addWidget(txtCondition, 3, 1);
-        g->addWidget(lblDateDue, 4, 0);
-        g->addLayout(dateRow(cboMonth, cboDay, cboYear), 4, 1);
-        g->setRowStretch(5, 1);
-        g->addWidget(cmdCheckOut, 6, 1, Qt::AlignRight);
-    }
-    {
-        QGridLayout *g = pageGrid(fraCheckIn);
-        g->addWidget(lblMovieCheckin, 0, 0);
-        g->addWidget(cboMovieCheckin, 0, 1);
-        g->addWidget(lblBorrowerCheckin, 1, 0);
-        g->addWidget(cboBorrowerCheckin, 1, 1);
-        g->addWidget(lblConditionCheckin, 2, 0);
-        g->addWidget(txtConditionCheckin, 2, 1);
-        g->addWidget(lblCheckInDate, 3, 0);
-        g->addLayout(dateRow(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn), 3, 1);
-        g->setRowStretch(4, 1);
-        g->addWidget(cmdCheckIn, 5, 1, Qt::AlignRight);
-    }
-    {
-        auto *l = new QVBoxLayout(fraMoviesOut);
-        l->setContentsMargins(px(150), px(150), px(150), px(150));
-        l->addWidget(lv);
-    }
-    ts->addTab(fraCheckOut, QStringLiteral("Check Out"));
-    ts->addTab(fraCheckIn, QStringLiteral("Check In"));
-    ts->addTab(fraMoviesOut, QStringLiteral("Movies Out"));
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(px(75), px(75), px(75), px(150));
-    outer->setSpacing(px(75));
-    outer->addWidget(ts, 1);
+QLayout *frmBorrowed::buildButtons()
+{
+    cmdOK = named<QPushButton>("cmdOK", this);
+    cmdCancel = named<QPushButton>("cmdCancel", this);
+    cmdCancel->setText(QStringLiteral("Cancel"));
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(px(75));
+    buttons->setSpacing(platform::twipsToPixels(75, this));
     buttons->addStretch(1);
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
-    outer->addLayout(buttons);
+    return buttons;
+}
 
+void frmBorrowed::connectControls()
+{
     connect(ts, &QTabWidget::currentChanged, this, [this](int index) { ts_Click(index); });
     connect(cboStartsWith, &QComboBox::currentIndexChanged, this, [this](int index) {
         cboMovie->setEnabled(false);
         FillMovieList(index >= 0 ? cboStartsWith->itemText(index) : QString());
         cboMovie->setEnabled(true);
     });
-    connect(cboMonth, &QComboBox::currentIndexChanged, this, [this] { FillDays(cboMonth, cboDay, cboYear); });
-    connect(cboYear, &QComboBox::currentIndexChanged, this, [this] { FillDays(cboMonth, cboDay, cboYear); });
-    connect(cboMonthCheckIn, &QComboBox::currentIndexChanged, this,
-            [this] { FillDays(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn); });
-    connect(cboYearCheckIn, &QComboBox::currentIndexChanged, this,
-            [this] { FillDays(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn); });
     connect(cboMovieCheckin, &QComboBox::currentIndexChanged, this, [this] { GetBorrower(); });
     connect(txtBorrower, &QLineEdit::textChanged, this, [this] { borrowerChanged(); });
     connect(txtCondition, &QLineEdit::textChanged, this, [this] { borrowerChanged(); });
@@ -343,10 +292,10 @@ void frmBorrowed::InitForm()
     GetMovieFirstLetter();
     GetBorrowedMovies();
     DisplayBorrowedMovies();
-    fillDateLists(cboMonth, cboDay, cboYear);
-    fillDateLists(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
-    setDatesToToday(cboMonth, cboDay, cboYear);
-    setDatesToToday(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
+    dateDue->fill();
+    dateReturned->fill();
+    dateDue->setToday();
+    dateReturned->setToday();
     {
         const QSignalBlocker quiet(txtBorrower);
         const QSignalBlocker quiet2(txtCondition);
@@ -361,15 +310,6 @@ void frmBorrowed::InitForm()
     cmdOK->setDefault(true);
 }
 
-void frmBorrowed::setDatesToToday(QComboBox *month, QComboBox *day, QComboBox *year)
-{
-    const QDate today = QDate::currentDate();
-    month->setCurrentIndex(today.month() - 1);
-    FillDays(month, day, year);  // also when the month was already chosen
-    selectEntry(year, QString::number(today.year()));
-    selectEntry(day, QString::number(today.day()));
-}
-
 void frmBorrowed::SetTabs()
 {
     // Only the page in front takes part; the tab order runs tab strip, page, OK.
@@ -380,13 +320,14 @@ void frmBorrowed::SetTabs()
     QList<QWidget *> order{ts};
     switch (page) {
     case PageCheckOut:
-        order << cboStartsWith << cboMovie << txtBorrower << txtCondition << cboMonth << cboDay << cboYear << cmdCheckOut;
+        order << cboStartsWith << cboMovie << txtBorrower << txtCondition << dateDue->month() << dateDue->day()
+              << dateDue->year() << cmdCheckOut;
         borrowerChanged();
         break;
     case PageCheckIn:
         checkInEnabled();
-        order << cboMovieCheckin << cboBorrowerCheckin << txtConditionCheckin << cboMonthCheckIn << cboDayCheckIn
-              << cboYearCheckIn << cmdCheckIn;
+        order << cboMovieCheckin << cboBorrowerCheckin << txtConditionCheckin << dateReturned->month()
+              << dateReturned->day() << dateReturned->year() << cmdCheckIn;
         break;
     case PageMoviesOut:
         order << lv;
@@ -537,7 +478,7 @@ void frmBorrowed::cmdCheckOut_Click()
     r.Borrower = txtBorrower->text();
     r.Condition = txtCondition->text();
     r.DateOut = QDate::currentDate();
-    r.DateDue = PickedDate(cboMonth, cboDay, cboYear);
+    r.DateDue = dateDue->date();
     const QString error = catalog::CheckOut(catalogFile(), r);
     if (!error.isEmpty()) {
         // The user's entries stay as they are, to be corrected and tried again.
@@ -550,7 +491,7 @@ void frmBorrowed::cmdCheckOut_Click()
     cboMovie->removeItem(cboMovie->currentIndex());
     txtBorrower->clear();
     txtCondition->clear();
-    setDatesToToday(cboMonth, cboDay, cboYear);
+    dateDue->setToday();
     GetMovieFirstLetter();
     GetBorrowedMovies();
     MovieCounts();
@@ -566,7 +507,7 @@ void frmBorrowed::cmdCheckIn_Click()
     r.Title = cboMovieCheckin->currentIndex() >= 0 ? cboMovieCheckin->currentText() : QString();
     r.Borrower = cboBorrowerCheckin->currentIndex() >= 0 ? cboBorrowerCheckin->currentText() : QString();
     r.ConditionReturned = txtConditionCheckin->text();
-    r.DateReturned = PickedDate(cboMonthCheckIn, cboDayCheckIn, cboYearCheckIn);
+    r.DateReturned = dateReturned->date();
     const qint32 id = loanId(r.Title);
     const auto done = catalog::CheckIn(catalogFile(), r);
     Working(false);

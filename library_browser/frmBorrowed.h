@@ -2,7 +2,8 @@
 // The loan desk: lend a movie (Check Out), record its return (Check In) and see every open
 // loan (Movies Out). One instance for the whole run; closing it hands the status of the
 // movie it was opened for back to the library browser.
-#include <QDate>
+#include "library_browser/DatePicker.h"
+
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -10,20 +11,13 @@
 
 class QComboBox;
 class QFrame;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 struct LoanDeskPreset;
-
-// Days of the month (1..12) in that year; 0 for a month outside 1..12.
-int DaysInMonth(int month, int year);
-// Refills the day list for the month and year chosen, keeping the day while the month has it
-// (else the month's last day); with no month chosen the list stays empty.
-void FillDays(QComboBox *month, QComboBox *day, QComboBox *year);
-// The date the three lists name; invalid when they name none.
-QDate PickedDate(const QComboBox *month, const QComboBox *day, const QComboBox *year);
 
 class frmBorrowed : public QWidget {
     Q_OBJECT
@@ -55,6 +49,13 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The window is built page by page.
+    QWidget *buildCheckOutPage();
+    QWidget *buildCheckInPage();
+    QWidget *buildMoviesOutPage();
+    QLayout *buildButtons();
+    void connectControls();
+
     void LoadCaptions();
     void InitForm();
     void SetTabs();
@@ -67,7 +68,6 @@ private:
     void borrowerChanged();
     void cmdCheckOut_Click();
     void cmdCheckIn_Click();
-    void setDatesToToday(QComboBox *month, QComboBox *day, QComboBox *year);
     bool mayLend();
     void checkInEnabled();
     // Chooses the movie of a check-out preset by its ID; false when it is not listed.
@@ -88,9 +88,7 @@ private:
     QLabel *lblCondition = nullptr;
     QLineEdit *txtCondition = nullptr;
     QLabel *lblDateDue = nullptr;
-    QComboBox *cboMonth = nullptr;
-    QComboBox *cboDay = nullptr;
-    QComboBox *cboYear = nullptr;
+    DatePicker *dateDue = nullptr;
     QPushButton *cmdCheckOut = nullptr;
     QFrame *fraCheckIn = nullptr;
     QLabel *lblMovieCheckin = nullptr;
@@ -100,9 +98,7 @@ private:
     QLabel *lblConditionCheckin = nullptr;
     QLineEdit *txtConditionCheckin = nullptr;
     QLabel *lblCheckInDate = nullptr;
-    QComboBox *cboMonthCheckIn = nullptr;
-    QComboBox *cboDayCheckIn = nullptr;
-    QComboBox *cboYearCheckIn = nullptr;
+    DatePicker *dateReturned = nullptr;
     QPushButton *cmdCheckIn = nullptr;
     QFrame *fraMoviesOut = nullptr;
     QTreeWidget *lv = nullptr;

@@ -10,15 +10,12 @@
 #include <QWidget>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
+class CategoryPage;
 class QLabel;
-class QLineEdit;
+class QLayout;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
-class QTreeWidget;
 
 class frmEditListings : public QWidget {
     Q_OBJECT
@@ -43,25 +40,6 @@ public:
     // The record editor's list refresh (tests count it).
     static std::function<void()> &refreshCombos();
 
-    // Controls of a category, for tests and the routines below.
-    struct Category {
-        QFrame *fra = nullptr;
-        QLabel *lbl = nullptr;
-        QLineEdit *txt = nullptr;
-        QCheckBox *chkDefault = nullptr;
-        QPushButton *cmdAdd = nullptr;
-        QTreeWidget *lv = nullptr;
-        QPushButton *cmdEdit = nullptr;
-        QPushButton *cmdRemove = nullptr;
-        CategoryEdits edits;
-    };
-    Category &category(int index) { return m_categories[index]; }
-    QListWidget *categoryList() const { return lstCategory; }
-    QComboBox *regionBox() const { return cboRegion; }
-    QLineEdit *descriptionBox() const { return txtGenresDescriptions; }
-    QPushButton *okButton() const { return cmdOK; }
-    QPushButton *applyButton() const { return cmdApply; }
-    QPushButton *cancelButton() const { return cmdCancel; }
     // The button Enter clicks now (the focused button comes first when it is one).
     QPushButton *defaultButton() const;
 
@@ -71,21 +49,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildCategory(int index);
+    // The window is built part by part.
+    QLayout *buildCategoryList();
+    QWidget *buildPages();
+    QLayout *buildButtons();
+    void connectControls();
+
     void LoadCaptions();
     bool OpenListRecordsets();
     void LoadListings();
-    void FillListView(int index);
     void SetCategoryTabOrder(int index);
     void UpdateApplyButton();
-    bool VerifyListViewSelection(int index, bool editMode);
-    bool AddListViewItem(int index);
-    void RemoveListViewItem(int index);
-    static void SizeListViewColumns(QTreeWidget *lv);
-
-    void cmdAdd_Click(int index);
-    void cmdEdit_Click(int index);
-    void cmdRemove_Click(int index);
     void lstCategory_Click();
     void cmdApply_Click();
     void cmdOK_Click();
@@ -100,23 +74,17 @@ private:
     void discardChanges();
     void setDefaultButton(QPushButton *button, bool on);
     void selectCategory(int index);
-    int indexOfControl(const QObject *control) const;
-    bool inUpdateMode(int index) const;
+    CategoryPage *owners() const { return m_pages.at(kCategoryOwners); }
 
     QLabel *lblCategory = nullptr;
     QListWidget *lstCategory = nullptr;
     QStackedWidget *m_frames = nullptr;
-    QLabel *lblRegion = nullptr;
-    QComboBox *cboRegion = nullptr;
-    QLabel *lblGenresDescriptionsEntry = nullptr;
-    QLineEdit *txtGenresDescriptions = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdApply = nullptr;
     QPushButton *cmdCancel = nullptr;
-    QVector<Category> m_categories;
+    QVector<CategoryPage *> m_pages;
 
     bool ListsChanged = false;
-    QVector<QString> EditingKey;
     QPushButton *m_default = nullptr;
 };
 

@@ -57,6 +57,33 @@ TEST(FillDaysTest, RefillsOnMonthOrYearKeepingTheDayWhileValid)
     EXPECT_FALSE(PickedDate(&month, &day, &year).isValid());
 }
 
+TEST(DatePickerTest, DayListFollowsTheMonthAndYearChosen)
+{
+    DatePicker due(QStringLiteral("cbo"), QString(), QStringLiteral("Due"));
+    EXPECT_EQ(due.month()->objectName(), QStringLiteral("cboMonth"));
+    EXPECT_EQ(due.year()->accessibleName(), QStringLiteral("Due year"));
+    due.fill();
+    due.setToday();
+    EXPECT_EQ(due.date(), QDate::currentDate());
+    ASSERT_EQ(due.year()->count(), 5);
+    // Of five years in a row one is a leap year and one is not.
+    int leap = -1, common = -1;
+    for (int i = 0; i < due.year()->count(); ++i)
+        (QDate::isLeapYear(due.year()->itemText(i).toInt()) ? leap : common) = i;
+    ASSERT_GE(leap, 0);
+    ASSERT_GE(common, 0);
+
+    due.month()->setCurrentIndex(0);
+    due.day()->setCurrentIndex(30);  // the 31st
+    due.year()->setCurrentIndex(leap);
+    due.month()->setCurrentIndex(1);  // February: the last day is kept in its place
+    EXPECT_EQ(due.day()->count(), 29);
+    EXPECT_EQ(due.date(), QDate(due.year()->currentText().toInt(), 2, 29));
+    due.year()->setCurrentIndex(common);
+    EXPECT_EQ(due.day()->count(), 28);
+    EXPECT_EQ(due.date(), QDate(due.year()->currentText().toInt(), 2, 28));
+}
+
 TEST_F(LoanDeskTest, LoadsItsListsCaptionsAndTodaysDates)
 {
     win->runCommand(MDIMain::Command::Borrowed, QStringLiteral("menu"));
@@ -87,6 +114,27 @@ TEST_F(LoanDeskTest, LoadsItsListsCaptionsAndTodaysDates)
     // No borrower yet: Check Out is off and OK is the default button.
     EXPECT_FALSE(ctl<QPushButton>("cmdCheckOut")->isEnabled());
     EXPECT_TRUE(ctl<QPushButton>("cmdOK")->isDefault());
+}
+
+TEST_F(LoanDeskTest, TabRunsThroughThePageInFrontThenOkAndCancel)
+{
+    ShowBorrowed();
+    // The controls Tab stops at, from the first one on: enabled and taking the focus by Tab.
+    const auto stopsFrom = [this](const char *first, int count) {
+        QStringList names;
+        for (QWidget *w = ctl<QWidget>(first); w && names.size() < count; w = w->nextInFocusChain())
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                names << w->objectName();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    ctl<QLineEdit>("txtBorrower")->setText(QStringLiteral("Ann"));  // Check Out takes part
+    EXPECT_EQ(stopsFrom("cboStartsWith", 10),
+              "cboStartsWith cboMovie txtBorrower txtCondition cboMonth cboDay cboYear cmdCheckOut cmdOK cmdCancel");
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    EXPECT_EQ(stopsFrom("cboMovieCheckin", 9), "cboMovieCheckin cboBorrowerCheckin txtConditionCheckin cboMonthCheckIn "
+                                               "cboDayCheckIn cboYearCheckIn cmdCheckIn cmdOK cmdCancel");
+    EXPECT_EQ(ctl<QLabel>("lblCheckInDate")->buddy(), combo("cboMonthCheckIn"));
+    EXPECT_EQ(combo("cboDayCheckIn")->accessibleName(), QStringLiteral("Return day"));
 }
 
 TEST_F(LoanDeskTest, BorrowerTextDecidesCheckOutAndTheDefaultButton)

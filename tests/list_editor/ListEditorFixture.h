@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,8 +25,52 @@ namespace listtest {
 
 enum Cat { Editions, Encoding, Format, Genres, Languages, Layers, MovieTypes, Owners, Presentations, Ratings, Sounds, Studios };
 
+// A category page's controls, found by their names.
+struct CategoryControls {
+    QFrame *fra;
+    QLabel *lbl;
+    QLineEdit *txt;
+    QCheckBox *chkDefault = nullptr;  // looked up apart
+    QPushButton *cmdAdd, *cmdEdit, *cmdRemove;
+    QTreeWidget *lv;
+};
+
 class ListEditorTest : public vntest::MainWindowTest {
 protected:
+    template <typename T>
+    static T *control(frmEditListings *f, const QString &name)
+    {
+        T *w = f->findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    static CategoryControls category(frmEditListings *f, Cat c)
+    {
+        static const char *const suffixes[] = {"Editions", "Encoding", "Format", "Genres", "Languages", "Layers",
+                                               "MovieTypes", "Owners", "Presentations", "Ratings", "Sounds", "Studios"};
+        const QString s = QLatin1String(suffixes[c]);
+        CategoryControls k;
+        k.fra = control<QFrame>(f, QStringLiteral("fra") + s);
+        k.lbl = control<QLabel>(f, QStringLiteral("lbl") + s);
+        k.txt = control<QLineEdit>(f, QStringLiteral("txt") + s);
+        // The Movie Types box has its own spelling ("chkDefaultMovietypes").
+        for (QCheckBox *b : f->findChildren<QCheckBox *>())
+            if (b->objectName().compare(QStringLiteral("chkDefault") + s, Qt::CaseInsensitive) == 0)
+                k.chkDefault = b;
+        EXPECT_NE(k.chkDefault, nullptr) << s.toStdString();
+        k.cmdAdd = control<QPushButton>(f, QStringLiteral("cmdAdd") + s);
+        k.lv = control<QTreeWidget>(f, QStringLiteral("lv") + s);
+        k.cmdEdit = control<QPushButton>(f, QStringLiteral("cmdEdit") + s);
+        k.cmdRemove = control<QPushButton>(f, QStringLiteral("cmdRemove") + s);
+        return k;
+    }
+    static QListWidget *categoryList(frmEditListings *f) { return control<QListWidget>(f, QStringLiteral("lstCategory")); }
+    static QComboBox *regionBox(frmEditListings *f) { return control<QComboBox>(f, QStringLiteral("cboRegion")); }
+    static QLineEdit *descriptionBox(frmEditListings *f) { return control<QLineEdit>(f, QStringLiteral("txtGenresDescriptions")); }
+    static QPushButton *okButton(frmEditListings *f) { return control<QPushButton>(f, QStringLiteral("cmdOK")); }
+    static QPushButton *applyButton(frmEditListings *f) { return control<QPushButton>(f, QStringLiteral("cmdApply")); }
+    static QPushButton *cancelButton(frmEditListings *f) { return control<QPushButton>(f, QStringLiteral("cmdCancel")); }
+
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -82,7 +128,7 @@ protected:
         }
         return out;
     }
-    QStringList shown(frmEditListings *f, Cat c) { return rowsOf(f->category(c).lv); }
+    QStringList shown(frmEditListings *f, Cat c) { return rowsOf(category(f, c).lv); }
 
     // The list as a second connection reads it, in the window's "entry|detail|flag" form.
     QStringList stored(const char *table)
@@ -101,21 +147,21 @@ protected:
     void add(frmEditListings *f, Cat c, const QString &text, bool isDefault = false, const QString &detail = QString())
     {
         show(f, c);
-        frmEditListings::Category &k = f->category(c);
+        const CategoryControls k = category(f, c);
         k.txt->setText(text);
         k.chkDefault->setChecked(isDefault);
         if (c == Genres)
-            f->descriptionBox()->setText(detail);
+            descriptionBox(f)->setText(detail);
         if (c == Encoding && !detail.isEmpty())
-            f->regionBox()->setCurrentIndex(f->regionBox()->findText(detail));
+            regionBox(f)->setCurrentIndex(regionBox(f)->findText(detail));
         k.cmdAdd->click();
     }
     // Only the category on show can be used.
-    static void show(frmEditListings *f, Cat c) { f->setDefaultItem(f->categoryList()->item(c)->text()); }
+    static void show(frmEditListings *f, Cat c) { f->setDefaultItem(categoryList(f)->item(c)->text()); }
     static void select(frmEditListings *f, Cat c, const QString &entry)
     {
         show(f, c);
-        QTreeWidget *lv = f->category(c).lv;
+        QTreeWidget *lv = category(f, c).lv;
         const auto found = lv->findItems(entry, Qt::MatchExactly, 0);
         ASSERT_FALSE(found.isEmpty()) << entry.toStdString();
         lv->setCurrentItem(found.first());
@@ -123,7 +169,7 @@ protected:
     static void edit(frmEditListings *f, Cat c, const QString &entry)
     {
         select(f, c, entry);
-        f->category(c).cmdEdit->click();
+        category(f, c).cmdEdit->click();
     }
 
     QStringList questions() const { return answers->texts(); }

@@ -22,13 +22,13 @@ TEST_F(ListEditorTest, StudiosAndGenresPages)
     f->setDefaultItem(QStringLiteral("Studios"));
     add(f, Studios, QStringLiteral("Aardvark Films"), true);
     select(f, Studios, QStringLiteral("Columbia"));
-    f->category(Studios).txt->setText(QStringLiteral("Northern Lights"));
+    category(f, Studios).txt->setText(QStringLiteral("Northern Lights"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(win->grab().save(out + QStringLiteral("/list_editor_studios.png")));
 
     f->setDefaultItem(QStringLiteral("Genres"));
     edit(f, Genres, QStringLiteral("Drama"));
-    f->descriptionBox()->setText(QStringLiteral("Serious stories"));
+    descriptionBox(f)->setText(QStringLiteral("Serious stories"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(win->grab().save(out + QStringLiteral("/list_editor_genres.png")));
 }

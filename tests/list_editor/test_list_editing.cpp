@@ -24,30 +24,30 @@ TEST_F(ListEditorTest, LoadsEveryListWithItsCaptionsAndLimits)
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Edit Lookup Lists"));
     EXPECT_EQ(f->DefaultItem(), QStringLiteral("Editions"));
     QStringList texts;
-    for (int i = 0; i < f->categoryList()->count(); ++i)
-        texts << f->categoryList()->item(i)->text();
+    for (int i = 0; i < categoryList(f)->count(); ++i)
+        texts << categoryList(f)->item(i)->text();
     EXPECT_EQ(texts, (QStringList{"Editions", "Encoding", "Format", "Genres", "Languages", "Layers", "Movie Types", "Owners",
                                   "Presentations", "Ratings", "Sounds", "Studios"}));
     EXPECT_EQ(shown(f, Format), stored("FormatList"));
     EXPECT_EQ(shown(f, Genres).first(), QStringLiteral("Action|Action Based|False"));
     EXPECT_EQ(shown(f, Encoding).first(), QStringLiteral("None|0|False"));
-    EXPECT_EQ(f->regionBox()->count(), 9);
-    EXPECT_EQ(f->regionBox()->currentText(), QStringLiteral("0"));
+    EXPECT_EQ(regionBox(f)->count(), 9);
+    EXPECT_EQ(regionBox(f)->currentText(), QStringLiteral("0"));
     EXPECT_EQ(shown(f, Studios).size(), 40);
     // Every box has its column's length.
     const std::pair<Cat, int> lengths[] = {{Layers, 6}, {Encoding, 50}, {Owners, 50}, {Format, 8}, {Ratings, 8},
                                            {MovieTypes, 15}, {Studios, 25}, {Presentations, 30}};
     for (const auto &[c, n] : lengths)
-        EXPECT_EQ(f->category(c).txt->maxLength(), n) << c;
-    EXPECT_EQ(f->descriptionBox()->maxLength(), 50);
+        EXPECT_EQ(category(f, c).txt->maxLength(), n) << c;
+    EXPECT_EQ(descriptionBox(f)->maxLength(), 50);
     for (Cat c : {Editions, Studios, Genres}) {
-        EXPECT_EQ(f->category(c).cmdAdd->text(), QStringLiteral("&Add"));
-        EXPECT_FALSE(f->category(c).cmdAdd->isEnabled());
-        EXPECT_FALSE(f->category(c).cmdEdit->isEnabled());
-        EXPECT_FALSE(f->category(c).cmdRemove->isEnabled());
+        EXPECT_EQ(category(f, c).cmdAdd->text(), QStringLiteral("&Add"));
+        EXPECT_FALSE(category(f, c).cmdAdd->isEnabled());
+        EXPECT_FALSE(category(f, c).cmdEdit->isEnabled());
+        EXPECT_FALSE(category(f, c).cmdRemove->isEnabled());
     }
-    EXPECT_FALSE(f->applyButton()->isEnabled());
-    EXPECT_EQ(f->defaultButton(), f->okButton());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
+    EXPECT_EQ(f->defaultButton(), okButton(f));
     EXPECT_NE(f->findChild<QCheckBox *>(QStringLiteral("chkDefaultMovietypes")), nullptr);
     // Every control a user types in or chooses from is named.
     for (QWidget *w : f->findChildren<QWidget *>()) {
@@ -100,11 +100,11 @@ TEST_F(ListEditorTest, AddUpdateDuplicateAndDefaultRules)
     };
     for (const Step &s : steps) {
         answers->clear();
-        f->setDefaultItem(f->categoryList()->item(s.cat)->text());
+        f->setDefaultItem(categoryList(f)->item(s.cat)->text());
         if (s.editFirst) {
             edit(f, s.cat, QString::fromUtf8(s.editFirst));
-            EXPECT_EQ(f->category(s.cat).cmdAdd->text(), QStringLiteral("&Update")) << s.what;
-            EXPECT_EQ(f->category(s.cat).txt->text(), QString::fromUtf8(s.editFirst)) << s.what;
+            EXPECT_EQ(category(f, s.cat).cmdAdd->text(), QStringLiteral("&Update")) << s.what;
+            EXPECT_EQ(category(f, s.cat).txt->text(), QString::fromUtf8(s.editFirst)) << s.what;
         }
         const QStringList before = shown(f, s.cat);
         add(f, s.cat, QString::fromUtf8(s.text), s.isDefault, QString::fromUtf8(s.detail));
@@ -113,15 +113,15 @@ TEST_F(ListEditorTest, AddUpdateDuplicateAndDefaultRules)
             EXPECT_EQ(questions(), QStringList{"Item already exists!"}) << s.what;
             EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Already Exists"));
             EXPECT_EQ(rows, before) << s.what;
-            EXPECT_EQ(f->category(s.cat).txt->text(), QString::fromUtf8(s.text)) << s.what;  // left as it was
+            EXPECT_EQ(category(f, s.cat).txt->text(), QString::fromUtf8(s.text)) << s.what;  // left as it was
         } else {
             EXPECT_TRUE(questions().isEmpty()) << s.what;
-            EXPECT_TRUE(f->category(s.cat).txt->text().isEmpty()) << s.what;
-            EXPECT_FALSE(f->category(s.cat).chkDefault->isChecked()) << s.what;
+            EXPECT_TRUE(category(f, s.cat).txt->text().isEmpty()) << s.what;
+            EXPECT_FALSE(category(f, s.cat).chkDefault->isChecked()) << s.what;
             EXPECT_EQ(rows.size(), before.size() + (s.editFirst && QString::fromUtf8(s.text).compare(QString::fromUtf8(s.editFirst), Qt::CaseInsensitive) == 0 ? 0 : 1))
                 << s.what;
         }
-        EXPECT_EQ(f->category(s.cat).cmdAdd->text(), QString::fromUtf8(s.wantCaption)) << s.what;
+        EXPECT_EQ(category(f, s.cat).cmdAdd->text(), QString::fromUtf8(s.wantCaption)) << s.what;
         for (const QString &r : s.wantRows)
             EXPECT_TRUE(rows.contains(r)) << s.what << ": " << r.toStdString() << " in " << rows.join(", ").toStdString();
         for (const QString &r : s.goneRows)
@@ -133,7 +133,7 @@ TEST_F(ListEditorTest, AddUpdateDuplicateAndDefaultRules)
     EXPECT_FALSE(f->pendingChanges().isEmpty());
     // Nothing reached the catalogue yet; Apply writes what the lists show.
     EXPECT_FALSE(stored("GenreList").contains(QStringLiteral("Giallo|Italian thriller|False")));
-    f->applyButton()->click();
+    applyButton(f)->click();
     EXPECT_TRUE(questions().isEmpty() || questions() == QStringList{"Item already exists!"});
     for (const auto &[c, table] : {std::pair{Genres, "GenreList"}, std::pair{Ratings, "RatingList"}}) {
         QStringList s = shown(f, c), d = stored(table);
@@ -147,7 +147,7 @@ TEST_F(ListEditorTest, AddUpdateDuplicateAndDefaultRules)
     EXPECT_TRUE(countries.contains(QStringLiteral("United States|1|False")));
     // The default pass changed only the flag: a Null description stays Null.
     EXPECT_FALSE(f->listsChanged());
-    EXPECT_FALSE(f->applyButton()->isEnabled());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
 }
 
 TEST_F(ListEditorTest, TheDefaultPassChangesOnlyTheFlag)
@@ -156,7 +156,7 @@ TEST_F(ListEditorTest, TheDefaultPassChangesOnlyTheFlag)
     exec(QStringLiteral("INSERT INTO GenreList (Genre, Description, UseDefault) VALUES ('Noir', NULL, -1)"));
     frmEditListings *f = open();
     add(f, Genres, QStringLiteral("Zombie"), true, QStringLiteral("Undead"));
-    f->applyButton()->click();
+    applyButton(f)->click();
     EXPECT_EQ(column(QStringLiteral("SELECT Description IS NULL FROM GenreList WHERE Genre = 'Noir'")), QStringList{"1"});
     EXPECT_EQ(column(QStringLiteral("SELECT Genre FROM GenreList WHERE UseDefault <> 0")), QStringList{"Zombie"});
 }
@@ -173,14 +173,14 @@ TEST_F(ListEditorTest, RemovingAnUnusedEntryAndOneThatMoviesUse)
     f->setDefaultItem(QStringLiteral("Genres"));
 
     select(f, Genres, QStringLiteral("Comedy"));
-    EXPECT_TRUE(f->category(Genres).cmdRemove->isEnabled());
-    f->category(Genres).cmdRemove->click();
+    EXPECT_TRUE(category(f, Genres).cmdRemove->isEnabled());
+    category(f, Genres).cmdRemove->click();
     EXPECT_TRUE(questions().isEmpty());  // no question for an unused entry
     EXPECT_TRUE(shown(f, Genres).filter(QRegularExpression(QStringLiteral("^Comedy\\|"))).isEmpty());
-    EXPECT_TRUE(f->applyButton()->isEnabled());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
 
     select(f, Genres, QStringLiteral("Drama"));
-    f->category(Genres).cmdRemove->click();
+    category(f, Genres).cmdRemove->click();
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().contains(QStringLiteral("\"Drama\" is used by 1 movie(s)"))) << questions().first().toStdString();
     EXPECT_EQ(shown(f, Genres).filter(QRegularExpression(QStringLiteral("^Drama\\|"))).size(), 1);
@@ -188,10 +188,10 @@ TEST_F(ListEditorTest, RemovingAnUnusedEntryAndOneThatMoviesUse)
     // The owner a movie uses is refused the same way, whatever its letters.
     f->setDefaultItem(QStringLiteral("owners"));
     select(f, Owners, QStringLiteral("Me"));
-    f->category(Owners).cmdRemove->click();
+    category(f, Owners).cmdRemove->click();
     EXPECT_EQ(shown(f, Owners), QStringList{"Me|True"});
 
-    f->applyButton()->click();
+    applyButton(f)->click();
     EXPECT_EQ(questions().size(), 2);
     EXPECT_TRUE(stored("GenreList").filter(QRegularExpression(QStringLiteral("^Comedy\\|"))).isEmpty());
     EXPECT_EQ(stored("GenreList").filter(QRegularExpression(QStringLiteral("^Drama\\|"))).size(), 1);
@@ -215,7 +215,7 @@ TEST_F(ListEditorTest, AMovieCanBeStoredWhileChangesArePending)
     EXPECT_EQ(column(QStringLiteral("SELECT Title FROM Vondrel")), QStringList{"Stored meanwhile"});
     EXPECT_FALSE(stored("StudioList").contains(QStringLiteral("Pending Pictures|False")));
 
-    f->applyButton()->click();
+    applyButton(f)->click();
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Pending Pictures|False")));
 }
 
@@ -224,9 +224,9 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     addOwner();
     frmEditListings *f = open();
     select(f, Studios, QStringLiteral("Columbia"));
-    f->category(Studios).cmdRemove->click();  // unused when it is removed
+    category(f, Studios).cmdRemove->click();  // unused when it is removed
     select(f, Studios, QStringLiteral("Universal"));
-    f->category(Studios).cmdRemove->click();
+    category(f, Studios).cmdRemove->click();
     add(f, Studios, QStringLiteral("Universal"), true);  // and added again, as the default
     add(f, Studios, QStringLiteral("Acme"));
     add(f, Genres, QStringLiteral("Western Noir"));
@@ -240,7 +240,7 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     m.Studio = QStringLiteral("Universal");
     ASSERT_TRUE(catalog::StoreMovie(G().CatalogConnectString, m).ok());
 
-    f->applyButton()->click();
+    applyButton(f)->click();
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Columbia\" cannot be removed from Studios: it is used by 1 movie(s)")))
         << questions().first().toStdString();
@@ -249,13 +249,13 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     EXPECT_EQ(shown(f, Studios).filter(QStringLiteral("Columbia|")).size(), 1);
     EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("Acme|False")));
     EXPECT_TRUE(f->listsChanged());
-    EXPECT_TRUE(f->applyButton()->isEnabled());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
     EXPECT_FALSE(stored("StudioList").contains(QStringLiteral("Acme|False")));
 
     // The next Apply meets the other refused removal; the entry added again after it only
     // takes its default flag.
     answers->clear();
-    f->applyButton()->click();
+    applyButton(f)->click();
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Universal\" cannot be removed from Studios")))
         << questions().first().toStdString();
@@ -263,7 +263,7 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
 
     // The rest goes through at the next Apply.
     answers->clear();
-    f->applyButton()->click();
+    applyButton(f)->click();
     EXPECT_TRUE(questions().isEmpty()) << questions().join('\n').toStdString();
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Universal|True")));
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Acme|False")));
@@ -276,14 +276,14 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     add(f, Studios, QStringLiteral("Other Pictures"));
     exec(QStringLiteral("INSERT INTO StudioList (StudioName, UseDefault) VALUES ('ZENITH', 0)"));
     answers->clear();
-    f->okButton()->click();
+    okButton(f)->click();
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Zenith\" cannot be added to Studios"))) << questions().first().toStdString();
     EXPECT_EQ(ListEditorForm(), f);
     EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("ZENITH|False")));
     EXPECT_FALSE(shown(f, Studios).contains(QStringLiteral("Zenith|False")));
     answers->clear();
-    f->okButton()->click();
+    okButton(f)->click();
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_TRUE(stored("StudioList").contains(QStringLiteral("Other Pictures|False")));
 }
@@ -296,24 +296,24 @@ TEST_F(ListEditorTest, AFailedCommitKeepsTheChangesAndSaysSo)
     // The catalogue cannot be opened at Apply: no single change is to blame, all are kept.
     const QString catalogue = G().CatalogConnectString;
     G().CatalogConnectString = QDir::temp().filePath(QStringLiteral("nowhere/Vondrel.mdb"));
-    f->applyButton()->click();
+    applyButton(f)->click();
     ASSERT_EQ(questions().size(), 1);
     EXPECT_TRUE(questions().first().startsWith(QStringLiteral("The changes could not be saved"))) << questions().first().toStdString();
     EXPECT_TRUE(f->listsChanged());
-    EXPECT_TRUE(f->applyButton()->isEnabled());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
     EXPECT_EQ(f->pendingChanges().size(), 1);
     EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("Acme|False")));
 
     // Yes that fails keeps the window open with its changes; No then discards them.
     answers->clear();
     answers->push(MsgAnswer::Yes);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions().size(), 2);
     EXPECT_EQ(ListEditorForm(), f);
     G().CatalogConnectString = catalogue;
     answers->clear();
     answers->push(MsgAnswer::No);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_FALSE(stored("StudioList").contains(QStringLiteral("Acme|False")));
@@ -324,7 +324,7 @@ TEST_F(ListEditorTest, ButtonsFollowTheTyping)
     addOwner();
     frmEditListings *f = open();
     f->setDefaultItem(QStringLiteral("Ratings"));
-    frmEditListings::Category &r = f->category(Ratings);
+    const CategoryControls r = category(f, Ratings);
 
     QTest::keyClicks(r.txt, QStringLiteral("  "));
     EXPECT_FALSE(r.cmdAdd->isEnabled());  // blanks count as empty
@@ -332,18 +332,18 @@ TEST_F(ListEditorTest, ButtonsFollowTheTyping)
     EXPECT_TRUE(r.cmdAdd->isEnabled());
     EXPECT_TRUE(r.cmdAdd->isDefault());
     EXPECT_EQ(f->defaultButton(), r.cmdAdd);
-    EXPECT_FALSE(f->applyButton()->isEnabled());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
     r.cmdAdd->click();
     EXPECT_FALSE(r.cmdAdd->isEnabled());
-    EXPECT_TRUE(f->applyButton()->isEnabled());
-    EXPECT_EQ(f->defaultButton(), f->applyButton());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
+    EXPECT_EQ(f->defaultButton(), applyButton(f));
 
     // While typing, Apply waits; an emptied box gives it back.
     QTest::keyClicks(r.txt, QStringLiteral("X"));
-    EXPECT_FALSE(f->applyButton()->isEnabled());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
     QTest::keyClick(r.txt, Qt::Key_Backspace);
     EXPECT_FALSE(r.cmdAdd->isEnabled());
-    EXPECT_TRUE(f->applyButton()->isEnabled());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
 
     // A selection enables Edit and Remove; Edit loads the entry for an update.
     select(f, Ratings, QStringLiteral("PG"));
@@ -373,7 +373,7 @@ TEST_F(ListEditorTest, EnterAndEsc)
     addOwner();
     frmEditListings *f = open();
     f->setDefaultItem(QStringLiteral("Studios"));
-    frmEditListings::Category &s = f->category(Studios);
+    const CategoryControls s = category(f, Studios);
     s.txt->setText(QStringLiteral("Enter Films"));
     QTest::keyClick(s.txt, Qt::Key_Return);  // Add is the default button
     EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("Enter Films|False")));
@@ -392,7 +392,7 @@ TEST_F(ListEditorTest, EnterAndEsc)
     // With no other default, Enter is OK.
     f = reopen();
     answers->clear();
-    QTest::keyClick(f->categoryList(), Qt::Key_Return);
+    QTest::keyClick(categoryList(f), Qt::Key_Return);
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_TRUE(questions().isEmpty());
 }
@@ -403,29 +403,29 @@ TEST_F(ListEditorTest, CategoriesLabelsFocusAndColumns)
     frmEditListings *f = open();
     auto *frames = f->findChild<QStackedWidget *>(QStringLiteral("frames"));
     ASSERT_NE(frames, nullptr);
-    f->categoryList()->setCurrentRow(MovieTypes);
+    categoryList(f)->setCurrentRow(MovieTypes);
     EXPECT_EQ(frames->currentWidget()->objectName(), QStringLiteral("fraMovieTypes"));
-    EXPECT_TRUE(f->category(MovieTypes).fra->isEnabled());
-    EXPECT_FALSE(f->category(Studios).fra->isEnabled());
+    EXPECT_TRUE(category(f, MovieTypes).fra->isEnabled());
+    EXPECT_FALSE(category(f, Studios).fra->isEnabled());
     // The tab order runs through the category's controls.
-    EXPECT_EQ(f->category(MovieTypes).txt->nextInFocusChain(), f->category(MovieTypes).chkDefault);
-    EXPECT_EQ(f->category(MovieTypes).cmdRemove->nextInFocusChain(), f->okButton());
+    EXPECT_EQ(category(f, MovieTypes).txt->nextInFocusChain(), category(f, MovieTypes).chkDefault);
+    EXPECT_EQ(category(f, MovieTypes).cmdRemove->nextInFocusChain(), okButton(f));
 
     // A label click moves to its box; "Region" moves to the region list.
     f->activateWindow();
     f->setDefaultItem(QStringLiteral("Encoding"));
-    QTest::mouseClick(f->category(Encoding).lbl, Qt::LeftButton);
-    EXPECT_EQ(f->focusWidget(), f->category(Encoding).txt);
+    QTest::mouseClick(category(f, Encoding).lbl, Qt::LeftButton);
+    EXPECT_EQ(f->focusWidget(), category(f, Encoding).txt);
     QTest::mouseClick(f->findChild<QLabel *>(QStringLiteral("lblRegion")), Qt::LeftButton);
-    EXPECT_EQ(f->focusWidget(), f->regionBox());
+    EXPECT_EQ(f->focusWidget(), regionBox(f));
 
     // Leaving an entry box for another control gives its text proper case.
-    QLineEdit *ratings = f->category(Ratings).txt;
+    QLineEdit *ratings = category(f, Ratings).txt;
     ratings->setText(QStringLiteral("PG-13"));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(ratings, &out);
     EXPECT_EQ(ratings->text(), ProperCase(QStringLiteral("PG-13")));
-    QLineEdit *sounds = f->category(Sounds).txt;
+    QLineEdit *sounds = category(f, Sounds).txt;
     sounds->setText(QStringLiteral("dolby  digital"));
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);  // another program, not another control
     QCoreApplication::sendEvent(sounds, &away);
@@ -437,11 +437,44 @@ TEST_F(ListEditorTest, CategoriesLabelsFocusAndColumns)
     f->resize(f->width() + 40, f->height() + 20);
     QCoreApplication::processEvents();
     for (Cat c : {Studios, Genres, Encoding}) {
-        QTreeWidget *lv = f->category(c).lv;
+        QTreeWidget *lv = category(f, c).lv;
         lv->resize(400 + c, 200);
         const double share = lv->columnCount() == 2 ? 0.48 : 0.3;
         for (int i = 0; i < lv->columnCount(); ++i)
             EXPECT_EQ(lv->columnWidth(i), qRound(lv->viewport()->width() * share)) << c << " column " << i;
+    }
+}
+
+TEST_F(ListEditorTest, TabRunsThroughTheCategoryOnShowWithItsDetailBox)
+{
+    addOwner();
+    frmEditListings *f = open();
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        Cat cat;
+        const char *stops;  // from the category list to Cancel
+    };
+    const Case cases[] = {
+        {Encoding, "lstCategory txtEncoding chkDefaultEncoding cboRegion cmdAddEncoding lvEncoding cmdEditEncoding "
+                   "cmdRemoveEncoding cmdOK cmdCancel"},
+        {Genres, "lstCategory txtGenres chkDefaultGenres txtGenresDescriptions cmdAddGenres lvGenres cmdEditGenres "
+                 "cmdRemoveGenres cmdOK cmdCancel"},
+        {Studios, "lstCategory txtStudios chkDefaultStudios cmdAddStudios lvStudios cmdEditStudios cmdRemoveStudios "
+                  "cmdOK cmdCancel"},
+    };
+    for (const Case &c : cases) {
+        // Something typed and an entry chosen: Add, Edit and Remove are on (Apply is not).
+        select(f, c.cat, shown(f, c.cat).first().section(QLatin1Char('|'), 0, 0));
+        category(f, c.cat).txt->setText(QStringLiteral("New"));
+        // The controls Tab stops at: enabled and taking the focus by Tab.
+        QStringList names;
+        for (QWidget *w = categoryList(f); w && names.size() < 12; w = w->nextInFocusChain()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                names << w->objectName();
+            if (w == cancelButton(f))
+                break;
+        }
+        EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), c.stops) << c.cat;
     }
 }
 

@@ -20,11 +20,11 @@ TEST_F(ListEditorTest, ApplyOkAndCancelWriteOrDiscard)
     const auto has = [this](const char *studio) { return stored("StudioList").contains(QString::fromLatin1(studio) + "|False"); };
 
     add(f, Studios, QStringLiteral("Applied"));
-    f->applyButton()->click();
+    applyButton(f)->click();
     EXPECT_TRUE(has("Applied"));
     add(f, Studios, QStringLiteral("Refused"));
     answers->push(MsgAnswer::No);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Save Changes"));
     EXPECT_EQ(answers->asked().front().buttons, platform::MsgButtons::YesNo);
@@ -41,14 +41,14 @@ TEST_F(ListEditorTest, ApplyOkAndCancelWriteOrDiscard)
     add(f, Studios, QStringLiteral("Kept"));
     answers->clear();
     answers->push(MsgAnswer::Yes);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_TRUE(has("Kept"));
 
     f = reopen();
     add(f, Studios, QStringLiteral("Confirmed"));
     answers->clear();
-    f->okButton()->click();
+    okButton(f)->click();
     EXPECT_TRUE(questions().isEmpty());
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_TRUE(has("Confirmed"));
@@ -69,13 +69,13 @@ TEST_F(ListEditorTest, OwnerRuleAtLoadAndAtClose)
     EXPECT_EQ(answers->asked().front().title, QStringLiteral("Vondrel - Enter Owner"));
     EXPECT_EQ(f->DefaultItem(), QStringLiteral("Owners"));
     // Typing goes into the owner box, and Enter adds what was typed.
-    EXPECT_EQ(f->focusWidget(), f->category(Owners).txt);
+    EXPECT_EQ(f->focusWidget(), category(f, Owners).txt);
 
     // Every way of closing is refused while no owner is listed.
     answers->clear();
     f->setDefaultItem(QStringLiteral("Studios"));
-    f->cancelButton()->click();
-    f->okButton()->click();
+    cancelButton(f)->click();
+    okButton(f)->click();
     ChildWindowOf(f)->close();
     EXPECT_EQ(questions(), QStringList(3, QStringLiteral("You must have at least one (1) name in the owners table")));
     EXPECT_EQ(ListEditorForm(), f);
@@ -85,7 +85,7 @@ TEST_F(ListEditorTest, OwnerRuleAtLoadAndAtClose)
     answers->clear();
     add(f, Owners, QStringLiteral("First Owner"), true);
     answers->push(MsgAnswer::Yes);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(stored("OwnerList"), QStringList{"First Owner|True"});
@@ -96,10 +96,10 @@ TEST_F(ListEditorTest, TheOwnerRuleHoldsForWhatIsWritten)
     addOwner();
     frmEditListings *f = open();
     select(f, Owners, QStringLiteral("Me"));
-    f->category(Owners).cmdRemove->click();
+    category(f, Owners).cmdRemove->click();
     ASSERT_TRUE(shown(f, Owners).isEmpty());
     // Neither OK nor Apply writes a set that leaves no owner.
-    for (QPushButton *b : {f->okButton(), f->applyButton()}) {
+    for (QPushButton *b : {okButton(f), applyButton(f)}) {
         SCOPED_TRACE(b->objectName().toStdString());
         answers->clear();
         b->click();
@@ -108,13 +108,13 @@ TEST_F(ListEditorTest, TheOwnerRuleHoldsForWhatIsWritten)
         EXPECT_EQ(stored("OwnerList"), QStringList{"Me|True"});
         EXPECT_EQ(ListEditorForm(), f);
         EXPECT_EQ(f->DefaultItem(), QStringLiteral("Owners"));
-        EXPECT_EQ(f->focusWidget(), f->category(Owners).txt);
+        EXPECT_EQ(f->focusWidget(), category(f, Owners).txt);
     }
     // Another owner, then Cancel and No: the catalogue keeps its owner.
     add(f, Owners, QStringLiteral("Other"));
     answers->clear();
     answers->push(MsgAnswer::No);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions(), QStringList{"Save Changes?"});
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(stored("OwnerList"), QStringList{"Me|True"});
@@ -125,11 +125,11 @@ TEST_F(ListEditorTest, TheOwnerRuleHoldsForWhatIsWritten)
     add(f, Owners, QStringLiteral("Only Typed"));
     answers->clear();
     answers->push(MsgAnswer::No);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(questions(), (QStringList{"Save Changes?", "You must have at least one (1) name in the owners table"}));
     EXPECT_EQ(ListEditorForm(), f);
     EXPECT_TRUE(shown(f, Owners).contains(QStringLiteral("Only Typed|False")));
-    f->okButton()->click();
+    okButton(f)->click();
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(stored("OwnerList"), QStringList{"Only Typed|False"});
 }
@@ -183,14 +183,14 @@ TEST_F(ListEditorTest, HandBackRefreshesTheRecordEditorOncePerRequestAfterTheCom
     SetListEditorDefaultItem(QStringLiteral("Studios"));
     SetListEditorRefreshAddMovie(true);
     add(f, Studios, QStringLiteral("Handed Back"));
-    f->okButton()->click();
+    okButton(f)->click();
     EXPECT_EQ(handBacks, 1);
     EXPECT_TRUE(studiosAtHandBack.contains(QStringLiteral("Handed Back|False")));  // the refill sees the commit
     EXPECT_FALSE(f->RefreshAddMovie);
 
     // Opened from Tools > Defaults later: no hand-back.
     f = open();
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(handBacks, 1);
 
     // A refused close keeps the request; the close that is not refused serves it.
@@ -198,12 +198,12 @@ TEST_F(ListEditorTest, HandBackRefreshesTheRecordEditorOncePerRequestAfterTheCom
     f = open();
     SetListEditorRefreshAddMovie(true);
     answers->clear();
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(handBacks, 1);
     EXPECT_TRUE(f->RefreshAddMovie);
     add(f, Owners, QStringLiteral("Owner Again"));
     answers->push(MsgAnswer::Yes);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(handBacks, 2);
 
@@ -212,7 +212,7 @@ TEST_F(ListEditorTest, HandBackRefreshesTheRecordEditorOncePerRequestAfterTheCom
     f = open();
     SetListEditorRefreshAddMovie(true);
     MarkFormLoaded(recordEditor, false);
-    f->cancelButton()->click();
+    cancelButton(f)->click();
     EXPECT_EQ(handBacks, 2);
     EXPECT_FALSE(f->RefreshAddMovie);
 
@@ -252,7 +252,7 @@ TEST_F(ListEditorTest, EmptyFolderStartUpAsksForAnOwnerBeforeTheWindowCloses)
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(ChildWindowOf(f)->isVisible());
     EXPECT_EQ(f->DefaultItem(), QStringLiteral("Owners"));
-    EXPECT_EQ(f->focusWidget(), f->category(Owners).txt);
+    EXPECT_EQ(f->focusWidget(), category(f, Owners).txt);
     EXPECT_EQ(G().ProgramStatus, peReady);
 
     answers->clear();
@@ -262,7 +262,7 @@ TEST_F(ListEditorTest, EmptyFolderStartUpAsksForAnOwnerBeforeTheWindowCloses)
 
     answers->clear();
     add(f, Owners, QStringLiteral("New Owner"), true);
-    f->okButton()->click();
+    okButton(f)->click();
     EXPECT_TRUE(questions().isEmpty());
     EXPECT_EQ(ListEditorForm(), nullptr);
     EXPECT_EQ(stored("OwnerList"), QStringList{"New Owner|True"});
