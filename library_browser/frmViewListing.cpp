@@ -111,6 +111,9 @@ frmViewListing::frmViewListing(QWidget *parent)
     lay->addWidget(tv, 1);
     lay->addWidget(html, 1);
     resize(px(8625), px(6135));
+    // The collection and a movie's details side by side want room: the designed size was
+    // made for an 800x600 screen.
+    SetOpensLarge(this);
 
     connect(tv, &QTreeView::clicked, this, [this] { tv_Click(); });
     connect(tv, &QTreeView::activated, this, [this] { tv_Click(); });

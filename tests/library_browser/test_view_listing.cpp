@@ -6,6 +6,8 @@
 #include "widgets/WindowRoutines.h"
 
 #include <QAbstractItemModelTester>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -463,4 +465,16 @@ TEST_F(BrowserTest, DetailLabelsAreNeverBrokenInsideTheLabelColumn)
                                               << " pixels wide";
     }
     EXPECT_EQ(found.size(), labels.size()) << found.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(BrowserTest, OpensLargeInsideTheMainWindow)
+{
+    // The designed size left the details pane a narrow strip on any screen larger than 800x600.
+    frmViewListing *f = openBrowser();
+    QMdiSubWindow *sub = ChildWindowOf(f);
+    ASSERT_NE(sub, nullptr);
+    const QSize room = win->mdiArea()->viewport()->size();
+    EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(sub->geometry()));
+    EXPECT_GE(f->width(), int(room.width() * kLargeWindowShare) - 1);
+    EXPECT_GE(f->height(), int(room.height() * kLargeWindowShare) - 1);
 }
