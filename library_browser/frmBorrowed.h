@@ -16,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 struct LoanDeskPreset;
+struct MovieRef;
 
 // Days of the month (1..12) in that year; 0 for a month outside 1..12.
 int DaysInMonth(int month, int year);
@@ -45,9 +46,9 @@ public:
     // What a caller sets after showing the window.
     void applyPreset(const LoanDeskPreset &preset);
 
-    // Where the close hands the movie's marker back (the browser's ResetMovieInfo unless a
+    // Where the close hands the movie's status back (the browser's ResetMovieInfo unless a
     // test puts something else here).
-    using HandBack = std::function<void(const QString &key, bool bold, const QString &newTitle, const QString &marker)>;
+    using HandBack = std::function<void(const MovieRef &movie)>;
     static void setHandBack(HandBack handBack);
 
 protected:

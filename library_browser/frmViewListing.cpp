@@ -308,10 +308,7 @@ void frmViewListing::tv_Click()
         if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
             return;
         if (!m_model->isLoaded(node)) {
-            const std::optional<qint32> id = MovieTreeModel::IdFromTag(m_model->tag(node));
-            if (!id)
-                fail(QStringLiteral("The node's tag holds no ID."));
-            m_id = *id;
+            m_id = m_model->movieId(node);
             const std::optional<MovieRecord> record = LoadMovieDetails(node);
             tv->expand(node);
             // Loaded even when the load failed: it is not tried again by clicking.
@@ -335,7 +332,7 @@ void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
         QModelIndex movie;
         QModelIndex n = tv->currentIndex();
         for (int level = 0; level < 4 && n.isValid(); ++level, n = n.parent()) {
-            if (m_model->tag(n).startsWith(QLatin1String("Loaded"))) {
+            if (m_model->isLoaded(n)) {
                 movie = n;
                 break;
             }
@@ -343,20 +340,17 @@ void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
         m_title = movie.isValid() ? m_model->text(movie) : QString();
         if (!movie.isValid())
             return;
-        const QString tag = m_model->tag(movie);
-        const std::optional<qint32> id = MovieTreeModel::IdFromTag(tag);
-        if (!id)
-            return;
-        m_id = *id;
+        m_id = m_model->movieId(movie);
         if (m_title.isEmpty() || m_id <= 0)
             return;
 
         MDIMain *mw = MainForm();
         if (!mw || !mw->menuMovieEdit)
             return;
-        const bool borrowed = tag.contains(QLatin1String("#ISBORROWED"));
-        const bool desired = tag.contains(QLatin1String("#ISDESIRED"));
-        const bool ordered = tag.contains(QLatin1String("#ISORDERED"));
+        const std::optional<catalog::MovieStatus> status = m_model->status(movie);
+        const bool borrowed = status == catalog::MovieStatus::Borrowed;
+        const bool desired = status == catalog::MovieStatus::Desired;
+        const bool ordered = status == catalog::MovieStatus::Ordered;
         const auto show = [mw](const char *name, bool on) {
             if (QAction *a = mw->action(QLatin1String(name)))
                 a->setVisible(on);
@@ -365,11 +359,9 @@ void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
         show("menuMovieEditReturned", borrowed);
         show("menuMovieEditInLibrary", ordered || desired);
         show("menuMovieEditOrdered", desired);
-        mw->Title = m_title;
-        mw->ID = m_id;
         // The movie node's key, whichever node below it was clicked: the refresh after the
         // popup's action finds the movie by it.
-        mw->Key = m_model->key(movie);
+        mw->setPopupMovie(MovieRef{m_id, m_model->key(movie), m_title, status});
         if (popupMenu)
             popupMenu(mw->menuMovieEdit, globalPos);
         else
@@ -379,27 +371,26 @@ void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
     }
 }
 
-void frmViewListing::ResetMovieInfo(const QString &Key, bool Bold, const QString &NewTitle, const QString &Marker)
+void frmViewListing::ResetMovieInfo(const MovieRef &movie)
 {
+    const QModelIndex node = m_model->movieOf(m_model->indexOfKey(movie.key));
+    if (!node.isValid()) {
+        Reload();
+        return;
+    }
+    m_id = m_model->movieId(node);
+    m_model->removeDetails(node);
+    m_model->setLoaded(node, true);
+    m_model->setStatus(node, movie.status);
+    if (!movie.title.isEmpty())
+        m_model->setText(node, movie.title);
     try {
-        const QModelIndex node = m_model->movieOf(m_model->indexOfKey(Key));
-        if (!node.isValid())
-            fail(QStringLiteral("No movie node has the key."));
-        const std::optional<qint32> id = MovieTreeModel::IdFromTag(m_model->tag(node));
-        if (!id)
-            fail(QStringLiteral("The node's tag holds no ID."));
-        m_id = *id;
-        m_model->removeDetails(node);
-        m_model->setLoaded(node, true);
-        m_model->setMarker(node, Marker);
-        m_model->setBold(node, Bold);
-        if (!NewTitle.isEmpty())
-            m_model->setText(node, NewTitle);
         const std::optional<MovieRecord> record = LoadMovieDetails(node);
         tv->setCurrentIndex(node);
         // Always shown again: the record changed.
         ShowMovieReport(node, true, record);
     } catch (const std::exception &) {
+        // The record could not be read back: the whole tree is built again from the catalogue.
         Reload();
     }
 }
@@ -426,8 +417,7 @@ void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStat
     const QModelIndex node = m_model->indexOfMovie(id);
     if (!node.isValid())
         return;
-    m_model->setMarker(node, catalog::StatusMarker(status));
-    m_model->setBold(node, catalog::StatusShownBold(status));
+    m_model->setStatus(node, status);
 }
 
 void frmViewListing::closeEvent(QCloseEvent *e)
@@ -513,9 +503,9 @@ void ViewListingReload()
     loadedInstance()->Reload();
 }
 
-void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker)
+void ViewListingResetMovieInfo(const MovieRef &movie)
 {
-    loadedInstance()->ResetMovieInfo(key, bold, newTitle, marker);
+    loadedInstance()->ResetMovieInfo(movie);
 }
 
 void ViewListingRemoveMovie(const QString &key)
