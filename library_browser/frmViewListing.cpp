@@ -27,7 +27,6 @@
 #include <QTreeView>
 
 #include <exception>
-#include <stdexcept>
 
 using catalog::MovieRecord;
 using catalog::Outcome;
@@ -62,16 +61,6 @@ QString reportFile()
 {
     const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
     return folder + QStringLiteral("/Reports/report.xml");
-}
-
-[[noreturn]] void fail(const QString &text)
-{
-    throw std::runtime_error(text.toLocal8Bit().toStdString());
-}
-
-QString errorText(const std::exception &e)
-{
-    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -216,23 +205,23 @@ std::optional<MovieRecord> frmViewListing::LoadMovieDetails(const QModelIndex &m
     return read.value;
 }
 
-void frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
+Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
 {
     const QString text = m_model->text(movie);
     const qint32 id = m_model->movieId(movie);
     if (!force && text == m_lastShownTitle && id == m_lastShownId)
-        return;
+        return {};
     html->navigate(kBlank);
 
     std::optional<MovieRecord> record = known;
     if (!record) {
         const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, id);
         if (!read.ok())
-            fail(read.error);
+            return {false, read.error};
         record = read.value;
     }
     if (!record)
-        return;  // gone since the tree was built: the pane stays empty
+        return {};  // gone since the tree was built: the pane stays empty
     const MovieRecord &m = *record;
 
     // The values as the column nodes show them; a Null or blank column gives the empty text.
@@ -299,27 +288,27 @@ void frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const
     html->navigate(reportFile());
     m_lastShownTitle = text;
     m_lastShownId = id;
+    return {true, {}};
 }
 
 void frmViewListing::tv_Click()
 {
-    try {
-        const QModelIndex node = tv->currentIndex();
-        if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
-            return;
-        if (!m_model->isLoaded(node)) {
-            m_id = m_model->movieId(node);
-            const std::optional<MovieRecord> record = LoadMovieDetails(node);
-            tv->expand(node);
-            // Loaded even when the load failed: it is not tried again by clicking.
-            m_model->setLoaded(node, true);
-            ShowMovieReport(node, false, record);
-        } else {
-            ShowMovieReport(node);
-        }
-    } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("tv_Click"), errorText(e), 1);
+    const QModelIndex node = tv->currentIndex();
+    if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
+        return;
+    Outcome<bool> shown;
+    if (!m_model->isLoaded(node)) {
+        m_id = m_model->movieId(node);
+        const std::optional<MovieRecord> record = LoadMovieDetails(node);
+        tv->expand(node);
+        // Loaded even when the load failed: it is not tried again by clicking.
+        m_model->setLoaded(node, true);
+        shown = ShowMovieReport(node, false, record);
+    } else {
+        shown = ShowMovieReport(node);
     }
+    if (!shown.ok())
+        RecordLog(kForm, QStringLiteral("tv_Click"), shown.error, 1);
 }
 
 void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
@@ -384,15 +373,12 @@ void frmViewListing::ResetMovieInfo(const MovieRef &movie)
     m_model->setStatus(node, movie.status);
     if (!movie.title.isEmpty())
         m_model->setText(node, movie.title);
-    try {
-        const std::optional<MovieRecord> record = LoadMovieDetails(node);
-        tv->setCurrentIndex(node);
-        // Always shown again: the record changed.
-        ShowMovieReport(node, true, record);
-    } catch (const std::exception &) {
-        // The record could not be read back: the whole tree is built again from the catalogue.
+    const std::optional<MovieRecord> record = LoadMovieDetails(node);
+    tv->setCurrentIndex(node);
+    // Always shown again: the record changed. Should it not read back, the whole tree is
+    // built again from the catalogue.
+    if (!ShowMovieReport(node, true, record).ok())
         Reload();
-    }
 }
 
 void frmViewListing::RemoveMovie(const QString &Key)

@@ -84,7 +84,8 @@ private:
     // Adds the movie's detail nodes; the record read, for the pane to reuse.
     std::optional<catalog::MovieRecord> LoadMovieDetails(const QModelIndex &movie);
     // Shows the movie in the details pane; unless forced, not again when it shows it already.
-    void ShowMovieReport(const QModelIndex &movie, bool force = false,
+    // The value tells whether the pane was written; the error is the catalogue's.
+    catalog::Outcome<bool> ShowMovieReport(const QModelIndex &movie, bool force = false,
                          const std::optional<catalog::MovieRecord> &known = std::nullopt);
     void pumpEvents();
 

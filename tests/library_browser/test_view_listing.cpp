@@ -297,6 +297,31 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     EXPECT_TRUE(answers->asked().empty());
 }
 
+TEST_F(BrowserTest, AMovieThatCannotBeReadIsLoggedOnClickAndRebuildsTheTreeOnRefresh)
+{
+    MovieRecord m = record(QStringLiteral("Stored"));
+    m.Cast = {CastEntry{QStringLiteral("Ann"), QStringLiteral("A")}};
+    const qint32 id = store(m);
+    frmViewListing *f = openBrowser();
+    const QString key = model()->key(movie(id));
+    // The cast table is gone behind the window: the movie's record cannot be read.
+    exec(QStringLiteral("ALTER TABLE ActorCharacterList RENAME TO Gone"));
+
+    click(movie(id));
+    EXPECT_FALSE(logLines().filter(QStringLiteral("ERROR: frmViewListing::tv_Click:")).isEmpty())
+        << logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(model()->isLoaded(movie(id)));  // not tried again by clicking
+    EXPECT_EQ(model()->rowCount(movie(id)), 0);
+
+    // A refresh that cannot read the record back builds the tree again from the catalogue.
+    f->ResetMovieInfo(MovieRef{id, key, QStringLiteral("Renamed"), MovieStatus::Borrowed});
+    EXPECT_EQ(model()->text(movie(id)), QStringLiteral("Stored"));
+    EXPECT_EQ(model()->tag(movie(id)), QStringLiteral("LoadSubs KEY:#%1#").arg(id));
+    EXPECT_EQ(model()->status(movie(id)), MovieStatus::InLibrary);
+    EXPECT_TRUE(answers->asked().empty());
+}
+
 TEST_F(BrowserTest, ADeletedMovieLeavesTheTreeAloneWithoutARebuild)
 {
     MovieRecord m = record(QStringLiteral("Beta"));
