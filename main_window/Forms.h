@@ -30,7 +30,8 @@ void ShowViewRunLog();          // frmViewRunLog
 // Members of those windows that other windows use.
 
 // A movie as one window hands it to another: its row, the library tree's node that shows it,
-// the title to show (empty: the node keeps its text) and its status in the catalogue.
+// its title (as the node shows it, or, handed back, the one it is to show; empty: the node
+// keeps its text) and its status in the catalogue.
 struct MovieRef {
     qint32 id = 0;
     QString key;
