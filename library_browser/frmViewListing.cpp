@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QTreeView>
 
-#include <exception>
 
 using catalog::MovieRecord;
 using catalog::Outcome;
@@ -313,51 +312,47 @@ void frmViewListing::tv_Click()
 
 void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
 {
-    try {
-        // The popup acts on the catalogue itself, for users who may change it.
-        if (m_connection != G().CatalogConnectString || G().PermissionLevel <= 1 || button != Qt::RightButton)
-            return;
-        // The loaded movie node at or up to three levels above the selected node.
-        QModelIndex movie;
-        QModelIndex n = tv->currentIndex();
-        for (int level = 0; level < 4 && n.isValid(); ++level, n = n.parent()) {
-            if (m_model->isLoaded(n)) {
-                movie = n;
-                break;
-            }
+    // The popup acts on the catalogue itself, for users who may change it.
+    if (m_connection != G().CatalogConnectString || G().PermissionLevel <= 1 || button != Qt::RightButton)
+        return;
+    // The loaded movie node at or up to three levels above the selected node.
+    QModelIndex movie;
+    QModelIndex n = tv->currentIndex();
+    for (int level = 0; level < 4 && n.isValid(); ++level, n = n.parent()) {
+        if (m_model->isLoaded(n)) {
+            movie = n;
+            break;
         }
-        m_title = movie.isValid() ? m_model->text(movie) : QString();
-        if (!movie.isValid())
-            return;
-        m_id = m_model->movieId(movie);
-        if (m_title.isEmpty() || m_id <= 0)
-            return;
-
-        MDIMain *mw = MainForm();
-        if (!mw || !mw->menuMovieEdit)
-            return;
-        const std::optional<catalog::MovieStatus> status = m_model->status(movie);
-        const bool borrowed = status == catalog::MovieStatus::Borrowed;
-        const bool desired = status == catalog::MovieStatus::Desired;
-        const bool ordered = status == catalog::MovieStatus::Ordered;
-        const auto show = [mw](const char *name, bool on) {
-            if (QAction *a = mw->action(QLatin1String(name)))
-                a->setVisible(on);
-        };
-        show("menuMovieEditBorrowed", !borrowed);
-        show("menuMovieEditReturned", borrowed);
-        show("menuMovieEditInLibrary", ordered || desired);
-        show("menuMovieEditOrdered", desired);
-        // The movie node's key, whichever node below it was clicked: the refresh after the
-        // popup's action finds the movie by it.
-        mw->setPopupMovie(MovieRef{m_id, m_model->key(movie), m_title, status});
-        if (popupMenu)
-            popupMenu(mw->menuMovieEdit, globalPos);
-        else
-            mw->menuMovieEdit->popup(globalPos);
-    } catch (const std::exception &) {
-        // No popup.
     }
+    m_title = movie.isValid() ? m_model->text(movie) : QString();
+    if (!movie.isValid())
+        return;
+    m_id = m_model->movieId(movie);
+    if (m_title.isEmpty() || m_id <= 0)
+        return;
+
+    MDIMain *mw = MainForm();
+    if (!mw || !mw->menuMovieEdit)
+        return;
+    const std::optional<catalog::MovieStatus> status = m_model->status(movie);
+    const bool borrowed = status == catalog::MovieStatus::Borrowed;
+    const bool desired = status == catalog::MovieStatus::Desired;
+    const bool ordered = status == catalog::MovieStatus::Ordered;
+    const auto show = [mw](const char *name, bool on) {
+        if (QAction *a = mw->action(QLatin1String(name)))
+            a->setVisible(on);
+    };
+    show("menuMovieEditBorrowed", !borrowed);
+    show("menuMovieEditReturned", borrowed);
+    show("menuMovieEditInLibrary", ordered || desired);
+    show("menuMovieEditOrdered", desired);
+    // The movie node's key, whichever node below it was clicked: the refresh after the
+    // popup's action finds the movie by it.
+    mw->setPopupMovie(MovieRef{m_id, m_model->key(movie), m_title, status});
+    if (popupMenu)
+        popupMenu(mw->menuMovieEdit, globalPos);
+    else
+        mw->menuMovieEdit->popup(globalPos);
 }
 
 void frmViewListing::ResetMovieInfo(const MovieRef &movie)
