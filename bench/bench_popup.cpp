@@ -123,9 +123,7 @@ void BM_DeleteOneMovie(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         g_messages.clear();
-        g_main->Title = QStringLiteral("any");
-        g_main->ID = id;
-        g_main->Key = QStringLiteral("K%1").arg(id);
+        g_main->setPopupMovie(MovieRef{id, QStringLiteral("K%1").arg(id), QStringLiteral("any"), std::nullopt});
         state.ResumeTiming();
         g_main->menuMovieEditDelete_Click();
         state.PauseTiming();

@@ -44,17 +44,4 @@ bool StatusShownBold(std::optional<MovieStatus> status)
     return status == MovieStatus::Desired || status == MovieStatus::Ordered;
 }
 
-std::optional<MovieStatus> StatusInTag(const QString &tag)
-{
-    // Looked for without the closing "#", which the ordered marker lacks.
-    for (const MovieStatus s : {MovieStatus::Borrowed, MovieStatus::Desired, MovieStatus::Ordered}) {
-        QString marker = StatusMarker(s);
-        if (marker.endsWith(QLatin1Char('#')))
-            marker.chop(1);
-        if (tag.contains(marker))
-            return s;
-    }
-    return std::nullopt;
-}
-
 } // namespace catalog

@@ -36,9 +36,6 @@ VN_CATALOG_EXPORT QString StatusName(MovieStatus status);
 VN_CATALOG_EXPORT QString StatusMarker(std::optional<MovieStatus> status);
 // Desired and ordered movies are shown bold in the tree.
 VN_CATALOG_EXPORT bool StatusShownBold(std::optional<MovieStatus> status);
-// The status a node tag's marker stands for (found as a substring, closing "#" or not);
-// nullopt when the tag has none.
-VN_CATALOG_EXPORT std::optional<MovieStatus> StatusInTag(const QString &tag);
 
 // A row of `ActorCharacterList`. An entry with an empty actor is not stored; an empty
 // character is stored as Null.

@@ -23,6 +23,7 @@ struct MovieTreeModel::MovieNode : Node {
     qint32 id = 0;
     bool loaded = false;
     bool bold = false;
+    std::optional<catalog::MovieStatus> status;
     QString title;
     QString key;
     QString marker;
@@ -234,6 +235,7 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
         m.row = static_cast<int>(root->movies.size());
         m.id = e.ID;
         m.title = e.Title;
+        m.status = e.Status;
         m.marker = sharedMarker(catalog::StatusMarker(e.Status));
         m.bold = catalog::StatusShownBold(e.Status);
         // A taken key gets the load's collision count appended until it is free (one look
@@ -388,6 +390,22 @@ void MovieTreeModel::setMarker(const QModelIndex &movie, const QString &marker)
     if (MovieNode *m = movieNode(movie)) {
         m->marker = marker;
         emit dataChanged(movie, movie, {TagRole});
+    }
+}
+
+std::optional<catalog::MovieStatus> MovieTreeModel::status(const QModelIndex &movie) const
+{
+    const MovieNode *m = movieNode(movie);
+    return m ? m->status : std::nullopt;
+}
+
+void MovieTreeModel::setStatus(const QModelIndex &movie, std::optional<catalog::MovieStatus> status)
+{
+    if (MovieNode *m = movieNode(movie)) {
+        m->status = status;
+        m->marker = catalog::StatusMarker(status);
+        m->bold = catalog::StatusShownBold(status);
+        emit dataChanged(movie, movie, {TagRole, StatusRole, Qt::FontRole});
     }
 }
 
@@ -630,6 +648,10 @@ QVariant MovieTreeModel::data(const QModelIndex &index, int role) const
     case KeyRole: return key(index);
     case TagRole: return tag(index);
     case KindRole: return static_cast<int>(kind(index));
+    case StatusRole: {
+        const std::optional<catalog::MovieStatus> s = status(index);
+        return s ? QVariant(static_cast<qint32>(*s)) : QVariant();
+    }
     default: return QVariant();
     }
 }

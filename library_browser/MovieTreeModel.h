@@ -23,6 +23,7 @@ public:
         KeyRole = Qt::UserRole + 1,  // the node's key, unique in the tree
         TagRole,                     // a movie node's tag; empty for other nodes
         KindRole,                    // Kind
+        StatusRole,                  // a movie node's status code; none without a status
     };
     enum class Kind { Root, Movie, Group, Person, Column };
 
@@ -66,6 +67,10 @@ public:
     qint32 movieId(const QModelIndex &movie) const;
     void setLoaded(const QModelIndex &movie, bool loaded);
     void setMarker(const QModelIndex &movie, const QString &marker);
+    // The movie's status as the catalogue holds it (nullopt: Null); setting it sets the tag's
+    // marker and the bold flag that show it.
+    std::optional<catalog::MovieStatus> status(const QModelIndex &movie) const;
+    void setStatus(const QModelIndex &movie, std::optional<catalog::MovieStatus> status);
     void setBold(const QModelIndex &movie, bool bold);
     void setText(const QModelIndex &movie, const QString &text);
     // Removes every node below the movie node.

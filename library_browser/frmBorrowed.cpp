@@ -616,12 +616,11 @@ void frmBorrowed::handBack()
                 RecordLog(kForm, QStringLiteral("Form_QueryUnload"), read.error, 1);
             state = read.value;
         }
-        const QString marker = state.found ? catalog::StatusMarker(state.status) : QString();
-        const bool bold = state.found && catalog::StatusShownBold(state.status);
+        const MovieRef movie{o.id, o.key, QString(), state.found ? state.status : std::nullopt};
         if (g_handBack)
-            g_handBack(o.key, bold, QString(), marker);
+            g_handBack(movie);
         else
-            ViewListingResetMovieInfo(o.key, bold, QString(), marker);
+            ViewListingResetMovieInfo(movie);
     }
 }
 

@@ -18,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 struct LoanDeskPreset;
+struct MovieRef;
 
 class frmBorrowed : public QWidget {
     Q_OBJECT
@@ -39,9 +40,9 @@ public:
     // What a caller sets after showing the window.
     void applyPreset(const LoanDeskPreset &preset);
 
-    // Where the close hands the movie's marker back (the browser's ResetMovieInfo unless a
+    // Where the close hands the movie's status back (the browser's ResetMovieInfo unless a
     // test puts something else here).
-    using HandBack = std::function<void(const QString &key, bool bold, const QString &newTitle, const QString &marker)>;
+    using HandBack = std::function<void(const MovieRef &movie)>;
     static void setHandBack(HandBack handBack);
 
 protected:

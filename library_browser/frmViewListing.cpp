@@ -26,8 +26,6 @@
 #include <QPointer>
 #include <QTreeView>
 
-#include <exception>
-#include <stdexcept>
 
 using catalog::MovieRecord;
 using catalog::Outcome;
@@ -62,16 +60,6 @@ QString reportFile()
 {
     const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
     return folder + QStringLiteral("/Reports/report.xml");
-}
-
-[[noreturn]] void fail(const QString &text)
-{
-    throw std::runtime_error(text.toLocal8Bit().toStdString());
-}
-
-QString errorText(const std::exception &e)
-{
-    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -219,23 +207,23 @@ std::optional<MovieRecord> frmViewListing::LoadMovieDetails(const QModelIndex &m
     return read.value;
 }
 
-void frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
+Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
 {
     const QString text = m_model->text(movie);
     const qint32 id = m_model->movieId(movie);
     if (!force && text == m_lastShownTitle && id == m_lastShownId)
-        return;
+        return {};
     html->navigate(kBlank);
 
     std::optional<MovieRecord> record = known;
     if (!record) {
         const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, id);
         if (!read.ok())
-            fail(read.error);
+            return {false, read.error};
         record = read.value;
     }
     if (!record)
-        return;  // gone since the tree was built: the pane stays empty
+        return {};  // gone since the tree was built: the pane stays empty
     const MovieRecord &m = *record;
 
     // The values as the column nodes show them; a Null or blank column gives the empty text.
@@ -302,109 +290,93 @@ void frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const
     html->navigate(reportFile());
     m_lastShownTitle = text;
     m_lastShownId = id;
+    return {true, {}};
 }
 
 void frmViewListing::tv_Click()
 {
-    try {
-        const QModelIndex node = tv->currentIndex();
-        if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
-            return;
-        if (!m_model->isLoaded(node)) {
-            const std::optional<qint32> id = MovieTreeModel::IdFromTag(m_model->tag(node));
-            if (!id)
-                fail(QStringLiteral("The node's tag holds no ID."));
-            m_id = *id;
-            const std::optional<MovieRecord> record = LoadMovieDetails(node);
-            tv->expand(node);
-            // Loaded even when the load failed: it is not tried again by clicking.
-            m_model->setLoaded(node, true);
-            ShowMovieReport(node, false, record);
-        } else {
-            ShowMovieReport(node);
-        }
-    } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("tv_Click"), errorText(e), 1);
+    const QModelIndex node = tv->currentIndex();
+    if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
+        return;
+    Outcome<bool> shown;
+    if (!m_model->isLoaded(node)) {
+        m_id = m_model->movieId(node);
+        const std::optional<MovieRecord> record = LoadMovieDetails(node);
+        tv->expand(node);
+        // Loaded even when the load failed: it is not tried again by clicking.
+        m_model->setLoaded(node, true);
+        shown = ShowMovieReport(node, false, record);
+    } else {
+        shown = ShowMovieReport(node);
     }
+    if (!shown.ok())
+        RecordLog(kForm, QStringLiteral("tv_Click"), shown.error, 1);
 }
 
 void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
 {
-    try {
-        // The popup acts on the catalogue itself, for users who may change it.
-        if (m_connection != G().CatalogConnectString || G().PermissionLevel <= 1 || button != Qt::RightButton)
-            return;
-        // The loaded movie node at or up to three levels above the selected node.
-        QModelIndex movie;
-        QModelIndex n = tv->currentIndex();
-        for (int level = 0; level < 4 && n.isValid(); ++level, n = n.parent()) {
-            if (m_model->tag(n).startsWith(QLatin1String("Loaded"))) {
-                movie = n;
-                break;
-            }
+    // The popup acts on the catalogue itself, for users who may change it.
+    if (m_connection != G().CatalogConnectString || G().PermissionLevel <= 1 || button != Qt::RightButton)
+        return;
+    // The loaded movie node at or up to three levels above the selected node.
+    QModelIndex movie;
+    QModelIndex n = tv->currentIndex();
+    for (int level = 0; level < 4 && n.isValid(); ++level, n = n.parent()) {
+        if (m_model->isLoaded(n)) {
+            movie = n;
+            break;
         }
-        m_title = movie.isValid() ? m_model->text(movie) : QString();
-        if (!movie.isValid())
-            return;
-        const QString tag = m_model->tag(movie);
-        const std::optional<qint32> id = MovieTreeModel::IdFromTag(tag);
-        if (!id)
-            return;
-        m_id = *id;
-        if (m_title.isEmpty() || m_id <= 0)
-            return;
-
-        MDIMain *mw = MainForm();
-        if (!mw || !mw->menuMovieEdit)
-            return;
-        const bool borrowed = tag.contains(QLatin1String("#ISBORROWED"));
-        const bool desired = tag.contains(QLatin1String("#ISDESIRED"));
-        const bool ordered = tag.contains(QLatin1String("#ISORDERED"));
-        const auto show = [mw](const char *name, bool on) {
-            if (QAction *a = mw->action(QLatin1String(name)))
-                a->setVisible(on);
-        };
-        show("menuMovieEditBorrowed", !borrowed);
-        show("menuMovieEditReturned", borrowed);
-        show("menuMovieEditInLibrary", ordered || desired);
-        show("menuMovieEditOrdered", desired);
-        mw->Title = m_title;
-        mw->ID = m_id;
-        // The movie node's key, whichever node below it was clicked: the refresh after the
-        // popup's action finds the movie by it.
-        mw->Key = m_model->key(movie);
-        if (popupMenu)
-            popupMenu(mw->menuMovieEdit, globalPos);
-        else
-            mw->menuMovieEdit->popup(globalPos);
-    } catch (const std::exception &) {
-        // No popup.
     }
+    m_title = movie.isValid() ? m_model->text(movie) : QString();
+    if (!movie.isValid())
+        return;
+    m_id = m_model->movieId(movie);
+    if (m_title.isEmpty() || m_id <= 0)
+        return;
+
+    MDIMain *mw = MainForm();
+    if (!mw || !mw->menuMovieEdit)
+        return;
+    const std::optional<catalog::MovieStatus> status = m_model->status(movie);
+    const bool borrowed = status == catalog::MovieStatus::Borrowed;
+    const bool desired = status == catalog::MovieStatus::Desired;
+    const bool ordered = status == catalog::MovieStatus::Ordered;
+    const auto show = [mw](const char *name, bool on) {
+        if (QAction *a = mw->action(QLatin1String(name)))
+            a->setVisible(on);
+    };
+    show("menuMovieEditBorrowed", !borrowed);
+    show("menuMovieEditReturned", borrowed);
+    show("menuMovieEditInLibrary", ordered || desired);
+    show("menuMovieEditOrdered", desired);
+    // The movie node's key, whichever node below it was clicked: the refresh after the
+    // popup's action finds the movie by it.
+    mw->setPopupMovie(MovieRef{m_id, m_model->key(movie), m_title, status});
+    if (popupMenu)
+        popupMenu(mw->menuMovieEdit, globalPos);
+    else
+        mw->menuMovieEdit->popup(globalPos);
 }
 
-void frmViewListing::ResetMovieInfo(const QString &Key, bool Bold, const QString &NewTitle, const QString &Marker)
+void frmViewListing::ResetMovieInfo(const MovieRef &movie)
 {
-    try {
-        const QModelIndex node = m_model->movieOf(m_model->indexOfKey(Key));
-        if (!node.isValid())
-            fail(QStringLiteral("No movie node has the key."));
-        const std::optional<qint32> id = MovieTreeModel::IdFromTag(m_model->tag(node));
-        if (!id)
-            fail(QStringLiteral("The node's tag holds no ID."));
-        m_id = *id;
-        m_model->removeDetails(node);
-        m_model->setLoaded(node, true);
-        m_model->setMarker(node, Marker);
-        m_model->setBold(node, Bold);
-        if (!NewTitle.isEmpty())
-            m_model->setText(node, NewTitle);
-        const std::optional<MovieRecord> record = LoadMovieDetails(node);
-        tv->setCurrentIndex(node);
-        // Always shown again: the record changed.
-        ShowMovieReport(node, true, record);
-    } catch (const std::exception &) {
+    const QModelIndex node = m_model->movieOf(m_model->indexOfKey(movie.key));
+    if (!node.isValid()) {
         Reload();
+        return;
     }
+    m_id = m_model->movieId(node);
+    m_model->removeDetails(node);
+    m_model->setLoaded(node, true);
+    m_model->setStatus(node, movie.status);
+    if (!movie.title.isEmpty())
+        m_model->setText(node, movie.title);
+    const std::optional<MovieRecord> record = LoadMovieDetails(node);
+    tv->setCurrentIndex(node);
+    // Always shown again: the record changed. Should it not read back, the whole tree is
+    // built again from the catalogue.
+    if (!ShowMovieReport(node, true, record).ok())
+        Reload();
 }
 
 void frmViewListing::RemoveMovie(const QString &Key)
@@ -429,8 +401,7 @@ void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStat
     const QModelIndex node = m_model->indexOfMovie(id);
     if (!node.isValid())
         return;
-    m_model->setMarker(node, catalog::StatusMarker(status));
-    m_model->setBold(node, catalog::StatusShownBold(status));
+    m_model->setStatus(node, status);
 }
 
 void frmViewListing::closeEvent(QCloseEvent *e)
@@ -516,9 +487,9 @@ void ViewListingReload()
     loadedInstance()->Reload();
 }
 
-void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker)
+void ViewListingResetMovieInfo(const MovieRef &movie)
 {
-    loadedInstance()->ResetMovieInfo(key, bold, newTitle, marker);
+    loadedInstance()->ResetMovieInfo(movie);
 }
 
 void ViewListingRemoveMovie(const QString &key)

@@ -5,6 +5,7 @@
 // window's movie popup. One instance for the whole run: its members keep their values while
 // the window is closed.
 #include "library_browser/MovieTreeModel.h"
+#include "main_window/Forms.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -42,10 +43,11 @@ public:
     void setTheConditions(const QString &conditions, const QVariantList &values);
     // Rebuilds the whole tree.
     void Reload();
-    // Refreshes one movie node after its record changed: its tag (with the marker), bold
-    // flag, text when NewTitle is not empty, detail nodes and the details pane. A key of a
-    // node below a movie node names that movie node. Any failure rebuilds the whole tree.
-    void ResetMovieInfo(const QString &Key, bool Bold, const QString &NewTitle, const QString &Marker);
+    // Refreshes the movie's node after its record changed: its status (the tag's marker and
+    // bold flag), text when the movie's title is not empty, detail nodes and the details pane.
+    // A key of a node below a movie node names that movie node. Any failure rebuilds the
+    // whole tree.
+    void ResetMovieInfo(const MovieRef &movie);
     // Takes a deleted movie's node out without rebuilding the tree (the key may be a detail
     // node's); an unknown key rebuilds the tree.
     void RemoveMovie(const QString &Key);
@@ -82,7 +84,8 @@ private:
     // Adds the movie's detail nodes; the record read, for the pane to reuse.
     std::optional<catalog::MovieRecord> LoadMovieDetails(const QModelIndex &movie);
     // Shows the movie in the details pane; unless forced, not again when it shows it already.
-    void ShowMovieReport(const QModelIndex &movie, bool force = false,
+    // The value tells whether the pane was written; the error is the catalogue's.
+    catalog::Outcome<bool> ShowMovieReport(const QModelIndex &movie, bool force = false,
                          const std::optional<catalog::MovieRecord> &known = std::nullopt);
     void pumpEvents();
 

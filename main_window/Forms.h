@@ -29,13 +29,24 @@ void ShowViewRunLog();          // frmViewRunLog
 
 // Members of those windows that other windows use.
 
+// A movie as one window hands it to another: its row, the library tree's node that shows it,
+// its title (as the node shows it, or, handed back, the one it is to show; empty: the node
+// keeps its text) and its status in the catalogue.
+struct MovieRef {
+    qint32 id = 0;
+    QString key;
+    QString title;
+    std::optional<catalog::MovieStatus> status;
+};
+
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
 // theConditions: rebuilds with them; `values` are bound to the statement's placeholders.
 void SetViewListingConditions(const QString &conditions, const QVariantList &values = {});
 void ViewListingReload();                                     // Reload
-// ResetMovieInfo: refreshes the movie node of that key (and the details pane).
-void ViewListingResetMovieInfo(const QString &key, bool bold, const QString &newTitle, const QString &marker);
+// ResetMovieInfo: refreshes the movie node of the movie's key (and the details pane); the node
+// takes the movie's status and, when it has one, its title.
+void ViewListingResetMovieInfo(const MovieRef &movie);
 // Takes the movie node of that key out of the tree (a deleted movie) without rebuilding the rest.
 void ViewListingRemoveMovie(const QString &key);
 // The movie's status changed elsewhere (a loan, a return): its node's marker and bold follow,

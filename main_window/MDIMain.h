@@ -1,6 +1,7 @@
 #pragma once
 #include "core/MainWindowLink.h"
 #include "main_window/CommandRights.h"
+#include "main_window/Forms.h"
 #include "widgets/MainFrame.h"
 
 #include <QMainWindow>
@@ -47,11 +48,10 @@ public:
     // Captions, font, placement, side bar and progress bar; then shows the window.
     void Form_Load();
 
-    // The movie the popup menu acts on; set by the library browser just before it pops
-    // the menu up.
-    QString Title;
-    qint32 ID = 0;
-    QString Key;
+    // The movie the popup menu acts on: the one last right-clicked in the library browser,
+    // which sets it just before it pops the menu up.
+    void setPopupMovie(const MovieRef &movie) { m_popupMovie = movie; }
+    const MovieRef &popupMovie() const { return m_popupMovie; }
 
     bool ProgressShowing() const { return m_progressShowing; }
     void setProgressShowing(bool on) { m_progressShowing = on; }
@@ -161,6 +161,7 @@ private:
     // Every action that runs a command, with its command (the rights table applies to them).
     QHash<QAction *, Command> m_commandOf;
 
+    MovieRef m_popupMovie;
     QString m_caption = QStringLiteral("Vondrel");  // the window's own title
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;

@@ -1,5 +1,5 @@
-// The movie popup's six actions on the movie the library browser right-clicked last
-// (Title, ID and Key of the main window).
+// The movie popup's six actions on the movie the library browser right-clicked last (the
+// main window's popup movie).
 #include "main_window/MovieActions.h"
 
 #include "catalog/MovieCounts.h"
@@ -12,28 +12,22 @@
 using namespace mdi_detail;
 using catalog::MovieStatus;
 
-NodeLook NodeLookFor(MovieStatus status)
-{
-    return NodeLook{catalog::StatusShownBold(status), catalog::StatusMarker(status)};
-}
-
 namespace {
 
 const QString kForm = QStringLiteral("MDIMain");
 
 // In Library and Ordered. The ID is the row (the node's text may be the title trimmed); a
 // movie deleted meanwhile is not touched, and the editor opens on it instead.
-void setStatus(const QString &title, qint32 id, const QString &key, MovieStatus status, const QString &procedure)
+void setStatus(const MovieRef &movie, MovieStatus status, const QString &procedure)
 {
-    if (title.isEmpty())
+    if (movie.title.isEmpty())
         return;
-    const QString error = catalog::SetMovieStatus(G().CatalogConnectString, id, status, std::nullopt);
+    const QString error = catalog::SetMovieStatus(G().CatalogConnectString, movie.id, status, std::nullopt);
     if (error.isEmpty()) {
-        const NodeLook look = NodeLookFor(status);
-        ViewListingResetMovieInfo(key, look.bold, QString(), look.marker);
+        ViewListingResetMovieInfo(MovieRef{movie.id, movie.key, QString(), status});
     } else {
         RecordLog(kForm, procedure, error, 1, false, true);
-        AddMovieLoadEntriesFromDB(title, id);
+        AddMovieLoadEntriesFromDB(movie.title, movie.id);
     }
     MovieCounts();
 }
@@ -42,47 +36,45 @@ void setStatus(const QString &title, qint32 id, const QString &key, MovieStatus 
 
 void MDIMain::menuMovieEditEdit_Click()
 {
-    const QString title = Title, key = Key;
-    const qint32 id = ID;
+    const MovieRef movie = m_popupMovie;
     guarded(QStringLiteral("menuMovieEditEdit"), [&] {
         ShowAddMovie();
-        SetAddMovieKey(key);
+        SetAddMovieKey(movie.key);
         SetAddMovieReloadTreeViewOnExit(true);
-        AddMovieLoadEntriesFromDB(title, id);
+        AddMovieLoadEntriesFromDB(movie.title, movie.id);
     });
 }
 
 void MDIMain::menuMovieEditBorrowed_Click()
 {
-    const LoanDeskPreset preset = CheckOutPreset(Key, ID, Title);
+    const LoanDeskPreset preset = CheckOutPreset(m_popupMovie.key, m_popupMovie.id, m_popupMovie.title);
     guarded(QStringLiteral("menuMovieEditBorrowed"), [&] { ShowBorrowedPreset(preset); });
 }
 
 void MDIMain::menuMovieEditReturned_Click()
 {
-    const LoanDeskPreset preset = CheckInPreset(Key, ID, Title);
+    const LoanDeskPreset preset = CheckInPreset(m_popupMovie.key, m_popupMovie.id, m_popupMovie.title);
     guarded(QStringLiteral("menuMovieEditReturned"), [&] { ShowBorrowedPreset(preset); });
 }
 
 void MDIMain::menuMovieEditInLibrary_Click()
 {
-    setStatus(Title, ID, Key, MovieStatus::InLibrary, QStringLiteral("menuMovieEditInLibrary"));
+    setStatus(m_popupMovie, MovieStatus::InLibrary, QStringLiteral("menuMovieEditInLibrary"));
 }
 
 void MDIMain::menuMovieEditOrdered_Click()
 {
-    setStatus(Title, ID, Key, MovieStatus::Ordered, QStringLiteral("menuMovieEditOrdered"));
+    setStatus(m_popupMovie, MovieStatus::Ordered, QStringLiteral("menuMovieEditOrdered"));
 }
 
 void MDIMain::menuMovieEditDelete_Click()
 {
-    const QString key = Key;
-    const qint32 id = ID;
+    const MovieRef movie = m_popupMovie;
     if (ask(QStringLiteral("This will DELETE the movie! Are you sure?"), QStringLiteral("Confirm Movie Delete"),
             MsgIcon::Information, MsgButtons::YesNo, 1) != MsgAnswer::Yes)
         return;
     // The row, its crew and its cast go to the Deleted tables in one transaction.
-    const QString error = catalog::DeleteMovie(G().CatalogConnectString, id);
+    const QString error = catalog::DeleteMovie(G().CatalogConnectString, movie.id);
     MovieCounts();
     if (!error.isEmpty()) {
         platform::MessageBox::show(QStringLiteral("An error occured while attempting to delete the movie."),
@@ -91,5 +83,5 @@ void MDIMain::menuMovieEditDelete_Click()
         return;
     }
     platform::MessageBox::show(QStringLiteral("Movie Deleted"), QStringLiteral("Movie Deleted"), MsgIcon::Information);
-    ViewListingRemoveMovie(key);
+    ViewListingRemoveMovie(movie.key);
 }

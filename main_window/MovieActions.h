@@ -1,13 +1,5 @@
 #pragma once
-// What the movie popup hands its neighbours; the actions themselves are members of MDIMain.
+// The movie popup's actions are members of MDIMain; they act on its popup movie, a MovieRef,
+// and hand the same kind of value to their neighbours.
 #include "catalog/MovieRecord.h"
 #include "main_window/Forms.h"
-
-#include <QString>
-
-// How the browser shows a movie node after its status changed to `status`.
-struct NodeLook {
-    bool bold = false;
-    QString marker;
-};
-NodeLook NodeLookFor(catalog::MovieStatus status);

@@ -171,9 +171,7 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     openMovieSite = [](MovieSiteQuery &q) { OpenMovieSite(q); };
     openWebPage = [](const QString &address) { OpenWebPage(address); };
     loanDesk = [](const LoanDeskPreset &p) { ShowBorrowedPreset(p); };
-    resetMovieInfo = [](const QString &key, bool bold, const QString &title, const QString &marker) {
-        ViewListingResetMovieInfo(key, bold, title, marker);
-    };
+    resetMovieInfo = [](const MovieRef &movie) { ViewListingResetMovieInfo(movie); };
     editList = [](const QString &category) {
         ShowListEditor();
         SetListEditorDefaultItem(category);
@@ -697,8 +695,7 @@ void frmAddMovie::closeEvent(QCloseEvent *e)
         ReloadTreeViewOnExit = false;
         if (G().ProgramStatus < peClosing) {
             hide();
-            resetMovieInfo(Key, catalog::StatusShownBold(m_storedStatus), m_storedTitle.trimmed(),
-                           catalog::StatusMarker(m_storedStatus));
+            resetMovieInfo(MovieRef{m_movieID, Key, m_storedTitle.trimmed(), m_storedStatus});
         }
     }
     m_closing = true;

@@ -55,7 +55,7 @@ public:
     std::function<void(MovieSiteQuery &)> openMovieSite;
     std::function<void(const QString &)> openWebPage;
     std::function<void(const LoanDeskPreset &)> loanDesk;
-    std::function<void(const QString &key, bool bold, const QString &title, const QString &marker)> resetMovieInfo;
+    std::function<void(const MovieRef &movie)> resetMovieInfo;
     std::function<void(const QString &category)> editList;  // shows the list editor on that category
 
     // --- the editor's routines (driven by its events; public for tests) -------------------

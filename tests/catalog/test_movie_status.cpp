@@ -33,13 +33,3 @@ TEST(MovieStatusTest, CodesNamesMarkersAndBoldness)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(static_cast<qint32>(kStatusListOrder[i]), i - 2);
 }
-
-TEST(MovieStatusTest, StatusInTagReadsTheMarkerWithOrWithoutItsClosingSign)
-{
-    EXPECT_EQ(StatusInTag(QStringLiteral("LoadSubs KEY:#42##ISBORROWED#")), MovieStatus::Borrowed);
-    EXPECT_EQ(StatusInTag(QStringLiteral("Loaded KEY:#42##ISBORROWED")), MovieStatus::Borrowed);
-    EXPECT_EQ(StatusInTag(QStringLiteral("Loaded KEY:#7##ISDESIRED#")), MovieStatus::Desired);
-    EXPECT_EQ(StatusInTag(QStringLiteral("Loaded KEY:#7##ISORDERED")), MovieStatus::Ordered);
-    EXPECT_EQ(StatusInTag(QStringLiteral("Loaded KEY:#7#")), std::nullopt);
-    EXPECT_EQ(StatusInTag(QString()), std::nullopt);
-}

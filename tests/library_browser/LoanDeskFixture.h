@@ -3,6 +3,7 @@
 // recorded instead of reaching the browser.
 #include "catalog/Loans.h"
 #include "library_browser/frmBorrowed.h"
+#include "main_window/Forms.h"
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QComboBox>
@@ -33,8 +34,8 @@ protected:
         openMain();
         logIn(kLevelAddMovie);
         handBacks.clear();
-        frmBorrowed::setHandBack([this](const QString &k, bool b, const QString &t, const QString &m) {
-            handBacks.push_back({k, b, t, m});
+        frmBorrowed::setHandBack([this](const MovieRef &m) {
+            handBacks.push_back({m.key, catalog::StatusShownBold(m.status), m.title, catalog::StatusMarker(m.status)});
         });
     }
     void TearDown() override

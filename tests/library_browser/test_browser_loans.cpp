@@ -78,9 +78,12 @@ protected:
             const MovieStatus status = static_cast<MovieStatus>(stored.toInt());
             const QModelIndex node = movie(id);
             ASSERT_TRUE(node.isValid()) << id;
-            EXPECT_EQ(catalog::StatusInTag(model()->tag(node)),
-                      status == MovieStatus::InLibrary ? std::nullopt : std::optional<MovieStatus>(status))
+            // The marker is all the tag holds after the ID.
+            EXPECT_EQ(model()->tag(node).section(QLatin1Char('#'), 2),
+                      catalog::StatusMarker(status == MovieStatus::InLibrary ? std::nullopt
+                                                                             : std::optional<MovieStatus>(status)))
                 << id << " " << model()->tag(node).toStdString();
+            EXPECT_EQ(model()->status(node), status) << id;
             EXPECT_EQ(model()->bold(node), catalog::StatusShownBold(status)) << id;
             popups = 0;
             popUpOn(id);

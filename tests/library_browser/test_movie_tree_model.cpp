@@ -145,10 +145,28 @@ TEST_F(MovieTreeModelTest, MovieNodesCarryTagMarkerAndBoldByStatus)
         EXPECT_EQ(qvariant_cast<QFont>(model.data(m, Qt::FontRole)).bold(), e.bold) << e.id;
         EXPECT_EQ(model.kind(m), MovieTreeModel::Kind::Movie);
     }
+    // The status itself, as listed (an unknown code included), for the decisions made on it.
+    for (const catalog::MovieListEntry &e : list.Movies) {
+        const QModelIndex n = model.indexOfMovie(e.ID);
+        EXPECT_EQ(model.status(n), e.Status) << e.ID;
+        const QVariant code = model.data(n, MovieTreeModel::StatusRole);
+        EXPECT_EQ(code.isValid(), e.Status.has_value()) << e.ID;
+        if (e.Status)
+            EXPECT_EQ(code.toInt(), static_cast<qint32>(*e.Status)) << e.ID;
+    }
     const QModelIndex m = model.indexOfMovie(1);
     model.setLoaded(m, true);
     model.setMarker(m, QString());
     EXPECT_EQ(model.tag(m), QStringLiteral("Loaded KEY:#1#"));
+    // A new status brings its marker and bold with it.
+    model.setStatus(m, MovieStatus::Ordered);
+    EXPECT_EQ(model.tag(m), QStringLiteral("Loaded KEY:#1##ISORDERED"));
+    EXPECT_TRUE(model.bold(m));
+    EXPECT_EQ(model.status(m), MovieStatus::Ordered);
+    model.setStatus(m, std::nullopt);
+    EXPECT_EQ(model.tag(m), QStringLiteral("Loaded KEY:#1#"));
+    EXPECT_FALSE(model.bold(m));
+    EXPECT_EQ(model.status(m), std::nullopt);
 }
 
 TEST_F(MovieTreeModelTest, TakenKeysGrowByTheCountOfTheLoad)

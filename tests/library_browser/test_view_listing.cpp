@@ -207,9 +207,10 @@ TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
         EXPECT_EQ(visible("menuMovieEditOrdered"), c.ordered) << c.id;
         EXPECT_TRUE(visible("menuMovieEditEdit"));
         EXPECT_TRUE(visible("menuMovieEditDelete"));
-        EXPECT_EQ(win->ID, c.id);
-        EXPECT_EQ(win->Title, model()->text(movie(c.id)));
-        EXPECT_EQ(win->Key, model()->key(movie(c.id)));
+        EXPECT_EQ(win->popupMovie().id, c.id);
+        EXPECT_EQ(win->popupMovie().title, model()->text(movie(c.id)));
+        EXPECT_EQ(win->popupMovie().key, model()->key(movie(c.id)));
+        EXPECT_EQ(win->popupMovie().status, model()->status(movie(c.id)));
     }
 
     // A detail node three levels down names its movie; the key is the movie node's.
@@ -227,9 +228,9 @@ TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
     QTest::mouseRelease(f->tree()->viewport(), Qt::RightButton, {}, f->tree()->visualRect(person).center());
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(f->tree()->currentIndex(), person);
-    EXPECT_EQ(win->ID, withCrew);
+    EXPECT_EQ(win->popupMovie().id, withCrew);
     EXPECT_EQ(f->Title(), QStringLiteral("Crew"));
-    EXPECT_EQ(win->Key, model()->key(movie(withCrew)));
+    EXPECT_EQ(win->popupMovie().key, model()->key(movie(withCrew)));
 
     // The gates: the left button, a view-only user, another catalogue.
     popups = 0;
@@ -264,7 +265,7 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     m.Studio = QStringLiteral("Beta");
     m.Status = MovieStatus::Borrowed;
     store(m);
-    f->ResetMovieInfo(key, true, QStringLiteral("After"), QStringLiteral("#ISBORROWED#"));
+    f->ResetMovieInfo(MovieRef{id, key, QStringLiteral("After"), MovieStatus::Borrowed});
     QModelIndex node = model()->indexOfKey(key);
     EXPECT_EQ(model()->text(node), QStringLiteral("After"));
     EXPECT_EQ(model()->tag(node), QStringLiteral("Loaded KEY:#%1##ISBORROWED#").arg(id));
@@ -277,7 +278,7 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     // Same title, new status: the pane is written again all the same.
     catalog::SetMovieStatus(G().CatalogConnectString, id, MovieStatus::Ordered);
     QFile::remove(path(QStringLiteral("Reports/report.xml")));
-    f->ResetMovieInfo(key, true, QString(), QString());
+    f->ResetMovieInfo(MovieRef{id, key, QString(), std::nullopt});
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Reports/report.xml"))));
     EXPECT_TRUE(model()->bold(model()->indexOfKey(key)));
     EXPECT_EQ(model()->tag(model()->indexOfKey(key)), QStringLiteral("Loaded KEY:#%1#").arg(id));
@@ -285,16 +286,41 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     // The key of a node below the movie names the movie.
     const QString castKey = model()->key(model()->index(0, 0, model()->indexOfKey(key)));
     f->tree()->setCurrentIndex(movie(other));
-    ViewListingResetMovieInfo(castKey, false, QStringLiteral("Again"), QString());
+    ViewListingResetMovieInfo(MovieRef{id, castKey, QStringLiteral("Again"), std::nullopt});
     node = model()->indexOfKey(key);
     EXPECT_EQ(model()->text(node), QStringLiteral("Again"));
     EXPECT_EQ(f->tree()->currentIndex(), node);
     EXPECT_EQ(f->ID(), id);
 
     // An unknown key rebuilds the whole tree, silently.
-    f->ResetMovieInfo(QStringLiteral("Nothing(1)"), false, QString(), QString());
+    f->ResetMovieInfo(MovieRef{0, QStringLiteral("Nothing(1)"), QString(), std::nullopt});
     EXPECT_EQ(model()->tag(movie(id)), QStringLiteral("LoadSubs KEY:#%1##ISORDERED").arg(id));
     EXPECT_EQ(model()->text(movie(id)), QStringLiteral("After"));
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+TEST_F(BrowserTest, AMovieThatCannotBeReadIsLoggedOnClickAndRebuildsTheTreeOnRefresh)
+{
+    MovieRecord m = record(QStringLiteral("Stored"));
+    m.Cast = {CastEntry{QStringLiteral("Ann"), QStringLiteral("A")}};
+    const qint32 id = store(m);
+    frmViewListing *f = openBrowser();
+    const QString key = model()->key(movie(id));
+    // The cast table is gone behind the window: the movie's record cannot be read.
+    exec(QStringLiteral("ALTER TABLE ActorCharacterList RENAME TO Gone"));
+
+    click(movie(id));
+    EXPECT_FALSE(logLines().filter(QStringLiteral("ERROR: frmViewListing::tv_Click:")).isEmpty())
+        << logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(model()->isLoaded(movie(id)));  // not tried again by clicking
+    EXPECT_EQ(model()->rowCount(movie(id)), 0);
+
+    // A refresh that cannot read the record back builds the tree again from the catalogue.
+    f->ResetMovieInfo(MovieRef{id, key, QStringLiteral("Renamed"), MovieStatus::Borrowed});
+    EXPECT_EQ(model()->text(movie(id)), QStringLiteral("Stored"));
+    EXPECT_EQ(model()->tag(movie(id)), QStringLiteral("LoadSubs KEY:#%1#").arg(id));
+    EXPECT_EQ(model()->status(movie(id)), MovieStatus::InLibrary);
     EXPECT_TRUE(answers->asked().empty());
 }
 

@@ -285,8 +285,8 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         answers->setDefault(MsgAnswer::Yes);
         // The popup's Edit opens the editor on a movie that exists.
         exec(QStringLiteral("INSERT INTO Vondrel (Title, Status, Uploaded) VALUES ('Edited', 1, -1)"));
-        win->Title = QStringLiteral("Edited");
-        win->ID = column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt();
+        win->setPopupMovie(MovieRef{column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt(), QString(),
+                                    QStringLiteral("Edited"), std::nullopt});
 
         for (const Opens &o : kOpens) {
             SCOPED_TRACE(o.item);

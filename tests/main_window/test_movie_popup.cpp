@@ -50,9 +50,7 @@ protected:
     // The browser's right-click on that movie.
     void popUpOn(const QString &title, qint32 id)
     {
-        win->Title = title;
-        win->ID = id;
-        win->Key = QStringLiteral("K%1").arg(id);
+        win->setPopupMovie(MovieRef{id, QStringLiteral("K%1").arg(id), title, std::nullopt});
     }
 
     int status(qint32 id)
@@ -173,7 +171,9 @@ TEST_F(MoviePopupTest, TheNodeLookAfterAStatusChange)
         ASSERT_TRUE(node().isValid());
         EXPECT_EQ(tree->text(node()), QStringLiteral("Heat"));
         EXPECT_EQ(tree->bold(node()), s.bold);
-        EXPECT_EQ(catalog::StatusInTag(tree->tag(node())), s.marker) << tree->tag(node()).toStdString();
+        // The marker is all the tag holds after the ID.
+        EXPECT_EQ(tree->tag(node()).section(QLatin1Char('#'), 2), catalog::StatusMarker(s.marker))
+            << tree->tag(node()).toStdString();
         EXPECT_EQ(browser->tree()->currentIndex(), node());
         rightClick();
         EXPECT_TRUE(offered("menuMovieEditBorrowed"));

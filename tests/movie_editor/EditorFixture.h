@@ -74,8 +74,8 @@ protected:
         delete f;
         f = new frmAddMovie;
         f->loanDesk = [this](const LoanDeskPreset &p) { presets << p; };
-        f->resetMovieInfo = [this](const QString &key, bool bold, const QString &title, const QString &marker) {
-            handBacks << HandBack{key, bold, title, marker};
+        f->resetMovieInfo = [this](const MovieRef &m) {
+            handBacks << HandBack{m.key, catalog::StatusShownBold(m.status), m.title, catalog::StatusMarker(m.status)};
         };
         f->editList = [this](const QString &category) { listEdits << category; };
         f->uploadMovies = [this] { calls << QStringLiteral("upload"); };

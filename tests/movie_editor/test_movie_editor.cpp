@@ -791,8 +791,11 @@ TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
     AddMovieRefreshCombos();
     EXPECT_EQ(Combo(e, "cboFormat")->currentText(), QStringLiteral("VHS"));
     QStringList handed;
-    e->resetMovieInfo = [&](const QString &key, bool bold, const QString &title, const QString &marker) {
-        handed << QStringLiteral("%1|%2|%3|%4").arg(key).arg(bold).arg(title, marker);
+    e->resetMovieInfo = [&](const MovieRef &m) {
+        handed << QStringLiteral("%1|%2|%3|%4")
+                      .arg(m.key)
+                      .arg(catalog::StatusShownBold(m.status))
+                      .arg(m.title, catalog::StatusMarker(m.status));
     };
     e->closeForm();
     EXPECT_FALSE(IsFormLoaded(e));
