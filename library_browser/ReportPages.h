@@ -14,7 +14,7 @@ public:
     // (A page of the report of all movies, with cast and crew, is made and laid out in well
     // under a tenth of a second.)
     static constexpr int kEntriesPerPage = 500;
-    static constexpr qint64 kBytesPerPage = 256 * 1024;
+    static constexpr qint64 kBytesPerPage = 128 * 1024;
 
     // Reads the file's structure; false with a message when it is no readable XML report.
     // `progress`, when set, is called after every megabyte read (a window lets its events run).

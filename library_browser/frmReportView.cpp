@@ -227,7 +227,15 @@ void frmReportView::showPage(int page)
     m_page = page;
     QString error, html;
     const QByteArray doc = m_pages.pageDocument(page, &error);
-    if (doc.isEmpty() || !platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages))) {
+    const bool rendered = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages));
+    if (m_busy) {
+        // Made while the window answers (a report being opened): input may run between
+        // making the page and laying it out, but no other page may start meanwhile.
+        m_pageBar->setEnabled(false);
+        pumpEvents();
+        m_pageBar->setEnabled(true);
+    }
+    if (!rendered) {
         RecordLog(kForm, QStringLiteral("ShowPage"), error, 1);
         m_web->showHtml(QString(), m_file);
         m_web->setPlainText(error);
