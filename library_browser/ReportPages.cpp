@@ -17,7 +17,8 @@ bool ReportPages::isCurrent(const QString &xmlPath) const
     return !m_pageStarts.isEmpty() && xmlPath == m_path && fi.size() == m_size && fi.lastModified() == m_modified;
 }
 
-bool ReportPages::open(const QString &xmlPath, QString *error, const std::function<void()> &progress)
+bool ReportPages::open(const QString &xmlPath, QString *error,
+                       const std::function<void(qint64 read, qint64 size)> &progress)
 {
     *this = ReportPages();
     QFile f(xmlPath);
@@ -70,7 +71,7 @@ bool ReportPages::open(const QString &xmlPath, QString *error, const std::functi
     qint64 base = 0;
     while (!rootClosed) {
         if (progress && base > 0)
-            progress();
+            progress(base, fi.size());
         const qint64 n = f.read(buffer.data(), kChunk);
         if (n <= 0)
             break;
