@@ -198,6 +198,8 @@ void frmViewListing::LoadMovieList()
                 m_model->setList(read.value);
             if (m_model->rowCount() > 0)
                 tv->expand(m_model->index(0, 0));
+            // Input waits for the tree's making or its first showing, not for both.
+            pumpEvents();
         }
         if (gui)
             QGuiApplication::restoreOverrideCursor();
