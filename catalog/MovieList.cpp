@@ -102,6 +102,34 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
+// Calls `progress` every few thousand steps of the engine while it is set, also while a
+// single row takes long (a search reads every cast row before its first movie).
+class EngineProgress {
+public:
+    EngineProgress(sqlite3 *h, const std::function<void()> &progress) : m_h(h), m_progress(progress)
+    {
+        if (m_progress)
+            sqlite3_progress_handler(m_h, kSteps, &EngineProgress::call, this);
+    }
+    ~EngineProgress()
+    {
+        if (m_progress)
+            sqlite3_progress_handler(m_h, 0, nullptr, nullptr);
+    }
+    EngineProgress(const EngineProgress &) = delete;
+    EngineProgress &operator=(const EngineProgress &) = delete;
+
+private:
+    static constexpr int kSteps = 20000;
+    static int call(void *self)
+    {
+        static_cast<EngineProgress *>(self)->m_progress();
+        return 0;  // go on
+    }
+    sqlite3 *m_h;
+    const std::function<void()> &m_progress;
+};
+
 void bind(sqlite3_stmt *st, int i, const QVariant &v)
 {
     if (v.isNull()) {
@@ -182,6 +210,7 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
             sqlite3_step(top.st) == SQLITE_ROW)
             out.Movies.reserve(qBound(qsizetype(0), qsizetype(sqlite3_column_int64(top.st, 0)), qsizetype(4 * 1024 * 1024)));
     }
+    const EngineProgress engineProgress(h, progress);
     // The few formats are shared by all movies rather than copied into each.
     QString lastFormat;
     QByteArray lastFormatBytes;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <cstring>
+#include <algorithm>
 
 namespace catalog {
 
@@ -77,6 +79,8 @@ struct LikePattern {
     std::vector<Token> tokens;
     std::vector<std::pair<char32_t, char32_t>> ranges;
     std::u32string text;  // the value being matched (a statement runs on one thread)
+    static constexpr size_t kRequiredMost = 8;
+    std::vector<unsigned char> required;  // ASCII characters every match holds, folded
 
     explicit LikePattern(const std::u32string &p)
     {
@@ -92,8 +96,26 @@ struct LikePattern {
             } else {
                 tokens.push_back({Char, false, c, 0, 0});
                 needsNonAscii = needsNonAscii || c >= 0x80;
+                // Only the Kelvin sign and the long s fold to an ASCII letter from beyond
+                // ASCII: any other ASCII character of the pattern is in the text's bytes.
+                if (c < 0x80 && c != U'k' && c != U's' && required.size() < kRequiredMost &&
+                    std::find(required.begin(), required.end(), static_cast<unsigned char>(c)) == required.end())
+                    required.push_back(static_cast<unsigned char>(c));
             }
         }
+    }
+
+    // False when the text's bytes lack a character every match needs (before decoding it).
+    bool mayMatch(const unsigned char *v, size_t n) const
+    {
+        for (const unsigned char c : required) {
+            if (std::memchr(v, c, n))
+                continue;
+            if (c >= 'a' && c <= 'z' && std::memchr(v, c - 32, n))
+                continue;
+            return false;
+        }
+        return true;
     }
 
     // "[...]" at p[i]: a set token, i on its "]"; false (nothing taken) without a "]".
@@ -205,7 +227,7 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
             const unsigned char b = v[i];
             return char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
         });
-    } else {
+    } else if (pattern->mayMatch(v, n)) {
         decodeFolded(v, n, pattern->text);
         const std::u32string &text = pattern->text;
         found = pattern->matches(text.size(), [&text](size_t i) { return text[i]; });

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLocale>
+#include <QTimer>
 #include <algorithm>
 
 using catalog::CrewEntry;
@@ -175,6 +176,7 @@ std::optional<qint32> MovieTreeModel::IdFromTag(const QString &tag)
 
 QString MovieTreeModel::freeKey(QString key, int &collisions) const
 {
+    ensureKeys();
     while (m_byKey.contains(key))
         key += QString::number(++collisions);
     return key;
@@ -225,7 +227,12 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
     m_movies.reserve(static_cast<size_t>(n));  // no reallocation: roots point into the vector
     m_byKey.reserve(n + 3);
     m_byIdMade = false;
-    int collisions = 0;
+    // The movies' keys are made in list order, exactly as if made here, but after the tree
+    // shows (a few thousand at a time between events) or at once when one is needed first.
+    ++m_listGeneration;
+    m_keySuffix = suffix;
+    m_keysMade = 0;
+    m_keyCollisions = 0;
     for (const catalog::MovieListEntry &e : list.Movies) {
         // A format stored after the formats were read still gets its root.
         RootNode *root = rootFor(e.Format);
@@ -238,21 +245,48 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
         m.status = e.Status;
         m.marker = sharedMarker(catalog::StatusMarker(e.Status));
         m.bold = catalog::StatusShownBold(e.Status);
+        root->movies.push_back(&m);
+    }
+    if (m_movies.size() <= kKeysAtOnce)
+        makeKeys(m_movies.size());
+    else
+        QTimer::singleShot(0, this, [this, generation = m_listGeneration] { makeKeysLater(generation); });
+    endResetModel();
+}
+
+void MovieTreeModel::makeKeys(size_t upTo)
+{
+    upTo = std::min(upTo, m_movies.size());
+    for (; m_keysMade < upTo; ++m_keysMade) {
+        MovieNode &m = m_movies[m_keysMade];
         // A taken key gets the load's collision count appended until it is free (one look
         // in the index per try).
-        QString key = keyOf(e.Title, suffix);
+        QString key = keyOf(m.title, m_keySuffix);
         for (;;) {
             Node *&slot = m_byKey[key];
             if (!slot) {
                 slot = &m;
                 break;
             }
-            key += QString::number(++collisions);
+            key += QString::number(++m_keyCollisions);
         }
         m.key = std::move(key);
-        root->movies.push_back(&m);
     }
-    endResetModel();
+}
+
+void MovieTreeModel::ensureKeys() const
+{
+    if (m_keysMade < m_movies.size())
+        const_cast<MovieTreeModel *>(this)->makeKeys(m_movies.size());
+}
+
+void MovieTreeModel::makeKeysLater(quint64 generation)
+{
+    if (generation != m_listGeneration)
+        return;  // another list since
+    makeKeys(m_keysMade + kKeysAtOnce);
+    if (m_keysMade < m_movies.size())
+        QTimer::singleShot(0, this, [this, generation] { makeKeysLater(generation); });
 }
 
 void MovieTreeModel::clear()
@@ -288,6 +322,7 @@ QModelIndex MovieTreeModel::indexOf(const Node *node) const
 
 QModelIndex MovieTreeModel::indexOfKey(const QString &key) const
 {
+    ensureKeys();
     return indexOf(m_byKey.value(key, nullptr));
 }
 
@@ -329,6 +364,7 @@ MovieTreeModel::Kind MovieTreeModel::kind(const QModelIndex &index) const
 
 QString MovieTreeModel::key(const QModelIndex &index) const
 {
+    ensureKeys();
     const Node *n = nodeOf(index);
     if (!n)
         return QString();
@@ -421,6 +457,7 @@ void MovieTreeModel::setBold(const QModelIndex &movie, bool bold)
 void MovieTreeModel::setText(const QModelIndex &movie, const QString &text)
 {
     if (MovieNode *m = movieNode(movie)) {
+        ensureKeys();  // keys are of the titles as loaded
         m->title = text;
         emit dataChanged(movie, movie, {Qt::DisplayRole});
     }
@@ -438,6 +475,7 @@ void MovieTreeModel::removeDetails(const QModelIndex &movie)
     MovieNode *m = movieNode(movie);
     if (!m || m->children.empty())
         return;
+    ensureKeys();
     beginRemoveRows(movie, 0, static_cast<int>(m->children.size()) - 1);
     for (const auto &c : m->children)
         forgetKeys(*c);
@@ -450,6 +488,7 @@ void MovieTreeModel::removeMovie(const QModelIndex &movie)
     MovieNode *m = movieNode(movie);
     if (!m)
         return;
+    ensureKeys();
     auto *root = static_cast<RootNode *>(m->parent);
     const int row = m->row;
     beginRemoveRows(indexOf(root), row, row);
@@ -471,6 +510,7 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
     MovieNode *m = movieNode(movie);
     if (!m)
         return;
+    ensureKeys();
     const QTime now = m_clock();
     const QString title = m->title;
     std::vector<std::unique_ptr<DetailNode>> added;

@@ -116,5 +116,14 @@ private:
     mutable QHash<qint32, qint32> m_byId;
     mutable bool m_byIdMade = false;
     void makeIdIndex() const;
-    QHash<QString, Node *> m_byKey;  // every node
+    QHash<QString, Node *> m_byKey;  // every node whose key is made
+    // The movies' keys: m_movies[0 .. m_keysMade) have theirs.
+    static constexpr size_t kKeysAtOnce = 5000;
+    quint64 m_listGeneration = 0;
+    QString m_keySuffix;
+    size_t m_keysMade = 0;
+    int m_keyCollisions = 0;
+    void makeKeys(size_t upTo);
+    void ensureKeys() const;
+    void makeKeysLater(quint64 generation);
 };

@@ -17,7 +17,8 @@ bool ReportPages::isCurrent(const QString &xmlPath) const
     return !m_pageStarts.isEmpty() && xmlPath == m_path && fi.size() == m_size && fi.lastModified() == m_modified;
 }
 
-bool ReportPages::open(const QString &xmlPath, QString *error, const std::function<void()> &progress)
+bool ReportPages::open(const QString &xmlPath, QString *error,
+                       const std::function<void(qint64 read, qint64 size)> &progress)
 {
     *this = ReportPages();
     QFile f(xmlPath);
@@ -38,17 +39,26 @@ bool ReportPages::open(const QString &xmlPath, QString *error, const std::functi
     char last = 0;  // last character of the start tag so far, for "/>"
     qint64 tagStart = 0;
     bool recordName = false;
-    QByteArray name;
-    name.reserve(64);
+    // Only the root's name is kept whole; any other name is only compared with "movies", so
+    // its first characters are enough (no allocation per tag: a long report has millions).
+    static constexpr char kMovies[] = "movies";
+    constexpr int kMoviesLen = sizeof(kMovies) - 1;
+    char name[kMoviesLen + 1];
+    int nameLen = 0;
     int nameDepth = 0;
+    const auto addToName = [&](char c) {
+        if (nameDepth == 0)
+            m_rootName += c;
+        if (nameLen < kMoviesLen + 1)
+            name[nameLen] = c;
+        ++nameLen;
+    };
     // An element's name is complete: count it for the headings.
     const auto named = [&] {
         recordName = false;
-        if (nameDepth == 0) {
-            m_rootName = name;
+        if (nameDepth == 0)
             return;
-        }
-        const bool movies = name == "movies";
+        const bool movies = nameLen == kMoviesLen && std::memcmp(name, kMovies, kMoviesLen) == 0;
         if (movies)
             ++m_movies;
         else if (nameDepth == 1)
@@ -57,16 +67,15 @@ bool ReportPages::open(const QString &xmlPath, QString *error, const std::functi
     qint64 pageEntries = 0;
     bool rootClosed = false;
 
-    QByteArray buffer;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 base = 0;
     while (!rootClosed) {
         if (progress && base > 0)
-            progress();
-        buffer = f.read(kChunk);
-        if (buffer.isEmpty())
+            progress(base, fi.size());
+        const qint64 n = f.read(buffer.data(), kChunk);
+        if (n <= 0)
             break;
         const char *p = buffer.constData();
-        const qint64 n = buffer.size();
         for (qint64 i = 0; i < n && !rootClosed; ++i) {
             const char c = p[i];
             switch (state) {
@@ -95,8 +104,8 @@ bool ReportPages::open(const QString &xmlPath, QString *error, const std::functi
                     last = c;
                     recordName = true;
                     nameDepth = depth;
-                    name.clear();
-                    name += c;
+                    nameLen = 0;
+                    addToName(c);
                     if (depth == 1) {
                         // An entry right under the root begins here.
                         if (m_pageStarts.isEmpty() || pageEntries >= kEntriesPerPage ||
@@ -132,30 +141,41 @@ bool ReportPages::open(const QString &xmlPath, QString *error, const std::functi
                         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/')
                             named();
                         else
-                            name += c;
+                            addToName(c);
                     }
                     last = c;
                 }
                 break;
-            case EndTag:
-                if (c == '>') {
-                    --depth;
-                    if (depth == 0) {
-                        m_rootEnd = tagStart;
-                        rootClosed = true;
-                    }
-                    state = Text;
+            case EndTag: {
+                const void *gt = std::memchr(p + i, '>', static_cast<size_t>(n - i));
+                if (!gt) {
+                    i = n;
+                    break;
                 }
+                i = static_cast<const char *>(gt) - p;
+                --depth;
+                if (depth == 0) {
+                    m_rootEnd = tagStart;
+                    rootClosed = true;
+                }
+                state = Text;
                 break;
+            }
             case Pi:
                 if (c == '>' && last == '?')
                     state = Text;
                 last = c;
                 break;
-            case Skip:
-                if (c == '>')
-                    state = Text;
+            case Skip: {
+                const void *gt = std::memchr(p + i, '>', static_cast<size_t>(n - i));
+                if (!gt) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const char *>(gt) - p;
+                state = Text;
                 break;
+            }
             }
         }
         base += n;

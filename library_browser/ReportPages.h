@@ -14,11 +14,13 @@ public:
     // (A page of the report of all movies, with cast and crew, is made and laid out in well
     // under a tenth of a second.)
     static constexpr int kEntriesPerPage = 500;
-    static constexpr qint64 kBytesPerPage = 256 * 1024;
+    static constexpr qint64 kBytesPerPage = 128 * 1024;
 
     // Reads the file's structure; false with a message when it is no readable XML report.
-    // `progress`, when set, is called after every megabyte read (a window lets its events run).
-    bool open(const QString &xmlPath, QString *error, const std::function<void()> &progress = {});
+    // `progress`, when set, is called after every megabyte read with the bytes read so far and
+    // the file's size (a window lets its events run and shows how far it is).
+    bool open(const QString &xmlPath, QString *error,
+              const std::function<void(qint64 read, qint64 size)> &progress = {});
     // True while the file is the one last opened, unchanged since.
     bool isCurrent(const QString &xmlPath) const;
 

@@ -112,9 +112,7 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     cmdOpenInBrowser = new QPushButton(QStringLiteral("Open in &Browser"), this);
     cmdOpenInBrowser->setObjectName(QStringLiteral("cmdOpenInBrowser"));
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("pbWriting"));
-    m_progress->setAccessibleName(QStringLiteral("Writing the web page"));
-    m_progress->setFormat(QStringLiteral("Writing the web page: %p%"));
+    m_progress->setObjectName(QStringLiteral("pbProgress"));
     m_progress->setVisible(false);
     {
         auto *l = new QHBoxLayout(m_pageBar);
@@ -210,7 +208,19 @@ void frmReportView::showReportFile(const QString &path)
         return;
     }
     QString error;
-    if (!m_pages.isCurrent(path) && !m_pages.open(path, &error, [this] { pumpEvents(); })) {
+    QElapsedTimer reading;
+    reading.start();
+    const auto progress = [this, &reading](qint64 read, qint64 size) {
+        // A read of more than a moment shows how far it is.
+        if (!m_progress->isVisible() && reading.elapsed() >= kProgressAfterMs)
+            startProgress(QStringLiteral("Reading the report"), 1000);
+        if (m_progress->isVisible() && size > 0)
+            m_progress->setValue(static_cast<int>(read * 1000 / size));
+        pumpEvents();
+    };
+    const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress);
+    m_progress->setVisible(false);
+    if (!opened) {
         RecordLog(kForm, QStringLiteral("ViewReport"), error, 1);
         m_web->navigate(path);  // says why it cannot be shown
         updatePageBar();
@@ -227,7 +237,15 @@ void frmReportView::showPage(int page)
     m_page = page;
     QString error, html;
     const QByteArray doc = m_pages.pageDocument(page, &error);
-    if (doc.isEmpty() || !platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages))) {
+    const bool rendered = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages));
+    if (m_busy) {
+        // Made while the window answers (a report being opened): input may run between
+        // making the page and laying it out, but no other page may start meanwhile.
+        m_pageBar->setEnabled(false);
+        pumpEvents();
+        m_pageBar->setEnabled(true);
+    }
+    if (!rendered) {
         RecordLog(kForm, QStringLiteral("ShowPage"), error, 1);
         m_web->showHtml(QString(), m_file);
         m_web->setPlainText(error);
@@ -235,6 +253,15 @@ void frmReportView::showPage(int page)
         m_web->showHtml(html, m_file);
     }
     updatePageBar();
+}
+
+void frmReportView::startProgress(const QString &what, int range)
+{
+    m_progress->setAccessibleName(what);
+    m_progress->setFormat(what + QStringLiteral(": %p%"));
+    m_progress->setRange(0, range);
+    m_progress->setValue(0);
+    m_progress->setVisible(true);
 }
 
 void frmReportView::pumpEvents()
@@ -278,8 +305,6 @@ QString frmReportView::openInBrowser()
     QElapsedTimer started;
     started.start();
     m_pumpClock.start();
-    m_progress->setRange(0, pages);
-    m_progress->setValue(0);
     QString tail;
     for (int page = 0; ok && page < pages; ++page) {
         QString html;
@@ -306,8 +331,8 @@ QString frmReportView::openInBrowser()
         tail = parts.tail;
         // A wait of more than a moment shows how far it is; the window answers meanwhile
         // (a second Open in Browser or report choice waits for this one: m_busy).
-        if (!m_progress->isVisible() && started.elapsed() >= 500)
-            m_progress->setVisible(true);
+        if (!m_progress->isVisible() && started.elapsed() >= kProgressAfterMs)
+            startProgress(QStringLiteral("Writing the web page"), pages);
         m_progress->setValue(page + 1);
         pumpEvents();
     }
@@ -350,7 +375,8 @@ void ShowReportView(int code)
         g_reportView = new frmReportView;
     if (!IsFormLoaded(g_reportView.data()))
         g_reportView->Form_Load();
-    g_reportView->setViewReport(code);
-    // Shown with a plain show: where the main window's area puts it, not cascaded.
+    // Shown with a plain show: where the main window's area puts it, not cascaded. Shown
+    // before the report is read, so that a long read shows its progress.
     RaiseChildForm(g_reportView);
+    g_reportView->setViewReport(code);
 }

@@ -54,6 +54,9 @@ private:
     void updatePageBar();
     // Lets the events that wait run, at most every 50 ms (a long step stays answerable).
     void pumpEvents();
+    // The progress bar shown for `what`, from 0 of `range`.
+    void startProgress(const QString &what, int range);
+    static constexpr int kProgressAfterMs = 500;
 
     platform::WebView *m_web = nullptr;
     QWidget *m_pageBar = nullptr;
@@ -61,7 +64,7 @@ private:
     QPushButton *cmdNext = nullptr;
     QLabel *lblPage = nullptr;
     QPushButton *cmdOpenInBrowser = nullptr;
-    QProgressBar *m_progress = nullptr;  // shown while a long web page is written
+    QProgressBar *m_progress = nullptr;  // shown while a long report is read or written as a web page
 
     qint32 m_viewReport = 0;
     QString m_file;  // the report shown; empty for none

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -167,6 +168,9 @@ void frmViewListing::LoadMovieList()
         return;
     }
     m_loading = true;
+    // A long list or a search through every cast row takes a moment: the pointer says so
+    // (and is itself again before any message).
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     do {
         m_rebuildPending = false;
         m_model->clear();
@@ -175,15 +179,23 @@ void frmViewListing::LoadMovieList()
             m_conditionValues.clear();
         }
         m_pumpClock.start();
+        if (gui)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const Outcome<catalog::MovieList> read =
             catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { pumpEvents(); });
+        if (!m_rebuildPending) {
+            // A window closed meanwhile keeps no tree.
+            if (IsFormLoaded(this))
+                m_model->setList(read.value);
+            if (m_model->rowCount() > 0)
+                tv->expand(m_model->index(0, 0));
+            // Input waits for the tree's making or its first showing, not for both.
+            pumpEvents();
+        }
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
         if (m_rebuildPending)
             continue;  // what was read is out of date already
-        // A window closed meanwhile keeps no tree.
-        if (IsFormLoaded(this))
-            m_model->setList(read.value);
-        if (m_model->rowCount() > 0)
-            tv->expand(m_model->index(0, 0));
         if (!read.ok()) {
             RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
             platform::MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),

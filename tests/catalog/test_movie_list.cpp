@@ -121,6 +121,26 @@ TEST_F(MovieListTest, ProgressIsReportedWhileRowsAreRead)
     EXPECT_LE(calls, 10);
 }
 
+// A search reads every cast row before its first movie comes: the window's events still run.
+TEST_F(MovieListTest, ProgressIsReportedWhileASearchReadsBeforeItsFirstMovie)
+{
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Heat'), (2, 'Ronin')"));
+    QString values;
+    for (int i = 0; i < 20000; ++i)
+        values += QStringLiteral("%1('Actor %2', %3)").arg(i == 0 ? "" : ",").arg(i).arg(i == 7 ? 2 : 3);
+    run(QStringLiteral("INSERT INTO ActorCharacterList (ActorName, ID) VALUES ") + values);
+    int calls = 0;
+    const Outcome<MovieList> read = ReadMovieList(
+        mdb(),
+        QStringLiteral("SELECT ID, Title, Format, Status FROM Vondrel WHERE Vondrel.ID IN "
+                       "(SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE ActorName LIKE '%actor 7')"),
+        {}, [&] { ++calls; });
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.value.Movies.size(), 1);
+    EXPECT_EQ(read.value.Movies.at(0).Title, QStringLiteral("Ronin"));
+    EXPECT_GE(calls, 2);
+}
+
 TEST_F(MovieListTest, TitlesComeInTheCataloguesOwnOrder)
 {
     const QStringList stored = {"b",  "_x", "A",  "a",   "[1]", "Zulu", "zulu", "émile", "Émile", "Ärger",

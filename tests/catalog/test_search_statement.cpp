@@ -221,6 +221,10 @@ TEST(SearchLike, EveryLetterIgnoresCaseAndBracketsAreASet)
         {"Zoe O'Connor", "%zo\u00eb%", 0},  // an ASCII text never holds a letter beyond ASCII
         {"ZOE O'CONNOR", "%zoe o'c%", 1},
         {"\u212aelvin", "kelvin", 1},  // the Kelvin sign folds to an ASCII letter
+        {"Ca\u017f\u00e9", "%S\u00c9", 1},  // and so does the long s
+        {"ZO\u00cb O'CONNOR", "%zo\u00eb o'connor%", 1},
+        {"Zo\u00eb OConnor", "%o'connor", 0},
+        {"Zo\u00eb O'Conor", "%o'connor", 0},
         {"Bj\u00f6rn", "b_\u00d6%", 1},
         {"Bj\u00f6rn", "b_o%", 0},
         {"bob", "[A-C]%", 1},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLocale>
 
@@ -184,6 +185,34 @@ TEST_F(MovieTreeModelTest, TakenKeysGrowByTheCountOfTheLoad)
     // Every load counts from the start again.
     model.setList(list);
     EXPECT_EQ(model.key(model.indexOfMovie(2)), QStringLiteral("Alien(47121)1"));
+}
+
+// A long list shows before its keys are made; they come out as if made during the load,
+// whether asked for at once or made between events, whatever the clock or a title says since.
+TEST_F(MovieTreeModelTest, KeysOfALongListAreThoseOfTheLoad)
+{
+    MovieList list;
+    list.Formats = {QStringLiteral("DVD")};
+    const int n = 12000;
+    for (qint32 id = 1; id <= n; ++id)
+        list.Movies.push_back(entry(id, QStringLiteral("Same")));
+    const auto expected = [](qint32 id) {
+        return QStringLiteral("Same(47121)") + (id == 1 ? QString() : QString::number(id - 1));
+    };
+    for (const bool betweenEvents : {false, true}) {
+        SCOPED_TRACE(betweenEvents ? "made between events" : "asked for at once");
+        now = kAt;
+        model.setList(list);
+        now = QTime(20, 0);
+        model.setText(model.indexOfMovie(3), QStringLiteral("Renamed"));
+        if (betweenEvents) {
+            for (int i = 0; i < 100; ++i)
+                QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(model.indexOfKey(expected(n)), model.indexOfMovie(n));
+        for (qint32 id : {1, 2, 3, 5000, 5001, n})
+            EXPECT_EQ(model.key(model.indexOfMovie(id)), expected(id)) << id;
+    }
 }
 
 TEST_F(MovieTreeModelTest, DetailNodesCastCrewAndColumns)

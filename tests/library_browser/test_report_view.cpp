@@ -275,4 +275,47 @@ TEST_F(ReportPagesTest, PagesSplitAtEntriesAndRenderThroughTheStyleSheet)
     EXPECT_TRUE(html.contains(QStringLiteral("<p>0</p>")));
 }
 
+// The file is read in pieces of a megabyte: a name, an end tag or a skipped declaration cut
+// by a piece's end counts as it would whole, and names that only begin like "movies" are
+// not movies.
+TEST_F(ReportPagesTest, TagsCutAtTheEndOfAReadCountAsWhole)
+{
+    constexpr qsizetype kPiece = 1024 * 1024;
+    const QByteArray head = "<?xml version='1.0'?>\r\n<thereport>\r\n";
+    const QList<QByteArray> cut = {
+        "<movies>Cut</movies>",                          // in the entry's name
+        "<group><movies>In</movies></group>",            // a movie below a group
+        "<movies a='x/y>'>Cut end</movies>",             // a quoted value with / and >
+        "<!DOCTYPE thereport>",                          // a skipped declaration
+        "<moviesX>Not</moviesX>",                        // longer than "movies"
+        "<movie>Not</movie>",                            // shorter
+    };
+    for (const QByteArray &tag : cut) {
+        for (int at = 1; at < tag.size(); at += 3) {
+            QByteArray doc = head;
+            // Padding entries, then the tag placed so that a piece ends `at` bytes into it.
+            while (doc.size() < kPiece - 200)
+                doc += "<g>" + QByteArray(90, 'p') + "</g>\r\n";
+            doc += QByteArray(kPiece - at - doc.size(), ' ');
+            ASSERT_EQ(doc.size() + at, kPiece);
+            const qint64 padding = doc.count("<g>");
+            doc += tag + "\r\n<movies>Last</movies>\r\n</thereport>\r\n";
+            writeFile(QStringLiteral("cut.xml"), doc);
+            ReportPages pages;
+            QString error;
+            ASSERT_TRUE(pages.open(path(QStringLiteral("cut.xml")), &error)) << error.toStdString();
+            const bool declaration = tag.startsWith("<!");
+            const bool movie = tag.startsWith("<movies") && !tag.startsWith("<moviesX");
+            const bool nested = tag.startsWith("<group>");
+            SCOPED_TRACE(tag.toStdString() + " cut at " + std::to_string(at));
+            EXPECT_EQ(pages.entryCount(), padding + (declaration ? 1 : 2));
+            EXPECT_EQ(pages.movieCount(), 1 + (movie || nested ? 1 : 0));
+            EXPECT_EQ(pages.groupCount(), padding + (movie || declaration ? 0 : 1));
+            // The last page ends at the root's end tag.
+            const QByteArray last = pages.pageDocument(pages.pageCount() - 1, &error);
+            EXPECT_TRUE(last.endsWith("<movies>Last</movies>\r\n\n</thereport>\n")) << last.right(60).toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "catalog/MovieList.h"
 #include "widgets/WindowRoutines.h"
 
+#include <QGuiApplication>
 #include <QAbstractItemModelTester>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -395,9 +396,11 @@ TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)
     addMovie(2, QStringLiteral("Beta"));
     frmViewListing *f = openBrowser();
     int loadsDuringMessage = -1;
+    bool busyDuringMessage = true;
     // The error message lets events run; a window that asks for new conditions meanwhile
     // is served after this rebuild, not inside it.
     platform::MessageBox::setAnswerer([&](const platform::MsgRequest &) {
+        busyDuringMessage = QGuiApplication::overrideCursor() != nullptr;
         f->setTheConditions(QStringLiteral("SELECT * FROM Vondrel WHERE ID = 2"));
         loadsDuringMessage = model()->movieCount();
         return platform::MsgAnswer::Ok;
@@ -405,6 +408,9 @@ TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)
     f->setTheConditions(QStringLiteral("SELECT nonsense"));
     platform::MessageBox::setAnswerer({});
     EXPECT_EQ(loadsDuringMessage, 0);  // the failed load's tree, untouched by the request
+    // The busy pointer of the read is gone before the message and after both loads.
+    EXPECT_FALSE(busyDuringMessage);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Beta")});
 }
 
