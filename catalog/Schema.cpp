@@ -1,5 +1,7 @@
 #include "catalog/Schema.h"
 
+#include "catalog/SqlUtil.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -39,7 +41,7 @@ QString buildCreateSql(const QString &name, const QVector<ColumnDef> &columns, c
 {
     QStringList parts;
     for (const ColumnDef &c : columns)
-        parts << QLatin1Char('[') + c.Name + QStringLiteral("] ") + SqlColumnType(c.DataType);
+        parts << catalog::bracket(c.Name) + QLatin1Char(' ') + SqlColumnType(c.DataType);
     for (const ForeignKeyDef &fk : fks)
         parts << QStringLiteral("CONSTRAINT [%1] FOREIGN KEY ([%2]) REFERENCES [%3] ([%4])")
                      .arg(fk.Name, fk.Column, fk.RefTable, fk.RefColumn);
@@ -327,7 +329,7 @@ QVector<TableDef> buildTables()
 
     QStringList names;
     for (const ColumnDef &c : mainColumns())
-        names << QLatin1Char('[') + c.Name + QLatin1Char(']');
+        names << catalog::bracket(c.Name);
     TableDef copy = table(QStringLiteral("VondrelCopy"), copyColumns());
     copy.Columns = copyExpected();
     copy.PostCreateSQL = QStringLiteral("INSERT INTO [VondrelCopy] (%1) SELECT %1 FROM [Vondrel] ORDER BY [ID]")

@@ -54,11 +54,6 @@ CompactionStepFunction &compactionStepFunction()
     return f;
 }
 
-QString bracket(const QString &name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
 void setBusyTimeout(QSqlDatabase &db)
 {
     QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
