@@ -1,6 +1,7 @@
 #include "core/RunLog.h"
 
 #include "core/Globals.h"
+#include "core/TextRoutines.h"
 #include "platform/EventLog.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -43,16 +44,6 @@ QString oneLine(QString text)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     return text.replace(breaks, QStringLiteral(" "));
-}
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "report_generator/CXMLReport.h"
 #include "report_generator/XmlText.h"
 
+#include "core/TextRoutines.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 
