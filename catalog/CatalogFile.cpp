@@ -47,7 +47,7 @@ QString playBackJournal(const QString &file)
         QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
         url.setQuery(QStringLiteral("mode=rw"));
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;") + BusyTimeoutOption());
         if (!db.open()) {
             problem = DbConnection::failureText(file, db.lastError());
         } else {

@@ -276,7 +276,7 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         return;
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = BusyTimeoutOption();
     if (mode == DbOpenMode::Create) {
         m_db.setDatabaseName(m_file);
     } else if (mode == DbOpenMode::Foreign) {
