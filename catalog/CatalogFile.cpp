@@ -148,4 +148,22 @@ QString CatalogFileProblem(const QString &file)
     return {};
 }
 
+QString OtherCatalogProblem(const QString &file)
+{
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    QString problem = c.errorText();
+    if (c.isOpen()) {
+        QSqlQuery q(c.db());
+        // The tables the browser reads are tables of a catalogue, never views of another
+        // program (one without end would keep the browser reading).
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                   "('Vondrel', 'ActorCharacterList', 'PeopleList') COLLATE NOCASE")) ||
+            !q.next() || q.value(0).toInt() != 3)
+            problem = q.lastError().nativeErrorCode() == QLatin1String("9")
+                          ? QString::fromLatin1(kForeignLimitText)
+                          : QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
+    }
+    return problem;
+}
+
 } // namespace catalog
