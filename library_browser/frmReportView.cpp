@@ -173,7 +173,7 @@ void frmReportView::setViewReport(qint32 code)
         // The busy pointer shows at once, and events run meanwhile: a report chosen while
         // this one is made is shown next.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_pumpClock.start();
+        m_pump.restart();
         qint32 shown = -1;
         do {
             shown = m_viewReport;
@@ -210,7 +210,7 @@ void frmReportView::showReportFile(const QString &path)
         return;
     }
     QString error;
-    if (!m_pages.isCurrent(path) && !m_pages.open(path, &error, [this] { pumpEvents(); })) {
+    if (!m_pages.isCurrent(path) && !m_pages.open(path, &error, [this] { m_pump(); })) {
         RecordLog(kForm, QStringLiteral("ViewReport"), error, 1);
         m_web->navigate(path);  // says why it cannot be shown
         updatePageBar();
@@ -235,14 +235,6 @@ void frmReportView::showPage(int page)
         m_web->showHtml(html, m_file);
     }
     updatePageBar();
-}
-
-void frmReportView::pumpEvents()
-{
-    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
-        return;
-    QCoreApplication::processEvents();
-    m_pumpClock.start();
 }
 
 void frmReportView::updatePageBar()
@@ -277,7 +269,7 @@ QString frmReportView::openInBrowser()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QElapsedTimer started;
     started.start();
-    m_pumpClock.start();
+    m_pump.restart();
     m_progress->setRange(0, pages);
     m_progress->setValue(0);
     QString tail;
@@ -309,7 +301,7 @@ QString frmReportView::openInBrowser()
         if (!m_progress->isVisible() && started.elapsed() >= 500)
             m_progress->setVisible(true);
         m_progress->setValue(page + 1);
-        pumpEvents();
+        m_pump();
     }
     ok = ok && out.write(tail.toUtf8()) >= 0 && out.commit();
     if (!ok && error.isEmpty())

@@ -3,8 +3,8 @@
 // first. A long report is shown a page at a time; the whole of it can be opened in the
 // user's browser as one HTML file.
 #include "library_browser/ReportPages.h"
+#include "platform/EventPump.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -53,7 +53,6 @@ private:
     void showReportFile(const QString &path);
     void updatePageBar();
     // Lets the events that wait run, at most every 50 ms (a long step stays answerable).
-    void pumpEvents();
 
     platform::WebView *m_web = nullptr;
     QWidget *m_pageBar = nullptr;
@@ -69,7 +68,7 @@ private:
     int m_page = 0;
     ReportPages m_pages;
     bool m_busy = false;
-    QElapsedTimer m_pumpClock;
+    platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 };
 
 // The one report viewer (nullptr before its first use).

@@ -36,7 +36,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmViewListing");
 const QString kBlank = QStringLiteral("about:blank");
-constexpr int kPumpIntervalMs = 50;
 // Positions the report generator keeps (1 to 500).
 constexpr int kLastReportPosition = 500;
 
@@ -160,14 +159,6 @@ void frmViewListing::Reload()
     LoadMovieList();
 }
 
-void frmViewListing::pumpEvents()
-{
-    if (m_pumpClock.elapsed() < kPumpIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    m_pumpClock.restart();
-}
-
 void frmViewListing::LoadMovieList()
 {
     // Asked for while one runs (its events let other windows act): run once it is done.
@@ -183,9 +174,9 @@ void frmViewListing::LoadMovieList()
             m_conditions = catalog::DefaultMovieListStatement();
             m_conditionValues.clear();
         }
-        m_pumpClock.start();
+        m_pump.restart();
         const Outcome<catalog::MovieList> read =
-            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { pumpEvents(); });
+            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); });
         if (m_rebuildPending)
             continue;  // what was read is out of date already
         // A window closed meanwhile keeps no tree.

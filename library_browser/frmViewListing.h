@@ -5,8 +5,8 @@
 // window's movie popup. One instance for the whole run: its members keep their values while
 // the window is closed.
 #include "library_browser/MovieTreeModel.h"
+#include "platform/EventPump.h"
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QVariantList>
@@ -84,7 +84,6 @@ private:
     // Shows the movie in the details pane; unless forced, not again when it shows it already.
     void ShowMovieReport(const QModelIndex &movie, bool force = false,
                          const std::optional<catalog::MovieRecord> &known = std::nullopt);
-    void pumpEvents();
 
     QTreeView *tv = nullptr;
     platform::WebView *html = nullptr;
@@ -100,7 +99,7 @@ private:
 
     bool m_loading = false;         // a rebuild runs
     bool m_rebuildPending = false;  // another was asked for meanwhile
-    QElapsedTimer m_pumpClock;
+    platform::EventPump m_pump;
 };
 
 // The one browser window, created on first use; not loaded by this call.

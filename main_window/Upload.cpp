@@ -6,6 +6,7 @@
 #include "core/RunLog.h"
 #include "main_window/frmUploadProgress.h"
 #include "movie_lookup/CSearch.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@ namespace {
 // Marks are written once this many movies were sent, or once this long has passed.
 constexpr int kMarkBatch = 100;
 constexpr qint64 kMarkEveryMs = 2000;
-constexpr qint64 kEventsEveryMs = 50;
 
 bool g_uploading = false;
 
@@ -130,8 +130,7 @@ void MDIMain::UploadMovies()
                     QObject::disconnect(progress, &frmUploadProgress::cancelRequested, nullptr, nullptr);
             });
             progress->start(total);
-            QElapsedTimer sinceEvents;
-            sinceEvents.start();
+            platform::EventPump pumpEvents;
             catalog::UploadMovie movie;
             while (failure.isEmpty() && !cancelled && pending.next(movie)) {
                 // A send that failed leaves its movie for the next upload.
@@ -151,10 +150,7 @@ void MDIMain::UploadMovies()
                     progress->IncreaseValue();
                 if (marks.size() >= kMarkBatch || sinceMark.elapsed() >= kMarkEveryMs)
                     writeMarks();
-                if (sinceEvents.elapsed() >= kEventsEveryMs) {
-                    QCoreApplication::processEvents();
-                    sinceEvents.restart();
-                }
+                pumpEvents();
                 if (!G().LoggedIn) {
                     loggedOut = true;
                     break;

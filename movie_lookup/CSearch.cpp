@@ -10,10 +10,10 @@
 #include "movie_lookup/frmSelectMovie.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/EventPump.h"
 #include "platform/XmlLoader.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -55,22 +55,6 @@ public:
 
 private:
     bool m_owner;
-};
-
-// Lets pending events run at most every 50 ms, so windows repaint during a long read.
-class EventPump {
-public:
-    EventPump() { m_clock.start(); }
-    void operator()()
-    {
-        if (m_clock.elapsed() < 50)
-            return;
-        QCoreApplication::processEvents();
-        m_clock.restart();
-    }
-
-private:
-    QElapsedTimer m_clock;
 };
 
 const QString kClass = QStringLiteral("CSearch");
@@ -643,7 +627,7 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
     try {
         s.SelectedMovie = -1;
         s.FoundMovies.clear();
-        EventPump pump;
+        platform::EventPump pump;
         {
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
             if (!conn.isOpen())

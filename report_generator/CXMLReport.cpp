@@ -129,12 +129,9 @@ QString CXMLReport::reportsFolder() const
 
 void CXMLReport::pumpEvents()
 {
-    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
-        return;
     // The catalogue logs its writes ahead, so a store started from a click does not wait
     // for the writer's read; a second regeneration started meanwhile does nothing.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_pumpClock.start();
+    m_pump();
 }
 
 const QStringList &CXMLReport::TemplateNames()

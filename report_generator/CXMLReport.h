@@ -5,8 +5,8 @@
 // An object serves one use of its caller and is released right after.
 #include "core/Globals.h"
 #include "report_generator/Export.h"
+#include "platform/EventPump.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -174,7 +174,7 @@ private:
     Program_Status m_status = peLoggingIn;
     bool m_cursorPushed = false;
     QString m_appFolder;
-    QElapsedTimer m_pumpClock;
+    platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 
     QString m_Title, m_YearReleased, m_RunningTime, m_Studio, m_Genre, m_Presentation, m_MovieType, m_MovieFormat,
         m_Edition, m_Language, m_Owner, m_Encoding, m_Layers, m_Sides, m_Rating, m_PurchaseDate, m_PurchasePrice,
