@@ -219,8 +219,7 @@ bool DbConnection::openForeign(QString *databaseName)
 
 QString CatalogFilePath()
 {
-    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return folder + QStringLiteral("/Vondrel.mdb");
+    return AppFolderPath() + QStringLiteral("/Vondrel.mdb");
 }
 
 DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &owner)

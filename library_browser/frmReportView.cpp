@@ -38,8 +38,7 @@ std::function<void(const QString &)> g_opener;
 
 QString reportsFolder()
 {
-    const QString app = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return app + QStringLiteral("/Reports");
+    return ReportsFolderPath();
 }
 
 // Every page's heading states the whole report's figures, not the page's own.

@@ -59,8 +59,7 @@ frmViewListing *loadedInstance()
 
 QString reportFile()
 {
-    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return folder + QStringLiteral("/Reports/report.xml");
+    return ReportsFolderPath() + QStringLiteral("/report.xml");
 }
 
 [[noreturn]] void fail(const QString &text)

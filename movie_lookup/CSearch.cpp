@@ -389,8 +389,7 @@ LookupHttp::Reply postWithProgress(LookupHttp &http, const QString &path, const 
 CSearch::CSearch() : m_http(std::make_unique<LookupHttp>())
 {
     try {
-        const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-        m_ReferenceConnectString = folder + QStringLiteral("/lvndb.mdb");
+        m_ReferenceConnectString = AppFolderPath() + QStringLiteral("/lvndb.mdb");
     } catch (const std::exception &e) {
         m_ReferenceConnectString.clear();
         RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);

@@ -40,7 +40,7 @@ CXMLReport::CXMLReport()
       m_MiscData(1), m_IFrames(1), m_Links(1)
 {
     try {
-        m_appFolder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+        m_appFolder = AppFolderPath();
         m_CatalogConnectString = m_appFolder + QStringLiteral("/Vondrel.mdb");
 
         m_BodyBackColor = readColour("BodyBackColor", 0xEEEEEE);
@@ -51,7 +51,7 @@ CXMLReport::CXMLReport()
         m_SubItemForeColor = readColour("SubItemForeColor", 0x444444);
 
         // Every document lands in "Reports"; a folder the user removed comes back.
-        QDir(m_appFolder).mkpath(QStringLiteral("Reports"));
+        QDir().mkpath(reportsFolder());
         RebuildXSL(true);
     } catch (const std::exception &e) {
         RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
@@ -124,7 +124,7 @@ void CXMLReport::Working(bool fAreWorking)
 
 QString CXMLReport::reportsFolder() const
 {
-    return m_appFolder + QStringLiteral("/Reports");
+    return ReportsFolderPath(m_appFolder);
 }
 
 void CXMLReport::pumpEvents()
