@@ -52,11 +52,11 @@ CValidateData::CValidateData()
             return;
         m_db = std::make_unique<DbConnection>(catalogConnectString(), DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
         if (!m_db->isOpen()) {
-            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), 1);
+            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), LogLevel::Error);
             m_db.reset();
         }
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
         m_db.reset();
     }
 }
@@ -66,7 +66,7 @@ CValidateData::~CValidateData()
     try {
         m_db.reset();
     } catch (...) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), 1);
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), LogLevel::Error);
     }
 }
 
@@ -84,9 +84,9 @@ void CValidateData::ValidateData(bool checkStructure)
             return;
         catalog::RepairEmptyRunningTimes(m_db->db(), catalog::EmptyRunningTimes::AnyEmpty);
     } catch (const catalog::SqlFailure &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), e.message, 1, false, true);
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), e.message, LogLevel::Error, false, true);
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), 1,
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), LogLevel::Error,
                   false, true);
     }
 }

@@ -302,7 +302,7 @@ void frmReportSettings::cmdRecreateXSL_Click()
         report.setProgram_Status(G().ProgramStatus);
         report.RebuildXSL(false);
     } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("cmdRecreateXSL_Click"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kForm, QStringLiteral("cmdRecreateXSL_Click"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
 }
 

@@ -184,7 +184,7 @@ void frmReportView::setViewReport(qint32 code)
             showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
         } while (shown != m_viewReport);
     } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     QGuiApplication::restoreOverrideCursor();
     Working(false);
@@ -210,7 +210,7 @@ void frmReportView::showReportFile(const QString &path)
     }
     QString error;
     if (!m_pages.isCurrent(path) && !m_pages.open(path, &error, [this] { m_pump(); })) {
-        RecordLog(kForm, QStringLiteral("ViewReport"), error, 1);
+        RecordLog(kForm, QStringLiteral("ViewReport"), error, LogLevel::Error);
         m_web->navigate(path);  // says why it cannot be shown
         updatePageBar();
         return;
@@ -227,7 +227,7 @@ void frmReportView::showPage(int page)
     QString error, html;
     const QByteArray doc = m_pages.pageDocument(page, &error);
     if (doc.isEmpty() || !platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages))) {
-        RecordLog(kForm, QStringLiteral("ShowPage"), error, 1);
+        RecordLog(kForm, QStringLiteral("ShowPage"), error, LogLevel::Error);
         m_web->showHtml(QString(), m_file);
         m_web->setPlainText(error);
     } else {
@@ -313,7 +313,7 @@ QString frmReportView::openInBrowser()
     if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
         QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });
     if (!ok) {
-        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, 1);
+        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,
                                    QStringLiteral("Vondrel - Report"), platform::MsgIcon::Exclamation,
                                    platform::MsgButtons::Ok, this);

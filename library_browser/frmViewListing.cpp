@@ -184,7 +184,7 @@ void frmViewListing::LoadMovieList()
         if (m_model->rowCount() > 0)
             tv->expand(m_model->index(0, 0));
         if (!read.ok()) {
-            RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
+            RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, LogLevel::Error);
             platform::MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
                                        platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         }
@@ -196,7 +196,7 @@ std::optional<MovieRecord> frmViewListing::LoadMovieDetails(const QModelIndex &m
 {
     const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, m_model->movieId(movie));
     if (!read.ok()) {
-        RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
+        RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, LogLevel::Error);
         return std::nullopt;
     }
     if (read.value) {
@@ -311,7 +311,7 @@ void frmViewListing::tv_Click()
             ShowMovieReport(node);
         }
     } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("tv_Click"), errorText(e), 1);
+        RecordLog(kForm, QStringLiteral("tv_Click"), errorText(e), LogLevel::Error);
     }
 }
 

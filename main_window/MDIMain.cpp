@@ -253,7 +253,7 @@ void MDIMain::doClearRunLog()
     QFile log(LogFilePath());
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("menuHelpClearRunLog_Click"),
-                  QStringLiteral("The run log could not be cleared: ") + log.errorString(), 1, false, true);
+                  QStringLiteral("The run log could not be cleared: ") + log.errorString(), LogLevel::Error, false, true);
         return;
     }
     log.close();

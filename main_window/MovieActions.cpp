@@ -32,7 +32,7 @@ void setStatus(const QString &title, qint32 id, const QString &key, MovieStatus 
         const NodeLook look = NodeLookFor(status);
         ViewListingResetMovieInfo(key, look.bold, QString(), look.marker);
     } else {
-        RecordLog(kForm, procedure, error, 1, false, true);
+        RecordLog(kForm, procedure, error, LogLevel::Error, false, true);
         AddMovieLoadEntriesFromDB(title, id);
     }
     MovieCounts();
@@ -87,7 +87,7 @@ void MDIMain::menuMovieEditDelete_Click()
     if (!error.isEmpty()) {
         platform::MessageBox::show(QStringLiteral("An error occured while attempting to delete the movie."),
                                    QStringLiteral("Error Deleting"), MsgIcon::Information);
-        RecordLog(kForm, QStringLiteral("menuMovieEditDelete"), error, 1);
+        RecordLog(kForm, QStringLiteral("menuMovieEditDelete"), error, LogLevel::Error);
         return;
     }
     platform::MessageBox::show(QStringLiteral("Movie Deleted"), QStringLiteral("Movie Deleted"), MsgIcon::Information);

@@ -168,19 +168,19 @@ void MDIMain::UploadMovies()
     finish();
     const QString notSent = QStringLiteral("%1 of %2 movies").arg(total - sent).arg(total);
     if (!failure.isEmpty()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, 1, false, true);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, LogLevel::Error, false, true);
     } else if (loggedOut) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"),
-                  QStringLiteral("The upload stopped: the user logged out."), 2);
+                  QStringLiteral("The upload stopped: the user logged out."), LogLevel::Warning);
     } else if (cancelled) {
         const QString text = QStringLiteral("The upload was cancelled: %1 were not sent. They will be sent "
                                             "with the next upload.").arg(notSent);
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, 4);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Information);
         platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
     } else if (sent < total) {
         const QString text = QStringLiteral("%1 could not be sent: %2\r\nThey will be sent with the next upload.")
                                  .arg(notSent, sendError);
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, 2);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Warning);
         platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Exclamation);
     } else {
         platform::MessageBox::show(QStringLiteral("Done With the upload!"));

@@ -392,7 +392,7 @@ CSearch::CSearch() : m_http(std::make_unique<LookupHttp>())
         m_ReferenceConnectString = AppFolderPath() + QStringLiteral("/lvndb.mdb");
     } catch (const std::exception &e) {
         m_ReferenceConnectString.clear();
-        RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
 }
 
@@ -408,7 +408,7 @@ qint32 CSearch::SelectedMovie()
     return mdlSearch().SelectedMovie;
 }
 
-void CSearch::RecordLog(const QString &theProcedure, const QString &theText, qint32 Flags)
+void CSearch::RecordLog(const QString &theProcedure, const QString &theText, LogLevel Flags)
 {
     ::RecordLog(kClass, theProcedure, theText, Flags, false, false);
 }
@@ -517,21 +517,21 @@ MovieData CSearch::RetrieveData(const QString &theTitle, const QString &theUPC)
         switch (reply.outcome) {
         case LookupHttp::Outcome::NoService:
         case LookupHttp::Outcome::BadAddress:
-            RecordLog(QStringLiteral("RetrieveData"), reply.error, 2);
+            RecordLog(QStringLiteral("RetrieveData"), reply.error, LogLevel::Warning);
             return failed(reply.error + QStringLiteral("\r\nSet the address of the movie data service "
                                                        "as \"LookupServer\" in the settings file."));
         case LookupHttp::Outcome::Cancelled:
             s.FoundMovies.clear();
             return MovieData::blank();
         case LookupHttp::Outcome::Failed:
-            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), 2);
+            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), LogLevel::Warning);
             return failed(reply.failureText());
         case LookupHttp::Outcome::Answered:
             break;
         }
         // An error page of the service is a failure, not a list of movies.
         if (!reply.ok()) {
-            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), 2);
+            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), LogLevel::Warning);
             return failed(reply.failureText());
         }
         return readAnswer(reply.body, reply.address);
@@ -547,7 +547,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
     QByteArray answer = answerBytes;
     if (answer.contains("<b>Warning</b>")) {
         RecordLog(QStringLiteral("Retrieve Data"),
-                  QStringLiteral("\r\n") + QString::fromUtf8(answer) + QStringLiteral("\r\n"), 1);
+                  QStringLiteral("\r\n") + QString::fromUtf8(answer) + QStringLiteral("\r\n"), LogLevel::Error);
         answer = kNoTitles;
         s.SelectedMovie = -1;
     }
@@ -569,7 +569,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
     else
         doc = platform::readXmlMemory(xml, &why);
     if (!doc)
-        RecordLog(QStringLiteral("RetrieveData"), unreadable.arg(address, why), 2);
+        RecordLog(QStringLiteral("RetrieveData"), unreadable.arg(address, why), LogLevel::Warning);
     if (doc) {
         QVector<xmlNode *> hits;
         collectHits(xmlDocGetRootElement(doc), hits);
@@ -577,7 +577,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
         for (xmlNode *hit : hits) {
             // Text beside the fields (indentation, say) is not a field: a hit needs elements.
             if (!hasElementChildren(hit)) {
-                RecordLog(QStringLiteral("RetrieveData"), QStringLiteral("MalformedXML"), 2);
+                RecordLog(QStringLiteral("RetrieveData"), QStringLiteral("MalformedXML"), LogLevel::Warning);
                 continue;
             }
             // A hit without a title yet shares its record with the hit that follows.
@@ -595,7 +595,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
         }
         xmlFreeDoc(doc);
         if (refused.any())
-            RecordLog(QStringLiteral("RetrieveData"), refused.text(), 2);
+            RecordLog(QStringLiteral("RetrieveData"), refused.text(), LogLevel::Warning);
     }
     // Every list entry stands for one record with a title; a last record that never got
     // one is no movie.
@@ -726,13 +726,13 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                        &MovieData::thePeople);
         }
         if (!error.isEmpty()) {
-            RecordLog(QStringLiteral("SearchLocal"), error, 1);
+            RecordLog(QStringLiteral("SearchLocal"), error, LogLevel::Error);
             s.FoundMovies.clear();
             return MovieData::blank();
         }
         return offerChoiceAndBuildResult();
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("SearchLocal"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("SearchLocal"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
         s.FoundMovies.clear();
         return MovieData::blank();
     }

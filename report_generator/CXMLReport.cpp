@@ -54,9 +54,9 @@ CXMLReport::CXMLReport()
         QDir().mkpath(reportsFolder());
         RebuildXSL(true);
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     } catch (...) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QStringLiteral("Unknown error"), 1);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QStringLiteral("Unknown error"), LogLevel::Error);
     }
 }
 
@@ -98,7 +98,7 @@ void CXMLReport::setTitle(const QString &v)
 }
 
 void CXMLReport::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
-                           qint32 Flags, bool StoreToNTLog, bool DisplayMessage)
+                           LogLevel Flags, bool StoreToNTLog, bool DisplayMessage)
 {
     ::RecordLog(theFormName, theProcedure, theText, Flags, StoreToNTLog, DisplayMessage);
 }

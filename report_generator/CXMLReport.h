@@ -4,6 +4,7 @@
 // expanded from the templates, all into the folder "Reports" of the application folder.
 // An object serves one use of its caller and is released right after.
 #include "core/Globals.h"
+#include "core/RunLog.h"
 #include "report_generator/Export.h"
 #include "platform/EventPump.h"
 
@@ -126,7 +127,7 @@ public:
     bool WriteStudioReports();
     bool WriteRunningTimeReports();
 
-    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, LogLevel Flags,
                    bool StoreToNTLog = false, bool DisplayMessage = false);
     // Busy (hourglass) or ready for this object only; never lowers peClosing or above.
     void Working(bool fAreWorking = false);

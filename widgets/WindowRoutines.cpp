@@ -609,7 +609,7 @@ void DisplayHelp(qint32 topic)
     if (file.isEmpty())
         file = platform::deliveredPath(HelpFileName());
     const auto fail = [](const QString &why, const QString &forUser) {
-        RecordLog(QString(), QStringLiteral("DisplayHelp"), why, 1);
+        RecordLog(QString(), QStringLiteral("DisplayHelp"), why, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("Error opening help file...\n\n") + forUser,
                                    QStringLiteral("Vondrel - Help Error"), platform::MsgIcon::Exclamation);
     };
