@@ -1,7 +1,5 @@
 #include "catalog/Schema.h"
 
-#include "catalog/SqlUtil.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -41,7 +39,7 @@ QString buildCreateSql(const QString &name, const QVector<ColumnDef> &columns, c
 {
     QStringList parts;
     for (const ColumnDef &c : columns)
-        parts << catalog::bracket(c.Name) + QLatin1Char(' ') + SqlColumnType(c.DataType);
+        parts << QLatin1Char('[') + c.Name + QStringLiteral("] ") + SqlColumnType(c.DataType);
     for (const ForeignKeyDef &fk : fks)
         parts << QStringLiteral("CONSTRAINT [%1] FOREIGN KEY ([%2]) REFERENCES [%3] ([%4])")
                      .arg(fk.Name, fk.Column, fk.RefTable, fk.RefColumn);
@@ -329,7 +327,7 @@ QVector<TableDef> buildTables()
 
     QStringList names;
     for (const ColumnDef &c : mainColumns())
-        names << catalog::bracket(c.Name);
+        names << QLatin1Char('[') + c.Name + QLatin1Char(']');
     TableDef copy = table(QStringLiteral("VondrelCopy"), copyColumns());
     copy.Columns = copyExpected();
     copy.PostCreateSQL = QStringLiteral("INSERT INTO [VondrelCopy] (%1) SELECT %1 FROM [Vondrel] ORDER BY [ID]")
