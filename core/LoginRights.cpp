@@ -15,9 +15,9 @@ std::function<bool()> &loginWindow()
     return f;
 }
 
-std::function<UsersState(QString *)> &usersReader()
+std::function<UsersState(const QString &, QString *)> &usersReader()
 {
-    static std::function<UsersState(QString *)> f;
+    static std::function<UsersState(const QString &, QString *)> f;
     return f;
 }
 
@@ -73,7 +73,7 @@ bool HasRight(qint32 level)
     return g.LoggedIn && g.PermissionLevel >= level;
 }
 
-void SetUsersReader(std::function<UsersState(QString *error)> reader)
+void SetUsersReader(std::function<UsersState(const QString &catalog, QString *error)> reader)
 {
     usersReader() = std::move(reader);
 }
@@ -81,7 +81,7 @@ void SetUsersReader(std::function<UsersState(QString *error)> reader)
 UsersState CheckUsersExist()
 {
     QString error = QStringLiteral("No reader of the user table is installed.");
-    const UsersState state = usersReader() ? usersReader()(&error) : UsersState::Error;
+    const UsersState state = usersReader() ? usersReader()(G().CatalogConnectString, &error) : UsersState::Error;
     if (state == UsersState::Error)
         RecordLog(QString(), QStringLiteral("UsersExist"), error, LogLevel::Error);
     setLoginItemEnabled(state == UsersState::Some);
