@@ -41,7 +41,7 @@ StartupSteps defaultSteps()
         f->CreateDB(false);
         return f->CreateDBStruct();
     };
-    s.verifyData = [] { VerifyData(); };
+    s.verifyData = [] { VerifyData(G().CatalogConnectString); };
     s.enableMenus = [] { EnableMenus(); };
     s.applySecurity = [] { ApplySecurity(); };
     s.showMainWindow = [] {

@@ -2,7 +2,6 @@
 
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
-#include "core/Globals.h"
 #include "core/RunLog.h"
 
 #include <QFileInfo>
@@ -26,12 +25,6 @@ void RepairEmptyRunningTimes(QSqlDatabase &db, EmptyRunningTimes which)
 
 namespace {
 
-QString catalogConnectString()
-{
-    const QString s = G().CatalogConnectString;
-    return s.isEmpty() ? CatalogFilePath() : s;
-}
-
 std::function<void()> &structureCheck()
 {
     static std::function<void()> check;
@@ -45,12 +38,12 @@ void SetStructureCheck(std::function<void()> check)
     structureCheck() = std::move(check);
 }
 
-CValidateData::CValidateData()
+CValidateData::CValidateData(const QString &catalogFile)
 {
     try {
-        if (!QFileInfo::exists(CatalogFilePath()))
+        if (!QFileInfo::exists(catalogFile))
             return;
-        m_db = std::make_unique<DbConnection>(catalogConnectString(), DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
+        m_db = std::make_unique<DbConnection>(catalogFile, DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
         if (!m_db->isOpen()) {
             RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), LogLevel::Error);
             m_db.reset();
@@ -91,8 +84,8 @@ void CValidateData::ValidateData(bool checkStructure)
     }
 }
 
-void VerifyData()
+void VerifyData(const QString &catalogFile)
 {
-    CValidateData check;
+    CValidateData check(catalogFile);
     check.ValidateData(false);
 }
