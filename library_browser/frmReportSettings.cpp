@@ -298,7 +298,7 @@ void frmReportSettings::cmdRecreateXSL_Click()
         cmdRecreateXSL->setEnabled(true);
     });
     try {
-        CXMLReport report;
+        CXMLReport report(AppFolderPath());
         report.setProgram_Status(G().ProgramStatus);
         report.RebuildXSL(false);
     } catch (const std::exception &e) {

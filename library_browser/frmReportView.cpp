@@ -177,7 +177,7 @@ void frmReportView::setViewReport(qint32 code)
         do {
             shown = m_viewReport;
             {
-                CXMLReport report;
+                CXMLReport report(AppFolderPath());
                 report.setProgram_Status(G().ProgramStatus);
                 report.WriteXML(false);
             }

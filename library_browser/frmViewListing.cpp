@@ -231,7 +231,7 @@ void frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const
         values.insert(name, value);
     const auto v = [&values](const char *name) { return values.value(QLatin1String(name)); };
 
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.setEdition(v("Edition"));
     r.setEncoding(v("Region"));
     r.setGenre(v("Genre"));

@@ -35,12 +35,12 @@ qint32 readColour(const char *name, qint32 fallback)
 
 } // namespace
 
-CXMLReport::CXMLReport()
+CXMLReport::CXMLReport(const QString &appFolder)
     : m_Actors(1), m_Characters(1), m_Writers(1), m_Directors(1), m_Producers(1), m_ExecProducers(1),
       m_MiscData(1), m_IFrames(1), m_Links(1)
 {
     try {
-        m_appFolder = AppFolderPath();
+        m_appFolder = appFolder;
         m_CatalogConnectString = m_appFolder + QStringLiteral("/Vondrel.mdb");
 
         m_BodyBackColor = readColour("BodyBackColor", 0xEEEEEE);

@@ -32,7 +32,8 @@ struct ColorHexRecord {
 
 class VN_PAGES_EXPORT CXMLReport {
 public:
-    CXMLReport();
+    // Works in that application folder: its catalogue and its "Reports" folder.
+    explicit CXMLReport(const QString &appFolder);
     ~CXMLReport();
     CXMLReport(const CXMLReport &) = delete;
     CXMLReport &operator=(const CXMLReport &) = delete;
