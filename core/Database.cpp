@@ -219,8 +219,7 @@ bool DbConnection::openForeign(QString *databaseName)
 
 QString CatalogFilePath()
 {
-    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return folder + QStringLiteral("/Vondrel.mdb");
+    return AppFolderPath() + QStringLiteral("/Vondrel.mdb");
 }
 
 DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &owner)
@@ -276,7 +275,7 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         return;
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = BusyTimeoutOption();
     if (mode == DbOpenMode::Create) {
         m_db.setDatabaseName(m_file);
     } else if (mode == DbOpenMode::Foreign) {

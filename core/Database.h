@@ -46,6 +46,14 @@ enum class CatalogOwner {
     Unknown,   // it could not be read
 };
 
+// How long a statement of a catalogue connection waits for another connection's lock before
+// it fails as busy, as the driver's connect option.
+inline constexpr int kCatalogBusyTimeoutMs = 5000;
+inline QString BusyTimeoutOption()
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kCatalogBusyTimeoutMs);
+}
+
 // The catalogue's file: AppFolder + "/Vondrel.mdb".
 VN_CORE_EXPORT QString CatalogFilePath();
 
