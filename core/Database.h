@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QSqlQuery;
+struct sqlite3;
 
 enum class DbOpenMode {
     ReadWrite,  // the file must exist
@@ -56,6 +57,9 @@ inline QString BusyTimeoutOption()
 
 // The catalogue's file: AppFolder + "/Vondrel.mdb".
 VN_CORE_EXPORT QString CatalogFilePath();
+
+// The engine's handle of an open connection; nullptr for any other driver.
+VN_CORE_EXPORT sqlite3 *SqliteHandle(const QSqlDatabase &db);
 
 class VN_CORE_EXPORT DbConnection {
 public:
