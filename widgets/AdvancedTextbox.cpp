@@ -31,16 +31,6 @@ int roundEven(double v)
     return int(std::nearbyint(v));
 }
 
-int shiftMask(Qt::KeyboardModifiers m)
-{
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
-
-int buttonMask(Qt::MouseButtons b)
-{
-    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
-}
-
 // Characters that never belong in a password or a typed character: controls, line breaks.
 bool isControl(QChar c)
 {
@@ -156,23 +146,11 @@ public:
         setObjectName(QStringLiteral("txt"));
     }
 
-    void baseKeyPress(QKeyEvent *e) { QLineEdit::keyPressEvent(e); }
-
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
-        int code = e->key();
-        int shift = shiftMask(e->modifiers());
-        emit m_owner->KeyDown(code, shift);
         if (!m_owner->handleKey(e))
             QLineEdit::keyPressEvent(e);
-    }
-    void keyReleaseEvent(QKeyEvent *e) override
-    {
-        int code = e->key();
-        int shift = shiftMask(e->modifiers());
-        emit m_owner->KeyUp(code, shift);
-        QLineEdit::keyReleaseEvent(e);
     }
     void inputMethodEvent(QInputMethodEvent *e) override
     {
@@ -203,29 +181,11 @@ protected:
         else if (chosen == all)
             selectAll();
     }
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        mouseEvent(&AdvancedTextbox::MouseDown, e, e->button());
-        QLineEdit::mousePressEvent(e);
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        mouseEvent(&AdvancedTextbox::MouseMove, e, e->buttons());
-        QLineEdit::mouseMoveEvent(e);
-    }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        mouseEvent(&AdvancedTextbox::MouseUp, e, e->button());
         // A middle click pastes the selection behind the password's back: refused.
         if (!(m_owner->isPasswordBox() && e->button() == Qt::MiddleButton))
             QLineEdit::mouseReleaseEvent(e);
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            emit m_owner->Click();
-    }
-    void mouseDoubleClickEvent(QMouseEvent *e) override
-    {
-        QLineEdit::mouseDoubleClickEvent(e);
-        emit m_owner->DblClick();
     }
     void focusOutEvent(QFocusEvent *e) override
     {
@@ -235,16 +195,6 @@ protected:
     }
 
 private:
-    using MouseSignal = void (AdvancedTextbox::*)(int &, int &, float &, float &);
-    void mouseEvent(MouseSignal sig, QMouseEvent *e, Qt::MouseButtons buttons)
-    {
-        int button = buttonMask(buttons);
-        int shift = shiftMask(e->modifiers());
-        float x = float(platform::pixelsToTwips(e->position().toPoint().x(), this));
-        float y = float(platform::pixelsToTwips(e->position().toPoint().y(), this));
-        emit(m_owner->*sig)(button, shift, x, y);
-    }
-
     AdvancedTextbox *m_owner;
 };
 
@@ -321,7 +271,6 @@ void AdvancedTextbox::onInnerTextChanged(const QString &text)
 {
     if (text.isEmpty() && isPasswordBox())
         clearPassword();
-    emit Change();
 }
 
 bool AdvancedTextbox::wholeTextSelected() const
@@ -348,8 +297,10 @@ void AdvancedTextbox::typePasswordText(const QString &text)
             m_txt->setText(QString());  // the change handling clears the password
             clearPassword();
         }
-        if (m_limit > 0 && m_plain.size() + unit.size() > m_limit)
+        if (m_limit > 0 && m_plain.size() + unit.size() > m_limit) {
+            rejectKey();  // as the edit control tells a key past its limit
             break;
+        }
         m_plain += unit;
         QString decoys;
         for (qsizetype k = 0; k < unit.size(); ++k)
@@ -371,22 +322,24 @@ void AdvancedTextbox::passwordBackspace()
     caretToEnd();
 }
 
+void AdvancedTextbox::rejectKey()
+{
+    emit m_txt->inputRejected();
+}
+
 bool AdvancedTextbox::handleKey(QKeyEvent *e)
 {
     if (isPasswordBox())
         return handlePasswordKey(e);
 
-    int code = typedCode(e);
-    if (code == 0)
-        return false;  // not a character: the edit control's own handling
-    if (code == 13) {
-        emit KeyPress(code);
-        return false;
-    }
+    const int code = typedCode(e);
+    if (code == 0 || code == 13 || code == 8)
+        return false;  // not a character, Enter or Backspace: the edit control's own handling
+    const QChar c{char16_t(code)};
     if (m_numeric) {
         const QString text = m_txt->text();
-        const QChar c{char16_t(code)};
         if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
+            // A sign never reaches the text as typed: it sets the sign in front.
             if (!text.contains(c)) {
                 QString t = text;
                 if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
@@ -396,21 +349,15 @@ bool AdvancedTextbox::handleKey(QKeyEvent *e)
                 m_txt->setText(t);
             }
             caretToEnd();
-            code = 0;
-        } else if (!(c.isDigit() && code < 128) && code != 8 && !(c == QLatin1Char('.') && !text.contains(c))) {
-            code = 0;
+            return true;
+        }
+        if (!(c.isDigit() && code < 128) && !(c == QLatin1Char('.') && !text.contains(c))) {
+            rejectKey();
+            return true;
         }
     }
-    const int handled = code;
-    emit KeyPress(code);
-    if (code == 0)
-        return true;
-    if (m_wholeNumber && code != 8 && !(code >= '0' && code <= '9'))
-        return true;
-    if (code != handled) {
-        QKeyEvent changed(QEvent::KeyPress, code == 8 ? Qt::Key_Backspace : 0, Qt::NoModifier,
-                          code == 8 ? QString() : QString(QChar(char16_t(code))));
-        m_txt->baseKeyPress(&changed);
+    if (m_wholeNumber && !(code >= '0' && code <= '9')) {
+        rejectKey();
         return true;
     }
     return false;
@@ -419,15 +366,10 @@ bool AdvancedTextbox::handleKey(QKeyEvent *e)
 bool AdvancedTextbox::handlePasswordKey(QKeyEvent *e)
 {
     const int key = e->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        int code = 13;
-        emit KeyPress(code);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return false;  // the window's default button
-    }
     if (key == Qt::Key_Backspace) {
         passwordBackspace();
-        int code = 0;
-        emit KeyPress(code);
         return true;
     }
     if (key == Qt::Key_Delete) {
@@ -447,8 +389,6 @@ bool AdvancedTextbox::handlePasswordKey(QKeyEvent *e)
         return false;
     if (typedCode(e) != 0) {
         typePasswordText(e->text());
-        int code = 0;
-        emit KeyPress(code);
         return true;
     }
     // Cut, undo, redo and the rest would change only the shown text: they go to the window.

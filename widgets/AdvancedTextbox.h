@@ -87,22 +87,12 @@ public:
     // The password rules of PasswordStrength and the lengths, as checked at focus loss.
     bool MeetsPasswordRules() const;
 
-    // The inner edit control, for its signals (returnPressed) and for tests; its text is
-    // changed only through this box.
+    // The inner edit control, for its signals and events (returnPressed; inputRejected for
+    // a typed key the box refuses; an event filter to see or change keys before the box
+    // does) and for tests; its text is changed only through this box.
     QLineEdit *txt() const;
 
 signals:
-    void Click();
-    void DblClick();
-    void Change();
-    // KeyAscii may be changed by the receiver; 0 drops the key.
-    void KeyPress(int &KeyAscii);
-    // Shift: 1 Shift, 2 Ctrl, 4 Alt. Button: 1 left, 2 right, 4 middle. X, Y in twips.
-    void KeyDown(int &KeyCode, int &Shift);
-    void KeyUp(int &KeyCode, int &Shift);
-    void MouseDown(int &Button, int &Shift, float &X, float &Y);
-    void MouseMove(int &Button, int &Shift, float &X, float &Y);
-    void MouseUp(int &Button, int &Shift, float &X, float &Y);
     void InvalidPassword();
     void ErrorEncrypting(const QString &UnEncryptedPasswordString);
     void Error(qint32 ErrorCode, const QString &ErrorString);
@@ -116,8 +106,10 @@ private:
     bool SetTextboxStyle(qint32 mode);
     void setInnerLimit(int v);
     void onInnerTextChanged(const QString &text);
-    // Key handling of the inner box; true when the key was dealt with here.
+    // Key handling of the inner box; true when the key was dealt with (or refused) here.
     bool handleKey(QKeyEvent *e);
+    // A typed key that the box drops, told as the edit control tells its own.
+    void rejectKey();
     bool handlePasswordKey(QKeyEvent *e);
     void typePasswordText(const QString &text);
     void passwordBackspace();

@@ -22,14 +22,14 @@ protected:
     }
     void connect()
     {
-        QObject::connect(box.get(), &AdvancedTextbox::KeyPress, [this](int &k) { keyPresses << k; });
+        rejected = std::make_unique<QSignalSpy>(box->txt(), &QLineEdit::inputRejected);
     }
     QLineEdit *inner() const { return box->txt(); }
     void type(const QString &text) { QTest::keyClicks(inner(), text); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(inner(), k, m); }
 
     std::unique_ptr<AdvancedTextbox> box;
-    QList<int> keyPresses;
+    std::unique_ptr<QSignalSpy> rejected;  // typed keys the box dropped
 };
 
 class TextBoxTest : public PasswordBoxTest {
@@ -40,6 +40,33 @@ protected:
         box = std::make_unique<AdvancedTextbox>();
         connect();
     }
+};
+
+// A host's event filter that types one character in place of another.
+class KeySwap : public QObject {
+public:
+    KeySwap(QWidget *target, QChar from, QChar to)
+        : m_target(target), m_from(from), m_to(to)
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->text() != QString(m_from))
+            return false;
+        QKeyEvent changed(QEvent::KeyPress, 0, Qt::NoModifier, QString(m_to));
+        m_target->removeEventFilter(this);  // the changed key reaches the box, not this filter
+        QApplication::sendEvent(watched, &changed);
+        m_target->installEventFilter(this);
+        return true;
+    }
+
+private:
+    QWidget *m_target;
+    QChar m_from;
+    QChar m_to;
 };
 
 } // namespace
@@ -54,7 +81,7 @@ TEST_F(PasswordBoxTest, TypingKeepsThePasswordAndShowsDecoys)
         EXPECT_TRUE(c.unicode() >= 32 && c.unicode() <= 255);
     EXPECT_EQ(box->Text(), shown);
     EXPECT_EQ(box->PasswordText(), *LegacyPasswordText(QStringLiteral("abc")));
-    EXPECT_EQ(keyPresses, (QList<int>{0, 0, 0}));
+    EXPECT_EQ(rejected->count(), 0);
     EXPECT_EQ(inner()->cursorPosition(), 3);
 
     box->setEncryptPassword(false);
@@ -148,6 +175,7 @@ TEST_F(PasswordBoxTest, TheLimitHoldsForTypingAndPasting)
     type(QString(70, QLatin1Char('k')));
     EXPECT_EQ(box->PlainPassword().size(), 64);
     EXPECT_EQ(inner()->text().size(), 64);
+    EXPECT_EQ(rejected->count(), 6);  // each key past the limit, as a plain edit control tells it
 
     box->setText(QString());
     QApplication::clipboard()->setText(QString(100, QLatin1Char('p')));
@@ -264,12 +292,21 @@ TEST_F(TextBoxTest, NumericOnlyKeys)
     box->setNumericOnly(true);
     EXPECT_EQ(box->TextboxType(), AdvancedTextbox::ModeNumeric);
     EXPECT_FALSE(box->NormalText());
-    type(QStringLiteral("5-5+"));
+    // Which typed keys the box drops: a sign sets the sign in front instead of being typed.
+    QList<bool> dropped;
+    auto typeEach = [&](const QString &keys) {
+        for (QChar k : keys) {
+            const qsizetype before = rejected->count();
+            type(QString(k));
+            dropped << (rejected->count() > before);
+        }
+    };
+    typeEach(QStringLiteral("5-5+"));
     EXPECT_EQ(box->Text(), QStringLiteral("+55"));
     EXPECT_EQ(inner()->cursorPosition(), 3);
-    type(QStringLiteral(".1.x2"));
+    typeEach(QStringLiteral(".1.x2"));
     EXPECT_EQ(box->Text(), QStringLiteral("+55.12"));
-    EXPECT_EQ(keyPresses, (QList<int>{'5', 0, '5', 0, '.', '1', 0, 0, '2'}));
+    EXPECT_EQ(dropped, (QList<bool>{false, false, false, false, false, false, true, true, false}));
 }
 
 TEST_F(TextBoxTest, TypedModes)
@@ -297,14 +334,19 @@ TEST_F(TextBoxTest, TypedModes)
     EXPECT_EQ(box->TextboxType(), 16);
     EXPECT_TRUE(box->NormalText());
 
-    // A host may change the typed key.
+    // A host may change the typed key (an event filter on the inner box); the changed key
+    // still meets the box's rules.
     box->setText(QString());
-    QObject::connect(box.get(), &AdvancedTextbox::KeyPress, [](int &k) {
-        if (k == 'q')
-            k = 'w';
-    });
+    KeySwap swap(inner(), QLatin1Char('q'), QLatin1Char('w'));
     type(QStringLiteral("qa"));
     EXPECT_EQ(box->Text(), QStringLiteral("wa"));
+    box->setText(QString());
+    box->setWholeNumberOnly(true);
+    KeySwap toLetter(inner(), QLatin1Char('1'), QLatin1Char('x'));
+    rejected->clear();
+    type(QStringLiteral("21"));
+    EXPECT_EQ(box->Text(), QStringLiteral("2"));
+    EXPECT_EQ(rejected->count(), 1);
 }
 
 TEST_F(TextBoxTest, NumberReaders)
