@@ -258,7 +258,7 @@ frmBorrowed::~frmBorrowed() = default;
 
 void frmBorrowed::Form_Load()
 {
-    RegisterMinimumSize(kSlotBorrowed, this);
+    SetMinimumWindowSize(this, 8820, 4845);
     SetHelpContext(this, kHelpTopic);
     m_opened.clear();
     LoadCaptions();
@@ -626,7 +626,6 @@ void frmBorrowed::handBack()
 
 void frmBorrowed::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotBorrowed);
     if (IsFormLoaded(this)) {
         // At shut-down the browser is closing too: nothing to bring back.
         if (G().ProgramStatus < peClosing)

@@ -188,7 +188,7 @@ frmReportSettings::~frmReportSettings() = default;
 
 void frmReportSettings::Form_Load()
 {
-    RegisterMinimumSize(kSlotReportSettings, this);
+    SetMinimumWindowSize(this, 6285, 5850);
     SetHelpContext(this, kHelpTopic);
     LoadCaptions();
     LoadColors();
@@ -346,7 +346,6 @@ void frmReportSettings::keyPressEvent(QKeyEvent *e)
 
 void frmReportSettings::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotReportSettings);
     MarkFormLoaded(this, false);
     e->accept();
 }

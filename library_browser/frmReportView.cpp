@@ -145,7 +145,7 @@ frmReportView::~frmReportView() = default;
 
 void frmReportView::Form_Load()
 {
-    RegisterMinimumSize(kSlotReportView, this);
+    SetMinimumWindowSize(this, 7250, 3600);
     m_web->navigate(QStringLiteral("about:blank"));
     m_file.clear();
     m_paged = false;
@@ -353,7 +353,6 @@ QString frmReportView::openInBrowser()
 
 void frmReportView::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotReportView);
     MarkFormLoaded(this, false);
     e->accept();
 }

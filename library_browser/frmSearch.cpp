@@ -346,7 +346,7 @@ void frmSearch::runPendingEstimate()
 void frmSearch::Form_Load()
 {
     m_loading = true;
-    RegisterMinimumSize(kSlotSearch, this);
+    SetMinimumWindowSize(this, 9375, 5925);
     SetHelpContext(this, kHelpTopic);
     LoadSearchLists();
     LoadCaptions();
@@ -680,7 +680,6 @@ void frmSearch::resizeEvent(QResizeEvent *e)
 void frmSearch::closeEvent(QCloseEvent *e)
 {
     m_estimateTimer->stop();
-    ReleaseMinimumSize(kSlotSearch);
     MarkFormLoaded(this, false);
     e->accept();
 }

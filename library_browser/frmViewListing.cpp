@@ -118,7 +118,7 @@ void frmViewListing::Form_Load()
 
 void frmViewListing::Form_Load(const QString &conditions, const QVariantList &values)
 {
-    RegisterMinimumSize(kSlotViewListing, this);
+    SetMinimumWindowSize(this, 8625, 6135);
     SetHelpContext(this, 1002);
     m_connection = G().CatalogConnectString;
     m_conditions = conditions;
@@ -408,7 +408,6 @@ void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStat
 
 void frmViewListing::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotViewListing);
     m_conditions.clear();
     m_conditionValues.clear();
     MarkFormLoaded(this, false);

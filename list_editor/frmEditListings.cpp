@@ -150,7 +150,7 @@ void frmEditListings::connectControls()
 void frmEditListings::Form_Load()
 {
     const QString proc = QStringLiteral("Form_Load");
-    RegisterMinimumSize(kSlotEditListings, this);
+    SetMinimumWindowSize(this, 9420, 5550);
     Working(true);
     const auto ready = qScopeGuard([] { Working(false); });
     trapped(proc, [this] {
@@ -460,7 +460,6 @@ void frmEditListings::closeEvent(QCloseEvent *e)
     }
     discardChanges();
     UpdateApplyButton();
-    ReleaseMinimumSize(kSlotEditListings);
     MarkFormLoaded(this, false);
     e->accept();
 

@@ -96,7 +96,7 @@ MDIMain::~MDIMain() = default;
 void MDIMain::Form_Load()
 {
     guarded(QStringLiteral("MDIForm_Load"), [this] {
-        RegisterMinimumSize(kSlotMDIMain, this, kMinWidthTwips, kMinHeightTwips);
+        SetMinimumWindowSize(this, kMinWidthTwips, kMinHeightTwips);
         LoadMenuCaptions();
         LoadToolbarCaptions();
         ApplyFontSettings(this);

@@ -172,7 +172,6 @@ bool MDIMain::shutDown(CloseMode mode)
         }
     }
     g.ProgramStatus = peClosing;
-    ReleaseMinimumSize(kSlotMDIMain);
 
     // From here every step runs, whatever the one before it did.
     guarded(proc, [this] {

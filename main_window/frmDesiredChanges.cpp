@@ -108,7 +108,7 @@ frmDesiredChanges::~frmDesiredChanges() = default;
 void frmDesiredChanges::Form_Load()
 {
     Working(true);
-    RegisterMinimumSize(kSlotDesiredChanges, this);
+    SetMinimumWindowSize(this, 7755, 4965);
     SetHelpContext(this, 1004);
     setWindowTitle(FormCaption(5));
     cmdAdd->setText(ButtonCaption(3));
@@ -175,7 +175,6 @@ void frmDesiredChanges::cmdSave_Click()
 
 void frmDesiredChanges::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotDesiredChanges);
     MarkFormLoaded(this, false);
     e->accept();
 }

@@ -87,7 +87,7 @@ bool frmDirectSQL::hasConnection() const
 
 void frmDirectSQL::Form_Load()
 {
-    RegisterMinimumSize(kSlotDirectSQL, this);
+    SetMinimumWindowSize(this, 5000, 1600);
     resize(platform::twipsToPixels(8775, this), minimumHeight());
     SetHelpContext(this, 1005);
     setWindowTitle(FormCaption(6));
@@ -177,7 +177,6 @@ void frmDirectSQL::cmdExecute_Click()
 void frmDirectSQL::closeEvent(QCloseEvent *e)
 {
     m_conn.reset();  // no transaction is open between commands
-    ReleaseMinimumSize(kSlotDirectSQL);
     MarkFormLoaded(this, false);
     e->accept();
 }

@@ -37,7 +37,7 @@ frmIssues::~frmIssues() = default;
 
 void frmIssues::Form_Load()
 {
-    RegisterMinimumSize(kSlotIssues, this);
+    SetMinimumWindowSize(this, 6675, 4965);
     SetHelpContext(this, 1007);
     setWindowTitle(FormCaption(8));
     SetupForm(this);
@@ -66,7 +66,6 @@ void frmIssues::Form_Load()
 
 void frmIssues::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotIssues);
     MarkFormLoaded(this, false);
     e->accept();
 }

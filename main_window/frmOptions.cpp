@@ -246,7 +246,7 @@ frmOptions::Page frmOptions::currentPage() const
 void frmOptions::Form_Load()
 {
     const GlobalState &g = G();
-    RegisterMinimumSize(kSlotOptions, this);
+    SetMinimumWindowSize(this, 6400, 3940);
     SetHelpContext(this, 1009);
 
     // Only an administrator may change whether a login is required; checked on every opening.
@@ -426,7 +426,6 @@ void frmOptions::cmdSave_Click()
 
 void frmOptions::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotOptions);
     MarkFormLoaded(this, false);
     e->accept();
 }

@@ -364,7 +364,6 @@ void frmSecurity::closeEvent(QCloseEvent *e)
 {
     txtPassword->setText(QString());
     Users.clear();
-    ReleaseMinimumSize(kSlotSecurity);
     MarkFormLoaded(this, false);
     QWidget::closeEvent(e);
 }
@@ -381,5 +380,5 @@ void ShowSecurity()
         form->Form_Load();
     ShowChildForm(form);
     // Registered once the form has its child window, so that the limit lies on that frame only.
-    RegisterMinimumSize(kSlotSecurity, form, form->m_minWidthTwips, kMinHeight);
+    SetMinimumWindowSize(form, form->m_minWidthTwips, kMinHeight);
 }

@@ -45,7 +45,7 @@ frmViewRunLog::~frmViewRunLog() = default;
 
 void frmViewRunLog::Form_Load()
 {
-    RegisterMinimumSize(kSlotViewRunLog, this);
+    SetMinimumWindowSize(this, 4800, 3600);
     resize(platform::twipsToPixels(9000, this), platform::twipsToPixels(5400, this));
     setWindowTitle(FormCaption(17));
     MarkFormLoaded(this, true);
@@ -67,7 +67,6 @@ void frmViewRunLog::Form_Load()
 
 void frmViewRunLog::closeEvent(QCloseEvent *e)
 {
-    ReleaseMinimumSize(kSlotViewRunLog);
     MarkFormLoaded(this, false);
     e->accept();
 }

@@ -684,7 +684,6 @@ void frmAddMovie::closeEvent(QCloseEvent *e)
         }
     }
     m_closing = true;
-    ReleaseMinimumSize(kSlotAddMovie);
     MarkFormLoaded(this, false);
     e->accept();
 }
@@ -726,7 +725,7 @@ void ShowAddMovie()
     }
     form->Form_Load();
     ShowChildForm(form);
-    RegisterMinimumSize(kSlotAddMovie, form);
+    SetMinimumWindowSize(form, 10365, 7650);
     form->fitIntoClientArea();
 }
 

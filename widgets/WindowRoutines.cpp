@@ -99,44 +99,26 @@ void cascade(QMdiArea *area)
 
 // --- minimum sizes ---------------------------------------------------------------------
 
-struct Slot {
-    QPointer<QWidget> window;
-    double widthTwips = 0;
-    double heightTwips = 0;
-};
+// The window's own limit in twips, kept on the window so that its frame can take it over.
+const char *const kMinimumTwips = "vnMinimumTwips";
 
-Slot g_slots[kMinimumSizeSlots];
-
-const MinimumSizeEntry kTable[kMinimumSizeSlots] = {
-    {"MDIMain", 11850, 9000},          {"frmAddMovie", 10365, 7650},    {"frmBorrowed", 8820, 4845},
-    {"frmDesiredChanges", 7755, 4965}, {"frmDirectSQL", 5000, 1600},    {"frmEditListings", 9420, 5550},
-    {"frmIssues", 6675, 4965},         {"frmOptions", 6400, 3940},      {"frmReportSettings", 6285, 5850},
-    {"frmReportView", 7250, 3600},     {"frmSearch", 9375, 5925},       {"frmSecurity", 4350, 6435},
-    {"", 0, 0},                        {"frmViewListing", 8625, 6135}, {"frmViewRunLog", 4800, 3600},
-};
-
-void applyMinimum(const Slot &s)
+bool hasMinimum(const QWidget *form)
 {
-    QWidget *w = s.window;
-    if (!w)
-        return;
+    return form && form->property(kMinimumTwips).isValid();
+}
+
+void applyMinimum(QWidget *w)
+{
+    const QSizeF twips = w->property(kMinimumTwips).toSizeF();
     QWidget *outer = ChildWindowOf(w);
     if (!outer)
         outer = w;
-    outer->setMinimumSize(platform::twipsToPixels(s.widthTwips, outer), platform::twipsToPixels(s.heightTwips, outer));
+    outer->setMinimumSize(platform::twipsToPixels(twips.width(), outer), platform::twipsToPixels(twips.height(), outer));
 }
 
 // --- child windows, continued ----------------------------------------------------------
 
 const char *const kOpensLarge = "vnOpensLarge";
-
-const Slot *slotOf(const QWidget *form)
-{
-    for (const Slot &s : g_slots)
-        if (s.window == form)
-            return &s;
-    return nullptr;
-}
 
 // The room a child window has: the visible part of the main window's area. Empty while the
 // area is not shown (a tool, or a test without a shown main window): nothing is fitted then.
@@ -148,7 +130,7 @@ QSize roomOf(const QMdiArea *area)
 }
 
 // Keeps a normal child window inside the area: never larger than the room, at least its
-// registered minimum where that fits, and moved back in where it sticks out.
+// own minimum where that fits, and moved back in where it sticks out.
 void fitIntoArea(QMdiSubWindow *sub)
 {
     if (sub->isMaximized() || sub->isMinimized())
@@ -158,8 +140,8 @@ void fitIntoArea(QMdiSubWindow *sub)
         return;
     // The full limit again (the area may have grown since it was lowered), then lowered
     // where the area is smaller: the user must be able to see the whole window.
-    if (const Slot *slot = slotOf(sub->widget()))
-        applyMinimum(*slot);
+    if (hasMinimum(sub->widget()))
+        applyMinimum(sub->widget());
     if (sub->minimumWidth() > room.width() || sub->minimumHeight() > room.height())
         sub->setMinimumSize(sub->minimumSize().boundedTo(room));
     const QSize size = sub->size().boundedTo(room).expandedTo(sub->minimumSize());
@@ -201,10 +183,10 @@ QMdiSubWindow *showInFrame(QWidget *form)
     QMdiSubWindow *sub = ChildWindowOf(form);
     if (!sub) {
         const QSize want = firstSize(form, form->testAttribute(Qt::WA_Resized), roomOf(area));
-        const Slot *slot = slotOf(form);
-        // A limit registered before it had a frame: the frame takes it over, or the form
-        // would stick out of a frame at its limit.
-        if (slot)
+        const bool limited = hasMinimum(form);
+        // A limit set before it had a frame: the frame takes it over, or the form would
+        // stick out of a frame at its limit.
+        if (limited)
             form->setMinimumSize(0, 0);
         sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose, form->testAttribute(Qt::WA_DeleteOnClose));
@@ -214,8 +196,8 @@ QMdiSubWindow *showInFrame(QWidget *form)
         if (sub->layout())
             sub->layout()->activate();
         sub->resize(want + (want - form->size()));
-        if (slot)
-            applyMinimum(*slot);
+        if (limited)
+            applyMinimum(form);
     }
     form->show();
     return sub;
@@ -662,42 +644,12 @@ qint32 HelpContextOf(const QString &formName)
 
 // --- minimum sizes ---------------------------------------------------------------------
 
-MinimumSizeEntry MinimumSizeTableEntry(int slot)
+void SetMinimumWindowSize(QWidget *window, double widthTwips, double heightTwips)
 {
-    if (slot < 0 || slot >= kMinimumSizeSlots)
-        return MinimumSizeEntry{"", 0, 0};
-    return kTable[slot];
-}
-
-void RegisterMinimumSize(int slot, QWidget *window, double minWidthTwips, double minHeightTwips)
-{
-    if (slot < 0 || slot >= kMinimumSizeSlots || !window)
+    if (!window)
         return;
-    Slot &s = g_slots[slot];
-    s.window = window;
-    s.widthTwips = minWidthTwips;
-    s.heightTwips = minHeightTwips;
-    applyMinimum(s);
-}
-
-void RegisterMinimumSize(int slot, QWidget *window)
-{
-    const MinimumSizeEntry e = MinimumSizeTableEntry(slot);
-    RegisterMinimumSize(slot, window, e.widthTwips, e.heightTwips);
-}
-
-void ReleaseMinimumSize(int slot)
-{
-    if (slot < 0 || slot >= kMinimumSizeSlots)
-        return;
-    g_slots[slot] = Slot{};
-}
-
-QWidget *MinimumSizeOwner(int slot)
-{
-    if (slot < 0 || slot >= kMinimumSizeSlots)
-        return nullptr;
-    return g_slots[slot].window;
+    window->setProperty(kMinimumTwips, QSizeF(widthTwips, heightTwips));
+    applyMinimum(window);
 }
 
 // --- font list -------------------------------------------------------------------------

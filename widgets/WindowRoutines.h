@@ -27,7 +27,7 @@ class QWidget;
 // Size: a window opens at the size it was given (or, when it was given none, the size its
 // content asks for), never smaller than its content needs and never larger than the main
 // window's area; a window that opens large takes most of the area. Each showing keeps the
-// window inside the area, at least at its registered minimum where that fits.
+// window inside the area, at least at its own minimum where that fits.
 VN_WIDGETS_EXPORT void ShowChildForm(QWidget *form);
 // Brings a working window to the front as it stands, arranging nothing; one that is not a
 // child window yet goes where the main window's area puts a new child window.
@@ -94,43 +94,11 @@ struct HelpContextEntry {
 };
 VN_WIDGETS_EXPORT QList<HelpContextEntry> HelpContextTable();
 
-// Minimum sizes: 15 fixed slots, one per resizable window, in twips of the outer window.
-// For a child window the limit applies to its subwindow (also when registered before
-// ShowChildForm wraps it: the limit then moves from the window to its frame). Users
-// cannot drag a border below it.
-constexpr int kMinimumSizeSlots = 15;
-enum MinimumSizeSlot : int {
-    kSlotMDIMain = 0,
-    kSlotAddMovie = 1,
-    kSlotBorrowed = 2,
-    kSlotDesiredChanges = 3,
-    kSlotDirectSQL = 4,
-    kSlotEditListings = 5,
-    kSlotIssues = 6,
-    kSlotOptions = 7,
-    kSlotReportSettings = 8,
-    kSlotReportView = 9,
-    kSlotSearch = 10,
-    kSlotSecurity = 11,
-    kSlotFree = 12,
-    kSlotViewListing = 13,
-    kSlotViewRunLog = 14,
-};
-struct MinimumSizeEntry {
-    const char *form;     // the window that owns the slot ("" for the free one)
-    double widthTwips;
-    double heightTwips;
-};
-// The fixed table of the program's windows.
-VN_WIDGETS_EXPORT MinimumSizeEntry MinimumSizeTableEntry(int slot);
-// Registers the window in its slot and applies the limit. A slot outside 0..14 is ignored.
-VN_WIDGETS_EXPORT void RegisterMinimumSize(int slot, QWidget *window, double minWidthTwips, double minHeightTwips);
-// The same with the table's measures for that slot.
-VN_WIDGETS_EXPORT void RegisterMinimumSize(int slot, QWidget *window);
-// Frees the slot when its window closes.
-VN_WIDGETS_EXPORT void ReleaseMinimumSize(int slot);
-// The window holding the slot, nullptr when free.
-VN_WIDGETS_EXPORT QWidget *MinimumSizeOwner(int slot);
+// The smallest size of a resizable window, in twips of its outer window: for a child window
+// its frame (also when set before ShowChildForm wraps it: the limit then moves from the
+// window to its frame). Each window sets its own where it is built; users cannot drag a
+// border below it.
+VN_WIDGETS_EXPORT void SetMinimumWindowSize(QWidget *window, double widthTwips, double heightTwips);
 
 // Font list of the options window: FontList becomes one empty entry, then every installed
 // font family in the order the system reports them.

@@ -3,6 +3,7 @@
 #include "tests/library_browser/BrowserFixture.h"
 
 #include "catalog/MovieList.h"
+#include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QGuiApplication>
@@ -58,7 +59,9 @@ TEST_F(BrowserTest, LoadShowsTheCatalogueByFormatAndTheEmptyPane)
     EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
     EXPECT_EQ(f->theConnection(), G().CatalogConnectString);
     EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
-    EXPECT_EQ(MinimumSizeOwner(kSlotViewListing), f);
+    ASSERT_TRUE(ChildWindowOf(f));
+    EXPECT_EQ(ChildWindowOf(f)->minimumSize(),
+              QSize(platform::twipsToPixels(8625, f), platform::twipsToPixels(6135, f)));
     EXPECT_FALSE(f->tree()->accessibleName().isEmpty());
     EXPECT_FALSE(f->pane()->accessibleName().isEmpty());
 
@@ -385,7 +388,6 @@ TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
     // Closing forgets the conditions; the next load lists every movie.
     CloseChildForm(f);
     EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
-    EXPECT_EQ(MinimumSizeOwner(kSlotViewListing), nullptr);
     ShowViewListing();
     EXPECT_EQ(model()->movieCount(), 2);
 }

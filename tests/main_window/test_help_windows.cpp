@@ -466,35 +466,31 @@ TEST_F(SharedServicesTest, WorkingWindowsHoldTheirMinimumSizeAndHelpTopicWhileOp
     const struct {
         void (*show)();
         const char *name;
-        int slot;
+        double widthTwips, heightTwips;  // the window's minimum
         const char *control;  // F1 is pressed in it
         bool hasHelp;
     } windows[] = {
-        {ShowOptions, "frmOptions", kSlotOptions, "lstOptions", true},
-        {ShowDirectSQL, "frmDirectSQL", kSlotDirectSQL, "txtSQL", true},
-        {ShowIssues, "frmIssues", kSlotIssues, "lstKnown", true},
-        {ShowDesiredChanges, "frmDesiredChanges", kSlotDesiredChanges, "txtChange", true},
-        {ShowViewRunLog, "frmViewRunLog", kSlotViewRunLog, "txt", true},
+        {ShowOptions, "frmOptions", 6400, 3940, "lstOptions", true},
+        {ShowDirectSQL, "frmDirectSQL", 5000, 1600, "txtSQL", true},
+        {ShowIssues, "frmIssues", 6675, 4965, "lstKnown", true},
+        {ShowDesiredChanges, "frmDesiredChanges", 7755, 4965, "txtChange", true},
+        {ShowViewRunLog, "frmViewRunLog", 4800, 3600, "txt", true},
     };
     for (const auto &w : windows) {
         SCOPED_TRACE(w.name);
         w.show();
         QWidget *f = form(QString::fromLatin1(w.name));
         ASSERT_TRUE(f);
-        const MinimumSizeEntry limit = MinimumSizeTableEntry(w.slot);
-        EXPECT_STREQ(limit.form, w.name);
-        EXPECT_EQ(MinimumSizeOwner(w.slot), f);
         QMdiSubWindow *frame = ChildWindowOf(f);
         ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->minimumSize(), QSize(platform::twipsToPixels(limit.widthTwips, frame),
-                                              platform::twipsToPixels(limit.heightTwips, frame)));
+        EXPECT_EQ(frame->minimumSize(), QSize(platform::twipsToPixels(w.widthTwips, frame),
+                                              platform::twipsToPixels(w.heightTwips, frame)));
 
         const qsizetype opened = help.urls.size();
         QTest::keyClick(child(f, w.control), Qt::Key_F1);
         EXPECT_EQ(help.urls.size(), opened + (w.hasHelp ? 1 : 0));
 
         CloseChildForm(f);
-        EXPECT_EQ(MinimumSizeOwner(w.slot), nullptr);  // freed on closing, not only on deletion
         EXPECT_FALSE(isOpen(w.name));
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -40,8 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        for (int s = 0; s < kMinimumSizeSlots; ++s)
-            ReleaseMinimumSize(s);
         mw.reset();
         Env::TearDown();
     }
@@ -154,10 +152,10 @@ TEST_F(WindowTest, ChildWindowsOpenInsideTheAreaShowingTheirContent)
     EXPECT_TRUE(inside(ChildWindowOf(packed)));
     CloseChildForm(packed);
 
-    // A registered minimum larger than the area gives way to the area; on a larger area the
+    // A minimum larger than the area gives way to the area; on a larger area the
     // window gets its full minimum back when it is shown again.
     QWidget *editor = makeForm(QStringLiteral("frmAddMovie"), QSize(300, 200));
-    RegisterMinimumSize(kSlotAddMovie, editor, 20000, 9000);
+    SetMinimumWindowSize(editor, 20000, 9000);
     ShowChildForm(editor);
     QMdiSubWindow *subEditor = ChildWindowOf(editor);
     EXPECT_TRUE(inside(subEditor));
@@ -282,10 +280,9 @@ TEST_F(WindowTest, SetChildWindowStateWithoutChildrenDoesNothing)
 
 TEST_F(WindowTest, MinimumSizesAreHeld)
 {
-    // Registered in the window's load, before ShowChildForm wraps it.
+    // Set in the window's load, before ShowChildForm wraps it.
     QWidget *search = makeForm(QStringLiteral("frmSearch"), QSize(200, 100));
-    RegisterMinimumSize(kSlotSearch, search);
-    EXPECT_EQ(MinimumSizeOwner(kSlotSearch), search);
+    SetMinimumWindowSize(search, 9375, 5925);
     ShowChildForm(search);
     QMdiSubWindow *sub = ChildWindowOf(search);
     EXPECT_EQ(sub->minimumSize(), QSize(px(9375), px(5925)));
@@ -300,28 +297,18 @@ TEST_F(WindowTest, MinimumSizesAreHeld)
     EXPECT_EQ(sub->pos(), QPoint(-50, -20));
 
     // The main window: 11850 twips are 790 pixels at 15 twips per pixel.
-    RegisterMinimumSize(kSlotMDIMain, mw.get());
+    SetMinimumWindowSize(mw.get(), 11850, 9000);
     if (platform::logicalDpi(mw.get()) == 96.0) {
         EXPECT_EQ(mw->minimumSize(), QSize(790, 600));
     }
     mw->resize(300, 300);
     EXPECT_EQ(mw->size(), QSize(px(11850), px(9000)));
 
-    // Slots of the table, and the slot freed by a closing or vanished window.
-    EXPECT_STREQ(MinimumSizeTableEntry(kSlotAddMovie).form, "frmAddMovie");
-    EXPECT_EQ(MinimumSizeTableEntry(kSlotAddMovie).widthTwips, 10365);
-    EXPECT_EQ(MinimumSizeTableEntry(kSlotDirectSQL).heightTwips, 1600);
-    EXPECT_STREQ(MinimumSizeTableEntry(kSlotFree).form, "");
-    ReleaseMinimumSize(kSlotSearch);
-    EXPECT_EQ(MinimumSizeOwner(kSlotSearch), nullptr);
-    {
-        QWidget gone;
-        RegisterMinimumSize(kSlotOptions, &gone, 6400, 3940);
-        EXPECT_EQ(gone.minimumSize(), QSize(px(6400), px(3940)));
-    }
-    EXPECT_EQ(MinimumSizeOwner(kSlotOptions), nullptr);
-    RegisterMinimumSize(15, search);  // outside the table: ignored
-    EXPECT_EQ(MinimumSizeOwner(15), nullptr);
+    // A window that is no child window holds its own limit.
+    QWidget alone;
+    SetMinimumWindowSize(&alone, 6400, 3940);
+    EXPECT_EQ(alone.minimumSize(), QSize(px(6400), px(3940)));
+    SetMinimumWindowSize(nullptr, 6400, 3940);  // nothing to limit: ignored
 }
 
 TEST_F(WindowTest, AWindowRegisteredBeforeItsFrameFitsTheFrameAtTheLimit)
@@ -329,7 +316,7 @@ TEST_F(WindowTest, AWindowRegisteredBeforeItsFrameFitsTheFrameAtTheLimit)
     QWidget *issues = makeForm(QStringLiteral("frmIssues"), QSize(px(8000), px(6000)));
     auto *lay = new QVBoxLayout(issues);
     lay->addWidget(new QListWidget(issues));
-    RegisterMinimumSize(kSlotIssues, issues);
+    SetMinimumWindowSize(issues, 6675, 4965);
     ShowChildForm(issues);
     QMdiSubWindow *sub = ChildWindowOf(issues);
     EXPECT_EQ(issues->size(), QSize(px(8000), px(6000)));
