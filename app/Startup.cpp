@@ -49,7 +49,7 @@ StartupSteps defaultSteps()
             w->show();
     };
     s.processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
-    s.movieCounts = [] { MovieCounts(); };
+    s.movieCounts = [] { MovieCounts(G().CatalogConnectString); };
     s.showListEditor = [] { ShowListEditor(); };
     s.showTipWindow = [] { ShowTipModal(); };
     s.setShowTipsCheck = [](bool on) { SetShowTipsCheck(on); };

@@ -173,7 +173,7 @@ void BM_StatusCounts(benchmark::State &state)
     if (!editorOn(state))
         return;
     for (auto _ : state)
-        MovieCounts();
+        MovieCounts(G().CatalogConnectString);
 }
 
 } // namespace

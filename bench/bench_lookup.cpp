@@ -126,7 +126,7 @@ void BM_SearchLocalBroadPattern(benchmark::State &state)
         state.PauseTiming();
         resetPeakMemory();
         state.ResumeTiming();
-        const MovieData m = CSearch().SearchLocal(QStringLiteral("%a%"));
+        const MovieData m = CSearch(folder + QStringLiteral("/lvndb.mdb")).SearchLocal(QStringLiteral("%a%"));
         state.PauseTiming();
         peak = std::max(peak, peakMemoryMB());
         found = found && !m.theTitle.isEmpty();

@@ -1,17 +1,14 @@
 #include "catalog/MovieCounts.h"
 
 #include "catalog/MovieStore.h"
-#include "core/Database.h"
-#include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/RunLog.h"
 
 #include <exception>
 
-qint32 MovieCounts()
+qint32 MovieCounts(const QString &catalogFile)
 {
     try {
-        const QString catalogFile = G().CatalogConnectString.isEmpty() ? CatalogFilePath() : G().CatalogConnectString;
         const catalog::Outcome<catalog::StatusCounts> read = catalog::ReadStatusCounts(catalogFile);
         if (!read.ok()) {
             RecordLog(QString(), QStringLiteral("MovieCounts"), read.error, LogLevel::Error);

@@ -494,7 +494,7 @@ void frmBorrowed::cmdCheckOut_Click()
     dateDue->setToday();
     GetMovieFirstLetter();
     GetBorrowedMovies();
-    MovieCounts();
+    MovieCounts(G().CatalogConnectString);
     ViewListingMarkStatus(r.ID, catalog::MovieStatus::Borrowed);
 }
 
@@ -522,13 +522,13 @@ void frmBorrowed::cmdCheckIn_Click()
         platform::MessageBox::show(QStringLiteral("For some reason... the record isn't found! Unable to proceed with request."),
                                    QStringLiteral("Vondrel - Cannot Find Record"), platform::MsgIcon::Exclamation,
                                    platform::MsgButtons::Ok, this);
-        MovieCounts();
+        MovieCounts(G().CatalogConnectString);
         return;
     }
     txtConditionCheckin->clear();
     GetMovieFirstLetter();
     GetBorrowedMovies();
-    MovieCounts();
+    MovieCounts(G().CatalogConnectString);
     // Back in the library, unless its status was changed meanwhile.
     if (id > 0) {
         const auto state = catalog::ReadMovieState(catalogFile(), id);

@@ -29,7 +29,7 @@ void setStatus(const MovieRef &movie, MovieStatus status, const QString &procedu
         RecordLog(kForm, procedure, error, LogLevel::Error, false, true);
         AddMovieLoadEntriesFromDB(movie.title, movie.id);
     }
-    MovieCounts();
+    MovieCounts(G().CatalogConnectString);
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void MDIMain::menuMovieEditDelete_Click()
         return;
     // The row, its crew and its cast go to the Deleted tables in one transaction.
     const QString error = catalog::DeleteMovie(G().CatalogConnectString, movie.id);
-    MovieCounts();
+    MovieCounts(G().CatalogConnectString);
     if (!error.isEmpty()) {
         platform::MessageBox::show(QStringLiteral("An error occured while attempting to delete the movie."),
                                    QStringLiteral("Error Deleting"), MsgIcon::Information);

@@ -114,7 +114,7 @@ void frmDirectSQL::cmdExecute_Click()
         cur.movePosition(QTextCursor::StartOfLine);
         cur.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
         txtSQL->setTextCursor(cur);
-        MovieCounts();
+        MovieCounts(G().CatalogConnectString);
         return;
     }
 
@@ -171,7 +171,7 @@ void frmDirectSQL::cmdExecute_Click()
         showError(describe(db.lastError()));
         return;
     }
-    MovieCounts();
+    MovieCounts(G().CatalogConnectString);
 }
 
 void frmDirectSQL::closeEvent(QCloseEvent *e)

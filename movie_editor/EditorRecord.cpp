@@ -374,7 +374,7 @@ void frmAddMovie::StoreUpdateMovie()
         m_movie.txtTitle->setFocus();  // ready for the next movie
     }
     Working(false);
-    MovieCounts();
+    MovieCounts(G().CatalogConnectString);
 }
 
 // --- covers, web links, lookups ------------------------------------------------------------

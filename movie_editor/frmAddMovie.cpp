@@ -150,7 +150,7 @@ frmAddMovie::frmAddMovie(QWidget *parent)
 {
     setObjectName(kEditorName);
     // A lookup object serves one call and is released.
-    searchLocal = [](const QString &title, const QString &upc) { return CSearch().SearchLocal(title, upc); };
+    searchLocal = [](const QString &title, const QString &upc) { return CSearch(AppFolderPath() + QStringLiteral("/lvndb.mdb")).SearchLocal(title, upc); };
     retrieveData = [](const QString &title, const QString &upc) { return CSearch().RetrieveData(title, upc); };
     uploadMovies = [] { RunUploadMovies(); };
     openMovieSite = [](MovieSiteQuery &q) { OpenMovieSite(q); };

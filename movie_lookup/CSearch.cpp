@@ -3,7 +3,6 @@
 #include "catalog/Schema.h"
 #include "catalog/SearchStatement.h"
 #include "core/Database.h"
-#include "core/Globals.h"
 #include "core/RunLog.h"
 #include "movie_lookup/LookupHttp.h"
 #include "movie_lookup/frmLookupProgress.h"
@@ -386,14 +385,9 @@ LookupHttp::Reply postWithProgress(LookupHttp &http, const QString &path, const 
 
 } // namespace
 
-CSearch::CSearch() : m_http(std::make_unique<LookupHttp>())
+CSearch::CSearch(const QString &referenceFile)
+    : m_ReferenceConnectString(referenceFile), m_http(std::make_unique<LookupHttp>())
 {
-    try {
-        m_ReferenceConnectString = AppFolderPath() + QStringLiteral("/lvndb.mdb");
-    } catch (const std::exception &e) {
-        m_ReferenceConnectString.clear();
-        RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
-    }
 }
 
 CSearch::~CSearch() = default;

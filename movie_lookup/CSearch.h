@@ -13,7 +13,9 @@ class LookupHttp;
 
 class VN_LOOKUP_EXPORT CSearch {
 public:
-    CSearch();
+    // referenceFile: the local reference database that SearchLocal reads; an object that
+    // only uploads or asks the service needs none.
+    explicit CSearch(const QString &referenceFile = QString());
     ~CSearch();
     CSearch(const CSearch &) = delete;
     CSearch &operator=(const CSearch &) = delete;
@@ -41,7 +43,7 @@ public:
     // False for exactly "0" and for any text holding an f (either case); otherwise true.
     static bool TextToBoolean(const QString &text);
 
-    // The reference database's file: the application folder + "/lvndb.mdb".
+    // The reference database's file the object was given.
     QString ReferenceConnectString() const { return m_ReferenceConnectString; }
 
     // The list of found records and the chosen position of the lookup in progress, shared

@@ -39,7 +39,7 @@ TEST_F(MovieCountsTest, MovieCountsWritesThePanel)
     FakeStatusBar mw;
     addMovies(12, 1);
     addMovies(3, -2);
-    EXPECT_EQ(MovieCounts(), 12);
+    EXPECT_EQ(MovieCounts(mdb()), 12);
     EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 12 Desired: 3"));
 
     addMovies(2, 0);
@@ -47,7 +47,7 @@ TEST_F(MovieCountsTest, MovieCountsWritesThePanel)
     addMovies(4, QVariant(QMetaType(QMetaType::Int)));
     addMovies(5, 7);
     addMovies(6, 1, QVariant(QMetaType(QMetaType::QString)));
-    EXPECT_EQ(MovieCounts(), 14);
+    EXPECT_EQ(MovieCounts(mdb()), 14);
     EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 12 Desired: 3 Borrowed: 2 Ordered: 1"));
     EXPECT_EQ(mw.statusText(0), QStringLiteral("panel 0"));
 }
@@ -56,7 +56,7 @@ TEST_F(MovieCountsTest, MovieCountsOnlyOrderedKeepsItsLeadingBlank)
 {
     FakeStatusBar mw;
     addMovies(2, -1);
-    EXPECT_EQ(MovieCounts(), 0);
+    EXPECT_EQ(MovieCounts(mdb()), 0);
     EXPECT_EQ(mw.statusText(1), QStringLiteral(" Ordered: 2"));
 }
 
@@ -64,9 +64,9 @@ TEST_F(MovieCountsTest, MovieCountsClearsThePanelWhenTheCatalogueBecomesEmpty)
 {
     FakeStatusBar mw;
     addMovies(2, 1);
-    EXPECT_EQ(MovieCounts(), 2);
+    EXPECT_EQ(MovieCounts(mdb()), 2);
     run(QStringLiteral("DELETE FROM Vondrel"));
-    EXPECT_EQ(MovieCounts(), 0);
+    EXPECT_EQ(MovieCounts(mdb()), 0);
     EXPECT_EQ(mw.statusText(1), QString());
 }
 
@@ -75,13 +75,13 @@ TEST_F(MovieCountsTest, MovieCountsFailureIsLoggedAndLeavesThePanel)
     FakeStatusBar mw;
     mw.setStatusText(1, QStringLiteral("In Library: 4"));
     run(QStringLiteral("DROP TABLE Vondrel"), {}, false);
-    EXPECT_EQ(MovieCounts(), -1);
+    EXPECT_EQ(MovieCounts(mdb()), -1);
     EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
     EXPECT_EQ(logLines(QStringLiteral("ERROR: MovieCounts:")).size(), 1) << logLines().join('\n').toStdString();
 
-    G().CatalogConnectString = path(QStringLiteral("nowhere/Vondrel.mdb"));  // no catalogue
-    EXPECT_EQ(MovieCounts(), -1);
+    const QString nowhere = path(QStringLiteral("nowhere/Vondrel.mdb"));  // no catalogue
+    EXPECT_EQ(MovieCounts(nowhere), -1);
     EXPECT_EQ(mw.statusText(1), QStringLiteral("In Library: 4"));
-    EXPECT_FALSE(QFileInfo::exists(G().CatalogConnectString));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
     EXPECT_EQ(logLines(QStringLiteral("ERROR: MovieCounts:")).size(), 2);
 }

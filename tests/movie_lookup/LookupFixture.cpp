@@ -110,7 +110,7 @@ void LookupTest::onChoice(std::function<void(frmSelectMovie &)> runner)
 
 void LookupTest::makeReferenceDb(int movies, const std::function<void(QSqlDatabase &)> &prepare)
 {
-    const QString file = path(QStringLiteral("lvndb.mdb"));
+    const QString file = referenceFile();
     QString error;
     ASSERT_TRUE(GenerateReferenceDb(file, movies, 7, &error)) << error.toStdString();
     if (prepare) {

@@ -52,6 +52,8 @@ protected:
     // A reference database in the application folder: `movies` generated ones; `prepare`
     // then adds or changes rows.
     void makeReferenceDb(int movies, const std::function<void(QSqlDatabase &)> &prepare = {});
+    // The reference database's file that the lookups are given.
+    QString referenceFile() const { return path(QStringLiteral("lvndb.mdb")); }
 
     std::unique_ptr<platform::ScriptedAnswerer> answers;
     std::unique_ptr<LookupServer> server;

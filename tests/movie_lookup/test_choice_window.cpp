@@ -158,7 +158,7 @@ TEST_F(ChoiceWindowTest, ALookupStartedWhileOneRunsGivesNothingAtOnce)
     MovieData nested, nestedLocal;
     onChoice([&](frmSelectMovie &w) {
         nested = CSearch().RetrieveData(QStringLiteral("three"), QString());
-        nestedLocal = CSearch().SearchLocal(QStringLiteral("three"), QString());
+        nestedLocal = CSearch(referenceFile()).SearchLocal(QStringLiteral("three"), QString());
         EXPECT_EQ(CSearch::FoundMovies().size(), 3);
         w.cmdImport->click();
     });

@@ -3,6 +3,8 @@
 
 #include "bench/ReferenceGenerator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -70,13 +72,33 @@ TEST_F(LocalLookupTest, MissingTextsAndAMissingDatabaseAreSaidInThatOrder)
         if (c.database)
             makeReferenceDb(3);
         answers->clear();
-        EXPECT_EQ(CSearch().SearchLocal(c.title, c.upc), MovieData::blank());
+        EXPECT_EQ(CSearch(referenceFile()).SearchLocal(c.title, c.upc), MovieData::blank());
         ASSERT_EQ(answers->asked().size(), 1u);
         EXPECT_EQ(answers->asked()[0].title, c.messageTitle);
         EXPECT_EQ(answers->asked()[0].text, c.messageText);
         EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Information);
     }
     EXPECT_EQ(choiceWindowsShown, 0);
+}
+
+TEST_F(LocalLookupTest, TheLookupReadsTheReferenceFileItIsGiven)
+{
+    makeReferenceDb(3, [](QSqlDatabase &db) {
+        add(db, 1001, movie(QStringLiteral("Kept Elsewhere"), QStringLiteral("111"), {QStringLiteral("Someone")}));
+    });
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("other"))));
+    const QString elsewhere = path(QStringLiteral("other/lvndb.mdb"));
+    ASSERT_TRUE(QFile::rename(referenceFile(), elsewhere));
+
+    importRow(0);
+    EXPECT_EQ(CSearch(elsewhere).SearchLocal(QStringLiteral("Kept Elsewhere")).theTitle, QStringLiteral("Kept Elsewhere"));
+    EXPECT_TRUE(answers->asked().empty());
+    // Nothing is looked for in the application folder, given or not.
+    EXPECT_EQ(CSearch(referenceFile()).SearchLocal(QStringLiteral("Kept Elsewhere")), MovieData::blank());
+    EXPECT_EQ(CSearch().SearchLocal(QStringLiteral("Kept Elsewhere")), MovieData::blank());
+    ASSERT_EQ(answers->asked().size(), 2u);
+    EXPECT_EQ(answers->asked()[1].text, QStringLiteral("You need to download the local copy!"));
+    EXPECT_EQ(choiceWindowsShown, 1);
 }
 
 TEST_F(LocalLookupTest, AnApostropheTitleFindsItsMovie)
@@ -86,7 +108,7 @@ TEST_F(LocalLookupTest, AnApostropheTitleFindsItsMovie)
         add(db, 1002, movie(QStringLiteral("Schindlers List"), QStringLiteral("112"), {QStringLiteral("Someone")}));
     });
     importRow(0);
-    const MovieData result = CSearch().SearchLocal(QStringLiteral("schindler's list"));
+    const MovieData result = CSearch(referenceFile()).SearchLocal(QStringLiteral("schindler's list"));
     EXPECT_EQ(offered, QStringList{QStringLiteral("Schindler's List")});
     MovieData expected = movie(QStringLiteral("Schindler's List"), QStringLiteral("111"), {QStringLiteral("Liam Neeson")});
     EXPECT_EQ(result, expected);
@@ -96,16 +118,16 @@ TEST_F(LocalLookupTest, AnApostropheTitleFindsItsMovie)
 TEST_F(LocalLookupTest, TitleAndUpcMustBelongToOneMovie)
 {
     makeReferenceDb(20);
-    const QString title = CSearch().SearchLocal(QString(), ReferenceUpc(3)).theTitle;  // cancelled: nothing
+    const QString title = CSearch(referenceFile()).SearchLocal(QString(), ReferenceUpc(3)).theTitle;  // cancelled: nothing
     EXPECT_TRUE(title.isEmpty());
     importRow(0);
-    const MovieData third = CSearch().SearchLocal(QString(), ReferenceUpc(3));
+    const MovieData third = CSearch(referenceFile()).SearchLocal(QString(), ReferenceUpc(3));
     ASSERT_FALSE(third.theTitle.isEmpty());
-    EXPECT_EQ(CSearch().SearchLocal(third.theTitle, ReferenceUpc(3)), third);
+    EXPECT_EQ(CSearch(referenceFile()).SearchLocal(third.theTitle, ReferenceUpc(3)), third);
 
     const int windows = choiceWindowsShown;
-    EXPECT_EQ(CSearch().SearchLocal(third.theTitle, ReferenceUpc(4)), MovieData::blank());
-    EXPECT_EQ(CSearch().SearchLocal(QStringLiteral("No Such Movie"), QString()), MovieData::blank());
+    EXPECT_EQ(CSearch(referenceFile()).SearchLocal(third.theTitle, ReferenceUpc(4)), MovieData::blank());
+    EXPECT_EQ(CSearch(referenceFile()).SearchLocal(QStringLiteral("No Such Movie"), QString()), MovieData::blank());
     EXPECT_EQ(choiceWindowsShown, windows);
     EXPECT_TRUE(answers->asked().empty());
 }
@@ -124,7 +146,7 @@ TEST_F(LocalLookupTest, TwoMatchesCarryTheirOwnCastAndCrew)
         add(db, 2003, bare);
     });
     importRow(1);
-    const MovieData result = CSearch().SearchLocal(QStringLiteral("Twin Peaks"));
+    const MovieData result = CSearch(referenceFile()).SearchLocal(QStringLiteral("Twin Peaks"));
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Twin Peaks"), QStringLiteral("Twin Peaks")}));
     ASSERT_EQ(found.size(), 2);
     // Rows in the database's order; each record with its own people.
@@ -135,7 +157,7 @@ TEST_F(LocalLookupTest, TwoMatchesCarryTheirOwnCastAndCrew)
 
     // A pattern of the user's own; a movie without cast or crew keeps one empty entry each.
     importRow(2);
-    const MovieData last = CSearch().SearchLocal(QStringLiteral("Twin%"));
+    const MovieData last = CSearch(referenceFile()).SearchLocal(QStringLiteral("Twin%"));
     EXPECT_EQ(offered.size(), 3);
     EXPECT_EQ(last.theTitle, bare.theTitle);
     EXPECT_EQ(last.theActors, QVector<PositionBreakdown>{PositionBreakdown{}});
@@ -152,7 +174,7 @@ TEST_F(LocalLookupTest, NullColumnsReadAsEmptyOrNo)
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE ActorList SET CharacterName = NULL WHERE ID = 3001")));
     });
     importRow(0);
-    const MovieData m = CSearch().SearchLocal(QStringLiteral("Nulls"));
+    const MovieData m = CSearch(referenceFile()).SearchLocal(QStringLiteral("Nulls"));
     EXPECT_EQ(m.theTitle, QStringLiteral("Nulls"));
     EXPECT_TRUE(m.theGenre.isEmpty());
     EXPECT_TRUE(m.thePlot.isEmpty());
@@ -181,7 +203,7 @@ TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedAndGivesNothing)
         QFile::remove(path(QStringLiteral("lvndb.mdb")));
         QFile::remove(path(QStringLiteral("Log.dat")));
         c.make();
-        EXPECT_EQ(CSearch().SearchLocal(QStringLiteral("%")), MovieData::blank());
+        EXPECT_EQ(CSearch(referenceFile()).SearchLocal(QStringLiteral("%")), MovieData::blank());
         EXPECT_TRUE(logText().startsWith(QStringLiteral("20")));
         EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CSearch::SearchLocal:"))) << logText().toStdString();
         EXPECT_TRUE(answers->asked().empty());
@@ -211,7 +233,7 @@ TEST_F(LocalLookupTest, TitlesMatchWhateverTheCaseOfTheirLetters)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         importRow(0);
-        const MovieData result = CSearch().SearchLocal(QString::fromUtf8(c.typed));
+        const MovieData result = CSearch(referenceFile()).SearchLocal(QString::fromUtf8(c.typed));
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(result.theTitle, c.offered.value(0));
     }

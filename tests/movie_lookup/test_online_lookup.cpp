@@ -333,7 +333,7 @@ TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
     MovieData local;
     onChoice([](frmSelectMovie &w) { w.cmdImport->click(); });
     const MovieData online = CSearch().RetrieveData(QStringLiteral(" 17"), QString());
-    local = CSearch().SearchLocal(QStringLiteral("% 17"), QString());
+    local = CSearch(referenceFile()).SearchLocal(QStringLiteral("% 17"), QString());
     ASSERT_FALSE(online.theTitle.isEmpty());
     EXPECT_TRUE(online.theUPC.isEmpty());  // never taken from an answer
     local.theUPC.clear();
