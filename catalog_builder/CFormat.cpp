@@ -306,16 +306,20 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
 {
     const QString file = filePath("Vondrel.mdb");
     RemoveCompactionLeftovers();
+    const auto failed = [this](const QString &text) {
+        RecordLog(QStringLiteral("vnbuilder"), QStringLiteral("CreateDB"), text, LogLevel::Error);
+        return false;
+    };
     try {
         if (QFileInfo::exists(file)) {
             if (!DeleteDBIfExist)
                 return false;
             if (DbConnection::openCount(file) > 0)
-                throw SqlFailure{QString(), QStringLiteral("The catalogue \"%1\" is in use (%2).")
-                                                .arg(file, DbConnection::openOwners(file).join(QStringLiteral(", ")))};
+                return failed(QStringLiteral("The catalogue \"%1\" is in use (%2).")
+                                  .arg(file, DbConnection::openOwners(file).join(QStringLiteral(", "))));
             QFile f(file);
             if (!f.remove())
-                throw SqlFailure{QString(), QStringLiteral("Cannot delete \"%1\": %2").arg(file, f.errorString())};
+                return failed(QStringLiteral("Cannot delete \"%1\": %2").arg(file, f.errorString()));
             removeSideFiles(file);
             const QDeadlineTimer deadline(3000);
             while (QFileInfo::exists(file) && !deadline.hasExpired()) {
@@ -331,13 +335,12 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
         removeSideFiles(file);
         DbConnection c(m_connectString, DbOpenMode::Create, QStringLiteral("vnbuilder"));
         if (!c.isOpen())
-            throw SqlFailure{QString(), c.errorText()};
+            return failed(c.errorText());
         // Writes the file header, so that the empty catalogue is a database file at once.
         Exec(c.db(), QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("creating the catalogue"));
         return true;
     } catch (const SqlFailure &e) {
-        RecordLog(QStringLiteral("vnbuilder"), QStringLiteral("CreateDB"), e.text(), LogLevel::Error);
-        return false;
+        return failed(e.text());
     }
 }
 
@@ -649,9 +652,14 @@ void CFormat::AddLookupMatches(QSqlDatabase &db)
         for (const ForeignKeyDef &m : added)
             parents << m.RefTable.toLower();
         for (const QVariantList &v : Rows(db, QStringLiteral("PRAGMA foreign_key_check([Vondrel])")))
-            if (parents.contains(v.at(2).toString().toLower()))
-                Fail(QStringLiteral("checking the lookup constraints"),
-                     QStringLiteral("a movie refers to a missing entry of ") + v.at(2).toString());
+            if (parents.contains(v.at(2).toString().toLower())) {
+                // Leaving undoes the whole rebuild.
+                RecordLog(QStringLiteral("CFormat"), QStringLiteral("AddLookupMatch"),
+                          QStringLiteral("checking the lookup constraints: a movie refers to a missing entry of ") +
+                              v.at(2).toString(),
+                          LogLevel::Error);
+                return;
+            }
         tx.commit();
     } catch (const SqlFailure &e) {
         // A constraint that is already there is no failure; anything else is worth knowing.
@@ -670,6 +678,11 @@ bool CFormat::AddLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
         return false;
 
     Exec(db, QStringLiteral("SAVEPOINT lookup_match"));
+    const auto undo = [&db] {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO lookup_match"));
+        QSqlQuery(db).exec(QStringLiteral("RELEASE lookup_match"));
+        return false;
+    };
     try {
         const QString col = QStringLiteral("[Vondrel].") + bracket(Field);
         // Only a missing value is filled; an empty text is a value like any other.
@@ -683,15 +696,13 @@ bool CFormat::AddLookupMatch(QSqlDatabase &db, const ForeignKeyDef &match)
         if (!Rows(db, QStringLiteral("SELECT 1 FROM [Vondrel] WHERE %1 LIMIT 1").arg(empty)).isEmpty()) {
             const auto first = Rows(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(bracket(ListField), bracket(ListTable)));
             if (first.isEmpty() || first.first().at(0).isNull())
-                Fail(QString(), QStringLiteral("the list is empty"));
+                return undo();  // the list is empty
             ExecBound(db, QStringLiteral("UPDATE [Vondrel] SET %1 = ? WHERE %2").arg(bracket(Field), empty), {first.first().at(0)});
         }
         Exec(db, QStringLiteral("RELEASE lookup_match"));
         return true;
     } catch (const SqlFailure &) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO lookup_match"));
-        QSqlQuery(db).exec(QStringLiteral("RELEASE lookup_match"));
-        return false;
+        return undo();
     }
 }
 
@@ -744,155 +755,168 @@ void CFormat::MarkVersionCurrent(QSqlDatabase &db)
     m_dbVersion = QString::fromLatin1(kCatalogVersion);
 }
 
+catalog::Outcome<bool> CFormat::CompactInPlace(bool &copyIsOurs)
+{
+    const QString mdb = filePath("Vondrel.mdb");
+    const QString cr = filePath("Vondrel.cr");
+    const QString bak = filePath("Vondrel.bak");
+    const QString bakNew = filePath("Vondrel.bak.new");
+    const auto failed = [](const QString &why) { return catalog::Outcome<bool>{false, why}; };
+    if (!QFileInfo(mdb).isFile())
+        return failed(QStringLiteral("The catalogue \"%1\" does not exist.").arg(mdb));
+    if (DbConnection::openCount(mdb) > 0)
+        return failed(QStringLiteral("The catalogue is in use (%1).").arg(DbConnection::openOwners(mdb).join(QStringLiteral(", "))));
+    {
+        DbConnection lock(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact-lock"));
+        if (!lock.isOpen())
+            return failed(lock.errorText());
+        setBusyTimeout(lock.db());
+        // Leaving write-ahead logging moves the log into the file and removes it, and only
+        // succeeds while no other connection, of any program, has the file open. So the
+        // old file is whole on its own (it becomes the backup), and no log or index of it
+        // is left to be taken for the new file's.
+        QSqlQuery mode(lock.db());
+        if (!mode.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !mode.next() ||
+            mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            return failed(QStringLiteral("The catalogue is in use by another program: ") + mode.lastError().databaseText());
+        mode = QSqlQuery();
+        // Whatever happens below, the catalogue goes on in write-ahead logging.
+        struct BackToWal {
+            QSqlDatabase *db;
+            ~BackToWal()
+            {
+                if (!db)
+                    return;
+                QSqlQuery(*db).exec(QStringLiteral("ROLLBACK"));
+                QSqlQuery(*db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            }
+        } backToWal{&lock.db()};
+
+        if (compactionStepFunction())
+            compactionStepFunction()();
+        // The writer lock is held until the copy has replaced the catalogue, so no commit
+        // can slip in between the two.
+        QSqlQuery begin(lock.db());
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return failed(QStringLiteral("The catalogue is in use by another program: ") + begin.lastError().databaseText());
+        // Between leaving write-ahead logging and taking the lock, a connection of another
+        // instance may have switched the file back to it; its stores would then go to a log
+        // that takes the new file's name. The mode is read again under the lock.
+        QSqlQuery still(lock.db());
+        if (!still.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) ||
+            !still.exec(QStringLiteral("PRAGMA journal_mode")) || !still.next() ||
+            still.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            return failed(QStringLiteral("The catalogue is in use by another program."));
+        still = QSqlQuery();
+        // Only now, with the writer lock, can no other compaction be at work: what lies here
+        // is left over.
+        for (const QString &stale : {cr, bakNew}) {
+            QFile f(stale);
+            if (f.exists() && !f.remove())
+                return failed(QStringLiteral("Cannot delete \"%1\": %2").arg(stale, f.errorString()));
+            removeSideFiles(stale);
+        }
+        QString copyError;
+        const int copyLock = createLockedCopy(cr, &copyError);
+        if (copyLock < 0)
+            return failed(copyError);
+        copyIsOurs = true;
+        const auto unlockCopy = qScopeGuard([copyLock] { ::close(copyLock); });
+        {
+            DbConnection src(m_connectString, DbOpenMode::ReadOnly, QStringLiteral("vnbuilder-compact"));
+            if (!src.isOpen())
+                return failed(src.errorText());
+            const auto check = Rows(src.db(), QStringLiteral("PRAGMA quick_check"), {}, QStringLiteral("checking the catalogue"));
+            if (check.isEmpty() || check.first().at(0).toString() != QLatin1String("ok")) {
+                QStringList problems;
+                for (const QVariantList &r : check)
+                    problems << r.at(0).toString();
+                return failed(QStringLiteral("The catalogue is damaged: ") + problems.join(QStringLiteral("; ")));
+            }
+            ExecBound(src.db(), QStringLiteral("VACUUM INTO ?"), {cr}, QStringLiteral("compacting"));
+        }
+        if (QFileInfo(cr).isFile()) {
+            // The copy is written in the old journal mode; it takes up the log before it
+            // becomes the catalogue (its own log is gone again when it is closed).
+            DbConnection copy(cr, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact"));
+            if (!copy.isOpen()) {
+                QFile::remove(cr);
+                return failed(copy.errorText());
+            }
+        }
+        syncPath(cr);
+
+        if (!QFileInfo(cr).isFile() || !QFileInfo(mdb).isFile()) {
+            RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), LogLevel::Warning);
+            return catalog::Outcome<bool>{false, QString()};
+        }
+
+        // The old file becomes the backup under a second name while "Vondrel.mdb" stays in
+        // place, then the copy replaces it in one step.
+        if (::link(QFile::encodeName(mdb).constData(), QFile::encodeName(bakNew).constData()) != 0 &&
+            !QFile::copy(mdb, bakNew)) {
+            QFile::remove(bakNew);
+            QFile::remove(cr);
+            return failed(QStringLiteral("Cannot keep the old catalogue as \"%1\".").arg(bakNew));
+        }
+        QString error;
+        if (!RenameReplacing(cr, mdb, &error)) {
+            // The catalogue was never moved; the earlier backup stays as it was.
+            QFile::remove(bakNew);
+            QFile::remove(cr);
+            return failed(error);
+        }
+        // The lock is on the old file, now the backup: it stays a file on its own, and a
+        // log opened for it would take the catalogue's name.
+        backToWal.db = nullptr;
+        QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
+        if (!RenameReplacing(bakNew, bak, &error)) {
+            // The compacted catalogue is in place; only the backup could not be kept.
+            QFile::remove(bakNew);
+            RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"),
+                      QStringLiteral("The compacted catalogue is in place, but the old one could not be kept as \"%1\": %2")
+                          .arg(bak, error),
+                      LogLevel::Warning);
+        }
+        syncPath(m_folder);
+    }
+    return catalog::Outcome<bool>{true, QString()};
+}
+
 bool CFormat::CompactRepair()
 {
     m_compactError.clear();
     const QString mdb = filePath("Vondrel.mdb");
     const QString cr = filePath("Vondrel.cr");
-    const QString bak = filePath("Vondrel.bak");
-    const QString bakNew = filePath("Vondrel.bak.new");
     bool copyIsOurs = false;
+    QString engineMessage;
     try {
-        if (!QFileInfo(mdb).isFile())
-            throw SqlFailure{QString(), QStringLiteral("The catalogue \"%1\" does not exist.").arg(mdb)};
-        if (DbConnection::openCount(mdb) > 0)
-            throw SqlFailure{QString(), QStringLiteral("The catalogue is in use (%1).")
-                                            .arg(DbConnection::openOwners(mdb).join(QStringLiteral(", ")))};
-        {
-            DbConnection lock(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact-lock"));
-            if (!lock.isOpen())
-                throw SqlFailure{QString(), lock.errorText()};
-            setBusyTimeout(lock.db());
-            // Leaving write-ahead logging moves the log into the file and removes it, and only
-            // succeeds while no other connection, of any program, has the file open. So the
-            // old file is whole on its own (it becomes the backup), and no log or index of it
-            // is left to be taken for the new file's.
-            QSqlQuery mode(lock.db());
-            if (!mode.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !mode.next() ||
-                mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-                throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program: ") +
-                                                mode.lastError().databaseText()};
-            mode = QSqlQuery();
-            // Whatever happens below, the catalogue goes on in write-ahead logging.
-            struct BackToWal {
-                QSqlDatabase *db;
-                ~BackToWal()
-                {
-                    if (!db)
-                        return;
-                    QSqlQuery(*db).exec(QStringLiteral("ROLLBACK"));
-                    QSqlQuery(*db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-                }
-            } backToWal{&lock.db()};
-
-            if (compactionStepFunction())
-                compactionStepFunction()();
-            // The writer lock is held until the copy has replaced the catalogue, so no commit
-            // can slip in between the two.
-            QSqlQuery begin(lock.db());
-            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-                throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program: ") +
-                                                begin.lastError().databaseText()};
-            // Between leaving write-ahead logging and taking the lock, a connection of another
-            // instance may have switched the file back to it; its stores would then go to a log
-            // that takes the new file's name. The mode is read again under the lock.
-            QSqlQuery still(lock.db());
-            if (!still.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) ||
-                !still.exec(QStringLiteral("PRAGMA journal_mode")) || !still.next() ||
-                still.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-                throw SqlFailure{QString(), QStringLiteral("The catalogue is in use by another program.")};
-            still = QSqlQuery();
-            // Only now, with the writer lock, can no other compaction be at work: what lies here
-            // is left over.
-            for (const QString &stale : {cr, bakNew}) {
-                QFile f(stale);
-                if (f.exists() && !f.remove())
-                    throw SqlFailure{QString(), QStringLiteral("Cannot delete \"%1\": %2").arg(stale, f.errorString())};
-                removeSideFiles(stale);
-            }
-            QString copyError;
-            const int copyLock = createLockedCopy(cr, &copyError);
-            if (copyLock < 0)
-                throw SqlFailure{QString(), copyError};
-            copyIsOurs = true;
-            const auto unlockCopy = qScopeGuard([copyLock] { ::close(copyLock); });
-            {
-                DbConnection src(m_connectString, DbOpenMode::ReadOnly, QStringLiteral("vnbuilder-compact"));
-                if (!src.isOpen())
-                    throw SqlFailure{QString(), src.errorText()};
-                const auto check = Rows(src.db(), QStringLiteral("PRAGMA quick_check"), {}, QStringLiteral("checking the catalogue"));
-                if (check.isEmpty() || check.first().at(0).toString() != QLatin1String("ok")) {
-                    QStringList problems;
-                    for (const QVariantList &r : check)
-                        problems << r.at(0).toString();
-                    throw SqlFailure{QString(), QStringLiteral("The catalogue is damaged: ") + problems.join(QStringLiteral("; "))};
-                }
-                ExecBound(src.db(), QStringLiteral("VACUUM INTO ?"), {cr}, QStringLiteral("compacting"));
-            }
-            if (QFileInfo(cr).isFile()) {
-                // The copy is written in the old journal mode; it takes up the log before it
-                // becomes the catalogue (its own log is gone again when it is closed).
-                DbConnection copy(cr, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact"));
-                if (!copy.isOpen()) {
-                    QFile::remove(cr);
-                    throw SqlFailure{QString(), copy.errorText()};
-                }
-            }
-            syncPath(cr);
-
-            if (!QFileInfo(cr).isFile() || !QFileInfo(mdb).isFile()) {
-                RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), LogLevel::Warning);
-                return false;
-            }
-
-            // The old file becomes the backup under a second name while "Vondrel.mdb" stays in
-            // place, then the copy replaces it in one step.
-            if (::link(QFile::encodeName(mdb).constData(), QFile::encodeName(bakNew).constData()) != 0 &&
-                !QFile::copy(mdb, bakNew)) {
-                QFile::remove(bakNew);
-                QFile::remove(cr);
-                throw SqlFailure{QString(), QStringLiteral("Cannot keep the old catalogue as \"%1\".").arg(bakNew)};
-            }
-            QString error;
-            if (!RenameReplacing(cr, mdb, &error)) {
-                // The catalogue was never moved; the earlier backup stays as it was.
-                QFile::remove(bakNew);
-                QFile::remove(cr);
-                throw SqlFailure{QString(), error};
-            }
-            // The lock is on the old file, now the backup: it stays a file on its own, and a
-            // log opened for it would take the catalogue's name.
-            backToWal.db = nullptr;
-            QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
-            if (!RenameReplacing(bakNew, bak, &error)) {
-                // The compacted catalogue is in place; only the backup could not be kept.
-                QFile::remove(bakNew);
-                RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"),
-                          QStringLiteral("The compacted catalogue is in place, but the old one could not be kept as \"%1\": %2")
-                              .arg(bak, error),
-                          LogLevel::Warning);
-            }
-            syncPath(m_folder);
+        const catalog::Outcome<bool> done = CompactInPlace(copyIsOurs);
+        if (done.ok()) {
+            if (done.value)
+                RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), LogLevel::Information);
+            return done.value;
         }
-        RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), LogLevel::Information);
-        return true;
+        m_compactError = done.error;
+        engineMessage = done.error;
     } catch (const SqlFailure &e) {
-        // A copy cut short (a full disk, say) must not stay behind to fill the disk further;
-        // one that another instance is making is not ours to remove.
-        if (copyIsOurs) {
-            QFile::remove(cr);
-            removeSideFiles(cr);
-        }
         m_compactError = e.text();
-        const qint64 needed = QFileInfo(mdb).size();
-        const QStorageInfo disk(m_folder);
-        if (e.message.contains(QLatin1String("disk is full")) || (disk.isValid() && disk.bytesAvailable() < needed))
-            m_compactError += QStringLiteral(". The disk of \"%1\" is full: the copy needs up to %2 MB and %3 MB are "
-                                             "free. Make room there and compact again.")
-                                  .arg(QDir::toNativeSeparators(m_folder))
-                                  .arg((needed + 1048575) / 1048576)
-                                  .arg(disk.bytesAvailable() / 1048576);
-        RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), m_compactError, LogLevel::Error);
-        return false;
+        engineMessage = e.message;
     }
+    // A copy cut short (a full disk, say) must not stay behind to fill the disk further;
+    // one that another instance is making is not ours to remove.
+    if (copyIsOurs) {
+        QFile::remove(cr);
+        removeSideFiles(cr);
+    }
+    const qint64 needed = QFileInfo(mdb).size();
+    const QStorageInfo disk(m_folder);
+    if (engineMessage.contains(QLatin1String("disk is full")) || (disk.isValid() && disk.bytesAvailable() < needed))
+        m_compactError += QStringLiteral(". The disk of \"%1\" is full: the copy needs up to %2 MB and %3 MB are "
+                                         "free. Make room there and compact again.")
+                              .arg(QDir::toNativeSeparators(m_folder))
+                              .arg((needed + 1048575) / 1048576)
+                              .arg(disk.bytesAvailable() / 1048576);
+    RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), m_compactError, LogLevel::Error);
+    return false;
 }

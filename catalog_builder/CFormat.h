@@ -2,6 +2,7 @@
 // The catalogue database builder: creates, verifies, upgrades and compacts "Vondrel.mdb".
 // Created for one use and released at once; every call opens and closes its own connections.
 #include "catalog_builder/Export.h"
+#include "catalog/Outcome.h"
 #include "catalog/Schema.h"
 #include "core/RunLog.h"
 
@@ -57,6 +58,10 @@ private:
     // titles per status), with their triggers.
     void EnsureCounters(QSqlDatabase &db);
     void MarkVersionCurrent(QSqlDatabase &db);
+    // The steps of CompactRepair: false (nothing to log beyond the warning) when a file went
+    // missing, the error text when a step failed; an engine failure throws SqlFailure.
+    // `copyIsOurs` tells whether "Vondrel.cr" was made here.
+    catalog::Outcome<bool> CompactInPlace(bool &copyIsOurs);
 
     QString filePath(const char *name) const;
 
