@@ -1,0 +1,15 @@
+include(GenerateExportHeader)
+
+# vn_library(TARGET FOLDER PREFIX): a shared library of the program shows only what its
+# folder's Export.h macro (PREFIX_EXPORT) marks for other libraries, the program, the tests
+# and the benches; the rest stays inside it. The macros are generated into the build's
+# exports/FOLDER/Exports.h, which FOLDER/Export.h includes.
+function(vn_library target folder prefix)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  generate_export_header(${target}
+    BASE_NAME ${prefix}
+    EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/exports/${folder}/Exports.h)
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/exports)
+endfunction()
