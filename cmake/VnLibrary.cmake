@@ -3,7 +3,9 @@ include(GenerateExportHeader)
 # vn_library(TARGET FOLDER PREFIX): a shared library of the program shows only what its
 # folder's Export.h macro (PREFIX_EXPORT) marks for other libraries, the program, the tests
 # and the benches; the rest stays inside it. The macros are generated into the build's
-# exports/FOLDER/Exports.h, which FOLDER/Export.h includes.
+# exports/FOLDER/Exports.h, which FOLDER/Export.h includes. The link refuses a library that
+# leaves a symbol undefined: what it uses must come from a library it links, never from one
+# above it that the program happens to load as well.
 function(vn_library target folder prefix)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
@@ -12,4 +14,5 @@ function(vn_library target folder prefix)
     BASE_NAME ${prefix}
     EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/exports/${folder}/Exports.h)
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/exports)
+  target_link_options(${target} PRIVATE LINKER:--no-undefined)
 endfunction()
