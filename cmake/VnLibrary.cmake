@@ -16,3 +16,12 @@ function(vn_library target folder prefix)
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/exports)
   target_link_options(${target} PRIVATE LINKER:--no-undefined)
 endfunction()
+
+# vn_window_library(TARGET): the static library of a window folder. A static library resolves
+# nothing when it is made, so a small program is linked from the whole of it and only what it
+# links: a window that calls one above it, or beside it, fails to build there.
+function(vn_window_library target)
+  add_executable(${target}_floor ${CMAKE_SOURCE_DIR}/cmake/floor_main.cpp)
+  target_link_libraries(${target}_floor PRIVATE -Wl,--whole-archive ${target} -Wl,--no-whole-archive)
+  set_target_properties(${target}_floor PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/floors)
+endfunction()
