@@ -1,8 +1,3 @@
 #pragma once
-#include <QtCore/qglobal.h>
-
-#if defined(VONDREL_CATALOG_LIBRARY)
-#define VN_CATALOG_EXPORT Q_DECL_EXPORT
-#else
-#define VN_CATALOG_EXPORT Q_DECL_IMPORT
-#endif
+// VN_CATALOG_EXPORT marks what leaves the library; everything else is hidden. The build generates it.
+#include "catalog/Exports.h"

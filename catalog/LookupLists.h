@@ -23,7 +23,7 @@ struct LookupEntry {
 VN_CATALOG_EXPORT const QStringList &LookupListTables();
 // The definition of a lookup list. Throws SqlFailure for any other name, so that no other
 // name ever reaches a statement.
-VN_CATALOG_EXPORT const TableDef &LookupListDef(const QString &table);
+const TableDef &LookupListDef(const QString &table);
 
 // The entries of a list in key order (EncodingCountryList by Region, then Country). A name
 // that is not one of LookupListTables() is refused. Opens the file read-only.

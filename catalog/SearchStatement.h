@@ -74,7 +74,7 @@ VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const
 // The statement of the ten categories (indexed by SearchKey); empty when none holds a
 // condition. Otherwise one SELECT of the columns ID, Title, Format and Status of `Vondrel`,
 // without ORDER BY, that returns each matching movie once.
-VN_CATALOG_EXPORT QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
+QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
 // The summary: for each category with a summary text, in the order actors, characters,
 // directors, executive producers, genres, producers, running time, studios, titles, writers,
 // a CR LF, its label and its text.

@@ -29,7 +29,7 @@ struct VN_CATALOG_EXPORT SqlFailure {
     QString text() const { return what.isEmpty() ? message : what + QStringLiteral(": ") + message; }
 };
 
-VN_CATALOG_EXPORT bool IsTransient(const QSqlError &e);
+bool IsTransient(const QSqlError &e);
 [[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QSqlError &e);
 [[noreturn]] VN_CATALOG_EXPORT void Fail(const QString &what, const QString &message, bool transient = false);
 
@@ -42,7 +42,7 @@ VN_CATALOG_EXPORT void BindValue(QSqlQuery &q, int position, const QVariant &val
 VN_CATALOG_EXPORT QString bracket(const QString &name);
 inline QString bracket(const char *name) { return bracket(QLatin1String(name)); }
 // [a], [b], [c]
-VN_CATALOG_EXPORT QString bracketList(const QStringList &names);
+QString bracketList(const QStringList &names);
 
 VN_CATALOG_EXPORT void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
 // Returns how many rows the statement changed.

@@ -19,8 +19,8 @@ VN_BUILDER_EXPORT void SetPauseFunction(PauseFunction f);
 VN_BUILDER_EXPORT void SetRenameFunction(RenameFunction f);
 VN_BUILDER_EXPORT void SetCompactionStepFunction(CompactionStepFunction f);
 
-VN_BUILDER_EXPORT void Pause(int milliseconds);
-VN_BUILDER_EXPORT bool RenameReplacing(const QString &from, const QString &to, QString *error);
+void Pause(int milliseconds);
+bool RenameReplacing(const QString &from, const QString &to, QString *error);
 // The real rename, whatever function is set.
 VN_BUILDER_EXPORT bool SystemRename(const QString &from, const QString &to, QString *error);
 

@@ -1,8 +1,3 @@
 #pragma once
-#include <QtCore/qglobal.h>
-
-#if defined(VNBUILDER_LIBRARY)
-#define VN_BUILDER_EXPORT Q_DECL_EXPORT
-#else
-#define VN_BUILDER_EXPORT Q_DECL_IMPORT
-#endif
+// VN_BUILDER_EXPORT marks what leaves the library; everything else is hidden. The build generates it.
+#include "catalog_builder/Exports.h"

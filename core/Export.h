@@ -1,8 +1,3 @@
 #pragma once
-#include <QtCore/qglobal.h>
-
-#if defined(VONDREL_CORE_LIBRARY)
-#define VN_CORE_EXPORT Q_DECL_EXPORT
-#else
-#define VN_CORE_EXPORT Q_DECL_IMPORT
-#endif
+// VN_CORE_EXPORT marks what leaves the library; everything else is hidden. The build generates it.
+#include "core/Exports.h"

@@ -6,7 +6,7 @@
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/RunLog.h"
-#include "main_window/Forms.h"
+#include "library_browser/BrowserAccess.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "widgets/OpenWindows.h"

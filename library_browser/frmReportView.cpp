@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/Forms.h"
+#include "library_browser/BrowserAccess.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"

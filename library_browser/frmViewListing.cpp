@@ -5,8 +5,7 @@
 #include "core/DataCheck.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/Forms.h"
-#include "main_window/MDIMain.h"
+#include "library_browser/BrowserAccess.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -59,6 +58,17 @@ frmViewListing *loadedInstance()
 QString reportFile()
 {
     return ReportsFolderPath() + QStringLiteral("/report.xml");
+}
+
+MoviePopupHandOff &popupHandOff()
+{
+    static MoviePopupHandOff popup;
+    return popup;
+}
+
+QMenu *MoviePopup(const MovieRef &movie)
+{
+    return popupHandOff() ? popupHandOff()(movie) : nullptr;
 }
 
 } // namespace
@@ -336,28 +346,15 @@ void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)
     if (m_title.isEmpty() || m_id <= 0)
         return;
 
-    MDIMain *mw = MainForm();
-    if (!mw || !mw->menuMovieEdit)
-        return;
-    const std::optional<catalog::MovieStatus> status = m_model->status(movie);
-    const bool borrowed = status == catalog::MovieStatus::Borrowed;
-    const bool desired = status == catalog::MovieStatus::Desired;
-    const bool ordered = status == catalog::MovieStatus::Ordered;
-    const auto show = [mw](const char *name, bool on) {
-        if (QAction *a = mw->action(QLatin1String(name)))
-            a->setVisible(on);
-    };
-    show("menuMovieEditBorrowed", !borrowed);
-    show("menuMovieEditReturned", borrowed);
-    show("menuMovieEditInLibrary", ordered || desired);
-    show("menuMovieEditOrdered", desired);
     // The movie node's key, whichever node below it was clicked: the refresh after the
     // popup's action finds the movie by it.
-    mw->setPopupMovie(MovieRef{m_id, m_model->key(movie), m_title, status});
+    QMenu *menu = MoviePopup(MovieRef{m_id, m_model->key(movie), m_title, m_model->status(movie)});
+    if (!menu)
+        return;
     if (popupMenu)
-        popupMenu(mw->menuMovieEdit, globalPos);
+        popupMenu(menu, globalPos);
     else
-        mw->menuMovieEdit->popup(globalPos);
+        menu->popup(globalPos);
 }
 
 void frmViewListing::ResetMovieInfo(const MovieRef &movie)
@@ -498,6 +495,11 @@ void ViewListingRemoveMovie(const QString &key)
     // A closed browser builds its whole tree when it opens anyway.
     if (frmViewListing *f = instance(); IsFormLoaded(f))
         f->RemoveMovie(key);
+}
+
+void SetMoviePopupHandOff(MoviePopupHandOff popup)
+{
+    popupHandOff() = std::move(popup);
 }
 
 void ViewListingMarkStatus(qint32 id, std::optional<catalog::MovieStatus> status)

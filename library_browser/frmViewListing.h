@@ -4,9 +4,11 @@
 // loads its cast, crew and column nodes and fills the pane; a right click offers the main
 // window's movie popup. One instance for the whole run: its members keep their values while
 // the window is closed.
+#include "core/Globals.h"
+#include "library_browser/BrowserAccess.h"
 #include "library_browser/MovieTreeModel.h"
-#include "main_window/Forms.h"
 #include "platform/EventPump.h"
+#include "widgets/WindowRoutines.h"
 
 #include <QPoint>
 #include <QString>

@@ -38,3 +38,8 @@ void SetListEditorRefreshAddMovie(bool on)
 {
     instance()->RefreshAddMovie = on;
 }
+
+void SetListEditorHandOffs(ListEditorHandOffs handOffs)
+{
+    frmEditListings::handOffs() = std::move(handOffs);
+}

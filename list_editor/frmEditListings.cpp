@@ -6,7 +6,6 @@
 #include "list_editor/CategoryPage.h"
 #include "list_editor/ListEditorAccess.h"
 #include "list_editor/ListEditorRoutines.h"
-#include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
@@ -46,8 +45,17 @@ bool ownerRuleApplies()
 
 std::function<void()> &frmEditListings::refreshCombos()
 {
-    static std::function<void()> f = [] { AddMovieRefreshCombos(); };
+    static std::function<void()> f = [] {
+        if (handOffs().refreshRecordEditor)
+            handOffs().refreshRecordEditor();
+    };
     return f;
+}
+
+ListEditorHandOffs &frmEditListings::handOffs()
+{
+    static ListEditorHandOffs h;
+    return h;
 }
 
 frmEditListings *ListEditorForm()
@@ -436,7 +444,7 @@ void frmEditListings::closeEvent(QCloseEvent *e)
         return;
     }
     // A shut-down the system asks for waits for no answer: unsaved changes are lost.
-    if (!ProgramClosingUnasked()) {
+    if (!(handOffs().closingUnasked && handOffs().closingUnasked())) {
         if (ownerRuleApplies() && owners()->listIsEmpty()) {
             showOwnerRule();
             e->ignore();

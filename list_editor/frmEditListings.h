@@ -4,6 +4,7 @@
 // one short transaction by Apply, OK or a "Yes" to "Save Changes?"; no transaction is held
 // while the user works.
 #include "list_editor/ListCategories.h"
+#include "list_editor/ListEditorAccess.h"
 
 #include <QString>
 #include <QVector>
@@ -37,8 +38,9 @@ public:
     // The changes not yet written, in category order.
     QVector<catalog::ListChange> pendingChanges() const;
 
-    // The record editor's list refresh (tests count it).
+    // The record editor's list refresh (tests count it); by default the registered one.
     static std::function<void()> &refreshCombos();
+    static ListEditorHandOffs &handOffs();
 
     // The button Enter clicks now (the focused button comes first when it is one).
     QPushButton *defaultButton() const;

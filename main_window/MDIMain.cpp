@@ -40,6 +40,7 @@ MDIMain::MDIMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("MDIMain"));
     setWindowTitle(QStringLiteral("Vondrel"));
+    mdi_detail::InstallWindowHandOffs();
     setWindowIcon(MakeIcon(VnIcon::Library));
 
     m_mdi = new QMdiArea;

@@ -11,6 +11,9 @@
 
 namespace mdi_detail {
 
+// Registers what the windows below the main window ask of it (WindowHandOffs.cpp).
+void InstallWindowHandOffs();
+
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;

@@ -141,6 +141,12 @@ void uniqueAccessKeys(const QVector<CaptionSlot> &captionSlots, QSet<QChar> &use
     }
 }
 
+std::function<void()> &UploadHandOff()
+{
+    static std::function<void()> upload;
+    return upload;
+}
+
 } // namespace
 
 // --- construction --------------------------------------------------------------------------
@@ -152,7 +158,10 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     // A lookup object serves one call and is released.
     searchLocal = [](const QString &title, const QString &upc) { return CSearch(AppFolderPath() + QStringLiteral("/lvndb.mdb")).SearchLocal(title, upc); };
     retrieveData = [](const QString &title, const QString &upc) { return CSearch().RetrieveData(title, upc); };
-    uploadMovies = [] { RunUploadMovies(); };
+    uploadMovies = [] {
+        if (UploadHandOff())
+            UploadHandOff()();
+    };
     openMovieSite = [](MovieSiteQuery &q) { OpenMovieSite(q); };
     openWebPage = [](const QString &address) { OpenWebPage(address); };
     loanDesk = [](const LoanDeskPreset &p) { ShowBorrowedPreset(p); };
@@ -743,6 +752,11 @@ void AddMovieLoadEntriesFromDB(const QString &title, qint32 id)
 {
     ShowAddMovie();
     AddMovieForm()->LoadEntriesFromDB(title, id);
+}
+
+void SetAddMovieUploadHandOff(std::function<void()> upload)
+{
+    UploadHandOff() = std::move(upload);
 }
 
 void AddMovieRefreshCombos()

@@ -8,9 +8,12 @@
 // (the lookup lists) and EditorRecord.cpp (load, store, covers, lookups).
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
-#include "main_window/Forms.h"
+#include "core/Globals.h"
+#include "library_browser/BrowserAccess.h"
+#include "movie_editor/AddMovieAccess.h"
 #include "movie_editor/EditorPages.h"
 #include "movie_lookup/MovieData.h"
+#include "widgets/WindowRoutines.h"
 
 #include <QString>
 #include <QStringList>

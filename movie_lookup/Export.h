@@ -1,8 +1,3 @@
 #pragma once
-#include <QtCore/qglobal.h>
-
-#if defined(VNLOOKUP_LIBRARY)
-#define VN_LOOKUP_EXPORT Q_DECL_EXPORT
-#else
-#define VN_LOOKUP_EXPORT Q_DECL_IMPORT
-#endif
+// VN_LOOKUP_EXPORT marks what leaves the library; everything else is hidden. The build generates it.
+#include "movie_lookup/Exports.h"

@@ -18,7 +18,7 @@ VN_PLATFORM_EXPORT void nameApplication();
 // which page did not open (ReportUnopenedUrl), so that they can open it by hand.
 VN_PLATFORM_EXPORT void OpenUrl(const QUrl &url, std::function<void()> failed = {});
 // Says that the page did not open, naming it as the user can type it into a browser.
-VN_PLATFORM_EXPORT void ReportUnopenedUrl(const QUrl &url);
+void ReportUnopenedUrl(const QUrl &url);
 // The address as a user would type it: a local file by its path where that says it all.
 VN_PLATFORM_EXPORT QString AddressForUser(const QUrl &url);
 

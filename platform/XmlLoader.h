@@ -19,7 +19,7 @@ inline constexpr qint64 kLargestXmlDocument = 16 * 1024 * 1024;
 // Null with *error set when the file is missing, no regular file, too large or not
 // well-formed XML. With `dict` the document keeps its names there (libxslt wants the
 // documents of a style sheet to share its dictionary).
-VN_PLATFORM_EXPORT _xmlDoc *readXmlFile(const QString &path, QString *error, _xmlDict *dict = nullptr);
+_xmlDoc *readXmlFile(const QString &path, QString *error, _xmlDict *dict = nullptr);
 // The same for a document held in memory (an answer from the network, say).
 VN_PLATFORM_EXPORT _xmlDoc *readXmlMemory(const QByteArray &data, QString *error);
 

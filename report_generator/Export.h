@@ -1,8 +1,3 @@
 #pragma once
-#include <QtCore/qglobal.h>
-
-#if defined(VNPAGES_LIBRARY)
-#define VN_PAGES_EXPORT Q_DECL_EXPORT
-#else
-#define VN_PAGES_EXPORT Q_DECL_IMPORT
-#endif
+// VN_PAGES_EXPORT marks what leaves the library; everything else is hidden. The build generates it.
+#include "report_generator/Exports.h"

@@ -3,6 +3,7 @@
 // opened. The Qt layer turns every value of every row into a QVariant and every text into
 // UTF-16; the reports write millions of values into single bytes, so they read them where
 // SQLite keeps them, with the same results as the Qt layer's values would give.
+#include "report_generator/Export.h"
 #include "report_generator/XmlText.h"
 
 #include <QSqlDatabase>
@@ -16,7 +17,8 @@ struct sqlite3_stmt;
 
 namespace vnpages {
 
-class RawQuery {
+// Exported for the test that checks it against the Qt layer's values.
+class VN_PAGES_EXPORT RawQuery {
 public:
     // SQLite's kinds of value.
     enum Type { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };

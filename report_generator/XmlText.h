@@ -1,6 +1,8 @@
 #pragma once
 // Text helpers of the report generator: escaping for XML, valid element names, the
 // single-byte file encoding and the date forms of the reports and the change stamp.
+#include "report_generator/Export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -25,7 +27,8 @@ QString elementName(const QString &text);
 // Appends one byte per character up to U+00FF and every other character as "&#N;";
 // characters that XML does not allow become U+FFFD. With `escape`, "&", "<" and ">" are
 // written as references.
-void appendLatin1(std::string &out, QStringView text, bool escape);
+// Exported for the test that checks the reports' fast path against it.
+VN_PAGES_EXPORT void appendLatin1(std::string &out, QStringView text, bool escape);
 // The same for text in UTF-8. False, with nothing appended, when the bytes are not
 // well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
 bool appendUtf8(std::string &out, const char *text, qsizetype size, bool escape);

@@ -15,8 +15,8 @@ public:
 };
 
 // The main window, created on first use; nullptr when the program has none (a tool, a test).
-VN_WIDGETS_EXPORT MainFrame *MainWindowFrame();
+MainFrame *MainWindowFrame();
 VN_WIDGETS_EXPORT QMainWindow *MainWindowWidget();
 VN_WIDGETS_EXPORT QMdiArea *MainWindowArea();
 // The same, but never creating the main window.
-VN_WIDGETS_EXPORT QMainWindow *ExistingMainWindowWidget();
+QMainWindow *ExistingMainWindowWidget();

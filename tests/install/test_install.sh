@@ -20,19 +20,29 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 exe="$prefix/bin/Vondrel"
 [ -x "$exe" ] || fail "no program at $exe"
 
+# Our libraries live in a folder of their own, lib/vondrel, and nowhere else under the prefix.
+libdir="$prefix/lib/vondrel"
+for lib in vondrel_platform vondrel_core vondrel_catalog vondrel_widgets vnbuilder vnpages vnlookup; do
+    [ -f "$libdir/lib$lib.so" ] || fail "lib$lib.so is not installed in lib/vondrel"
+done
+stray=$(find "$prefix" -name '*.so*' ! -path "$libdir/*")
+[ -z "$stray" ] || fail "libraries outside lib/vondrel: $stray"
+# The program finds them through its RUNPATH, and they find each other beside themselves.
+runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
+[ "$(runpath "$exe")" = '$ORIGIN/../lib/vondrel' ] || fail "the program's RUNPATH is '$(runpath "$exe")'"
+for file in "$libdir"/*.so; do
+    [ "$(runpath "$file")" = '$ORIGIN' ] || fail "the RUNPATH of $file is '$(runpath "$file")'"
+done
+
 # Every library is found, for the program and for each installed library, and ours come
 # from the installed lib folder (not from the build tree).
-for file in "$exe" "$prefix"/lib/*.so; do
+for file in "$exe" "$libdir"/*.so; do
     ldd "$file" >"$work/ldd.txt" 2>&1 || { cat "$work/ldd.txt"; fail "ldd $file"; }
     if grep -q "not found" "$work/ldd.txt"; then cat "$work/ldd.txt"; fail "a library of $file is missing"; fi
     if grep -E "lib(vondrel_[a-z]+|vnbuilder|vnpages|vnlookup)\.so => " "$work/ldd.txt" | grep -vF "=> $prefix/"; then
         fail "$file takes a library from outside $prefix"
     fi
 done
-for lib in vondrel_platform vondrel_core vondrel_catalog vondrel_widgets vnbuilder vnpages vnlookup; do
-    [ -f "$prefix/lib/lib$lib.so" ] || fail "lib$lib.so is not installed"
-done
-
 for f in share/vondrel/lang/languagelist.dat share/vondrel/lang/en/menus.en share/vondrel/templates/report.h \
          share/vondrel/help/index.html share/vondrel/amazon.dat share/icons/hicolor/scalable/apps/vondrel.svg \
          share/applications/vondrel.desktop; do

@@ -1,0 +1,14 @@
+#pragma once
+// Opening the record editor (frmAddMovie) and what other windows use of it.
+#include <QString>
+#include <functional>
+
+void ShowAddMovie();
+void SetAddMovieKey(const QString &key);                          // Key
+void SetAddMovieReloadTreeViewOnExit(bool on);                    // ReloadTreeViewOnExit
+void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
+void AddMovieRefreshCombos();                                     // RefreshCombos, only while it is loaded
+
+// The main window's upload, which the online lookup runs first. The main window registers it
+// when it is made; without one the lookup goes on without uploading.
+void SetAddMovieUploadHandOff(std::function<void()> upload);
