@@ -262,12 +262,12 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             QElapsedTimer p;
             p.start();
             ReportPages pages;
-            QString error, html;
-            pages.open(file, &error);
+            QString why, html;
+            pages.open(file, &why);
             const double open = p.nsecsElapsed() / 1e6;
             p.restart();
-            const QByteArray doc = pages.pageDocument(0, &error);
-            platform::renderXmlData(file, &doc, &html, &error);
+            const QByteArray doc = pages.pageDocument(0, &why);
+            platform::renderXmlData(file, &doc, &html, &why);
             const double render = p.nsecsElapsed() / 1e6;
             p.restart();
             platform::WebView view;

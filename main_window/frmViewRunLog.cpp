@@ -55,10 +55,10 @@ void frmViewRunLog::Form_Load()
         RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be opened: %2").arg(f.fileName(), f.errorString()), LogLevel::Error);
         return;
     }
-    const QByteArray data = f.readAll();
+    const QByteArray bytes = f.readAll();
     const bool failed = f.error() != QFileDevice::NoError;
     QString text;
-    for (const QString &line : platform::splitLines(data))
+    for (const QString &line : platform::splitLines(bytes))
         text += line + QLatin1Char('\n');
     txt->setPlainText(text);
     if (failed)

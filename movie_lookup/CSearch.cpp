@@ -237,7 +237,7 @@ void collectHits(xmlNode *first, QVector<xmlNode *> &hits)
     for (xmlNode *n = first; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        if (xmlStrcmp(n->name, BAD_CAST "movie") == 0)
+        if (xmlStrcmp(n->name, reinterpret_cast<const xmlChar *>("movie")) == 0)
             hits.append(n);
         collectHits(n->children, hits);
     }

@@ -240,13 +240,13 @@ void WebView::navigate(const QString &target)
         return;
     }
     m_baseFolder = fi.absolutePath();
-    QByteArray data;
+    QByteArray bytes;
     QString why;
-    if (readRegularFile(path, ReadLimits{kLargestDocument, false}, &data, &why) != ReadResult::Ok) {
+    if (readRegularFile(path, ReadLimits{kLargestDocument, false}, &bytes, &why) != ReadResult::Ok) {
         showError(QStringLiteral("The page \"%1\" could not be read: %2").arg(path, why));
         return;
     }
-    QByteArray head = data.left(256);
+    QByteArray head = bytes.left(256);
     if (head.startsWith("\xEF\xBB\xBF"))
         head.remove(0, 3);
     head = head.trimmed();
@@ -259,18 +259,18 @@ void WebView::navigate(const QString &target)
         }
         // A document without a style sheet is still worth reading as it is.
         if (error.contains(QLatin1String("names no style sheet"))) {
-            setPlainText(QString::fromUtf8(data));
+            setPlainText(QString::fromUtf8(bytes));
             return;
         }
         showError(error);
         return;
     }
     if (head.startsWith('<')) {
-        QStringDecoder decode = QStringDecoder::decoderForHtml(data);
-        setHtml(decode.isValid() ? QString(decode(data)) : QString::fromUtf8(data));
+        QStringDecoder decode = QStringDecoder::decoderForHtml(bytes);
+        setHtml(decode.isValid() ? QString(decode(bytes)) : QString::fromUtf8(bytes));
         return;
     }
-    setPlainText(QString::fromUtf8(data));
+    setPlainText(QString::fromUtf8(bytes));
 }
 
 void WebView::showHtml(const QString &html, const QString &target)
@@ -297,11 +297,11 @@ QVariant WebView::loadResource(int type, const QUrl &name)
     QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
     if (QFileInfo(path).isRelative() && !m_baseFolder.isEmpty())
         path = QDir(m_baseFolder).filePath(path);
-    QByteArray data;
+    QByteArray bytes;
     const qint64 limit = type == QTextDocument::ImageResource ? kLargestPicture : kLargestDocument;
-    if (readRegularFile(path, ReadLimits{limit, false}, &data) != ReadResult::Ok)
+    if (readRegularFile(path, ReadLimits{limit, false}, &bytes) != ReadResult::Ok)
         return {};
-    return data;
+    return bytes;
 }
 
 void WebView::openLink(const QUrl &url)

@@ -69,8 +69,9 @@ TEST_F(LookupListTest, EveryListOfTheSchemaReadsAndNoOtherTable)
 {
     for (const QString &t : LookupListTables()) {
         EXPECT_NE(CatalogTable(t), nullptr) << t.toStdString();
-        if (t != QLatin1String("OwnerList"))
+        if (t != QLatin1String("OwnerList")) {
             EXPECT_FALSE(read(t).isEmpty()) << t.toStdString();
+        }
     }
     for (const char *t : {"Vondrel", "Security", "StudioList]; DROP TABLE [Vondrel", "NoSuchList", ""}) {
         const Outcome<QVector<LookupEntry>> r = ReadLookupList(mdb(), QString::fromUtf8(t));

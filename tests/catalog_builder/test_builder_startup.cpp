@@ -109,10 +109,12 @@ void makeForeignDatabase(const QString &file, qint32 applicationId, bool withVer
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Vondrel (Key INTEGER PRIMARY KEY, Colour TEXT)")));
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Security (Who TEXT, Secret BLOB)")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Vondrel (Colour) VALUES ('red'), ('green')")));
-        if (withVersionTable)
+        if (withVersionTable) {
             ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE vndbver (Version TEXT)")));
-        if (applicationId)
+        }
+        if (applicationId) {
             ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId)));
+        }
         q = QSqlQuery();
         db.close();
     }

@@ -197,8 +197,9 @@ TEST_F(DatabaseTest, ReadingAnotherProgramsFileStopsAtItsLimits)
             while (q.next())
                 kept << q.value(0).toString() + QString(1000, QLatin1Char('x'));
         EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("9")) << q.lastError().text().toStdString();
-        if (c.rows)
+        if (c.rows) {
             EXPECT_LE(kept.size(), c.rows + 1);
+        }
         // The next statement on the same connection has limits of its own.
         QSqlQuery plain(db.db());
         ASSERT_TRUE(plain.exec(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 4000) "

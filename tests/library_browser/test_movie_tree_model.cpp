@@ -152,8 +152,9 @@ TEST_F(MovieTreeModelTest, MovieNodesCarryTagMarkerAndBoldByStatus)
         EXPECT_EQ(model.status(n), e.Status) << e.ID;
         const QVariant code = model.data(n, MovieTreeModel::StatusRole);
         EXPECT_EQ(code.isValid(), e.Status.has_value()) << e.ID;
-        if (e.Status)
+        if (e.Status) {
             EXPECT_EQ(code.toInt(), static_cast<qint32>(*e.Status)) << e.ID;
+        }
     }
     const QModelIndex m = model.indexOfMovie(1);
     model.setLoaded(m, true);

@@ -339,8 +339,9 @@ TEST_F(OptionsTest, AMissingFontGivesTheDesktopDefaultEverywhere)
         EXPECT_EQ(child<QLabel>(f, "lblFontExample")->font().family(), desktop);
         // One family in the whole window, the preview included.
         for (QWidget *w : f->findChildren<QWidget *>())
-            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
                 EXPECT_EQ(w->font().family(), desktop) << w->objectName().toStdString();
+            }
         EXPECT_EQ(f->font().family(), desktop);
         // Choosing another installed font stores it.
         const QString other = names->itemText(names->currentIndex() == 0 ? 1 : 0);

@@ -151,8 +151,9 @@ TEST_F(EditorTest_, StatusRuleAndLoanDeskHandOff)
             id = storedMovie(c.stored, QStringLiteral("Zed %1").arg(QLatin1String(c.name)));
             f->LoadEntriesFromDB(QString(), id);
             EXPECT_EQ(f->WasBorrowed, c.stored == MovieStatus::Borrowed);
-            if (!c.stored)
+            if (!c.stored) {
                 EXPECT_EQ(Combo(f, "cboStatus")->currentText(), QStringLiteral("In Library"));
+            }
         } else {
             Line(f, "txtTitle")->setText(QStringLiteral("New %1").arg(QLatin1String(c.name)));
         }
@@ -584,8 +585,9 @@ TEST_F(EditorTest_, YearHoursMinutesAndRatingGuessInTheWindow)
         EXPECT_EQ(!f->txtYearReleased_Validate(), c.keepsFocus) << c.typed;
         EXPECT_EQ(Line(f, "txtYearReleased")->text(), c.shown ? QLatin1String(c.shown) : thisYear) << c.typed;
         EXPECT_EQ(answers->texts().join(QString()), QLatin1String(c.asked)) << c.typed;
-        if (*c.asked)
+        if (*c.asked) {
             EXPECT_EQ(answers->asked()[0].defaultButton, 1);
+        }
     }
 
     Line(f, "txtHours")->clear();
