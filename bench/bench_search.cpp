@@ -1,4 +1,4 @@
-// The search window's statement at 100,000 movies: the list it selects, read in title order
+// The search window's statement at 1,000 to 300,000 movies: the list it selects, read in title order
 // the way the library browser reads it, and the match estimate in the window's title.
 #include "bench/BenchSupport.h"
 #include "catalog/SearchStatement.h"
@@ -61,7 +61,10 @@ void BM_SearchStatement(benchmark::State &state)
         catalog::InstallSearchLike(c.db());  // as the browser reads it
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
-        if (!q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title")) || !q.exec()) {
+        bool ok = q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title"));
+        for (const QVariant &v : s.SearchValues())
+            q.addBindValue(v);
+        if (!ok || !q.exec()) {
             state.SkipWithError(qPrintable(q.lastError().text()));
             break;
         }
@@ -107,11 +110,17 @@ void BM_OpenCatalogue(benchmark::State &state)
 
 } // namespace
 
+// Every kept catalogue size with each of the three criteria.
+void sizesAndCriteria(benchmark::internal::Benchmark *b)
+{
+    for (const int movies : {1000, 10000, 100000, 300000})
+        for (const int which : {0, 1, 2})
+            b->Args({movies, which});
+}
+
 BENCHMARK(BM_OpenCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchStatement)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchEstimate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchStatement)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchEstimate)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -2,7 +2,6 @@
 
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
-#include "platform/TextFile.h"
 
 #include <QChar>
 #include <QSqlDriver>
@@ -253,14 +252,6 @@ const SearchCategoryInfo kCategories[kSearchKeyCount] = {
 // Hours above this are taken as it: the column holds "HH:MM" at most.
 constexpr int kLastHour = 99;
 
-// A text placed into the statement as a literal; made clean first, as a bound value is (a NUL
-// or an unpaired surrogate would break the statement).
-QString quoted(const QString &text)
-{
-    QString t = platform::cleanText(text);
-    return t.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
-
 bool isCrew(SearchKey key)
 {
     return *SearchCategoryOf(key).positionFilter != '\0';
@@ -308,10 +299,12 @@ SearchCategory ListCriteria(SearchKey key, const QStringList &entries)
     if (entries.isEmpty() || key == SearchKey::RunningTimes)
         return out;
     const SearchCategoryInfo &c = SearchCategoryOf(key);
+    const QString test = QStringLiteral("[%1].[%2] LIKE ?").arg(QLatin1String(c.table), QLatin1String(c.column));
     QStringList tests;
-    for (const QString &entry : entries)
-        tests << QStringLiteral("[%1].[%2] LIKE '%%3%'")
-                     .arg(QLatin1String(c.table), QLatin1String(c.column), quoted(entry));
+    for (const QString &entry : entries) {
+        tests << test;
+        out.Values << QVariant(QLatin1Char('%') + entry + QLatin1Char('%'));
+    }
     out.Condition = tests.join(QStringLiteral(" OR "));
     out.Display = entries.join(QStringLiteral(", "));
     // The position filter holds for every name of the list.
@@ -322,38 +315,65 @@ SearchCategory ListCriteria(SearchKey key, const QStringList &entries)
 
 SearchCategory RunningTimeCriteria(const QString &start, const QString &end)
 {
-    return SearchCategory{QStringLiteral("(RunningTime BETWEEN '%1' AND '%2')").arg(quoted(start), quoted(end)),
+    return SearchCategory{QStringLiteral("(RunningTime BETWEEN ? AND ?)"), {QVariant(start), QVariant(end)},
                           start + QLatin1Char('-') + end};
 }
 
+namespace {
+
+// The categories in the order the statement tests them: the movie's own columns first, then
+// the cast, then each crew category.
+constexpr SearchKey kStatementOrder[] = {SearchKey::Titles,       SearchKey::Genres,     SearchKey::Studios,
+                                         SearchKey::RunningTimes, SearchKey::ActorActress, SearchKey::Characters,
+                                         SearchKey::Directors,    SearchKey::Writers,    SearchKey::ExecProducers,
+                                         SearchKey::Producers};
+
+bool isCast(SearchKey key)
+{
+    return key == SearchKey::ActorActress || key == SearchKey::Characters;
+}
+
+} // namespace
+
 QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
 {
-    const auto condition = [&](SearchKey k) -> const QString & { return categories.at(static_cast<int>(k)).Condition; };
     QStringList where;
-    // The movie's own columns first.
-    for (SearchKey k : {SearchKey::Titles, SearchKey::Genres, SearchKey::Studios, SearchKey::RunningTimes})
-        if (!condition(k).isEmpty())
-            where << QLatin1Char('(') + condition(k) + QLatin1Char(')');
     // Actors and characters are tested on the same cast row. Each cast or crew test reads its
     // table once, in the table's own order, for the IDs of the movies it names; the movies
     // found are then looked up by ID. (A test per movie would visit every cast or crew row
     // in random order.)
     QStringList cast;
-    for (SearchKey k : {SearchKey::ActorActress, SearchKey::Characters})
-        if (!condition(k).isEmpty())
-            cast << QLatin1Char('(') + condition(k) + QLatin1Char(')');
-    if (!cast.isEmpty())
-        where << QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE %1)")
-                     .arg(cast.join(QStringLiteral(" AND ")));
-    // Each crew category on a crew row of its own, so that all named roles must be there.
-    for (SearchKey k : {SearchKey::Directors, SearchKey::Writers, SearchKey::ExecProducers, SearchKey::Producers})
-        if (!condition(k).isEmpty())
-            where << QStringLiteral("Vondrel.ID IN (SELECT PeopleList.TID FROM PeopleList WHERE (%1))").arg(condition(k));
+    for (const SearchKey k : kStatementOrder) {
+        const QString &condition = categories.at(static_cast<int>(k)).Condition;
+        if (condition.isEmpty())
+            continue;
+        if (isCast(k)) {
+            cast << QLatin1Char('(') + condition + QLatin1Char(')');
+            // The cast's test follows its last category.
+            if (k == SearchKey::Characters || categories.at(static_cast<int>(SearchKey::Characters)).Condition.isEmpty())
+                where << QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE %1)")
+                             .arg(cast.join(QStringLiteral(" AND ")));
+        } else if (isCrew(k)) {
+            // Each crew category on a crew row of its own, so that all named roles must be there.
+            where << QStringLiteral("Vondrel.ID IN (SELECT PeopleList.TID FROM PeopleList WHERE (%1))").arg(condition);
+        } else {
+            where << QLatin1Char('(') + condition + QLatin1Char(')');
+        }
+    }
     if (where.isEmpty())
         return QString();
     // The columns the library list reads; it sorts the movies found by title itself.
     return QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] WHERE ") +
            where.join(QStringLiteral(" AND "));
+}
+
+QVariantList SearchValuesOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
+{
+    // The placeholders come in the statement's order of categories.
+    QVariantList out;
+    for (const SearchKey k : kStatementOrder)
+        out << categories.at(static_cast<int>(k)).Values;
+    return out;
 }
 
 QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
@@ -369,7 +389,7 @@ QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &ca
     return out;
 }
 
-Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement)
+Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement, const QVariantList &values)
 {
     if (!statement.isEmpty() && !isSelect(statement))
         return Outcome<qint64>{0, QStringLiteral("Only a SELECT statement can be counted.")};
@@ -377,7 +397,8 @@ Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statem
                                             : QStringLiteral("SELECT COUNT(*) FROM (") + statement + QStringLiteral("\n)");
     return OnCatalog<qint64>(catalog, DbOpenMode::ReadOnly, QStringLiteral("CountStatementRows"), [&](QSqlDatabase &db) {
         InstallSearchLike(db);
-        const auto rows = Rows(db, sql, {}, QStringLiteral("counting the matches"));
+        const auto rows = Rows(db, sql, statement.isEmpty() ? QVariantList() : values,
+                               QStringLiteral("counting the matches"));
         return rows.isEmpty() ? qint64(0) : rows.first().value(0).toLongLong();
     });
 }
@@ -428,24 +449,26 @@ void SearchStatement::Clear()
 {
     m_categories.fill(SearchCategory{});
     m_sql.clear();
+    m_values.clear();
 }
 
 void SearchStatement::BuildSearchSQL()
 {
     m_sql = SearchStatementOf(m_categories);
+    m_values = SearchValuesOf(m_categories);
     if (m_changed)
         m_changed();
 }
 
-qint32 CountMatchesOf(const QString &catalog, const QString &statement)
+qint32 CountMatchesOf(const QString &catalog, const QString &statement, const QVariantList &values)
 {
-    const Outcome<qint64> n = CountStatementRows(catalog, statement);
+    const Outcome<qint64> n = CountStatementRows(catalog, statement, values);
     return n.ok() ? static_cast<qint32>(qMin<qint64>(n.value, std::numeric_limits<qint32>::max())) : 0;
 }
 
 qint32 SearchStatement::CountMatches(const QString &catalog) const
 {
-    return CountMatchesOf(catalog, m_sql);
+    return CountMatchesOf(catalog, m_sql, m_values);
 }
 
 } // namespace catalog
