@@ -37,6 +37,8 @@ const QString kForm = QStringLiteral("frmViewListing");
 const QString kBlank = QStringLiteral("about:blank");
 // Positions the report generator keeps (1 to 500).
 constexpr int kLastReportPosition = 500;
+// A tree of this many movies takes a noticeable moment to lay out when its root opens.
+constexpr qint32 kLongTree = 20000;
 
 QPointer<frmViewListing> g_viewListing;
 
@@ -130,6 +132,11 @@ void frmViewListing::Form_Load(const QString &conditions, const QVariantList &va
     LoadMovieList();
     html->navigate(kBlank);
     ShowChildForm(this);
+    if (m_model->rowCount() > 0 && !tv->isExpanded(m_model->index(0, 0))) {
+        QCoreApplication::processEvents();
+        if (m_model->rowCount() > 0)
+            tv->expand(m_model->index(0, 0));
+    }
 }
 
 void frmViewListing::setTheConnection(const QString &connection)
@@ -180,10 +187,13 @@ void frmViewListing::LoadMovieList()
                 m_model->setList(read.value, [this] { m_pump(); });
         }
         if (!m_rebuildPending) {
-            if (m_model->rowCount() > 0)
-                tv->expand(m_model->index(0, 0));
             // Input waits for the tree's making or its first showing, not for both.
-            m_pump();
+            QCoreApplication::processEvents();
+            m_pump.restart();
+            // Opening a root lays out all its movies at once: a long tree's first root opens
+            // once its window shows (Form_Load), with input in between.
+            if (m_model->rowCount() > 0 && (isVisible() || m_model->movieCount() < kLongTree))
+                tv->expand(m_model->index(0, 0));
         }
         if (gui)
             QGuiApplication::restoreOverrideCursor();
