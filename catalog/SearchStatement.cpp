@@ -322,11 +322,11 @@ SearchCategory RunningTimeCriteria(const QString &start, const QString &end)
 namespace {
 
 // The categories in the order the statement tests them: the movie's own columns first, then
-// the cast, then each crew category.
-constexpr SearchKey kStatementOrder[] = {SearchKey::Titles,       SearchKey::Genres,     SearchKey::Studios,
-                                         SearchKey::RunningTimes, SearchKey::ActorActress, SearchKey::Characters,
-                                         SearchKey::Directors,    SearchKey::Writers,    SearchKey::ExecProducers,
-                                         SearchKey::Producers};
+// each crew category, then the cast (the crew table is the smaller one to read whole).
+constexpr SearchKey kStatementOrder[] = {
+    SearchKey::Titles,    SearchKey::Genres,  SearchKey::Studios,       SearchKey::RunningTimes, SearchKey::Directors,
+    SearchKey::Writers,   SearchKey::ExecProducers, SearchKey::Producers, SearchKey::ActorActress, SearchKey::Characters,
+};
 
 bool isCast(SearchKey key)
 {
@@ -338,10 +338,20 @@ bool isCast(SearchKey key)
 QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
 {
     QStringList where;
-    // Actors and characters are tested on the same cast row. Each cast or crew test reads its
-    // table once, in the table's own order, for the IDs of the movies it names; the movies
-    // found are then looked up by ID. (A test per movie would visit every cast or crew row
-    // in random order.)
+    // Actors and characters are tested on the same cast row, each crew category on a crew row
+    // of its own (so that all named roles must be there). The first cast or crew test reads
+    // its table once, in the table's own order, for the IDs of the movies it names; each
+    // further test looks only at the rows of the movies still in question, through the
+    // table's index by movie, after the movie's own columns. (A pass over the whole table for
+    // every test costs more when the first leaves few movies; a test per movie alone would
+    // visit every row of the table out of order.)
+    bool tableRead = false;
+    const auto test = [&where, &tableRead](const char *table, const char *idColumn, const QString &condition) {
+        const QString pattern = tableRead ? QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = Vondrel.ID AND %3)")
+                                          : QStringLiteral("Vondrel.ID IN (SELECT %1.%2 FROM %1 WHERE %3)");
+        where << pattern.arg(QLatin1String(table), QLatin1String(idColumn), condition);
+        tableRead = true;
+    };
     QStringList cast;
     for (const SearchKey k : kStatementOrder) {
         const QString &condition = categories.at(static_cast<int>(k)).Condition;
@@ -351,11 +361,9 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
             cast << QLatin1Char('(') + condition + QLatin1Char(')');
             // The cast's test follows its last category.
             if (k == SearchKey::Characters || categories.at(static_cast<int>(SearchKey::Characters)).Condition.isEmpty())
-                where << QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE %1)")
-                             .arg(cast.join(QStringLiteral(" AND ")));
+                test("ActorCharacterList", "ID", cast.join(QStringLiteral(" AND ")));
         } else if (isCrew(k)) {
-            // Each crew category on a crew row of its own, so that all named roles must be there.
-            where << QStringLiteral("Vondrel.ID IN (SELECT PeopleList.TID FROM PeopleList WHERE (%1))").arg(condition);
+            test("PeopleList", "TID", QLatin1Char('(') + condition + QLatin1Char(')'));
         } else {
             where << QLatin1Char('(') + condition + QLatin1Char(')');
         }

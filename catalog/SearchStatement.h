@@ -30,8 +30,7 @@ namespace catalog {
 // when the connection is no open SQLite one.
 VN_CATALOG_EXPORT bool InstallSearchLike(QSqlDatabase &db);
 
-// The ten categories. The order is that of the statement's cast and crew tests
-// (actors, characters, then directors, writers, executive producers, producers).
+// The ten categories.
 enum class SearchKey : int {
     ActorActress = 0,
     Characters,

@@ -91,15 +91,15 @@ TEST(SearchCriteria, StatementAndSummaryFollowTheCategories)
     s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Cameron")});
     s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
     s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
+    // The first cast or crew test reads its table whole, the next looks at the movies left.
     EXPECT_EQ(s.SearchSQL(),
-              select + QStringLiteral("([Vondrel].[Title] LIKE ?) AND Vondrel.ID IN (SELECT "
-                             "ActorCharacterList.ID FROM ActorCharacterList WHERE "
-                             "([ActorCharacterList].[ActorName] LIKE ?) AND "
-                             "([ActorCharacterList].[CharacterName] LIKE ?)) AND Vondrel.ID IN (SELECT "
-                             "PeopleList.TID FROM PeopleList WHERE (([PeopleList].[Name] LIKE ?) "
-                             "AND [Position] Like '%Writer%'))"));
-    EXPECT_EQ(s.SearchValues(), (QVariantList{QStringLiteral("%Alien%"), QStringLiteral("%Weaver%"),
-                                              QStringLiteral("%Ripley%"), QStringLiteral("%Cameron%")}));
+              select + QStringLiteral("([Vondrel].[Title] LIKE ?) AND Vondrel.ID IN (SELECT PeopleList.TID FROM "
+                                      "PeopleList WHERE (([PeopleList].[Name] LIKE ?) AND [Position] Like '%Writer%')) "
+                                      "AND EXISTS (SELECT 1 FROM ActorCharacterList WHERE ActorCharacterList.ID = "
+                                      "Vondrel.ID AND ([ActorCharacterList].[ActorName] LIKE ?) AND "
+                                      "([ActorCharacterList].[CharacterName] LIKE ?))"));
+    EXPECT_EQ(s.SearchValues(), (QVariantList{QStringLiteral("%Alien%"), QStringLiteral("%Cameron%"),
+                                              QStringLiteral("%Weaver%"), QStringLiteral("%Ripley%")}));
     EXPECT_EQ(changes, 5);
 
     // All of one category empties it; the statement follows at the next rebuild.
@@ -180,6 +180,17 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
         {"placeholder characters are text", {{SearchKey::Titles, {QStringLiteral("?:x @y $z")}}}, {}},
         {"same-titled movie: its own cast only", {{SearchKey::ActorActress, {QStringLiteral("Hurt")}}}, {2}},
         {"same-titled movie: its own crew only", {{SearchKey::Directors, {QStringLiteral("Ridley")}}}, {1}},
+        {"crew of one same-titled movie, cast of the other",
+         {{SearchKey::Directors, {QStringLiteral("Pat")}}, {SearchKey::ActorActress, {QStringLiteral("Weaver")}}},
+         {}},
+        {"crew and cast of the same movie",
+         {{SearchKey::Directors, {QStringLiteral("Doe")}}, {SearchKey::ActorActress, {QStringLiteral("Hurt")}},
+          {SearchKey::Characters, {QStringLiteral("Kane")}}},
+         {2}},
+        {"three crew categories and a cast row",
+         {{SearchKey::Directors, {QStringLiteral("Cameron")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}},
+          {SearchKey::Producers, {QStringLiteral("Hurd")}}, {SearchKey::Characters, {QStringLiteral("Hicks")}}},
+         {4}},
         {"genres and studios",
          {{SearchKey::Genres, {QStringLiteral("Drama")}}, {SearchKey::Studios, {QStringLiteral("Lions' Gate Films")}}},
          {3}},
