@@ -102,6 +102,50 @@ struct LikePattern {
                     required.push_back(static_cast<unsigned char>(c));
             }
         }
+        findInfix();
+    }
+
+    // "%" + ASCII characters + "%" (most searches): the characters, folded, looked for in the
+    // value's bytes. Empty for any other pattern.
+    std::string infix;
+    // No character of the infix is the fold of one beyond ASCII (only "k" and "s" are), so a
+    // value of any letters is searched in its bytes: no ASCII byte is part of a longer one.
+    bool infixInBytes = false;
+
+    void findInfix()
+    {
+        if (tokens.size() < 3 || tokens.front().kind != Any || tokens.back().kind != Any)
+            return;
+        for (auto t = tokens.begin() + 1; t != tokens.end() - 1; ++t) {
+            if (t->kind != Char || t->c >= 0x80) {
+                infix.clear();
+                return;
+            }
+            infix.push_back(static_cast<char>(t->c));
+        }
+        infixInBytes = infix.find_first_of("ks") == std::string::npos;
+    }
+
+    bool containsInfix(const unsigned char *v, size_t n) const
+    {
+        const size_t m = infix.size();
+        const auto first = static_cast<unsigned char>(infix[0]);
+        const unsigned char firstUpper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
+        for (size_t i = 0; i + m <= n; ++i) {
+            if (v[i] != first && v[i] != firstUpper)
+                continue;
+            size_t j = 1;
+            for (; j < m; ++j) {
+                unsigned char c = v[i + j];
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<unsigned char>(c + 32);
+                if (c != static_cast<unsigned char>(infix[j]))
+                    break;
+            }
+            if (j == m)
+                return true;
+        }
+        return false;
     }
 
     // False when the text's bytes lack a character every match needs (before decoding it).
@@ -218,10 +262,12 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     const size_t n = size_t(sqlite3_value_bytes(argv[1]));
     // Most texts are ASCII: matched on their bytes as they are, without decoding.
     bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i)
+    for (size_t i = 0; i < n && ascii && !pattern->infixInBytes; ++i)
         ascii = v[i] < 0x80;
     bool found = false;
-    if (ascii) {
+    if (pattern->infixInBytes || (ascii && !pattern->infix.empty())) {
+        found = pattern->containsInfix(v, n);
+    } else if (ascii) {
         found = !pattern->needsNonAscii && pattern->matches(n, [v](size_t i) {
             const unsigned char b = v[i];
             return char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b);

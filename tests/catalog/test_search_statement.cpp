@@ -266,6 +266,18 @@ TEST(SearchLike, EveryLetterIgnoresCaseAndBracketsAreASet)
         {"Alien", "%lien%%", 1},
         {"Alien", "A%n%e", 0},
         {nullptr, "%", -1},
+        // "%word%", the common search, in texts of every kind.
+        {"Zo\u00eb O'Connor", "%O'CONNOR%", 1},
+        {"ZO\u00cb O'CONNOR", "%o'connor%", 1},
+        {"Zo\u00eb O'Conor", "%o'connor%", 0},
+        {"The \u212aelvin Scale", "%kelvin%", 1},  // a "k" in the word: the Kelvin sign counts
+        {"The \u212aelvin Scale", "%kelvix%", 0},
+        {"Ca\u017f\u00e9 Noir", "%as\u00e9%", 1},
+        {"Ca\u017f\u00e9 Noir", "%cas%", 1},  // and so does the long s
+        {"ab", "%abc%", 0},
+        {"", "%a%", 0},
+        {"xAb", "%ab%", 1},
+        {"aab", "%ab%", 1},
     };
     const QString name = QStringLiteral("search-like");
     {
