@@ -65,9 +65,9 @@ struct SearchCategory {
 };
 
 // The condition of a list category: one LIKE per entry ("%entry%" bound), joined by OR, the
-// crew categories' names in parentheses followed by their position filter. `entries` are a typed list's
-// entries or the selected genres or studios; none gives the empty category. Running times
-// take RunningTimeCriteria.
+// crew categories' names in parentheses followed by their position filter. `entries` are a
+// typed list's entries or the selected genres or studios; none gives the empty category.
+// Running times take RunningTimeCriteria.
 VN_CATALOG_EXPORT SearchCategory ListCriteria(SearchKey key, const QStringList &entries);
 // The running-time condition from the two boxes' texts as shown.
 VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const QString &end);
