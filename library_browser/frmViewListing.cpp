@@ -37,8 +37,6 @@ const QString kForm = QStringLiteral("frmViewListing");
 const QString kBlank = QStringLiteral("about:blank");
 // Positions the report generator keeps (1 to 500).
 constexpr int kLastReportPosition = 500;
-// A tree of this many movies takes a noticeable moment to lay out when its root opens.
-constexpr qint32 kLongTree = 20000;
 
 QPointer<frmViewListing> g_viewListing;
 
@@ -132,11 +130,6 @@ void frmViewListing::Form_Load(const QString &conditions, const QVariantList &va
     LoadMovieList();
     html->navigate(kBlank);
     ShowChildForm(this);
-    if (m_model->rowCount() > 0 && !tv->isExpanded(m_model->index(0, 0))) {
-        QCoreApplication::processEvents();
-        if (m_model->rowCount() > 0)
-            tv->expand(m_model->index(0, 0));
-    }
 }
 
 void frmViewListing::setTheConnection(const QString &connection)
@@ -190,9 +183,7 @@ void frmViewListing::LoadMovieList()
             // Input waits for the tree's making or its first showing, not for both.
             QCoreApplication::processEvents();
             m_pump.restart();
-            // Opening a root lays out all its movies at once: a long tree's first root opens
-            // once its window shows (Form_Load), with input in between.
-            if (m_model->rowCount() > 0 && (isVisible() || m_model->movieCount() < kLongTree))
+            if (m_model->rowCount() > 0)
                 tv->expand(m_model->index(0, 0));
         }
         if (gui)

@@ -414,8 +414,8 @@ TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)
     EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Beta")});
 }
 
-// A long catalogue's first root opens once the window shows; a rebuild of the shown tree
-// opens it again at once.
+// A catalogue long enough to be built in steps, with events between, opens whole with its
+// first root open, and so does a rebuild of the shown tree.
 TEST_F(BrowserTest, ALongCatalogueOpensWithItsFirstRootOpen)
 {
     {
