@@ -27,7 +27,8 @@ QString catalogue(benchmark::State &state)
 }
 
 // The criteria of each case: 0 an actor, a director and a genre; 1 an actor alone (every
-// movie's cast is visited); 2 a director and a writer.
+// movie's cast is visited); 2 a director and a writer; 3 producers by one letter (most
+// movies) and an actor.
 catalog::SearchStatement criteria(int which)
 {
     catalog::SearchStatement s;
@@ -40,9 +41,13 @@ catalog::SearchStatement criteria(int which)
     case 1:
         s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Zoë O'Connor")});
         break;
-    default:
+    case 2:
         s.BuildListCriteria(SearchKey::Directors, {QStringLiteral("Anna")});
         s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Smith")});
+        break;
+    default:
+        s.BuildListCriteria(SearchKey::Producers, {QStringLiteral("a")});
+        s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Zo\u00eb O'Connor")});
         break;
     }
     return s;
@@ -114,7 +119,7 @@ void BM_OpenCatalogue(benchmark::State &state)
 void sizesAndCriteria(benchmark::internal::Benchmark *b)
 {
     for (const int movies : {1000, 10000, 100000, 300000})
-        for (const int which : {0, 1, 2})
+        for (const int which : {0, 1, 2, 3})
             b->Args({movies, which});
 }
 

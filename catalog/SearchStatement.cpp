@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <cstring>
@@ -381,35 +382,73 @@ bool isCast(SearchKey key)
 
 } // namespace
 
+namespace {
+
+// A LIKE value of at least this many characters besides "%" and "_" names few rows.
+constexpr qsizetype kNarrowCharacters = 3;
+
+bool isNarrow(const SearchCategory &category)
+{
+    if (category.Values.isEmpty())
+        return false;
+    for (const QVariant &value : category.Values) {
+        const QString text = value.toString();
+        if (text.size() - text.count(QLatin1Char('%')) - text.count(QLatin1Char('_')) < kNarrowCharacters)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
 {
-    QStringList where;
+    const auto category = [&categories](SearchKey k) -> const SearchCategory & {
+        return categories.at(static_cast<int>(k));
+    };
     // Actors and characters are tested on the same cast row, each crew category on a crew row
-    // of its own (so that all named roles must be there). The first cast or crew test reads
-    // its table once, in the table's own order, for the IDs of the movies it names; each
-    // further test looks only at the rows of the movies still in question, through the
-    // table's index by movie, after the movie's own columns. (A pass over the whole table for
-    // every test costs more when the first leaves few movies; a test per movie alone would
-    // visit every row of the table out of order.)
-    bool tableRead = false;
-    const auto test = [&where, &tableRead](const char *table, const char *idColumn, const QString &condition) {
-        const QString pattern = tableRead ? QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = Vondrel.ID AND %3)")
-                                          : QStringLiteral("Vondrel.ID IN (SELECT %1.%2 FROM %1 WHERE %3)");
+    // of its own (so that all named roles must be there). One cast or crew test reads its
+    // table once, in the table's own order, for the IDs of the movies it names; each other
+    // test looks only at the rows of the movies still in question, through the table's index
+    // by movie, after the movie's own columns. (A pass over the whole table for every test
+    // costs more when one test leaves few movies; a test per movie alone would visit every row
+    // of the table out of order.) The test read whole is the first whose every name is long
+    // enough to be rare; a name of a letter or two would leave most movies in question.
+    const bool castNarrow = isNarrow(category(SearchKey::ActorActress)) || isNarrow(category(SearchKey::Characters));
+    const bool hasCast = !category(SearchKey::ActorActress).Condition.isEmpty() ||
+                         !category(SearchKey::Characters).Condition.isEmpty();
+    std::optional<SearchKey> readWhole;
+    for (const SearchKey k : kStatementOrder) {
+        if (!(isCrew(k) || isCast(k)) || category(k).Condition.isEmpty())
+            continue;
+        if (!readWhole)
+            readWhole = k;  // the first, should none be narrow
+        if (isCast(k) ? castNarrow : isNarrow(category(k))) {
+            readWhole = k;
+            break;
+        }
+    }
+    if (readWhole && isCast(*readWhole) && hasCast)
+        readWhole = SearchKey::ActorActress;  // the cast is one test
+
+    QStringList where;
+    const auto test = [&where](bool whole, const char *table, const char *idColumn, const QString &condition) {
+        const QString pattern = whole ? QStringLiteral("Vondrel.ID IN (SELECT %1.%2 FROM %1 WHERE %3)")
+                                      : QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = Vondrel.ID AND %3)");
         where << pattern.arg(QLatin1String(table), QLatin1String(idColumn), condition);
-        tableRead = true;
     };
     QStringList cast;
     for (const SearchKey k : kStatementOrder) {
-        const QString &condition = categories.at(static_cast<int>(k)).Condition;
+        const QString &condition = category(k).Condition;
         if (condition.isEmpty())
             continue;
         if (isCast(k)) {
             cast << QLatin1Char('(') + condition + QLatin1Char(')');
             // The cast's test follows its last category.
-            if (k == SearchKey::Characters || categories.at(static_cast<int>(SearchKey::Characters)).Condition.isEmpty())
-                test("ActorCharacterList", "ID", cast.join(QStringLiteral(" AND ")));
+            if (k == SearchKey::Characters || category(SearchKey::Characters).Condition.isEmpty())
+                test(readWhole == SearchKey::ActorActress, "ActorCharacterList", "ID", cast.join(QStringLiteral(" AND ")));
         } else if (isCrew(k)) {
-            test("PeopleList", "TID", QLatin1Char('(') + condition + QLatin1Char(')'));
+            test(readWhole == k, "PeopleList", "TID", QLatin1Char('(') + condition + QLatin1Char(')'));
         } else {
             where << QLatin1Char('(') + condition + QLatin1Char(')');
         }

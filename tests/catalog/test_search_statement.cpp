@@ -142,6 +142,49 @@ TEST(SearchCriteria, SummaryOfAllTenCategoriesInItsOrder)
                              "\r\nWriter(s): W1"));
 }
 
+// One cast or crew test reads its table whole: the first with names long enough to be rare
+// (the crew before the cast); the others look at the movies left.
+TEST(SearchCriteria, TheTableReadWholeIsTheOneWithRareNames)
+{
+    const QString castWhole = QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID");
+    const QString crewWhole = QStringLiteral("Vondrel.ID IN (SELECT PeopleList.TID");
+    const struct {
+        const char *name;
+        QVector<QPair<SearchKey, QStringList>> criteria;
+        QString whole;
+    } cases[] = {
+        {"rare crew and cast names",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
+         crewWhole},
+        {"a one-letter crew name",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Producers, {QStringLiteral("a")}}},
+         castWhole},
+        {"one short name among the crew's",
+         {{SearchKey::Directors, {QStringLiteral("Scott"), QStringLiteral("%_%")}},
+          {SearchKey::Characters, {QStringLiteral("Ripley")}}},
+         castWhole},
+        {"a short actor, a rare character: one cast row",
+         {{SearchKey::ActorActress, {QStringLiteral("W")}}, {SearchKey::Characters, {QStringLiteral("Ripley")}},
+          {SearchKey::Producers, {QStringLiteral("a")}}},
+         castWhole},
+        {"no rare name: the first",
+         {{SearchKey::Writers, {QStringLiteral("ab")}}, {SearchKey::ActorActress, {QStringLiteral("x")}}},
+         crewWhole},
+        {"crew only",
+         {{SearchKey::Directors, {QStringLiteral("Scott")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
+         crewWhole},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        for (const auto &[key, entries] : c.criteria)
+            s.BuildListCriteria(key, entries);
+        EXPECT_EQ(s.SearchSQL().count(QLatin1String("Vondrel.ID IN (")), 1);
+        EXPECT_TRUE(s.SearchSQL().contains(c.whole)) << s.SearchSQL().toStdString();
+        EXPECT_EQ(s.SearchSQL().count(QLatin1String("EXISTS (")), 1);
+    }
+}
+
 struct StatementCase {
     const char *name;
     QVector<QPair<SearchKey, QStringList>> criteria;
@@ -187,6 +230,9 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
          {{SearchKey::Directors, {QStringLiteral("Doe")}}, {SearchKey::ActorActress, {QStringLiteral("Hurt")}},
           {SearchKey::Characters, {QStringLiteral("Kane")}}},
          {2}},
+        {"producers by one letter and an actor",
+         {{SearchKey::Producers, {QStringLiteral("a")}}, {SearchKey::ActorActress, {QStringLiteral("Weaver")}}},
+         {1, 4}},
         {"three crew categories and a cast row",
          {{SearchKey::Directors, {QStringLiteral("Cameron")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}},
           {SearchKey::Producers, {QStringLiteral("Hurd")}}, {SearchKey::Characters, {QStringLiteral("Hicks")}}},
