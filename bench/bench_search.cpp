@@ -1,4 +1,4 @@
-// The search window's statement at 100,000 movies: the list it selects, read in title order
+// The search window's statement at 1,000 to 300,000 movies: the list it selects, read in title order
 // the way the library browser reads it, and the match estimate in the window's title.
 #include "bench/BenchSupport.h"
 #include "catalog/SearchStatement.h"
@@ -27,7 +27,8 @@ QString catalogue(benchmark::State &state)
 }
 
 // The criteria of each case: 0 an actor, a director and a genre; 1 an actor alone (every
-// movie's cast is visited); 2 a director and a writer.
+// movie's cast is visited); 2 a director and a writer; 3 producers by one letter (most
+// movies) and an actor.
 catalog::SearchStatement criteria(int which)
 {
     catalog::SearchStatement s;
@@ -40,9 +41,13 @@ catalog::SearchStatement criteria(int which)
     case 1:
         s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Zoë O'Connor")});
         break;
-    default:
+    case 2:
         s.BuildListCriteria(SearchKey::Directors, {QStringLiteral("Anna")});
         s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Smith")});
+        break;
+    default:
+        s.BuildListCriteria(SearchKey::Producers, {QStringLiteral("a")});
+        s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Zo\u00eb O'Connor")});
         break;
     }
     return s;
@@ -61,7 +66,10 @@ void BM_SearchStatement(benchmark::State &state)
         catalog::InstallSearchLike(c.db());  // as the browser reads it
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
-        if (!q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title")) || !q.exec()) {
+        bool ok = q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title"));
+        for (const QVariant &v : s.SearchValues())
+            q.addBindValue(v);
+        if (!ok || !q.exec()) {
             state.SkipWithError(qPrintable(q.lastError().text()));
             break;
         }
@@ -107,11 +115,17 @@ void BM_OpenCatalogue(benchmark::State &state)
 
 } // namespace
 
+// Every kept catalogue size with each of the three criteria.
+void sizesAndCriteria(benchmark::internal::Benchmark *b)
+{
+    for (const int movies : {1000, 10000, 100000, 300000})
+        for (const int which : {0, 1, 2, 3})
+            b->Args({movies, which});
+}
+
 BENCHMARK(BM_OpenCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchStatement)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchEstimate)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchStatement)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchEstimate)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

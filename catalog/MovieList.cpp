@@ -94,17 +94,18 @@ struct Statement {
 };
 
 // Calls `progress` every few thousand steps of the engine while it is set, also while a
-// single row takes long (a search reads every cast row before its first movie).
+// single row takes long (a search reads every cast row before its first movie, the formats
+// are read from every movie before the first comes).
 class EngineProgress {
 public:
     EngineProgress(sqlite3 *h, const std::function<void()> &progress) : m_h(h), m_progress(progress)
     {
-        if (m_progress)
+        if (m_progress && m_h)
             sqlite3_progress_handler(m_h, kSteps, &EngineProgress::call, this);
     }
     ~EngineProgress()
     {
-        if (m_progress)
+        if (m_progress && m_h)
             sqlite3_progress_handler(m_h, 0, nullptr, nullptr);
     }
     EngineProgress(const EngineProgress &) = delete;
@@ -201,7 +202,6 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
             sqlite3_step(top.st) == SQLITE_ROW)
             out.Movies.reserve(qBound(qsizetype(0), qsizetype(sqlite3_column_int64(top.st, 0)), qsizetype(4 * 1024 * 1024)));
     }
-    const EngineProgress engineProgress(h, progress);
     // The few formats are shared by all movies rather than copied into each.
     QString lastFormat;
     QByteArray lastFormatBytes;
@@ -285,6 +285,7 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statemen
         InstallSearchLike(c.db());
         // One snapshot for both reads: every movie finds its format among the formats.
         c.db().transaction();
+        const EngineProgress engineProgress(SqliteHandle(c.db()), progress);
         readFormats(c.db(), out.value);
         readMovies(c.db(), statement.isEmpty() ? DefaultMovieListStatement() : statement, values, progress, out.value);
         c.db().commit();

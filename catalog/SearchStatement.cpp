@@ -2,7 +2,6 @@
 
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
-#include "platform/TextFile.h"
 
 #include <QChar>
 #include <QSqlDriver>
@@ -11,6 +10,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <cstring>
@@ -103,6 +103,50 @@ struct LikePattern {
                     required.push_back(static_cast<unsigned char>(c));
             }
         }
+        findInfix();
+    }
+
+    // "%" + ASCII characters + "%" (most searches): the characters, folded, looked for in the
+    // value's bytes. Empty for any other pattern.
+    std::string infix;
+    // No character of the infix is the fold of one beyond ASCII (only "k" and "s" are), so a
+    // value of any letters is searched in its bytes: no ASCII byte is part of a longer one.
+    bool infixInBytes = false;
+
+    void findInfix()
+    {
+        if (tokens.size() < 3 || tokens.front().kind != Any || tokens.back().kind != Any)
+            return;
+        for (auto t = tokens.begin() + 1; t != tokens.end() - 1; ++t) {
+            if (t->kind != Char || t->c >= 0x80) {
+                infix.clear();
+                return;
+            }
+            infix.push_back(static_cast<char>(t->c));
+        }
+        infixInBytes = infix.find_first_of("ks") == std::string::npos;
+    }
+
+    bool containsInfix(const unsigned char *v, size_t n) const
+    {
+        const size_t m = infix.size();
+        const auto first = static_cast<unsigned char>(infix[0]);
+        const unsigned char firstUpper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
+        for (size_t i = 0; i + m <= n; ++i) {
+            if (v[i] != first && v[i] != firstUpper)
+                continue;
+            size_t j = 1;
+            for (; j < m; ++j) {
+                unsigned char c = v[i + j];
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<unsigned char>(c + 32);
+                if (c != static_cast<unsigned char>(infix[j]))
+                    break;
+            }
+            if (j == m)
+                return true;
+        }
+        return false;
     }
 
     // False when the text's bytes lack a character every match needs (before decoding it).
@@ -219,10 +263,12 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     const size_t n = size_t(sqlite3_value_bytes(argv[1]));
     // Most texts are ASCII: matched on their bytes as they are, without decoding.
     bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i)
+    for (size_t i = 0; i < n && ascii && !pattern->infixInBytes; ++i)
         ascii = v[i] < 0x80;
     bool found = false;
-    if (ascii) {
+    if (pattern->infixInBytes || (ascii && !pattern->infix.empty())) {
+        found = pattern->containsInfix(v, n);
+    } else if (ascii) {
         found = !pattern->needsNonAscii && pattern->matches(n, [v](size_t i) {
             const unsigned char b = v[i];
             return char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
@@ -252,14 +298,6 @@ const SearchCategoryInfo kCategories[kSearchKeyCount] = {
 
 // Hours above this are taken as it: the column holds "HH:MM" at most.
 constexpr int kLastHour = 99;
-
-// A text placed into the statement as a literal; made clean first, as a bound value is (a NUL
-// or an unpaired surrogate would break the statement).
-QString quoted(const QString &text)
-{
-    QString t = platform::cleanText(text);
-    return t.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
 
 bool isCrew(SearchKey key)
 {
@@ -308,10 +346,12 @@ SearchCategory ListCriteria(SearchKey key, const QStringList &entries)
     if (entries.isEmpty() || key == SearchKey::RunningTimes)
         return out;
     const SearchCategoryInfo &c = SearchCategoryOf(key);
+    const QString test = QStringLiteral("[%1].[%2] LIKE ?").arg(QLatin1String(c.table), QLatin1String(c.column));
     QStringList tests;
-    for (const QString &entry : entries)
-        tests << QStringLiteral("[%1].[%2] LIKE '%%3%'")
-                     .arg(QLatin1String(c.table), QLatin1String(c.column), quoted(entry));
+    for (const QString &entry : entries) {
+        tests << test;
+        out.Values << QVariant(QLatin1Char('%') + entry + QLatin1Char('%'));
+    }
     out.Condition = tests.join(QStringLiteral(" OR "));
     out.Display = entries.join(QStringLiteral(", "));
     // The position filter holds for every name of the list.
@@ -322,38 +362,111 @@ SearchCategory ListCriteria(SearchKey key, const QStringList &entries)
 
 SearchCategory RunningTimeCriteria(const QString &start, const QString &end)
 {
-    return SearchCategory{QStringLiteral("(RunningTime BETWEEN '%1' AND '%2')").arg(quoted(start), quoted(end)),
+    return SearchCategory{QStringLiteral("(RunningTime BETWEEN ? AND ?)"), {QVariant(start), QVariant(end)},
                           start + QLatin1Char('-') + end};
 }
 
+namespace {
+
+// The categories in the order the statement tests them: the movie's own columns first, then
+// each crew category, then the cast (the crew table is the smaller one to read whole).
+constexpr SearchKey kStatementOrder[] = {
+    SearchKey::Titles,    SearchKey::Genres,  SearchKey::Studios,       SearchKey::RunningTimes, SearchKey::Directors,
+    SearchKey::Writers,   SearchKey::ExecProducers, SearchKey::Producers, SearchKey::ActorActress, SearchKey::Characters,
+};
+
+bool isCast(SearchKey key)
+{
+    return key == SearchKey::ActorActress || key == SearchKey::Characters;
+}
+
+} // namespace
+
+namespace {
+
+// A LIKE value of at least this many characters besides "%" and "_" names few rows.
+constexpr qsizetype kNarrowCharacters = 3;
+
+bool isNarrow(const SearchCategory &category)
+{
+    if (category.Values.isEmpty())
+        return false;
+    for (const QVariant &value : category.Values) {
+        const QString text = value.toString();
+        if (text.size() - text.count(QLatin1Char('%')) - text.count(QLatin1Char('_')) < kNarrowCharacters)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
 {
-    const auto condition = [&](SearchKey k) -> const QString & { return categories.at(static_cast<int>(k)).Condition; };
+    const auto category = [&categories](SearchKey k) -> const SearchCategory & {
+        return categories.at(static_cast<int>(k));
+    };
+    // Actors and characters are tested on the same cast row, each crew category on a crew row
+    // of its own (so that all named roles must be there). One cast or crew test reads its
+    // table once, in the table's own order, for the IDs of the movies it names; each other
+    // test looks only at the rows of the movies still in question, through the table's index
+    // by movie, after the movie's own columns. (A pass over the whole table for every test
+    // costs more when one test leaves few movies; a test per movie alone would visit every row
+    // of the table out of order.) The test read whole is the first whose every name is long
+    // enough to be rare; a name of a letter or two would leave most movies in question.
+    const bool castNarrow = isNarrow(category(SearchKey::ActorActress)) || isNarrow(category(SearchKey::Characters));
+    const bool hasCast = !category(SearchKey::ActorActress).Condition.isEmpty() ||
+                         !category(SearchKey::Characters).Condition.isEmpty();
+    std::optional<SearchKey> readWhole;
+    for (const SearchKey k : kStatementOrder) {
+        if (!(isCrew(k) || isCast(k)) || category(k).Condition.isEmpty())
+            continue;
+        if (!readWhole)
+            readWhole = k;  // the first, should none be narrow
+        if (isCast(k) ? castNarrow : isNarrow(category(k))) {
+            readWhole = k;
+            break;
+        }
+    }
+    if (readWhole && isCast(*readWhole) && hasCast)
+        readWhole = SearchKey::ActorActress;  // the cast is one test
+
     QStringList where;
-    // The movie's own columns first.
-    for (SearchKey k : {SearchKey::Titles, SearchKey::Genres, SearchKey::Studios, SearchKey::RunningTimes})
-        if (!condition(k).isEmpty())
-            where << QLatin1Char('(') + condition(k) + QLatin1Char(')');
-    // Actors and characters are tested on the same cast row. Each cast or crew test reads its
-    // table once, in the table's own order, for the IDs of the movies it names; the movies
-    // found are then looked up by ID. (A test per movie would visit every cast or crew row
-    // in random order.)
+    const auto test = [&where](bool whole, const char *table, const char *idColumn, const QString &condition) {
+        const QString pattern = whole ? QStringLiteral("Vondrel.ID IN (SELECT %1.%2 FROM %1 WHERE %3)")
+                                      : QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = Vondrel.ID AND %3)");
+        where << pattern.arg(QLatin1String(table), QLatin1String(idColumn), condition);
+    };
     QStringList cast;
-    for (SearchKey k : {SearchKey::ActorActress, SearchKey::Characters})
-        if (!condition(k).isEmpty())
-            cast << QLatin1Char('(') + condition(k) + QLatin1Char(')');
-    if (!cast.isEmpty())
-        where << QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE %1)")
-                     .arg(cast.join(QStringLiteral(" AND ")));
-    // Each crew category on a crew row of its own, so that all named roles must be there.
-    for (SearchKey k : {SearchKey::Directors, SearchKey::Writers, SearchKey::ExecProducers, SearchKey::Producers})
-        if (!condition(k).isEmpty())
-            where << QStringLiteral("Vondrel.ID IN (SELECT PeopleList.TID FROM PeopleList WHERE (%1))").arg(condition(k));
+    for (const SearchKey k : kStatementOrder) {
+        const QString &condition = category(k).Condition;
+        if (condition.isEmpty())
+            continue;
+        if (isCast(k)) {
+            cast << QLatin1Char('(') + condition + QLatin1Char(')');
+            // The cast's test follows its last category.
+            if (k == SearchKey::Characters || category(SearchKey::Characters).Condition.isEmpty())
+                test(readWhole == SearchKey::ActorActress, "ActorCharacterList", "ID", cast.join(QStringLiteral(" AND ")));
+        } else if (isCrew(k)) {
+            test(readWhole == k, "PeopleList", "TID", QLatin1Char('(') + condition + QLatin1Char(')'));
+        } else {
+            where << QLatin1Char('(') + condition + QLatin1Char(')');
+        }
+    }
     if (where.isEmpty())
         return QString();
     // The columns the library list reads; it sorts the movies found by title itself.
     return QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] WHERE ") +
            where.join(QStringLiteral(" AND "));
+}
+
+QVariantList SearchValuesOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
+{
+    // The placeholders come in the statement's order of categories.
+    QVariantList out;
+    for (const SearchKey k : kStatementOrder)
+        out << categories.at(static_cast<int>(k)).Values;
+    return out;
 }
 
 QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
@@ -369,7 +482,7 @@ QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &ca
     return out;
 }
 
-Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement)
+Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement, const QVariantList &values)
 {
     if (!statement.isEmpty() && !isSelect(statement))
         return Outcome<qint64>{0, QStringLiteral("Only a SELECT statement can be counted.")};
@@ -377,7 +490,8 @@ Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statem
                                             : QStringLiteral("SELECT COUNT(*) FROM (") + statement + QStringLiteral("\n)");
     return OnCatalog<qint64>(catalog, DbOpenMode::ReadOnly, QStringLiteral("CountStatementRows"), [&](QSqlDatabase &db) {
         InstallSearchLike(db);
-        const auto rows = Rows(db, sql, {}, QStringLiteral("counting the matches"));
+        const auto rows = Rows(db, sql, statement.isEmpty() ? QVariantList() : values,
+                               QStringLiteral("counting the matches"));
         return rows.isEmpty() ? qint64(0) : rows.first().value(0).toLongLong();
     });
 }
@@ -428,24 +542,26 @@ void SearchStatement::Clear()
 {
     m_categories.fill(SearchCategory{});
     m_sql.clear();
+    m_values.clear();
 }
 
 void SearchStatement::BuildSearchSQL()
 {
     m_sql = SearchStatementOf(m_categories);
+    m_values = SearchValuesOf(m_categories);
     if (m_changed)
         m_changed();
 }
 
-qint32 CountMatchesOf(const QString &catalog, const QString &statement)
+qint32 CountMatchesOf(const QString &catalog, const QString &statement, const QVariantList &values)
 {
-    const Outcome<qint64> n = CountStatementRows(catalog, statement);
+    const Outcome<qint64> n = CountStatementRows(catalog, statement, values);
     return n.ok() ? static_cast<qint32>(qMin<qint64>(n.value, std::numeric_limits<qint32>::max())) : 0;
 }
 
 qint32 SearchStatement::CountMatches(const QString &catalog) const
 {
-    return CountMatchesOf(catalog, m_sql);
+    return CountMatchesOf(catalog, m_sql, m_values);
 }
 
 } // namespace catalog

@@ -3,17 +3,18 @@
 // condition and summary text of each category, the statement, its match count, the summary
 // of all criteria and the running-time choices.
 //
-// The statement travels as text (the library browser lists what it selects), so every
-// typed text and every chosen genre or studio goes into it with its single quotes doubled;
-// "%", "_" and "[...]" typed by the user keep their LIKE meaning. Each cast or crew category
-// is one test on the movie's own rows (by ID), so same-titled movies never share cast or crew
-// and any mix of categories works.
+// The statement travels as text with "?" placeholders and beside it the values bound to them
+// in order (the library browser lists what it selects): no typed text and no chosen genre or
+// studio is ever part of the statement. "%", "_" and "[...]" typed by the user keep their LIKE
+// meaning. Each cast or crew category is one test on the movie's own rows (by ID), so
+// same-titled movies never share cast or crew and any mix of categories works.
 #include "catalog/Export.h"
 #include "catalog/Outcome.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 #include <array>
 #include <functional>
 
@@ -29,8 +30,7 @@ namespace catalog {
 // when the connection is no open SQLite one.
 VN_CATALOG_EXPORT bool InstallSearchLike(QSqlDatabase &db);
 
-// The ten categories. The order is that of the statement's cast and crew tests
-// (actors, characters, then directors, writers, executive producers, producers).
+// The ten categories.
 enum class SearchKey : int {
     ActorActress = 0,
     Characters,
@@ -54,19 +54,20 @@ struct SearchCategoryInfo {
 };
 VN_CATALOG_EXPORT const SearchCategoryInfo &SearchCategoryOf(SearchKey key);
 
-// The derived state of one category: its SQL condition (empty: no criterion) and its
-// summary text.
+// The derived state of one category: its SQL condition (empty: no criterion), the values
+// bound to the condition's placeholders in order, and its summary text.
 struct SearchCategory {
     QString Condition;
+    QVariantList Values;
     QString Display;
 
     bool operator==(const SearchCategory &) const = default;
 };
 
-// The condition of a list category: one LIKE per entry, joined by OR, the crew categories'
-// names in parentheses followed by their position filter. `entries` are a typed list's
-// entries or the selected genres or studios; none gives the empty category. Running times
-// take RunningTimeCriteria.
+// The condition of a list category: one LIKE per entry ("%entry%" bound), joined by OR, the
+// crew categories' names in parentheses followed by their position filter. `entries` are a
+// typed list's entries or the selected genres or studios; none gives the empty category.
+// Running times take RunningTimeCriteria.
 VN_CATALOG_EXPORT SearchCategory ListCriteria(SearchKey key, const QStringList &entries);
 // The running-time condition from the two boxes' texts as shown.
 VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const QString &end);
@@ -75,17 +76,22 @@ VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const
 // condition. Otherwise one SELECT of the columns ID, Title, Format and Status of `Vondrel`,
 // without ORDER BY, that returns each matching movie once.
 QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
+// The values of that statement's placeholders, in order.
+QVariantList SearchValuesOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
 // The summary: for each category with a summary text, in the order actors, characters,
 // directors, executive producers, genres, producers, running time, studios, titles, writers,
 // a CR LF, its label and its text.
 VN_CATALOG_EXPORT QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
 
-// The number of rows a SELECT returns, run on the catalogue opened read-only; the empty
-// statement counts every movie. Anything but a SELECT is refused.
-VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement);
+// The number of rows a SELECT returns (`values` bound to its placeholders), run on the
+// catalogue opened read-only; the empty statement counts every movie. Anything but a SELECT
+// is refused.
+VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement,
+                                                     const QVariantList &values = {});
 // The match estimate of a statement: its row count, 0 when the catalogue cannot be read or
 // refuses the statement. Safe on any thread (a connection of its own).
-VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const QString &statement);
+VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const QString &statement,
+                                        const QVariantList &values = {});
 
 // The running-time choices for the smallest and largest stored running times (as the
 // catalogue orders texts; Null when it has none): every quarter hour "H:MM" from the first
@@ -96,7 +102,8 @@ VN_CATALOG_EXPORT QStringList RunningTimeChoices(const QVariant &theMin, const Q
 // The same, read from the catalogue.
 VN_CATALOG_EXPORT Outcome<QStringList> ReadRunningTimeChoices(const QString &catalog);
 
-// The criteria of one search window: the ten categories and the statement, kept current.
+// The criteria of one search window: the ten categories and the statement with its values,
+// kept current.
 // Every change of a category rebuilds the statement and then calls the change handler,
 // which shows the summary and the estimate.
 class VN_CATALOG_EXPORT SearchStatement {
@@ -114,6 +121,8 @@ public:
 
     const SearchCategory &Category(SearchKey key) const { return m_categories.at(static_cast<int>(key)); }
     const QString &SearchSQL() const { return m_sql; }
+    // The values bound to the statement's placeholders, in order.
+    const QVariantList &SearchValues() const { return m_values; }
     // The summary text of the current criteria.
     QString ShowSearchParameters() const { return SearchParametersOf(m_categories); }
     // The exact number of movies the statement selects (every movie when it is empty); 0
@@ -125,6 +134,7 @@ public:
 private:
     std::array<SearchCategory, kSearchKeyCount> m_categories;
     QString m_sql;
+    QVariantList m_values;
     std::function<void()> m_changed;
 };
 

@@ -182,31 +182,32 @@ QString MovieTreeModel::freeKey(QString key, int &collisions) const
     return key;
 }
 
-void MovieTreeModel::setList(const catalog::MovieList &list)
+void MovieTreeModel::setList(const catalog::MovieList &list, const std::function<void()> &progress)
 {
-    beginResetModel();
-    m_roots.clear();
-    m_movies.clear();
-    m_byId.clear();
-    m_byKey.clear();
+    // The new tree is built beside the one shown, which stays whole while `progress` lets
+    // events run, and replaces it in one step.
+    const quint64 generation = ++m_listGeneration;
+    std::vector<std::unique_ptr<RootNode>> roots;
+    std::vector<MovieNode> movies;
+    QHash<QString, Node *> byKey;
 
-    const auto rootFor = [this](const QString &format) {
+    const auto rootFor = [&roots, &byKey](const QString &format) {
         QString key = QStringLiteral("OTHRoot"), text = QStringLiteral("Other(s)");
         if (format == QLatin1String("DVD"))
             key = QStringLiteral("DVDRoot"), text = QStringLiteral("DVD(s)");
         else if (format == QLatin1String("VHS"))
             key = QStringLiteral("VHSRoot"), text = QStringLiteral("VHS(s)");
-        for (const auto &r : m_roots)
+        for (const auto &r : roots)
             if (r->key == key)
                 return r.get();
         auto root = std::make_unique<RootNode>();
         root->kind = Kind::Root;
-        root->row = static_cast<int>(m_roots.size());
+        root->row = static_cast<int>(roots.size());
         root->key = key;
         root->text = text;
-        m_byKey.insert(key, root.get());
-        m_roots.push_back(std::move(root));
-        return m_roots.back().get();
+        byKey.insert(key, root.get());
+        roots.push_back(std::move(root));
+        return roots.back().get();
     };
     for (const QString &format : list.Formats)
         rootFor(format);
@@ -224,19 +225,13 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
     // One reading of the clock for the load: the local time costs a look at the time zone.
     const QString suffix = keySuffix(m_clock());
     const qsizetype n = list.Movies.size();
-    m_movies.reserve(static_cast<size_t>(n));  // no reallocation: roots point into the vector
-    m_byKey.reserve(n + 3);
-    m_byIdMade = false;
-    // The movies' keys are made in list order, exactly as if made here, but after the tree
-    // shows (a few thousand at a time between events) or at once when one is needed first.
-    ++m_listGeneration;
-    m_keySuffix = suffix;
-    m_keysMade = 0;
-    m_keyCollisions = 0;
+    movies.reserve(static_cast<size_t>(n));  // no reallocation: roots point into the vector
+    byKey.reserve(n + 3);
+    qsizetype sinceProgress = 0;
     for (const catalog::MovieListEntry &e : list.Movies) {
         // A format stored after the formats were read still gets its root.
         RootNode *root = rootFor(e.Format);
-        MovieNode &m = m_movies.emplace_back();
+        MovieNode &m = movies.emplace_back();
         m.kind = Kind::Movie;
         m.parent = root;
         m.row = static_cast<int>(root->movies.size());
@@ -246,11 +241,30 @@ void MovieTreeModel::setList(const catalog::MovieList &list)
         m.marker = sharedMarker(catalog::StatusMarker(e.Status));
         m.bold = catalog::StatusShownBold(e.Status);
         root->movies.push_back(&m);
+        if (progress && ++sinceProgress == kProgressMovies) {
+            sinceProgress = 0;
+            progress();
+        }
     }
+    // Another list (or clear) came while events ran: this one is out of date.
+    if (generation != m_listGeneration)
+        return;
+
+    beginResetModel();
+    m_roots = std::move(roots);
+    m_movies = std::move(movies);  // the nodes keep their addresses
+    m_byKey = std::move(byKey);
+    m_byId.clear();
+    m_byIdMade = false;
+    // The movies' keys are made in list order, exactly as if made here, but after the tree
+    // shows (a few thousand at a time between events) or at once when one is needed first.
+    m_keySuffix = suffix;
+    m_keysMade = 0;
+    m_keyCollisions = 0;
     if (m_movies.size() <= kKeysAtOnce)
         makeKeys(m_movies.size());
     else
-        QTimer::singleShot(0, this, [this, generation = m_listGeneration] { makeKeysLater(generation); });
+        QTimer::singleShot(0, this, [this, generation] { makeKeysLater(generation); });
     endResetModel();
 }
 

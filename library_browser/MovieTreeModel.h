@@ -46,7 +46,10 @@ public:
     // first call for it, then every movie under its root, in list order. The movies' keys
     // are made with the time the load starts; keys that are taken get the load's collision
     // count appended until they are free.
-    void setList(const catalog::MovieList &list);
+    // `progress`, when set, is called every few thousand movies so that a window can let its
+    // events run; the tree shown stays as it was until the new one replaces it at once. A
+    // list set or cleared meanwhile wins: this one is then dropped.
+    void setList(const catalog::MovieList &list, const std::function<void()> &progress = {});
     void clear();
 
     // Node access.
@@ -119,6 +122,7 @@ private:
     QHash<QString, Node *> m_byKey;  // every node whose key is made
     // The movies' keys: m_movies[0 .. m_keysMade) have theirs.
     static constexpr size_t kKeysAtOnce = 5000;
+    static constexpr qsizetype kProgressMovies = 2048;
     quint64 m_listGeneration = 0;
     QString m_keySuffix;
     size_t m_keysMade = 0;

@@ -601,10 +601,11 @@ void frmSearch::ShowMatchEstimateNow()
     m_estimate = run;
     const quint64 generation = ++m_estimateGeneration;
     const QString statement = m_criteria.SearchSQL();
+    const QVariantList values = m_criteria.SearchValues();
     const QString file = G().CatalogConnectString;
     const QPointer<frmSearch> self(this);
-    QThreadPool::globalInstance()->start([run, generation, statement, file, self] {
-        const qint32 n = catalog::CountMatchesOf(file, statement);
+    QThreadPool::globalInstance()->start([run, generation, statement, values, file, self] {
+        const qint32 n = catalog::CountMatchesOf(file, statement, values);
         {
             QMutexLocker l(&run->lock);
             run->n = n;
@@ -632,7 +633,7 @@ void frmSearch::cmdSearch_Click()
 {
     // The browser loads when needed and lists what the statement selects; one already open
     // comes to the front with the result.
-    SetViewListingConditions(m_criteria.SearchSQL());
+    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues());
     ShowViewListing();
 }
 

@@ -184,13 +184,17 @@ void frmViewListing::LoadMovieList()
         const Outcome<catalog::MovieList> read =
             catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); });
         if (!m_rebuildPending) {
-            // A window closed meanwhile keeps no tree.
+            // A window closed meanwhile keeps no tree (closing clears the model, which drops a
+            // tree still being built).
             if (IsFormLoaded(this))
-                m_model->setList(read.value);
+                m_model->setList(read.value, [this] { m_pump(); });
+        }
+        if (!m_rebuildPending) {
+            // Input waits for the tree's making or its first showing, not for both.
+            QCoreApplication::processEvents();
+            m_pump.restart();
             if (m_model->rowCount() > 0)
                 tv->expand(m_model->index(0, 0));
-            // Input waits for the tree's making or its first showing, not for both.
-            m_pump();
         }
         if (gui)
             QGuiApplication::restoreOverrideCursor();

@@ -43,6 +43,7 @@ public:
     QString theConditions() const { return m_conditions; }
     void setTheConditions(const QString &conditions) { setTheConditions(conditions, {}); }
     void setTheConditions(const QString &conditions, const QVariantList &values);
+    const QVariantList &theConditionValues() const { return m_conditionValues; }
     // Rebuilds the whole tree.
     void Reload();
     // Refreshes the movie's node after its record changed: its status (the tag's marker and

@@ -1,8 +1,12 @@
 #pragma once
 // A small catalogue for searches: two movies share the title "Alien" but neither its cast nor
 // its crew, names and titles hold apostrophes, and one person both directs and writes.
+#include "catalog/MovieList.h"
 #include "catalog/MovieStore.h"
+#include "catalog/SearchStatement.h"
 #include "tests/catalog/CatalogFixture.h"
+
+#include <algorithm>
 
 class SearchTest : public CatalogTest {
 protected:
@@ -53,12 +57,17 @@ protected:
         ASSERT_TRUE(stored.ok()) << stored.error.toStdString();
     }
 
-    // The IDs a statement selects, in ID order.
-    QList<qint32> idsOf(const QString &statement)
+    // The IDs a statement selects with its values bound, read as the library browser reads
+    // them, in ID order.
+    QList<qint32> idsOf(const QString &statement, const QVariantList &values)
     {
+        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), statement, values);
+        EXPECT_TRUE(read.ok()) << read.error.toStdString();
         QList<qint32> out;
-        for (const QVariantList &r : rows(QStringLiteral("SELECT ID FROM (") + statement + QStringLiteral(") ORDER BY ID")))
-            out << r.value(0).toInt();
+        for (const catalog::MovieListEntry &e : read.value.Movies)
+            out << e.ID;
+        std::sort(out.begin(), out.end());
         return out;
     }
+    QList<qint32> idsOf(const catalog::SearchStatement &s) { return idsOf(s.SearchSQL(), s.SearchValues()); }
 };

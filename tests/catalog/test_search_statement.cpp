@@ -19,52 +19,57 @@ struct CriteriaCase {
     SearchKey key;
     QStringList entries;
     QString condition;
+    QVariantList values;
     QString display;
 };
 
 } // namespace
 
-TEST(SearchCriteria, ConditionAndSummaryPerCategory)
+// Every typed or chosen text is a bound value: the condition holds placeholders only.
+TEST(SearchCriteria, ConditionValuesAndSummaryPerCategory)
 {
     const CriteriaCase cases[] = {
         {"single actor", SearchKey::ActorActress, {QStringLiteral("Alpha")},
-         QStringLiteral("[ActorCharacterList].[ActorName] LIKE '%Alpha%'"), QStringLiteral("Alpha")},
+         QStringLiteral("[ActorCharacterList].[ActorName] LIKE ?"), {QStringLiteral("%Alpha%")}, QStringLiteral("Alpha")},
         {"several characters", SearchKey::Characters, {QStringLiteral("Kane"), QStringLiteral("Ripley")},
-         QStringLiteral("[ActorCharacterList].[CharacterName] LIKE '%Kane%' OR [ActorCharacterList].[CharacterName] "
-                        "LIKE '%Ripley%'"),
-         QStringLiteral("Kane, Ripley")},
-        {"quote doubled in the condition only", SearchKey::Titles, {QStringLiteral("Don't")},
-         QStringLiteral("[Vondrel].[Title] LIKE '%Don''t%'"), QStringLiteral("Don't")},
+         QStringLiteral("[ActorCharacterList].[CharacterName] LIKE ? OR [ActorCharacterList].[CharacterName] LIKE ?"),
+         {QStringLiteral("%Kane%"), QStringLiteral("%Ripley%")}, QStringLiteral("Kane, Ripley")},
+        {"quote kept as typed", SearchKey::Titles, {QStringLiteral("Don't")}, QStringLiteral("[Vondrel].[Title] LIKE ?"),
+         {QStringLiteral("%Don't%")}, QStringLiteral("Don't")},
         {"blanks and wildcards kept", SearchKey::Titles, {QStringLiteral(" 50% _x ")},
-         QStringLiteral("[Vondrel].[Title] LIKE '% 50% _x %'"), QStringLiteral(" 50% _x ")},
+         QStringLiteral("[Vondrel].[Title] LIKE ?"), {QStringLiteral("% 50% _x %")}, QStringLiteral(" 50% _x ")},
         {"directors wrapped with their filter", SearchKey::Directors, {QStringLiteral("Alpha"), QStringLiteral("Beta")},
-         QStringLiteral("([PeopleList].[Name] LIKE '%Alpha%' OR [PeopleList].[Name] LIKE '%Beta%') AND [Position] "
-                        "Like '%Director%'"),
-         QStringLiteral("Alpha, Beta")},
+         QStringLiteral("([PeopleList].[Name] LIKE ? OR [PeopleList].[Name] LIKE ?) AND [Position] Like '%Director%'"),
+         {QStringLiteral("%Alpha%"), QStringLiteral("%Beta%")}, QStringLiteral("Alpha, Beta")},
         {"executive producers", SearchKey::ExecProducers, {QStringLiteral("O'Hara")},
-         QStringLiteral("([PeopleList].[Name] LIKE '%O''Hara%') AND [Position] Like '%Executive Producer%'"),
-         QStringLiteral("O'Hara")},
+         QStringLiteral("([PeopleList].[Name] LIKE ?) AND [Position] Like '%Executive Producer%'"),
+         {QStringLiteral("%O'Hara%")}, QStringLiteral("O'Hara")},
         {"producers", SearchKey::Producers, {QStringLiteral("P")},
-         QStringLiteral("([PeopleList].[Name] LIKE '%P%') AND [Position] Like '%Producer%'"), QStringLiteral("P")},
+         QStringLiteral("([PeopleList].[Name] LIKE ?) AND [Position] Like '%Producer%'"), {QStringLiteral("%P%")},
+         QStringLiteral("P")},
         {"writers", SearchKey::Writers, {QStringLiteral("W")},
-         QStringLiteral("([PeopleList].[Name] LIKE '%W%') AND [Position] Like '%Writer%'"), QStringLiteral("W")},
+         QStringLiteral("([PeopleList].[Name] LIKE ?) AND [Position] Like '%Writer%'"), {QStringLiteral("%W%")},
+         QStringLiteral("W")},
         {"chosen genres", SearchKey::Genres, {QStringLiteral("Drama"), QStringLiteral("Gay & Lesbian")},
-         QStringLiteral("[Vondrel].[Genre] LIKE '%Drama%' OR [Vondrel].[Genre] LIKE '%Gay & Lesbian%'"),
-         QStringLiteral("Drama, Gay & Lesbian")},
+         QStringLiteral("[Vondrel].[Genre] LIKE ? OR [Vondrel].[Genre] LIKE ?"),
+         {QStringLiteral("%Drama%"), QStringLiteral("%Gay & Lesbian%")}, QStringLiteral("Drama, Gay & Lesbian")},
         {"studio with a quote", SearchKey::Studios, {QStringLiteral("Lions' Gate Films")},
-         QStringLiteral("[Vondrel].[Studio] LIKE '%Lions'' Gate Films%'"), QStringLiteral("Lions' Gate Films")},
-        {"genre list without a selection", SearchKey::Genres, {}, QString(), QString()},
-        {"empty typed list", SearchKey::Directors, {}, QString(), QString()},
+         QStringLiteral("[Vondrel].[Studio] LIKE ?"), {QStringLiteral("%Lions' Gate Films%")},
+         QStringLiteral("Lions' Gate Films")},
+        {"genre list without a selection", SearchKey::Genres, {}, QString(), {}, QString()},
+        {"empty typed list", SearchKey::Directors, {}, QString(), {}, QString()},
     };
     for (const CriteriaCase &c : cases) {
         SCOPED_TRACE(c.name);
         const SearchCategory got = catalog::ListCriteria(c.key, c.entries);
         EXPECT_EQ(got.Condition, c.condition);
+        EXPECT_EQ(got.Values, c.values);
         EXPECT_EQ(got.Display, c.display);
     }
 
     const SearchCategory time = catalog::RunningTimeCriteria(QStringLiteral("1:00"), QStringLiteral("2'30"));
-    EXPECT_EQ(time.Condition, QStringLiteral("(RunningTime BETWEEN '1:00' AND '2''30')"));
+    EXPECT_EQ(time.Condition, QStringLiteral("(RunningTime BETWEEN ? AND ?)"));
+    EXPECT_EQ(time.Values, (QVariantList{QStringLiteral("1:00"), QStringLiteral("2'30")}));
     EXPECT_EQ(time.Display, QStringLiteral("1:00-2'30"));
 }
 
@@ -80,27 +85,33 @@ TEST(SearchCriteria, StatementAndSummaryFollowTheCategories)
     s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("Alien")});
     const QString select =
         QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] WHERE ");
-    EXPECT_EQ(s.SearchSQL(), select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%')"));
-    s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
-    s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
+    EXPECT_EQ(s.SearchSQL(), select + QStringLiteral("([Vondrel].[Title] LIKE ?)"));
+    EXPECT_EQ(s.SearchValues(), QVariantList{QStringLiteral("%Alien%")});
+    // Built in another order than the statement tests them: the values follow the statement.
     s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Cameron")});
+    s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
+    s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
+    // The first cast or crew test reads its table whole, the next looks at the movies left.
     EXPECT_EQ(s.SearchSQL(),
-              select + QStringLiteral("([Vondrel].[Title] LIKE '%Alien%') AND Vondrel.ID IN (SELECT "
-                             "ActorCharacterList.ID FROM ActorCharacterList WHERE "
-                             "([ActorCharacterList].[ActorName] LIKE '%Weaver%') AND "
-                             "([ActorCharacterList].[CharacterName] LIKE '%Ripley%')) AND Vondrel.ID IN (SELECT "
-                             "PeopleList.TID FROM PeopleList WHERE (([PeopleList].[Name] LIKE '%Cameron%') "
-                             "AND [Position] Like '%Writer%'))"));
+              select + QStringLiteral("([Vondrel].[Title] LIKE ?) AND Vondrel.ID IN (SELECT PeopleList.TID FROM "
+                                      "PeopleList WHERE (([PeopleList].[Name] LIKE ?) AND [Position] Like '%Writer%')) "
+                                      "AND EXISTS (SELECT 1 FROM ActorCharacterList WHERE ActorCharacterList.ID = "
+                                      "Vondrel.ID AND ([ActorCharacterList].[ActorName] LIKE ?) AND "
+                                      "([ActorCharacterList].[CharacterName] LIKE ?))"));
+    EXPECT_EQ(s.SearchValues(), (QVariantList{QStringLiteral("%Alien%"), QStringLiteral("%Cameron%"),
+                                              QStringLiteral("%Weaver%"), QStringLiteral("%Ripley%")}));
     EXPECT_EQ(changes, 5);
 
     // All of one category empties it; the statement follows at the next rebuild.
     s.ClearCategory(SearchKey::Titles);
-    EXPECT_TRUE(s.SearchSQL().contains(QLatin1String("Alien")));
+    EXPECT_TRUE(s.SearchValues().contains(QStringLiteral("%Alien%")));
     s.BuildSearchSQL();
-    EXPECT_FALSE(s.SearchSQL().contains(QLatin1String("Alien")));
+    EXPECT_FALSE(s.SearchValues().contains(QStringLiteral("%Alien%")));
+    EXPECT_EQ(s.SearchValues().size(), 3);
 
     s.Clear();
     EXPECT_EQ(s.SearchSQL(), QString());
+    EXPECT_EQ(s.SearchValues(), QVariantList());
     EXPECT_EQ(s.Category(SearchKey::ActorActress), SearchCategory{});
 }
 
@@ -129,6 +140,49 @@ TEST(SearchCriteria, SummaryOfAllTenCategoriesInItsOrder)
                              "\r\nStudio(s): S1"
                              "\r\nTitle(s): T1"
                              "\r\nWriter(s): W1"));
+}
+
+// One cast or crew test reads its table whole: the first with names long enough to be rare
+// (the crew before the cast); the others look at the movies left.
+TEST(SearchCriteria, TheTableReadWholeIsTheOneWithRareNames)
+{
+    const QString castWhole = QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID");
+    const QString crewWhole = QStringLiteral("Vondrel.ID IN (SELECT PeopleList.TID");
+    const struct {
+        const char *name;
+        QVector<QPair<SearchKey, QStringList>> criteria;
+        QString whole;
+    } cases[] = {
+        {"rare crew and cast names",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
+         crewWhole},
+        {"a one-letter crew name",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Producers, {QStringLiteral("a")}}},
+         castWhole},
+        {"one short name among the crew's",
+         {{SearchKey::Directors, {QStringLiteral("Scott"), QStringLiteral("%_%")}},
+          {SearchKey::Characters, {QStringLiteral("Ripley")}}},
+         castWhole},
+        {"a short actor, a rare character: one cast row",
+         {{SearchKey::ActorActress, {QStringLiteral("W")}}, {SearchKey::Characters, {QStringLiteral("Ripley")}},
+          {SearchKey::Producers, {QStringLiteral("a")}}},
+         castWhole},
+        {"no rare name: the first",
+         {{SearchKey::Writers, {QStringLiteral("ab")}}, {SearchKey::ActorActress, {QStringLiteral("x")}}},
+         crewWhole},
+        {"crew only",
+         {{SearchKey::Directors, {QStringLiteral("Scott")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
+         crewWhole},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        for (const auto &[key, entries] : c.criteria)
+            s.BuildListCriteria(key, entries);
+        EXPECT_EQ(s.SearchSQL().count(QLatin1String("Vondrel.ID IN (")), 1);
+        EXPECT_TRUE(s.SearchSQL().contains(c.whole)) << s.SearchSQL().toStdString();
+        EXPECT_EQ(s.SearchSQL().count(QLatin1String("EXISTS (")), 1);
+    }
 }
 
 struct StatementCase {
@@ -169,6 +223,20 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
         {"placeholder characters are text", {{SearchKey::Titles, {QStringLiteral("?:x @y $z")}}}, {}},
         {"same-titled movie: its own cast only", {{SearchKey::ActorActress, {QStringLiteral("Hurt")}}}, {2}},
         {"same-titled movie: its own crew only", {{SearchKey::Directors, {QStringLiteral("Ridley")}}}, {1}},
+        {"crew of one same-titled movie, cast of the other",
+         {{SearchKey::Directors, {QStringLiteral("Pat")}}, {SearchKey::ActorActress, {QStringLiteral("Weaver")}}},
+         {}},
+        {"crew and cast of the same movie",
+         {{SearchKey::Directors, {QStringLiteral("Doe")}}, {SearchKey::ActorActress, {QStringLiteral("Hurt")}},
+          {SearchKey::Characters, {QStringLiteral("Kane")}}},
+         {2}},
+        {"producers by one letter and an actor",
+         {{SearchKey::Producers, {QStringLiteral("a")}}, {SearchKey::ActorActress, {QStringLiteral("Weaver")}}},
+         {1, 4}},
+        {"three crew categories and a cast row",
+         {{SearchKey::Directors, {QStringLiteral("Cameron")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}},
+          {SearchKey::Producers, {QStringLiteral("Hurd")}}, {SearchKey::Characters, {QStringLiteral("Hicks")}}},
+         {4}},
         {"genres and studios",
          {{SearchKey::Genres, {QStringLiteral("Drama")}}, {SearchKey::Studios, {QStringLiteral("Lions' Gate Films")}}},
          {3}},
@@ -184,13 +252,16 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
         for (const auto &[key, entries] : c.criteria)
             s.BuildListCriteria(key, entries);
         ASSERT_FALSE(s.SearchSQL().isEmpty());
-        EXPECT_EQ(idsOf(s.SearchSQL()), c.ids);
+        EXPECT_EQ(idsOf(s), c.ids);
         // The estimate is the exact count of the same statement.
         EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
-        // What the library browser runs: the statement in title order, with the columns it reads.
+        // The statement in title order on a plain connection, with the columns the browser reads.
         DbConnection db(mdb(), DbOpenMode::ReadOnly, QStringLiteral("test"));
         QSqlQuery q(db.db());
-        ASSERT_TRUE(q.exec(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title"))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.prepare(s.SearchSQL() + QStringLiteral(" ORDER BY [Vondrel].Title")));
+        for (const QVariant &v : s.SearchValues())
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         for (const char *name : {"ID", "Title", "Format", "Status"})
             EXPECT_GE(q.record().indexOf(QLatin1String(name)), 0) << name;
         QStringList titles;
@@ -241,6 +312,18 @@ TEST(SearchLike, EveryLetterIgnoresCaseAndBracketsAreASet)
         {"Alien", "%lien%%", 1},
         {"Alien", "A%n%e", 0},
         {nullptr, "%", -1},
+        // "%word%", the common search, in texts of every kind.
+        {"Zo\u00eb O'Connor", "%O'CONNOR%", 1},
+        {"ZO\u00cb O'CONNOR", "%o'connor%", 1},
+        {"Zo\u00eb O'Conor", "%o'connor%", 0},
+        {"The \u212aelvin Scale", "%kelvin%", 1},  // a "k" in the word: the Kelvin sign counts
+        {"The \u212aelvin Scale", "%kelvix%", 0},
+        {"Ca\u017f\u00e9 Noir", "%as\u00e9%", 1},
+        {"Ca\u017f\u00e9 Noir", "%cas%", 1},  // and so does the long s
+        {"ab", "%abc%", 0},
+        {"", "%a%", 0},
+        {"xAb", "%ab%", 1},
+        {"aab", "%ab%", 1},
     };
     const QString name = QStringLiteral("search-like");
     {
@@ -286,7 +369,7 @@ TEST_F(SearchTest, NamesAndTitlesFoundWhateverTheCaseOfTheirLetters)
         SCOPED_TRACE(c.name);
         catalog::SearchStatement s;
         s.BuildListCriteria(c.key, {QString::fromUtf8(c.entry)});
-        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), s.SearchSQL());
+        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), s.SearchSQL(), s.SearchValues());
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
         QList<qint32> ids;
         for (const catalog::MovieListEntry &e : read.value.Movies)
@@ -300,12 +383,60 @@ TEST_F(SearchTest, RunningTimeConditionComparesTheTexts)
 {
     catalog::SearchStatement s;
     s.BuildRunningTimeCriteria(QStringLiteral("1:00"), QStringLiteral("1:59"));
-    EXPECT_EQ(idsOf(s.SearchSQL()), (QList<qint32>{1, 3}));
+    EXPECT_EQ(idsOf(s), (QList<qint32>{1, 3}));
     s.BuildRunningTimeCriteria(QStringLiteral("0:00"), QStringLiteral("2:45"));
     EXPECT_EQ(s.CountMatches(mdb()), 4);
-    // A typed quote stays inside its literal (taken as SQL, the OR would select every movie).
+    // A typed quote is part of the value (taken as SQL, the OR would select every movie).
     s.BuildRunningTimeCriteria(QStringLiteral("3' OR '1'='1"), QStringLiteral("4:00"));
     EXPECT_EQ(s.CountMatches(mdb()), 0);
+}
+
+// Texts that would break a quoted literal are values like any other: they find what LIKE
+// finds for them, in the list the browser reads and in the estimate alike.
+TEST_F(SearchTest, ValuesThatWouldBreakQuotingFindWhatTheyShould)
+{
+    // ID 5: quote, brackets and an underscore; its director's name ends with a backslash.
+    add(QStringLiteral("O'Brien [Director's Cut]"), QStringLiteral("Drama"), QStringLiteral("Paramount"),
+        QStringLiteral("1:40"), {{QStringLiteral("Pat O'Brien"), QStringLiteral("Agent_X")}},
+        {{QStringLiteral("Kim Lee\\"), QStringLiteral("Director")}});
+    // ID 6: a percent sign.
+    add(QStringLiteral("100% Pure"), QStringLiteral("Comedy"), QStringLiteral("Paramount"), QStringLiteral("1:20"),
+        {{QStringLiteral("Ann Ray"), QStringLiteral("Ray")}}, {});
+    // ID 7: a title as long as the column holds.
+    const QString longTitle = QStringLiteral("Long ") + QString(70, QLatin1Char('z'));
+    add(longTitle, QStringLiteral("Drama"), QStringLiteral("Paramount"), QStringLiteral("1:00"), {}, {});
+    const QList<qint32> every = {1, 2, 3, 4, 5, 6, 7};
+    const struct {
+        const char *name;
+        SearchKey key;
+        QString entry;
+        QList<qint32> ids;
+    } cases[] = {
+        {"apostrophe in a title", SearchKey::Titles, QStringLiteral("O'Brien"), {5}},
+        {"apostrophe in a name", SearchKey::ActorActress, QStringLiteral("Pat O'Brien"), {5}},
+        {"doubled apostrophes are two", SearchKey::Titles, QStringLiteral("O''Brien"), {}},
+        {"percent alone: any title", SearchKey::Titles, QStringLiteral("%"), every},
+        {"percent inside", SearchKey::Titles, QStringLiteral("0%P"), {6}},
+        {"underscore alone: any title", SearchKey::Titles, QStringLiteral("_"), every},
+        {"underscore inside", SearchKey::Characters, QStringLiteral("t_X"), {5}},
+        {"open bracket alone is itself", SearchKey::Titles, QStringLiteral("["), {5}},
+        {"open bracket before text", SearchKey::Titles, QStringLiteral("[Dir"), {5}},
+        {"a set holding the bracket", SearchKey::Titles, QStringLiteral("[[]D"), {5}},
+        {"ends with a backslash", SearchKey::Directors, QStringLiteral("e\\"), {5}},
+        {"the backslash is needed", SearchKey::Directors, QStringLiteral("e\\x"), {}},
+        {"SQL in the value", SearchKey::Titles, QStringLiteral("x' OR '1'='1"), {}},
+        {"comment in the value", SearchKey::Studios, QStringLiteral("Paramount' --"), {}},
+        {"the whole long title", SearchKey::Titles, longTitle, {7}},
+        {"longer than any column", SearchKey::Titles, QString(10000, QLatin1Char('z')), {}},
+        {"long run of wildcards", SearchKey::Titles, QString(2000, QLatin1Char('%')) + QStringLiteral("Pure"), {6}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        s.BuildListCriteria(c.key, {c.entry});
+        EXPECT_EQ(idsOf(s), c.ids);
+        EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
+    }
 }
 
 TEST_F(SearchTest, EstimateEmptyEveryCategoryAndFailures)
@@ -330,7 +461,7 @@ TEST_F(SearchTest, EstimateEmptyEveryCategoryAndFailures)
     s.BuildListCriteria(SearchKey::Producers, {QStringLiteral("Roe")});
     s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Roe")});
     EXPECT_EQ(s.CountMatches(mdb()), 1);
-    EXPECT_EQ(idsOf(s.SearchSQL()), (QList<qint32>{2}));
+    EXPECT_EQ(idsOf(s), (QList<qint32>{2}));
 
     // A catalogue that cannot be read or a statement the database refuses gives 0.
     EXPECT_EQ(s.CountMatches(path(QStringLiteral("missing.mdb"))), 0);
@@ -413,7 +544,7 @@ TEST_F(SearchTest, BrokenTextIsStoredCleanAndSearchedWithoutAnSqlError)
         SCOPED_TRACE(c.name);
         catalog::SearchStatement s;
         s.BuildListCriteria(c.key, {c.entry});
-        EXPECT_EQ(idsOf(s.SearchSQL()), c.ids);
+        EXPECT_EQ(idsOf(s), c.ids);
         EXPECT_EQ(s.CountMatches(mdb()), c.ids.size());
     }
 }

@@ -216,6 +216,58 @@ TEST_F(MovieTreeModelTest, KeysOfALongListAreThoseOfTheLoad)
     }
 }
 
+// A long list is built while events run: the tree shown meanwhile stays the one before, whole,
+// and a list set or cleared meanwhile wins over the one being built.
+TEST_F(MovieTreeModelTest, ALongListIsBuiltBesideTheTreeShown)
+{
+    MovieList before;
+    before.Formats = {QStringLiteral("VHS")};
+    before.Movies = {entry(1, QStringLiteral("Before")), entry(2, QStringLiteral("Also Before"), QStringLiteral("VHS"))};
+    MovieList longList;
+    longList.Formats = {QStringLiteral("DVD"), QStringLiteral("VHS")};
+    const int n = 10000;
+    for (qint32 id = 1; id <= n; ++id)
+        longList.Movies.push_back(entry(id, QStringLiteral("Movie %1").arg(id), id % 3 ? QStringLiteral("DVD") : QStringLiteral("VHS")));
+
+    model.setList(before);
+    int calls = 0;
+    model.setList(longList, [&] {
+        ++calls;
+        EXPECT_EQ(model.movieCount(), 2);
+        EXPECT_EQ(texts(), (QStringList{QStringLiteral("VHS(s)"), QStringLiteral("DVD(s)")}));
+        EXPECT_EQ(model.text(model.indexOfMovie(2)), QStringLiteral("Also Before"));
+    });
+    EXPECT_GE(calls, 4);
+    EXPECT_EQ(model.movieCount(), n);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("DVD(s)"), QStringLiteral("VHS(s)")}));
+    EXPECT_EQ(model.key(model.indexOfMovie(n)), QStringLiteral("Movie%1(47121)").arg(n));
+
+    // Cleared (the window closed) or given another list while the long one is built.
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another list" : "cleared");
+        model.setList(before);
+        calls = 0;
+        model.setList(longList, [&] {
+            if (++calls == 2) {
+                if (another)
+                    model.setList(MovieList{{QStringLiteral("DVD")}, {entry(7, QStringLiteral("Later"))}});
+                else
+                    model.clear();
+            }
+        });
+        EXPECT_GE(calls, 2);
+        EXPECT_EQ(model.movieCount(), another ? 1 : 0);
+        if (another) {
+            EXPECT_EQ(model.key(model.indexOfMovie(7)), QStringLiteral("Later(47121)"));
+            EXPECT_FALSE(model.indexOfKey(QStringLiteral("Movie1(47121)")).isValid());
+        }
+        // The keys made later belong to the tree shown.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(model.movieCount(), another ? 1 : 0);
+    }
+}
+
 TEST_F(MovieTreeModelTest, DetailNodesCastCrewAndColumns)
 {
     MovieList list;

@@ -235,7 +235,8 @@ TEST_F(SearchWindowTest, AllKeepsEntriesAndSpecifiedRestoresTheCondition)
     specify("Characters");
     typeAndEnter("Characters", QStringLiteral("Ripley"));
     const QString both = win->criteria().SearchSQL();
-    EXPECT_TRUE(both.contains(QLatin1String("Weaver")) && both.contains(QLatin1String("Ripley")));
+    const QVariantList bothValues = win->criteria().SearchValues();
+    EXPECT_EQ(bothValues, (QVariantList{QStringLiteral("%Weaver%"), QStringLiteral("%Ripley%")}));
     win->runPendingEstimate();
     EXPECT_EQ(title(), estimateTitle(2));
 
@@ -245,10 +246,11 @@ TEST_F(SearchWindowTest, AllKeepsEntriesAndSpecifiedRestoresTheCondition)
     EXPECT_FALSE(lst->isEnabled());
     EXPECT_EQ(baseOf(lst), buttonFace());
     EXPECT_EQ(win->criteria().Category(SearchKey::ActorActress).Condition, QString());
-    EXPECT_FALSE(win->criteria().SearchSQL().contains(QLatin1String("Weaver")));
+    EXPECT_EQ(win->criteria().SearchValues(), QVariantList{QStringLiteral("%Ripley%")});
 
     specify("ActorActress");
     EXPECT_EQ(win->criteria().SearchSQL(), both);
+    EXPECT_EQ(win->criteria().SearchValues(), bothValues);
     EXPECT_EQ(child<QLabel>(QStringLiteral("lblParameters"))->text(),
               QStringLiteral("\nAcror(s)/Actress(es): Weaver\nCharacter(s): Ripley"));
 }
@@ -290,8 +292,9 @@ TEST_F(SearchWindowTest, GenresStudiosAndRunningTimes)
     QTest::keyClicks(start->lineEdit(), QStringLiteral("1:55"));
     EXPECT_EQ(win->criteria().Category(SearchKey::RunningTimes).Display, QStringLiteral("1:55-2:45"));
     end->setCurrentIndex(end->findText(QStringLiteral("2:00")));
-    EXPECT_EQ(win->criteria().Category(SearchKey::RunningTimes).Condition,
-              QStringLiteral("(RunningTime BETWEEN '1:55' AND '2:00')"));
+    EXPECT_EQ(win->criteria().Category(SearchKey::RunningTimes).Condition, QStringLiteral("(RunningTime BETWEEN ? AND ?)"));
+    EXPECT_EQ(win->criteria().Category(SearchKey::RunningTimes).Values,
+              (QVariantList{QStringLiteral("1:55"), QStringLiteral("2:00")}));
     win->runPendingEstimate();
     EXPECT_EQ(title(), estimateTitle(0));
 
@@ -324,7 +327,7 @@ TEST_F(SearchWindowTest, EstimateWaitsForThePauseAndCountsOnce)
     child<QPushButton>("cmdRemove", "Titles")->click();
     win->runPendingEstimate();
     EXPECT_EQ(title(), estimateTitle(1));
-    EXPECT_TRUE(win->criteria().SearchSQL().contains(QLatin1String("Don''t")));
+    EXPECT_EQ(win->criteria().SearchValues(), QVariantList{QStringLiteral("%Don't%")});
 }
 
 // The count runs beside the window: the figure comes with the event loop, and a figure that a
@@ -378,6 +381,50 @@ TEST_F(SearchWindowTest, SearchOpensTheBrowserWithTheFoundMoviesOnly)
     EXPECT_FALSE(held.contains(4));
     EXPECT_EQ(held.value(held.size() - 1), 1);
     EXPECT_EQ(browser->theConditions(), win->criteria().SearchSQL());
+    EXPECT_EQ(browser->theConditionValues(), win->criteria().SearchValues());
+}
+
+// Texts that would break a quoted statement: the figure in the title and the movies the
+// browser lists agree, and are what the text finds.
+TEST_F(SearchWindowTest, LiveCountAgreesWithTheListForAwkwardTexts)
+{
+    add(QStringLiteral("O'Brien [Director's Cut]"), QStringLiteral("Drama"), QStringLiteral("Paramount"),
+        QStringLiteral("1:40"), {{QStringLiteral("Pat O'Brien"), QStringLiteral("Agent_X")}}, {});
+    add(QStringLiteral("100% Pure\\"), QStringLiteral("Comedy"), QStringLiteral("Paramount"), QStringLiteral("1:20"), {},
+        {});
+    win = open();
+    specify("Titles");
+    auto *txt = child<QLineEdit>("txt", "Titles");
+    auto *lst = child<QListWidget>("lst", "Titles");
+    const struct {
+        const char *name;
+        QString entry;
+        int found;
+    } cases[] = {
+        {"apostrophe", QStringLiteral("O'Brien"), 1},
+        {"percent", QStringLiteral("0%P"), 1},
+        {"underscore", QStringLiteral("Ali_n"), 3},
+        {"open bracket", QStringLiteral("[D"), 1},
+        {"ends with a backslash", QStringLiteral("Pure\\"), 1},
+        {"SQL in the text", QStringLiteral("' OR ''='"), 0},
+        {"long text", QString(5000, QLatin1Char('x')), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lst->clear();
+        txt->setText(c.entry);
+        QTest::keyClick(txt, Qt::Key_Return);
+        ASSERT_EQ(items(lst), QStringList{c.entry});
+        win->runPendingEstimate();
+        EXPECT_EQ(title(), estimateTitle(c.found));
+        child<QPushButton>(QStringLiteral("cmdSearch"))->click();
+        flush();
+        frmViewListing *browser = ViewListingForm();
+        ASSERT_TRUE(IsFormLoaded(browser));
+        EXPECT_EQ(browser->model()->movieCount(), c.found);
+        EXPECT_EQ(browser->theConditionValues(), win->criteria().SearchValues());
+    }
+    EXPECT_TRUE(answers->asked().empty());
 }
 
 TEST_F(SearchWindowTest, SearchHandsTheStatementToTheBrowser)
@@ -389,7 +436,7 @@ TEST_F(SearchWindowTest, SearchHandsTheStatementToTheBrowser)
     typeAndEnter("Writers", QStringLiteral("Cameron"));
     const QString statement = win->criteria().SearchSQL();
     ASSERT_FALSE(statement.isEmpty());
-    EXPECT_EQ(idsOf(statement), QList<qint32>{4});
+    EXPECT_EQ(idsOf(win->criteria()), QList<qint32>{4});
 
     child<QPushButton>(QStringLiteral("cmdSearch"))->click();
     flush();

@@ -416,6 +416,30 @@ TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)
     EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Beta")});
 }
 
+// A catalogue long enough to be built in steps, with events between, opens whole with its
+// first root open, and so does a rebuild of the shown tree.
+TEST_F(BrowserTest, ALongCatalogueOpensWithItsFirstRootOpen)
+{
+    {
+        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("fixture"));
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+                                          "INSERT INTO Vondrel (ID, Title, Format, Status) "
+                                          "SELECT i, 'Movie ' || i, CASE WHEN i % 5 = 0 THEN 'VHS' ELSE 'DVD' END, 1 FROM n")))
+            << q.lastError().text().toStdString();
+    }
+    frmViewListing *f = openBrowser();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(model()->movieCount(), 25000);
+    EXPECT_EQ(texts(), QStringList({"DVD(s)", "VHS(s)"}));
+    EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 20000);
+    EXPECT_TRUE(f->tree()->isExpanded(model()->index(0, 0)));
+    EXPECT_FALSE(f->tree()->isExpanded(model()->index(1, 0)));
+    f->Reload();
+    EXPECT_TRUE(f->tree()->isExpanded(model()->index(0, 0)));
+    EXPECT_EQ(model()->movieCount(), 25000);
+}
+
 TEST_F(BrowserTest, OtherCatalogueIsListedReadOnlyWithoutThePopup)
 {
     addMovie(1, QStringLiteral("Mine"));
