@@ -350,6 +350,7 @@ TEST_F(EditorTest_, AFailedStoreLeavesNoRowAndKeepsTheForm)
 
 TEST_F(EditorTest_, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
 {
+    shortBusyWait();
     open();
     Line(f, "txtTitle")->setText(QStringLiteral("Waiting"));
     {

@@ -1,5 +1,6 @@
 #include "tests/support/TestEnv.h"
 
+#include "core/Database.h"
 #include "core/Globals.h"
 #include "platform/Application.h"
 
@@ -35,9 +36,15 @@ void Env::SetUp()
 void Env::TearDown()
 {
     UseTestUrlLauncher();
+    SetCatalogBusyTimeoutForTests(0);
     ResetGlobalState();
     qunsetenv("VONDREL_HOME");
     m_dir.reset();
+}
+
+void Env::shortBusyWait(int milliseconds)
+{
+    SetCatalogBusyTimeoutForTests(milliseconds);
 }
 
 QString Env::home() const

@@ -25,6 +25,10 @@ protected:
     // Writes a file (CRLF kept as given) below the application folder, creating folders.
     void writeFile(const QString &relative, const QByteArray &data) const;
     QByteArray readFile(const QString &relative) const;
+    // Catalogue connections opened from now on wait this long for another's lock, not the
+    // program's five seconds; for cases that run into a held lock on purpose. Reset after
+    // the case.
+    static void shortBusyWait(int milliseconds = 100);
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
