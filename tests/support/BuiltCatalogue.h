@@ -15,8 +15,9 @@ inline bool BuildCatalogue(const QString &folder = QString())
     return f.CreateDBStruct();
 }
 
-// BuildCatalogue(folder), by copying a catalogue the builder made once per test program (its
-// run log lines included); built for real where the copy cannot be used.
+// BuildCatalogue(folder), by copying a catalogue the builder made once per build of the test
+// program (its run log lines included; the change counter's generation, drawn when a catalogue
+// is made, is the same in every copy); built for real where the copy cannot be used.
 inline bool CopyBuiltCatalogue(const QString &folder)
 {
     return CopyTemplate(QStringLiteral("catalogue"), [] { return BuildCatalogue(); }, folder) || BuildCatalogue(folder);
