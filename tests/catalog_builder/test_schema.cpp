@@ -1,6 +1,7 @@
 // A catalogue made from nothing: tables, seed rows, keys, defaults, views, and a second start.
 #include "tests/catalog_builder/BuilderFixture.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -298,12 +299,13 @@ TEST_F(BuilderTest, TheFixturesCopiedCatalogueIsWhatStartUpBuilds)
             out << QStringLiteral("log:") + l.mid(l.indexOf(QStringLiteral("  ")) + 2);
         return out;
     };
+    ASSERT_TRUE(vntest::CopyBuiltCatalogue(home()));
+    const QStringList copied = dump(home());
+    ASSERT_TRUE(QDir(home()).removeRecursively() && QDir().mkpath(home()));
     ASSERT_TRUE(startBuilder());
-    const QString copied = path(QStringLiteral("copied"));
-    ASSERT_TRUE(vntest::CopyBuiltCatalogue(copied));
     const QStringList built = dump(home());
     EXPECT_GT(built.size(), 100);
-    EXPECT_EQ(dump(copied), built);
+    EXPECT_EQ(copied, built);
 
     const QString taken = path(QStringLiteral("taken"));
     writeFile(QStringLiteral("taken/notes.txt"), "kept");
