@@ -72,6 +72,7 @@ std::atomic<int> foreignTimeLimitMs{kForeignTimeLimitMs};
 std::atomic<qint64> foreignMemoryLimit{kForeignMemoryLimit};
 constexpr qint64 kForeignRowLimit = 2000000;
 std::atomic<qint64> foreignRowLimit{kForeignRowLimit};
+std::atomic<int> catalogBusyTimeoutMs{kCatalogBusyTimeoutMs};
 
 QString systemError(int e)
 {
@@ -119,6 +120,16 @@ void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows)
     foreignRowLimit = rows > 0 ? rows : kForeignRowLimit;
     foreignTimeLimitMs = milliseconds > 0 ? milliseconds : kForeignTimeLimitMs;
     foreignMemoryLimit = memoryBytes > 0 ? memoryBytes : kForeignMemoryLimit;
+}
+
+void SetCatalogBusyTimeoutForTests(int milliseconds)
+{
+    catalogBusyTimeoutMs = milliseconds > 0 ? milliseconds : kCatalogBusyTimeoutMs;
+}
+
+int CatalogBusyTimeoutMs()
+{
+    return catalogBusyTimeoutMs;
 }
 
 // What reading another program's file needs while the connection lives.

@@ -50,9 +50,13 @@ enum class CatalogOwner {
 // How long a statement of a catalogue connection waits for another connection's lock before
 // it fails as busy, as the driver's connect option.
 inline constexpr int kCatalogBusyTimeoutMs = 5000;
+// The wait connections opened from now on get: kCatalogBusyTimeoutMs, unless a test shortened
+// it so a case about a locked catalogue need not sit out the whole wait. Zero restores it.
+VN_CORE_EXPORT void SetCatalogBusyTimeoutForTests(int milliseconds);
+VN_CORE_EXPORT int CatalogBusyTimeoutMs();
 inline QString BusyTimeoutOption()
 {
-    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kCatalogBusyTimeoutMs);
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(CatalogBusyTimeoutMs());
 }
 
 // The catalogue's file: AppFolder + "/Vondrel.mdb".

@@ -1,6 +1,6 @@
 #pragma once
-// A real catalogue made by the builder in the case's own folder, with owners whose names hold
-// an apostrophe and non-Latin letters.
+// A real catalogue made by the builder (a copy of the one made for the whole test program) in
+// the case's own folder, with owners whose names hold an apostrophe and non-Latin letters.
 #include "catalog/MovieRecord.h"
 #include "core/Globals.h"
 #include "tests/catalog_builder/BuilderFixture.h"
@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         BuilderTest::SetUp();
-        ASSERT_TRUE(startBuilder());
+        ASSERT_TRUE(vntest::CopyBuiltCatalogue(home()));
         G().AppFolder = home();
         G().CatalogConnectString = mdb();
         run(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1), ('O''Brien', 0), "

@@ -44,7 +44,8 @@ protected:
     qint32 status(qint32 id) { return value(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = ?"), {id}).toInt(); }
 };
 
-TEST_F(LoansTest, EntryTextHasAtLeastThreeDigitsAndParsesBack)
+// Text only: no catalogue.
+TEST(LoanEntryTest, TextHasAtLeastThreeDigitsAndParsesBack)
 {
     EXPECT_EQ(LoanEntryText({7, QStringLiteral("Heat")}), QStringLiteral("007 Heat"));
     EXPECT_EQ(LoanEntryText({1234, QStringLiteral("Ocean's Eleven")}), QStringLiteral("1234 Ocean's Eleven"));

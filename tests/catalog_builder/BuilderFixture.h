@@ -5,6 +5,7 @@
 #include "catalog_builder/CFormat.h"
 #include "core/Database.h"
 #include "platform/TextFile.h"
+#include "tests/support/BuiltCatalogue.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -38,12 +39,7 @@ protected:
     QString mdb() const { return path(QStringLiteral("Vondrel.mdb")); }
 
     // What start-up does: CreateDB(false), then CreateDBStruct.
-    static bool startBuilder()
-    {
-        CFormat f;
-        f.CreateDB(false);
-        return f.CreateDBStruct();
-    }
+    static bool startBuilder() { return vntest::BuildCatalogue(); }
 
     // Runs statements on the catalogue; false (and the error in `error`) when one fails.
     bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr, bool foreignKeys = true)

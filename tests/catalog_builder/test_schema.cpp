@@ -1,6 +1,8 @@
 // A catalogue made from nothing: tables, seed rows, keys, defaults, views, and a second start.
 #include "tests/catalog_builder/BuilderFixture.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -247,4 +249,67 @@ TEST(CatalogSchema, DefinitionsReadAsTheFieldRulesNeedThem)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SqlColumnType(QString::fromLatin1(c.type)), QString::fromLatin1(c.sql)) << c.type;
+}
+
+// The fixtures' catalogue is a copy of one built once per build of the test program: it must be
+// what start-up builds in the case's folder, down to every row and the run log (the counter's
+// generation aside), and it is never copied over what a folder holds already.
+TEST_F(BuilderTest, TheFixturesCopiedCatalogueIsWhatStartUpBuilds)
+{
+    // Read by a plain connection: ours would read a file of another folder as a foreign one.
+    const auto dump = [](const QString &folder) {
+        QStringList out;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dump"));
+        db.setDatabaseName(folder + QStringLiteral("/Vondrel.mdb"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        for (const char *pragma : {"application_id", "user_version", "journal_mode", "page_size"})
+            if (q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) && q.next())
+                out << QLatin1String(pragma) + QLatin1Char('=') + q.value(0).toString();
+        QStringList tables;
+        q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+        while (q.next()) {
+            out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(3).toString();
+            if (q.value(0).toString() == QLatin1String("table"))
+                tables << q.value(1).toString();
+        }
+        for (const QString &t : tables) {
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM [%1] ORDER BY 1").arg(t))) << t.toStdString();
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+                // The counter's generation is drawn at random when a catalogue is made: the
+                // copies of one program share the template's, each in a folder of its own.
+                if (t == QLatin1String("ChangeCounter")) {
+                    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(cells.value(0)).hasMatch());
+                    cells[0] = QStringLiteral("<generation>");
+                }
+                out << t + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        }
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("dump"));
+        QStringList lines;
+        platform::readLines(folder + QStringLiteral("/Log.dat"), lines);
+        for (const QString &l : lines)
+            out << QStringLiteral("log:") + l.mid(l.indexOf(QStringLiteral("  ")) + 2);
+        return out;
+    };
+    ASSERT_TRUE(vntest::CopyBuiltCatalogue(home()));
+    const QStringList copied = dump(home());
+    ASSERT_TRUE(QDir(home()).removeRecursively() && QDir().mkpath(home()));
+    ASSERT_TRUE(startBuilder());
+    const QStringList built = dump(home());
+    EXPECT_GT(built.size(), 100);
+    EXPECT_EQ(copied, built);
+
+    const QString taken = path(QStringLiteral("taken"));
+    writeFile(QStringLiteral("taken/notes.txt"), "kept");
+    EXPECT_FALSE(vntest::CopyTemplate(QStringLiteral("catalogue"), [] { return vntest::BuildCatalogue(); }, taken));
+    EXPECT_FALSE(QFileInfo::exists(taken + QStringLiteral("/Vondrel.mdb")));
+    EXPECT_EQ(readFile(QStringLiteral("taken/notes.txt")), QByteArray("kept"));
 }

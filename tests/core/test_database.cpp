@@ -30,6 +30,23 @@ TEST_F(DatabaseTest, AnyCharacterInThePathWorks)
     EXPECT_TRUE(again.isOpen()) << again.errorText().toStdString();
 }
 
+// A connection waits five seconds for another's lock; a test may shorten that for the
+// connections it opens next, and the program's wait comes back.
+TEST_F(DatabaseTest, TheBusyWaitIsFiveSecondsUnlessATestShortensIt)
+{
+    const QString file = path(QStringLiteral("Vondrel.mdb"));
+    const auto waitOfANewConnection = [&] {
+        DbConnection c(file, DbOpenMode::Create);
+        QSqlQuery q(c.db());
+        return q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(waitOfANewConnection(), 5000);
+    shortBusyWait(40);
+    EXPECT_EQ(waitOfANewConnection(), 40);
+    SetCatalogBusyTimeoutForTests(0);
+    EXPECT_EQ(waitOfANewConnection(), 5000);
+}
+
 TEST_F(DatabaseTest, OpeningNeverCreatesTheFileUnlessAsked)
 {
     const QString file = path(QStringLiteral("Vondrel.mdb"));

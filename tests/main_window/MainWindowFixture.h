@@ -12,6 +12,7 @@
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
+#include "tests/support/BuiltCatalogue.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -68,12 +69,10 @@ protected:
         Env::TearDown();
     }
 
-    // A catalogue as the builder makes it.
+    // A catalogue as the builder makes it (a copy of the one made for the whole test program).
     void createCatalogue()
     {
-        CFormat f(home());
-        f.CreateDB(false);
-        f.CreateDBStruct();
+        CopyBuiltCatalogue(home());
         ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("Vondrel.mdb"))));
     }
 

@@ -351,6 +351,7 @@ TEST_F(EditorTest_, AFailedStoreLeavesNoRowAndKeepsTheForm)
 
 TEST_F(EditorTest_, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
 {
+    shortBusyWait();
     open();
     Line(f, "txtTitle")->setText(QStringLiteral("Waiting"));
     {

@@ -1,6 +1,6 @@
 #include "tests/report_generator/ReportFixture.h"
 
-#include "catalog_builder/CFormat.h"
+#include "tests/support/BuiltCatalogue.h"
 #include "core/Database.h"
 #include "platform/WebView.h"
 
@@ -11,9 +11,7 @@ namespace vntest {
 
 void ReportEnv::createCatalogue()
 {
-    CFormat builder;
-    builder.CreateDB(false);
-    ASSERT_TRUE(builder.CreateDBStruct()) << readFile(QStringLiteral("Log.dat")).toStdString();
+    ASSERT_TRUE(CopyBuiltCatalogue(home())) << readFile(QStringLiteral("Log.dat")).toStdString();
 }
 
 void ReportEnv::addLookup(const QString &table, const QString &value)

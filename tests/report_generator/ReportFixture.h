@@ -10,7 +10,8 @@ namespace vntest {
 
 class ReportEnv : public Env {
 protected:
-    // Creates "Vondrel.mdb" through the catalogue builder.
+    // Creates "Vondrel.mdb" through the catalogue builder (a copy of the one made for the whole
+    // test program).
     void createCatalogue();
     // A lookup list entry that movie or crew rows need ("StudioList", "PeoplePositionList" ...).
     void addLookup(const QString &table, const QString &value);
