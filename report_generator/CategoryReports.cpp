@@ -27,6 +27,10 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <thread>
 
 using namespace vnpages;
 
@@ -240,21 +244,69 @@ void appendColumn(std::string &out, const RawQuery &movies, int column, ColumnKi
     }
 }
 
-// Where one movie's part of the report lies in the spill file, and how it sorts.
+// Where one movie's part of the report lies in the spill files, and how it sorts.
 struct MovieSlot {
     SortValue title;
     qint64 id = 0;
     qint64 offset = 0;
     qint64 size = 0;
+    int file = 0;  // the range whose spill file holds it
 };
 
-// The report of all movies in title order. The catalogue is read in its own order (movies by
-// ID, cast and crew through their ID indexes, each page once), each movie's part written to
-// a spill file beside the report; then the parts are copied into the report in title order.
-// Reading in title order instead visits every page of the movie, cast and crew tables many
-// times; holding every part in memory would take the size of the report.
-bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuery &crew, DocWriter &out)
+// One stretch of movie IDs (both ends included), read on its own connection into its own
+// spill file beside the report.
+struct MovieRange {
+    qint64 low = 0, high = 0;
+    QString error;
+    std::unique_ptr<QTemporaryFile> spill;
+    std::vector<MovieSlot> placed;
+};
+
+// Reads the movies of one range in the catalogue's own order (movies by ID, cast and crew
+// through their ID indexes, each page once) and writes each movie's part to the range's
+// spill file. Reading in title order instead visits every page of the movie, cast and crew
+// tables many times; holding every part in memory would take the size of the report.
+bool readMovieRange(const WriterJob &job, int index, MovieRange &range)
 {
+    DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
+    if (!conn.isOpen()) {
+        range.error = conn.errorText();
+        return false;
+    }
+    // Three streams in the same movie order, walked side by side, so the cost stays linear
+    // without a query per movie. The statements share the read of the first, so they see
+    // one state of the catalogue.
+    RawQuery movies(conn.db()), cast(conn.db()), crew(conn.db());
+    const bool opened =
+        movies.prepare("SELECT * FROM Vondrel WHERE ID BETWEEN ?1 AND ?2 ORDER BY ID") &&
+        cast.prepare("SELECT ID, ActorName, CharacterName FROM ActorCharacterList WHERE ID BETWEEN ?1 AND ?2 ORDER BY ID") &&
+        crew.prepare("SELECT TID, Name, Position FROM PeopleList WHERE TID BETWEEN ?1 AND ?2 ORDER BY TID");
+    for (RawQuery *q : {&movies, &cast, &crew}) {
+        if (opened) {
+            q->bindInteger(1, range.low);
+            q->bindInteger(2, range.high);
+        }
+        if (q->failed()) {
+            range.error = q->error();
+            return false;
+        }
+    }
+    if (!opened) {
+        range.error = QStringLiteral("The catalogue could not be read.");
+        return false;
+    }
+
+    range.spill = std::make_unique<QTemporaryFile>(job.folder + QStringLiteral("/AllMovies-XXXXXX.part"));
+    QTemporaryFile &spill = *range.spill;
+    if (!spill.open()) {
+        range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileTemplate(), spill.errorString());
+        return false;
+    }
+    if (!movies.next()) {
+        range.error = movies.error();
+        return !movies.failed();
+    }
+
     const int columns = movies.columnCount();
     std::vector<std::string> opens, closes;
     std::vector<ColumnKind> kinds;
@@ -275,12 +327,6 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
     std::vector<CrewLine> crewLines;
     std::u16string text;
 
-    QTemporaryFile spill(job.folder + QStringLiteral("/AllMovies-XXXXXX.part"));
-    if (!spill.open()) {
-        job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileTemplate(), spill.errorString());
-        return false;
-    }
-    std::vector<MovieSlot> placed;
     std::string part;
     qint64 offset = 0;
     // A cast or crew row belongs to the movie of its ID; a row of no movie is passed over.
@@ -349,22 +395,79 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
         }
 
         if (spill.write(part.data(), qint64(part.size())) != qint64(part.size())) {
-            job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+            range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
             return false;
         }
-        placed.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id, offset,
-                                  qint64(part.size())});
+        range.placed.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id,
+                                         offset, qint64(part.size()), index});
         offset += qint64(part.size());
     } while (movies.next());
     for (const RawQuery *q : {&movies, &cast, &crew}) {
         if (q->failed()) {
-            job.error = q->error();
+            range.error = q->error();
             return false;
         }
     }
     if (!spill.flush()) {
-        job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+        range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
         return false;
+    }
+    return true;
+}
+
+// The report of all movies in title order. The movies are split into stretches of ID that
+// are read side by side, each into its own spill file; then the parts are copied into the
+// report in title order.
+bool writeMovieRecords(WriterJob &job, RawQuery &ids, qint64 count, DocWriter &out)
+{
+    // A few stretches: the report is the longest of the eleven, which run side by side too.
+    const int ranges = int(std::min<qint64>(count, qBound(1, QThread::idealThreadCount(), 4)));
+    std::vector<MovieRange> parts(static_cast<size_t>(ranges));
+    parts.front().low = std::numeric_limits<qint64>::min();
+    parts.back().high = std::numeric_limits<qint64>::max();
+    for (int k = 1; k < ranges; ++k) {
+        if (ids.prepare("SELECT ID FROM Vondrel ORDER BY ID LIMIT 1 OFFSET ?1"))
+            ids.bindInteger(1, count * k / ranges);
+        if (!ids.next() || ids.type(0) != RawQuery::Integer) {
+            job.error = ids.failed() ? ids.error() : QStringLiteral("The catalogue could not be read.");
+            return false;
+        }
+        parts[size_t(k)].low = ids.integer(0);
+        parts[size_t(k - 1)].high = parts[size_t(k)].low - 1;
+    }
+
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < ranges; ++k) {
+        helpers.emplace_back([&job, &parts, k] {
+            WriterJob quiet{job.connectString, job.folder, {}, {}};
+            try {
+                readMovieRange(quiet, k, parts[size_t(k)]);
+            } catch (const std::exception &e) {
+                parts[size_t(k)].error = QString::fromLocal8Bit(e.what());
+            }
+        });
+    }
+    // The first stretch on this thread, which keeps events moving when it is the caller's.
+    try {
+        readMovieRange(job, 0, parts.front());
+    } catch (const std::exception &e) {
+        parts.front().error = QString::fromLocal8Bit(e.what());
+    }
+    for (std::thread &t : helpers)
+        t.join();
+    size_t total = 0;
+    for (const MovieRange &r : parts) {
+        if (!r.error.isEmpty()) {
+            job.error = r.error;
+            return false;
+        }
+        total += r.placed.size();
+    }
+    std::vector<MovieSlot> placed;
+    placed.reserve(total);
+    for (MovieRange &r : parts) {
+        std::move(r.placed.begin(), r.placed.end(), std::back_inserter(placed));
+        r.placed = {};
     }
 
     // ORDER BY Title COLLATE NOCASE, ID
@@ -374,6 +477,7 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
     });
     writeHead(out, "allmovies.xsl");
     bool first = true;
+    std::string part;
     for (const MovieSlot &slot : placed) {
         if (job.pump)
             job.pump();
@@ -381,6 +485,7 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
             out.raw("    </movies>\r\n\r\n", 17);
         first = false;
         part.resize(size_t(slot.size));
+        QTemporaryFile &spill = *parts[size_t(slot.file)].spill;
         // Straight from the file: a buffered read would fetch far more than the part.
         if (::pread(spill.handle(), part.data(), size_t(slot.size), off_t(slot.offset)) != ssize_t(slot.size)) {
             job.error = QStringLiteral("Unable to read %1: %2").arg(spill.fileName(), spill.errorString());
@@ -450,34 +555,23 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
         RawQuery q(conn.db());
-        // All movies: three streams in the same movie order (by ID), walked side by side, so
-        // the cost stays linear without a query per movie. The statements share the read of
-        // the first, so they see one state of the catalogue.
-        RawQuery cast(conn.db());
-        RawQuery crew(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
-            opened = q.prepare("SELECT * FROM Vondrel ORDER BY ID") &&
-                     cast.prepare("SELECT ID, ActorName, CharacterName FROM ActorCharacterList ORDER BY ID") &&
-                     crew.prepare("SELECT TID, Name, Position FROM PeopleList ORDER BY TID");
+            opened = q.prepare("SELECT COUNT(*) FROM Vondrel");
         } else if (q.prepare(spec.sql)) {
             if (spec.position)
                 q.bindText(1, QLatin1String(spec.position));
             opened = !q.failed();
         }
         if (!opened) {
-            for (const RawQuery *each : {&q, &cast, &crew}) {
-                if (each->failed()) {
-                    job.error = each->error();
-                    break;
-                }
-            }
-            if (job.error.isEmpty())
-                job.error = QStringLiteral("The catalogue could not be read.");
+            job.error = q.failed() ? q.error() : QStringLiteral("The catalogue could not be read.");
             return false;
         }
 
-        const bool any = q.next();
+        bool any = q.next();
+        const qint64 count = spec.body == Body::Movies && any ? q.integer(0) : 0;
+        if (spec.body == Body::Movies)
+            any = count > 0;
         if (q.failed()) {
             job.error = q.error();
             return false;
@@ -490,7 +584,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         if (!any) {
             out.line(kNoEntries);
         } else if (spec.body == Body::Movies) {
-            if (!writeMovieRecords(job, q, cast, crew, out)) {
+            if (!writeMovieRecords(job, q, count, out)) {
                 out.cancel();
                 return false;
             }
