@@ -418,21 +418,18 @@ bool readMovieRange(const WriterJob &job, int index, MovieRange &range)
 // The report of all movies in title order. The movies are split into stretches of ID that
 // are read side by side, each into its own spill file; then the parts are copied into the
 // report in title order.
-bool writeMovieRecords(WriterJob &job, RawQuery &ids, qint64 count, DocWriter &out)
+bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter &out)
 {
-    // A few stretches: the report is the longest of the eleven, which run side by side too.
-    const int ranges = int(std::min<qint64>(count, qBound(1, QThread::idealThreadCount(), 4)));
+    // Stretches of equal width: IDs are given in turn, so they hold about as many movies.
+    // The first and last reach to the ends, so a movie stored meanwhile is not lost.
+    const __int128 span = __int128(highest) - lowest + 1;
+    // A few: the report is the longest of the eleven, which run side by side too.
+    const int ranges = int(std::min<__int128>(span, qBound(1, QThread::idealThreadCount(), 4)));
     std::vector<MovieRange> parts(static_cast<size_t>(ranges));
     parts.front().low = std::numeric_limits<qint64>::min();
     parts.back().high = std::numeric_limits<qint64>::max();
     for (int k = 1; k < ranges; ++k) {
-        if (ids.prepare("SELECT ID FROM Vondrel ORDER BY ID LIMIT 1 OFFSET ?1"))
-            ids.bindInteger(1, count * k / ranges);
-        if (!ids.next() || ids.type(0) != RawQuery::Integer) {
-            job.error = ids.failed() ? ids.error() : QStringLiteral("The catalogue could not be read.");
-            return false;
-        }
-        parts[size_t(k)].low = ids.integer(0);
+        parts[size_t(k)].low = qint64(lowest + span * k / ranges);
         parts[size_t(k - 1)].high = parts[size_t(k)].low - 1;
     }
 
@@ -468,6 +465,10 @@ bool writeMovieRecords(WriterJob &job, RawQuery &ids, qint64 count, DocWriter &o
     for (MovieRange &r : parts) {
         std::move(r.placed.begin(), r.placed.end(), std::back_inserter(placed));
         r.placed = {};
+    }
+    if (placed.empty()) {  // every movie was taken away meanwhile
+        out.line(kNoEntries);
+        return true;
     }
 
     // ORDER BY Title COLLATE NOCASE, ID
@@ -557,7 +558,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         RawQuery q(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
-            opened = q.prepare("SELECT COUNT(*) FROM Vondrel");
+            opened = q.prepare("SELECT MIN(ID), MAX(ID) FROM Vondrel");
         } else if (q.prepare(spec.sql)) {
             if (spec.position)
                 q.bindText(1, QLatin1String(spec.position));
@@ -569,9 +570,8 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         }
 
         bool any = q.next();
-        const qint64 count = spec.body == Body::Movies && any ? q.integer(0) : 0;
         if (spec.body == Body::Movies)
-            any = count > 0;
+            any = any && q.type(0) == RawQuery::Integer && q.type(1) == RawQuery::Integer;
         if (q.failed()) {
             job.error = q.error();
             return false;
@@ -584,7 +584,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         if (!any) {
             out.line(kNoEntries);
         } else if (spec.body == Body::Movies) {
-            if (!writeMovieRecords(job, q, count, out)) {
+            if (!writeMovieRecords(job, q.integer(0), q.integer(1), out)) {
                 out.cancel();
                 return false;
             }
