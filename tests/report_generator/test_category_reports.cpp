@@ -15,6 +15,8 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -247,6 +249,29 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
     EXPECT_EQ(far, 90000);
     // Nothing is left behind beside the report.
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+// IDs at both ends of the whole-number range, where the movies are split for reading side
+// by side: every movie is listed once, with its own cast.
+TEST_F(CategoryReports, AllMoviesWithIdsAtTheEndsOfTheRange)
+{
+    const qint64 lowest = std::numeric_limits<qint64>::min() + 1;
+    const qint64 highest = std::numeric_limits<qint64>::max();
+    for (const auto &[id, title] : {std::pair<qint64, const char *>{lowest, "Bravo"}, {-1, "Echo"}, {0, "Alpha"},
+                                    {highest - 1, "Delta"}, {highest, "Charlie"}}) {
+        ASSERT_EQ(addMovie({{"ID", id}, {"Title", title}}), id);
+        addCast(id, title, QStringLiteral("%1 cast").arg(QLatin1String(title)), "c");
+    }
+    CXMLReport r;
+    ASSERT_TRUE(r.WriteAllReports());
+    QList<QByteArray> order;
+    for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+        if (line.contains("<title>") || line.contains("<actors"))
+            order << line.trimmed();
+    QList<QByteArray> expected;
+    for (const char *title : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
+        expected << QByteArray("<title>") + title + "</title>" << QByteArray("<actors character=\"c\">") + title + " cast</actors>";
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
