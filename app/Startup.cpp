@@ -41,7 +41,7 @@ StartupSteps defaultSteps()
         f->CreateDB(false);
         return f->CreateDBStruct();
     };
-    s.verifyData = [] { VerifyData(); };
+    s.verifyData = [] { VerifyData(G().CatalogConnectString); };
     s.enableMenus = [] { EnableMenus(); };
     s.applySecurity = [] { ApplySecurity(); };
     s.showMainWindow = [] {
@@ -115,7 +115,7 @@ void InitializeVariables()
         RecordLog(QString(), QStringLiteral("InitializeVariables"),
                   QStringLiteral("The language \"%1\" of the setting DefaultLang is not installed; English is used.")
                       .arg(g.CurrentLanguage.left(kLongestCaption)),
-                  2);
+                  LogLevel::Warning);
         g.CurrentLanguage = QStringLiteral("en");
     }
     g.FontList = QStringList{QString()};
@@ -151,7 +151,7 @@ void Main(const QStringList &args)
 {
     GlobalState &g = G();
     StartupSteps &steps = Steps();
-    RecordLog(QString(), QString(), QStringLiteral("Program Startup..."), 4);
+    RecordLog(QString(), QString(), QStringLiteral("Program Startup..."), LogLevel::Information);
     g.StartTime = QDateTime::currentDateTime();
     try {
         const QString folder = platform::appFolder();
@@ -166,7 +166,7 @@ void Main(const QStringList &args)
                                "changes to the catalogue cannot be saved while this lasts. Make the folder writable, or "
                                "set VONDREL_HOME to a folder you may write to, and start Vondrel again.")
                     .arg(QDir::toNativeSeparators(folder), readOnly);
-            RecordLog(QString(), QStringLiteral("Main()"), text, 2, true);  // the system log still takes it
+            RecordLog(QString(), QStringLiteral("Main()"), text, LogLevel::Warning, true);  // the system log still takes it
             platform::MessageBox::show(text, QStringLiteral("Vondrel"), platform::MsgIcon::Exclamation);
         }
 
@@ -184,7 +184,7 @@ void Main(const QStringList &args)
         if (g.CatalogProblem.isEmpty()) {
             tablesCreated = steps.validateTables();
         } else {
-            RecordLog(QString(), QStringLiteral("Main()"), g.CatalogProblem, 1);
+            RecordLog(QString(), QStringLiteral("Main()"), g.CatalogProblem, LogLevel::Error);
             if (SplashExists())
                 Splash()->close();
             platform::MessageBox::show(g.CatalogProblem, QStringLiteral("Vondrel - Catalogue"), platform::MsgIcon::Critical);
@@ -231,9 +231,9 @@ void Main(const QStringList &args)
         Working(false);
     } catch (const std::exception &e) {
         Working(false);
-        RecordLog(QString(), QStringLiteral("Main()"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QString(), QStringLiteral("Main()"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     } catch (...) {
         Working(false);
-        RecordLog(QString(), QStringLiteral("Main()"), QStringLiteral("Unknown error"), 1);
+        RecordLog(QString(), QStringLiteral("Main()"), QStringLiteral("Unknown error"), LogLevel::Error);
     }
 }

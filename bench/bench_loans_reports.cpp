@@ -50,7 +50,7 @@ void useCatalogue()
     G().LoggedIn = true;
     G().PermissionLevel = kLevelAdmin;
     // Up to date before the clock runs: the viewer only checks.
-    CXMLReport().WriteXML(false);
+    CXMLReport(AppFolderPath()).WriteXML(false);
     ready = true;
 }
 

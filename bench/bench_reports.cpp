@@ -57,7 +57,7 @@ void BM_RegenerateAllReports(benchmark::State &state)
         resetPeakMemory();
         const double cpuBefore = processCpuMs();
         state.ResumeTiming();
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         r.WriteXML(false);
         state.PauseTiming();
         cpu += processCpuMs() - cpuBefore;
@@ -81,11 +81,11 @@ void BM_ReportsUpToDate(benchmark::State &state)
 {
     useCatalogue(static_cast<int>(state.range(0)));
     {
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         r.WriteXML(false);
     }
     for (auto _ : state) {
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         r.WriteXML(false);
     }
 }
@@ -99,7 +99,7 @@ void BM_AllMoviesReport(benchmark::State &state)
         state.PauseTiming();
         resetPeakMemory();
         state.ResumeTiming();
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         if (!r.WriteAllReports()) {
             state.SkipWithError("WriteAllReports failed; see the run log");
             break;
@@ -116,7 +116,7 @@ void BM_DetailsDocument(benchmark::State &state)
 {
     useCatalogue(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         r.setTitle(QStringLiteral("Tom & Jerry: The \"Lost\" Reel"));
         r.setYearReleased(QStringLiteral("1999"));
         r.setRunningTime(QStringLiteral("1:45"));

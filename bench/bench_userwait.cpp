@@ -236,7 +236,7 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             s.count = browser->model()->movieCount();
         }
     } else if (what == QLatin1String("allitems") || what == QLatin1String("regen") || what == QLatin1String("browser")) {
-        CXMLReport().WriteXML(false);  // up to date
+        CXMLReport(AppFolderPath()).WriteXML(false);  // up to date
         if (what == QLatin1String("regen"))
             QFile::remove(folder + QStringLiteral("/Reports/report.dat"));  // the reports are due
         if (what == QLatin1String("browser")) {

@@ -47,7 +47,7 @@ QString playBackJournal(const QString &file)
         QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
         url.setQuery(QStringLiteral("mode=rw"));
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;") + BusyTimeoutOption());
         if (!db.open()) {
             problem = DbConnection::failureText(file, db.lastError());
         } else {
@@ -146,6 +146,24 @@ QString CatalogFileProblem(const QString &file)
             return damaged(file, q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
     }
     return {};
+}
+
+QString OtherCatalogProblem(const QString &file)
+{
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    QString problem = c.errorText();
+    if (c.isOpen()) {
+        QSqlQuery q(c.db());
+        // The tables the browser reads are tables of a catalogue, never views of another
+        // program (one without end would keep the browser reading).
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                   "('Vondrel', 'ActorCharacterList', 'PeopleList') COLLATE NOCASE")) ||
+            !q.next() || q.value(0).toInt() != 3)
+            problem = q.lastError().nativeErrorCode() == QLatin1String("9")
+                          ? QString::fromLatin1(kForeignLimitText)
+                          : QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
+    }
+    return problem;
 }
 
 } // namespace catalog

@@ -13,4 +13,8 @@ namespace catalog {
 // names the file, says what is wrong with it and what the user can do.
 VN_CATALOG_EXPORT QString CatalogFileProblem(const QString &file);
 
+// Another catalogue only looked at (Open Other DB): empty when the browser can show it, else
+// the message for the user. Reads only.
+VN_CATALOG_EXPORT QString OtherCatalogProblem(const QString &file);
+
 } // namespace catalog

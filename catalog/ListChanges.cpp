@@ -13,11 +13,6 @@ namespace catalog {
 
 namespace {
 
-QString bracket(const QString &name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
 // The names of one list: key, the column between key and flag (may be empty) and the flag.
 struct ListColumns {
     QString table, key, detail, flag;

@@ -11,11 +11,6 @@ namespace catalog {
 
 namespace {
 
-QString bracket(const QString &name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
 int columnIndex(const TableDef &t, const char *name)
 {
     for (int i = 0; i < t.CreateColumns.size(); ++i)

@@ -14,7 +14,7 @@ qint32 MovieCounts()
         const QString catalogFile = G().CatalogConnectString.isEmpty() ? CatalogFilePath() : G().CatalogConnectString;
         const catalog::Outcome<catalog::StatusCounts> read = catalog::ReadStatusCounts(catalogFile);
         if (!read.ok()) {
-            RecordLog(QString(), QStringLiteral("MovieCounts"), read.error, 1);
+            RecordLog(QString(), QStringLiteral("MovieCounts"), read.error, LogLevel::Error);
             return -1;
         }
         const catalog::StatusCounts &n = read.value;
@@ -32,7 +32,7 @@ qint32 MovieCounts()
             mw->setStatusText(1, text);
         return n.InLibrary + n.Borrowed;
     } catch (const std::exception &e) {
-        RecordLog(QString(), QStringLiteral("MovieCounts"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QString(), QStringLiteral("MovieCounts"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
         return -1;
     }
 }

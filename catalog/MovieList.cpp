@@ -30,15 +30,6 @@ bool isSelect(const QString &statement)
            (s.size() == 6 || !s.at(6).isLetterOrNumber());
 }
 
-// The engine's handle of an open connection; nullptr for any other driver.
-sqlite3 *handleOf(QSqlDatabase &db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
 QString textOf(sqlite3_stmt *st, int column)
 {
     // As stored (UTF-8): Qt's conversion is several times faster than the engine's.
@@ -180,7 +171,7 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
     const QString what = QStringLiteral("reading the movie list");
     if (!isSelect(statement))
         Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
-    sqlite3 *h = handleOf(db);
+    sqlite3 *h = SqliteHandle(db);
     if (!h)
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
     // Every movie: in title order from an index that holds the listed columns, so neither a

@@ -53,16 +53,6 @@ void forEachColumn(Record &m, F &&f)
     f("Uploaded", m.Uploaded);
 }
 
-QString bracket(const QString &name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
-QString bracket(const char *name)
-{
-    return bracket(QLatin1String(name));
-}
-
 // What a member writes; nullopt leaves the column unwritten.
 std::optional<QVariant> toDb(const std::optional<QString> &v)
 {

@@ -292,10 +292,7 @@ bool isSelect(const QString &statement)
 
 bool InstallSearchLike(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *h = SqliteHandle(db);
     return h && sqlite3_create_function_v2(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
                                            nullptr, nullptr, nullptr) == SQLITE_OK;
 }

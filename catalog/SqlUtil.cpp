@@ -11,19 +11,6 @@ namespace catalog {
 
 namespace {
 
-QString bracket(const QString &name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
-QString bracketList(const QStringList &names)
-{
-    QStringList out;
-    for (const QString &n : names)
-        out << bracket(n);
-    return out.join(QStringLiteral(", "));
-}
-
 bool hasTextAffinity(const QString &type)
 {
     const QString t = type.toUpper();
@@ -51,6 +38,19 @@ QString knownForeignKeyName(const QString &table, const ExistingForeignKey &fk)
 }
 
 } // namespace
+
+QString bracket(const QString &name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString bracketList(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &n : names)
+        out << bracket(n);
+    return out.join(QStringLiteral(", "));
+}
 
 bool IsTransient(const QSqlError &e)
 {

@@ -38,6 +38,12 @@ VN_CATALOG_EXPORT bool IsTransient(const QSqlError &e);
 // goes into the catalogue's SQL is bound through here.
 VN_CATALOG_EXPORT void BindValue(QSqlQuery &q, int position, const QVariant &value);
 
+// [name]: an identifier quoted for a statement; names come from the schema, never from input.
+VN_CATALOG_EXPORT QString bracket(const QString &name);
+inline QString bracket(const char *name) { return bracket(QLatin1String(name)); }
+// [a], [b], [c]
+VN_CATALOG_EXPORT QString bracketList(const QStringList &names);
+
 VN_CATALOG_EXPORT void Exec(QSqlDatabase &db, const QString &sql, const QString &what = QString());
 // Returns how many rows the statement changed.
 VN_CATALOG_EXPORT int ExecBound(QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what = QString());

@@ -1,4 +1,5 @@
 #include "catalog/UserCommand.h"
+#include "core/Database.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -49,9 +50,7 @@ QString text(const char *s)
 UserCommandGuard::UserCommandGuard(QSqlDatabase &db)
     : m_db(db)
 {
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        m_handle = *static_cast<sqlite3 *const *>(h.data());
+    m_handle = SqliteHandle(db);
     if (m_handle)
         sqlite3_set_authorizer(m_handle, &UserCommandGuard::authorize, this);
 }

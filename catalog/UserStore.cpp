@@ -72,8 +72,8 @@ SecurityLimits readLimits(QSqlDatabase &db)
 // The login decision in core sits below this library and cannot call it: the library gives
 // core its reader of the user table when it is loaded.
 const bool kUsersReaderInstalled = [] {
-    SetUsersReader([](QString *error) {
-        const Outcome<bool> any = AnyUser(G().CatalogConnectString);
+    SetUsersReader([](const QString &catalog, QString *error) {
+        const Outcome<bool> any = AnyUser(catalog);
         if (!any.ok()) {
             if (error)
                 *error = any.error;

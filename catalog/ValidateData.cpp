@@ -2,7 +2,6 @@
 
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
-#include "core/Globals.h"
 #include "core/RunLog.h"
 
 #include <QFileInfo>
@@ -26,12 +25,6 @@ void RepairEmptyRunningTimes(QSqlDatabase &db, EmptyRunningTimes which)
 
 namespace {
 
-QString catalogConnectString()
-{
-    const QString s = G().CatalogConnectString;
-    return s.isEmpty() ? CatalogFilePath() : s;
-}
-
 std::function<void()> &structureCheck()
 {
     static std::function<void()> check;
@@ -45,18 +38,18 @@ void SetStructureCheck(std::function<void()> check)
     structureCheck() = std::move(check);
 }
 
-CValidateData::CValidateData()
+CValidateData::CValidateData(const QString &catalogFile)
 {
     try {
-        if (!QFileInfo::exists(CatalogFilePath()))
+        if (!QFileInfo::exists(catalogFile))
             return;
-        m_db = std::make_unique<DbConnection>(catalogConnectString(), DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
+        m_db = std::make_unique<DbConnection>(catalogFile, DbOpenMode::ReadWrite, QStringLiteral("CValidateData"));
         if (!m_db->isOpen()) {
-            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), 1);
+            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), m_db->errorText(), LogLevel::Error);
             m_db.reset();
         }
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
         m_db.reset();
     }
 }
@@ -66,7 +59,7 @@ CValidateData::~CValidateData()
     try {
         m_db.reset();
     } catch (...) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), 1);
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("Class_Terminate"), QStringLiteral("Closing failed"), LogLevel::Error);
     }
 }
 
@@ -84,15 +77,15 @@ void CValidateData::ValidateData(bool checkStructure)
             return;
         catalog::RepairEmptyRunningTimes(m_db->db(), catalog::EmptyRunningTimes::AnyEmpty);
     } catch (const catalog::SqlFailure &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), e.message, 1, false, true);
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), e.message, LogLevel::Error, false, true);
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), 1,
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), LogLevel::Error,
                   false, true);
     }
 }
 
-void VerifyData()
+void VerifyData(const QString &catalogFile)
 {
-    CValidateData check;
+    CValidateData check(catalogFile);
     check.ValidateData(false);
 }

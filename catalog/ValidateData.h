@@ -20,8 +20,8 @@ VN_CATALOG_EXPORT void RepairEmptyRunningTimes(QSqlDatabase &db, EmptyRunningTim
 
 } // namespace catalog
 
-// Creates a CValidateData and runs ValidateData(false).
-VN_CATALOG_EXPORT void VerifyData();
+// Creates a CValidateData of that catalogue file and runs ValidateData(false).
+VN_CATALOG_EXPORT void VerifyData(const QString &catalogFile);
 
 // The catalogue builder's structure check, run by ValidateData(true). The program installs
 // it; the catalogue layer cannot reach the builder itself.
@@ -29,8 +29,8 @@ VN_CATALOG_EXPORT void SetStructureCheck(std::function<void()> check);
 
 class VN_CATALOG_EXPORT CValidateData {
 public:
-    // Opens the catalogue when "Vondrel.mdb" exists in the application folder; never creates it.
-    CValidateData();
+    // Opens the catalogue file when it exists; never creates it.
+    explicit CValidateData(const QString &catalogFile);
     ~CValidateData();
     CValidateData(const CValidateData &) = delete;
     CValidateData &operator=(const CValidateData &) = delete;

@@ -54,11 +54,6 @@ CompactionStepFunction &compactionStepFunction()
     return f;
 }
 
-QString bracket(const QString &name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
 void setBusyTimeout(QSqlDatabase &db)
 {
     QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
@@ -155,7 +150,7 @@ private:
     void log(const QString &what, const QString &text)
     {
         m_failed = true;
-        m_owner.RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDBStruct"), what + QStringLiteral(": ") + text, 1);
+        m_owner.RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDBStruct"), what + QStringLiteral(": ") + text, LogLevel::Error);
     }
 
     CFormat &m_owner;
@@ -269,7 +264,7 @@ QString CFormat::filePath(const char *name) const
     return m_folder + QLatin1Char('/') + QLatin1String(name);
 }
 
-void CFormat::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+void CFormat::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, LogLevel Flags,
                         bool StoreToNTLog, bool DisplayMessage)
 {
     ::RecordLog(theFormName, theProcedure, theText, Flags, StoreToNTLog, DisplayMessage);
@@ -285,7 +280,7 @@ void CFormat::AcquireDBVersion()
     }
     DbConnection c(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder"));
     if (!c.isOpen()) {
-        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AcquireDBVersion"), c.errorText(), 1);
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AcquireDBVersion"), c.errorText(), LogLevel::Error);
         return;
     }
     setBusyTimeout(c.db());
@@ -303,7 +298,7 @@ void CFormat::AcquireDBVersion()
         }
         m_versionKnown = true;
     } catch (const SqlFailure &e) {
-        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AcquireDBVersion"), e.text(), 1);
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AcquireDBVersion"), e.text(), LogLevel::Error);
     }
 }
 
@@ -328,11 +323,11 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
                 QThread::msleep(10);
             }
             if (QFileInfo::exists(file)) {
-                RecordLog(QString(), QString(), QStringLiteral("Database Deleted... but hasn't disappeared"), 2);
+                RecordLog(QString(), QString(), QStringLiteral("Database Deleted... but hasn't disappeared"), LogLevel::Warning);
                 return false;
             }
         }
-        RecordLog(QString(), QString(), QStringLiteral("Creating Database"), 4);
+        RecordLog(QString(), QString(), QStringLiteral("Creating Database"), LogLevel::Information);
         removeSideFiles(file);
         DbConnection c(m_connectString, DbOpenMode::Create, QStringLiteral("vnbuilder"));
         if (!c.isOpen())
@@ -341,7 +336,7 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
         Exec(c.db(), QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("creating the catalogue"));
         return true;
     } catch (const SqlFailure &e) {
-        RecordLog(QStringLiteral("vnbuilder"), QStringLiteral("CreateDB"), e.text(), 1);
+        RecordLog(QStringLiteral("vnbuilder"), QStringLiteral("CreateDB"), e.text(), LogLevel::Error);
         return false;
     }
 }
@@ -355,11 +350,11 @@ void CFormat::RemoveCompactionLeftovers()
     if (present) {
         if (!QFile::remove(cr)) {
             RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDB"),
-                      QStringLiteral("The copy \"%1\" left by a compaction that did not finish cannot be deleted.").arg(cr), 2);
+                      QStringLiteral("The copy \"%1\" left by a compaction that did not finish cannot be deleted.").arg(cr), LogLevel::Warning);
             return;
         }
         RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDB"),
-                  QStringLiteral("Deleted the copy \"%1\" left by a compaction that did not finish.").arg(cr), 4);
+                  QStringLiteral("Deleted the copy \"%1\" left by a compaction that did not finish.").arg(cr), LogLevel::Information);
     }
     removeSideFiles(cr);
 }
@@ -660,7 +655,7 @@ void CFormat::AddLookupMatches(QSqlDatabase &db)
         tx.commit();
     } catch (const SqlFailure &e) {
         // A constraint that is already there is no failure; anything else is worth knowing.
-        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AddLookupMatch"), e.text(), 1);
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("AddLookupMatch"), e.text(), LogLevel::Error);
     }
 }
 
@@ -704,14 +699,14 @@ bool CFormat::VersionChanges()
 {
     DbConnection c(m_connectString, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder"));
     if (!c.isOpen()) {
-        RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), c.errorText(), 1);
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), c.errorText(), LogLevel::Error);
         return false;
     }
     QSqlDatabase &db = c.db();
     setBusyTimeout(db);
     try {
         if (!TableExists(db, QStringLiteral("PeopleList"))) {
-            RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), QStringLiteral("PeopleList doesn't exist!"), 2);
+            RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), QStringLiteral("PeopleList doesn't exist!"), LogLevel::Warning);
             return false;
         }
         for (const char *name : {"DirectorList", "WriterList", "ProducerList", "ExecProducerList"}) {
@@ -733,7 +728,7 @@ bool CFormat::VersionChanges()
         }
         return true;
     } catch (const SqlFailure &e) {
-        RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), e.text(), 1);
+        RecordLog(QStringLiteral("CFormat"), QStringLiteral("VersionChanges"), e.text(), LogLevel::Error);
         return false;
     }
 }
@@ -846,7 +841,7 @@ bool CFormat::CompactRepair()
             syncPath(cr);
 
             if (!QFileInfo(cr).isFile() || !QFileInfo(mdb).isFile()) {
-                RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), 2);
+                RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), LogLevel::Warning);
                 return false;
             }
 
@@ -875,11 +870,11 @@ bool CFormat::CompactRepair()
                 RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"),
                           QStringLiteral("The compacted catalogue is in place, but the old one could not be kept as \"%1\": %2")
                               .arg(bak, error),
-                          2);
+                          LogLevel::Warning);
             }
             syncPath(m_folder);
         }
-        RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), 4);
+        RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), LogLevel::Information);
         return true;
     } catch (const SqlFailure &e) {
         // A copy cut short (a full disk, say) must not stay behind to fill the disk further;
@@ -897,7 +892,7 @@ bool CFormat::CompactRepair()
                                   .arg(QDir::toNativeSeparators(m_folder))
                                   .arg((needed + 1048575) / 1048576)
                                   .arg(disk.bytesAvailable() / 1048576);
-        RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), m_compactError, 1);
+        RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), m_compactError, LogLevel::Error);
         return false;
     }
 }

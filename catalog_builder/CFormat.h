@@ -3,6 +3,7 @@
 // Created for one use and released at once; every call opens and closes its own connections.
 #include "catalog_builder/Export.h"
 #include "catalog/Schema.h"
+#include "core/RunLog.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -22,7 +23,7 @@ public:
     // the lookup constraints and the kept counts, upgrades an older format, makes the
     // stored queries and repairs empty running times. True when at least one table was created and nothing failed.
     bool CreateDBStruct();
-    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, LogLevel Flags,
                    bool StoreToNTLog = false, bool DisplayMessage = false);
     // Compacts the catalogue into "Vondrel.cr" and swaps it in, keeping the old file as
     // "Vondrel.bak". Refused while any other connection to the catalogue is open.

@@ -200,7 +200,7 @@ bool CCrypt::InitUser()
             return createKeyFile(path);
         if (errno == ELOOP)
             RecordLog(QStringLiteral("CCrypt"), QStringLiteral("InitUser"),
-                      QStringLiteral("The key file \"%1\" is a symbolic link; it is not used.").arg(path), 2);
+                      QStringLiteral("The key file \"%1\" is a symbolic link; it is not used.").arg(path), LogLevel::Warning);
         return false;
     }
     struct stat st {};
@@ -208,7 +208,7 @@ bool CCrypt::InitUser()
     // A second name makes the key another file too (a hard link): its mode is not ours to change.
     if (ok && st.st_nlink > 1) {
         RecordLog(QStringLiteral("CCrypt"), QStringLiteral("InitUser"),
-                  QStringLiteral("The key file \"%1\" has more than one name (a hard link); it is not used.").arg(path), 2);
+                  QStringLiteral("The key file \"%1\" has more than one name (a hard link); it is not used.").arg(path), LogLevel::Warning);
         ok = false;
     }
     // A key readable by others is no longer the user's own; keep it but close it up.

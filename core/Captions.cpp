@@ -27,7 +27,7 @@ bool readLanguageLines(const QString &path, QStringList &lines)
         return false;
     if (cut)
         RecordLog(QString(), QStringLiteral("LoadLanguageFile"),
-                  path + QStringLiteral(": lines longer than %1 characters were cut.").arg(kLongestCaption), 2);
+                  path + QStringLiteral(": lines longer than %1 characters were cut.").arg(kLongestCaption), LogLevel::Warning);
     return true;
 }
 
@@ -42,7 +42,7 @@ void readCaptions(const QStringList &lines, const QString &path, QVector<QString
         if (next < table.size())
             table[next++] = line;
         else if (warn)
-            RecordLog(QString(), QStringLiteral("LoadLanguageFile"), path + QStringLiteral(" more information than expected."), 2);
+            RecordLog(QString(), QStringLiteral("LoadLanguageFile"), path + QStringLiteral(" more information than expected."), LogLevel::Warning);
     }
 }
 
@@ -107,7 +107,7 @@ void LoadLanguageList()
         if (tab < 0) {
             // A broken line must not end the start-up.
             RecordLog(QString(), QStringLiteral("LoadLanguageList"),
-                      path + QStringLiteral(": line without a tab skipped: ") + line, 2);
+                      path + QStringLiteral(": line without a tab skipped: ") + line, LogLevel::Warning);
             continue;
         }
         LanguageEntry entry{line.left(tab), line.mid(tab + 1)};

@@ -219,8 +219,7 @@ bool DbConnection::openForeign(QString *databaseName)
 
 QString CatalogFilePath()
 {
-    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return folder + QStringLiteral("/Vondrel.mdb");
+    return AppFolderPath() + QStringLiteral("/Vondrel.mdb");
 }
 
 DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &owner)
@@ -237,13 +236,21 @@ DbConnection::DbConnection(const QString &file, DbOpenMode mode, const QString &
     m_error = QStringLiteral("The catalogue \"%1\" was replaced again and again while it was being opened.").arg(file);
 }
 
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
 bool DbConnection::hasMoved()
 {
-    const QVariant handle = m_db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.data())
+    sqlite3 *h = SqliteHandle(m_db);
+    if (!h)
         return false;
     int moved = 0;
-    return sqlite3_file_control(*static_cast<sqlite3 *const *>(handle.data()), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+    return sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
                SQLITE_OK &&
            moved != 0;
 }
@@ -276,7 +283,7 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         return;
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = BusyTimeoutOption();
     if (mode == DbOpenMode::Create) {
         m_db.setDatabaseName(m_file);
     } else if (mode == DbOpenMode::Foreign) {
@@ -304,10 +311,8 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         return;
     }
     if (m_foreignRead) {
-        const QVariant handle = m_db.driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0 && handle.data()) {
+        if (sqlite3 *h = SqliteHandle(m_db)) {
             m_foreignRead->start();
-            sqlite3 *h = *static_cast<sqlite3 *const *>(handle.data());
             sqlite3_progress_handler(h, 1000, &ForeignRead::progress, m_foreignRead);
             sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &ForeignRead::trace, m_foreignRead);
         }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QSqlQuery;
+struct sqlite3;
 
 enum class DbOpenMode {
     ReadWrite,  // the file must exist
@@ -46,8 +47,19 @@ enum class CatalogOwner {
     Unknown,   // it could not be read
 };
 
+// How long a statement of a catalogue connection waits for another connection's lock before
+// it fails as busy, as the driver's connect option.
+inline constexpr int kCatalogBusyTimeoutMs = 5000;
+inline QString BusyTimeoutOption()
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kCatalogBusyTimeoutMs);
+}
+
 // The catalogue's file: AppFolder + "/Vondrel.mdb".
 VN_CORE_EXPORT QString CatalogFilePath();
+
+// The engine's handle of an open connection; nullptr for any other driver.
+VN_CORE_EXPORT sqlite3 *SqliteHandle(const QSqlDatabase &db);
 
 class VN_CORE_EXPORT DbConnection {
 public:

@@ -258,8 +258,3 @@ qint32 CFileFunctions::CopyFile(const QString &source, const QString &target,
 {
     return shellOperation(Op::Copy, source, target, progressTitle, flags);
 }
-
-void CFileFunctions::AddFileToRecentDocs(const QString &path)
-{
-    Q_UNUSED(path);
-}

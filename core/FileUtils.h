@@ -48,7 +48,4 @@ public:
                     qint32 flags);
     qint32 CopyFile(const QString &source, const QString &target, const QString &progressTitle,
                     qint32 flags);
-    // The desktop has no shared list of recent documents that this program feeds; kept so
-    // that callers need not care.
-    void AddFileToRecentDocs(const QString &path);
 };

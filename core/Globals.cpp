@@ -1,6 +1,7 @@
 #include "core/Globals.h"
 
 #include "core/Registry.h"
+#include "platform/Folders.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,6 +14,21 @@ GlobalState &G()
 {
     static GlobalState state;
     return state;
+}
+
+QString AppFolderPath()
+{
+    return G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+}
+
+QString ReportsFolderPath()
+{
+    return ReportsFolderPath(AppFolderPath());
+}
+
+QString ReportsFolderPath(const QString &appFolder)
+{
+    return appFolder + QStringLiteral("/Reports");
 }
 
 void ResetGlobalState()

@@ -78,6 +78,11 @@ VN_CORE_EXPORT qint16 ClampFontSize(qint32 size);
 
 // The one global state record.
 VN_CORE_EXPORT GlobalState &G();
+// The application folder of this run: the one start-up chose, else the platform's.
+VN_CORE_EXPORT QString AppFolderPath();
+// Its "Reports" folder, where every report document and style sheet is written.
+VN_CORE_EXPORT QString ReportsFolderPath();
+VN_CORE_EXPORT QString ReportsFolderPath(const QString &appFolder);
 // Back to the values at launch (tests).
 VN_CORE_EXPORT void ResetGlobalState();
 // Empties the caption tables, the language list and the help file at shut-down.

@@ -15,9 +15,9 @@ std::function<bool()> &loginWindow()
     return f;
 }
 
-std::function<UsersState(QString *)> &usersReader()
+std::function<UsersState(const QString &, QString *)> &usersReader()
 {
-    static std::function<UsersState(QString *)> f;
+    static std::function<UsersState(const QString &, QString *)> f;
     return f;
 }
 
@@ -73,7 +73,7 @@ bool HasRight(qint32 level)
     return g.LoggedIn && g.PermissionLevel >= level;
 }
 
-void SetUsersReader(std::function<UsersState(QString *error)> reader)
+void SetUsersReader(std::function<UsersState(const QString &catalog, QString *error)> reader)
 {
     usersReader() = std::move(reader);
 }
@@ -81,9 +81,9 @@ void SetUsersReader(std::function<UsersState(QString *error)> reader)
 UsersState CheckUsersExist()
 {
     QString error = QStringLiteral("No reader of the user table is installed.");
-    const UsersState state = usersReader() ? usersReader()(&error) : UsersState::Error;
+    const UsersState state = usersReader() ? usersReader()(G().CatalogConnectString, &error) : UsersState::Error;
     if (state == UsersState::Error)
-        RecordLog(QString(), QStringLiteral("UsersExist"), error, 1);
+        RecordLog(QString(), QStringLiteral("UsersExist"), error, LogLevel::Error);
     setLoginItemEnabled(state == UsersState::Some);
     return state;
 }
@@ -111,7 +111,7 @@ void ProcessLogin(bool fromStartup)
         } else {
             noAccess();
             RecordLog(QString(), QStringLiteral("ProcessLogin"),
-                      QStringLiteral("Nobody can log in while the catalogue cannot be used."), 2);
+                      QStringLiteral("Nobody can log in while the catalogue cannot be used."), LogLevel::Warning);
         }
         return;
     }
@@ -125,7 +125,7 @@ void ProcessLogin(bool fromStartup)
         RecordLog(QString(), QStringLiteral("ProcessLogin"),
                   QStringLiteral("The list of users could not be read, so nobody can log in. "
                                  "Check the catalogue file and start the program again."),
-                  1, false, true);
+                  LogLevel::Error, false, true);
     } else if (users == UsersState::Some) {
         // Users exist: a login is required, also when the setting is missing.
         RunLoginWindow();

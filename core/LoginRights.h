@@ -21,9 +21,10 @@ VN_CORE_EXPORT void ApplySecurity();
 VN_CORE_EXPORT bool UsersExist();
 // UsersExist with the error kept apart from "no users".
 VN_CORE_EXPORT UsersState CheckUsersExist();
-// How the user table is read (with the error text when it cannot be): the catalogue library
-// installs its reader when it is loaded. Without one the table counts as unreadable.
-VN_CORE_EXPORT void SetUsersReader(std::function<UsersState(QString *error)> reader);
+// How the user table of a catalogue file is read (with the error text when it cannot be): the
+// catalogue library installs its reader when it is loaded. Without one the table counts as
+// unreadable.
+VN_CORE_EXPORT void SetUsersReader(std::function<UsersState(const QString &catalog, QString *error)> reader);
 
 // The modal login window. It sets LoggedIn and PermissionLevel and returns true when a
 // user logged in. The program installs the real window; tests install their own.

@@ -1,6 +1,7 @@
 #include "core/RunLog.h"
 
 #include "core/Globals.h"
+#include "core/TextRoutines.h"
 #include "platform/EventLog.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -13,14 +14,14 @@
 
 namespace {
 
-QString prefixOf(qint32 flags)
+QString prefixOf(LogLevel level)
 {
-    switch (flags) {
-    case 1: return QStringLiteral("ERROR: ");
-    case 2: return QStringLiteral("WARNING: ");
-    case 4: return QStringLiteral("INFO: ");
-    default: return QStringLiteral("UNKNOWN: ");
+    switch (level) {
+    case LogLevel::Error: return QStringLiteral("ERROR: ");
+    case LogLevel::Warning: return QStringLiteral("WARNING: ");
+    case LogLevel::Information: return QStringLiteral("INFO: ");
     }
+    return QStringLiteral("UNKNOWN: ");
 }
 
 // Texts from outside (a network answer, a file) can be megabytes long; a log line keeps
@@ -45,16 +46,6 @@ QString oneLine(QString text)
     return text.replace(breaks, QStringLiteral(" "));
 }
 
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 } // namespace
 
 QString LogFilePath()
@@ -62,7 +53,7 @@ QString LogFilePath()
     return platform::appPath(QStringLiteral("Log.dat"));
 }
 
-QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags)
+QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText, LogLevel Flags)
 {
     QString message;
     if (!theFormName.isEmpty() && !theProcedure.isEmpty())
@@ -76,22 +67,22 @@ QString LogEntryText(const QString &theFormName, const QString &theProcedure, co
     return prefixOf(Flags) + oneLine(cutToSaneLength(std::move(message)));
 }
 
-void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, LogLevel Flags,
                bool StoreToNTLog, bool DisplayMessage)
 {
     try {
         const QString entry = LogEntryText(theFormName, theProcedure, theText, Flags);
         if (DisplayMessage) {
-            const platform::MsgIcon icon = Flags == 1   ? platform::MsgIcon::Critical
-                                           : Flags == 4 ? platform::MsgIcon::Information
-                                                        : platform::MsgIcon::Exclamation;
+            const platform::MsgIcon icon = Flags == LogLevel::Error         ? platform::MsgIcon::Critical
+                                           : Flags == LogLevel::Information ? platform::MsgIcon::Information
+                                                                            : platform::MsgIcon::Exclamation;
             platform::MessageBox::show(entry, QStringLiteral("Vondrel - Logged Incident Report"), icon);
         }
         const QString stamp = QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy MMMM dd HH:mm"));
         const QString line = stamp + QStringLiteral("  ") + entry;
         platform::appendLine(LogFilePath(), line);
         if (StoreToNTLog)
-            platform::writeEventLog(Flags, line);
+            platform::writeEventLog(static_cast<qint32>(Flags), line);
     } catch (...) {
         // The log never takes the caller's error handling away.
     }
@@ -105,7 +96,7 @@ void DoLimitLogFile()
     const QString path = LogFilePath();
     const QFileInfo fi(path);
     if (!fi.exists()) {
-        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be found: ") + path, 1);
+        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be found: ") + path, LogLevel::Error);
         return;
     }
     const qint64 limit = static_cast<qint64>(g.LimitLogFileKB) * 1024;
@@ -113,7 +104,7 @@ void DoLimitLogFile()
         return;
     QStringList lines;
     if (!platform::readLines(path, lines)) {
-        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be read: ") + path, 1);
+        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be read: ") + path, LogLevel::Error);
         return;
     }
     if (lines.isEmpty())
@@ -126,5 +117,5 @@ void DoLimitLogFile()
             kept << t;
     }
     if (!platform::writeLines(path, kept))
-        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be written: ") + path, 1);
+        RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be written: ") + path, LogLevel::Error);
 }

@@ -4,15 +4,30 @@
 
 #include <QString>
 
+// The level of a line, with the numbers the log has always used ("ERROR: ", "WARNING: ",
+// "INFO: "); any other number is written as "UNKNOWN: ".
+enum class LogLevel : qint32 { Error = 1, Warning = 2, Information = 4 };
+
 // Appends one line: "YYYY MMMM DD HH:MM", two blanks, the level prefix and the message.
 // Never throws; a message with line breaks is written on one line, and a message longer
 // than 4000 characters is cut there with a note of how much was left out.
 VN_CORE_EXPORT void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
-                              qint32 Flags, bool StoreToNTLog = false, bool DisplayMessage = false);
+                              LogLevel Flags, bool StoreToNTLog = false, bool DisplayMessage = false);
+// The same with the level as a plain number, as older callers pass it.
+inline void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+                      bool StoreToNTLog = false, bool DisplayMessage = false)
+{
+    RecordLog(theFormName, theProcedure, theText, static_cast<LogLevel>(Flags), StoreToNTLog, DisplayMessage);
+}
 
 // The line RecordLog would write, without the time stamp (prefix + message).
 VN_CORE_EXPORT QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText,
-                                    qint32 Flags);
+                                    LogLevel Flags);
+inline QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText,
+                            qint32 Flags)
+{
+    return LogEntryText(theFormName, theProcedure, theText, static_cast<LogLevel>(Flags));
+}
 
 // Halves the log when it is longer than LimitLogFileKB kilobytes and LimitLogFile is on.
 VN_CORE_EXPORT void DoLimitLogFile();

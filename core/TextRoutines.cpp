@@ -14,6 +14,13 @@ bool isBlankOrEmpty(const QString &s)
     return true;
 }
 
+bool startsWithNoCase(const QString &s, const char *prefix)
+{
+    return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QString trimBlanks(const QString &s)
 {
     qsizetype start = 0;
@@ -24,13 +31,6 @@ QString trimBlanks(const QString &s)
         --end;
     return s.mid(start, end - start);
 }
-
-bool startsWithNoCase(const QString &s, const char *prefix)
-{
-    return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
-}
-
-} // namespace
 
 qint16 CompareText(const QString &a, const QString &b)
 {

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+// Leading and trailing blanks removed (only blanks: a tab is text).
+VN_CORE_EXPORT QString trimBlanks(const QString &s);
+
 // 1 when both texts are equal, 2 when they are equal only without regard to case, 0 otherwise.
 VN_CORE_EXPORT qint16 CompareText(const QString &a, const QString &b);
 

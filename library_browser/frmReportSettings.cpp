@@ -298,11 +298,11 @@ void frmReportSettings::cmdRecreateXSL_Click()
         cmdRecreateXSL->setEnabled(true);
     });
     try {
-        CXMLReport report;
+        CXMLReport report(AppFolderPath());
         report.setProgram_Status(G().ProgramStatus);
         report.RebuildXSL(false);
     } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("cmdRecreateXSL_Click"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kForm, QStringLiteral("cmdRecreateXSL_Click"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
 }
 

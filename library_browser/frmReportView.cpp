@@ -38,8 +38,7 @@ std::function<void(const QString &)> g_opener;
 
 QString reportsFolder()
 {
-    const QString app = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return app + QStringLiteral("/Reports");
+    return ReportsFolderPath();
 }
 
 // Every page's heading states the whole report's figures, not the page's own.
@@ -171,19 +170,19 @@ void frmReportView::setViewReport(qint32 code)
         // The busy pointer shows at once, and events run meanwhile: a report chosen while
         // this one is made is shown next.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_pumpClock.start();
+        m_pump.restart();
         qint32 shown = -1;
         do {
             shown = m_viewReport;
             {
-                CXMLReport report;
+                CXMLReport report(AppFolderPath());
                 report.setProgram_Status(G().ProgramStatus);
                 report.WriteXML(false);
             }
             showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
         } while (shown != m_viewReport);
     } catch (const std::exception &e) {
-        RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     QGuiApplication::restoreOverrideCursor();
     Working(false);
@@ -216,12 +215,12 @@ void frmReportView::showReportFile(const QString &path)
             startProgress(QStringLiteral("Reading the report"), 1000);
         if (m_progress->isVisible() && size > 0)
             m_progress->setValue(static_cast<int>(read * 1000 / size));
-        pumpEvents();
+        m_pump();
     };
     const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress);
     m_progress->setVisible(false);
     if (!opened) {
-        RecordLog(kForm, QStringLiteral("ViewReport"), error, 1);
+        RecordLog(kForm, QStringLiteral("ViewReport"), error, LogLevel::Error);
         m_web->navigate(path);  // says why it cannot be shown
         updatePageBar();
         return;
@@ -242,11 +241,11 @@ void frmReportView::showPage(int page)
         // Made while the window answers (a report being opened): input may run between
         // making the page and laying it out, but no other page may start meanwhile.
         m_pageBar->setEnabled(false);
-        pumpEvents();
+        m_pump();
         m_pageBar->setEnabled(true);
     }
     if (!rendered) {
-        RecordLog(kForm, QStringLiteral("ShowPage"), error, 1);
+        RecordLog(kForm, QStringLiteral("ShowPage"), error, LogLevel::Error);
         m_web->showHtml(QString(), m_file);
         m_web->setPlainText(error);
     } else {
@@ -262,14 +261,6 @@ void frmReportView::startProgress(const QString &what, int range)
     m_progress->setRange(0, range);
     m_progress->setValue(0);
     m_progress->setVisible(true);
-}
-
-void frmReportView::pumpEvents()
-{
-    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
-        return;
-    QCoreApplication::processEvents();
-    m_pumpClock.start();
 }
 
 void frmReportView::updatePageBar()
@@ -304,7 +295,7 @@ QString frmReportView::openInBrowser()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QElapsedTimer started;
     started.start();
-    m_pumpClock.start();
+    m_pump.restart();
     QString tail;
     for (int page = 0; ok && page < pages; ++page) {
         QString html;
@@ -334,7 +325,7 @@ QString frmReportView::openInBrowser()
         if (!m_progress->isVisible() && started.elapsed() >= kProgressAfterMs)
             startProgress(QStringLiteral("Writing the web page"), pages);
         m_progress->setValue(page + 1);
-        pumpEvents();
+        m_pump();
     }
     ok = ok && out.write(tail.toUtf8()) >= 0 && out.commit();
     if (!ok && error.isEmpty())
@@ -347,7 +338,7 @@ QString frmReportView::openInBrowser()
     if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
         QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });
     if (!ok) {
-        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, 1);
+        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,
                                    QStringLiteral("Vondrel - Report"), platform::MsgIcon::Exclamation,
                                    platform::MsgButtons::Ok, this);

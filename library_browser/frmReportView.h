@@ -3,8 +3,8 @@
 // first. A long report is shown a page at a time; the whole of it can be opened in the
 // user's browser as one HTML file.
 #include "library_browser/ReportPages.h"
+#include "platform/EventPump.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -52,8 +52,6 @@ protected:
 private:
     void showReportFile(const QString &path);
     void updatePageBar();
-    // Lets the events that wait run, at most every 50 ms (a long step stays answerable).
-    void pumpEvents();
     // The progress bar shown for `what`, from 0 of `range`.
     void startProgress(const QString &what, int range);
     static constexpr int kProgressAfterMs = 500;
@@ -72,7 +70,7 @@ private:
     int m_page = 0;
     ReportPages m_pages;
     bool m_busy = false;
-    QElapsedTimer m_pumpClock;
+    platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 };
 
 // The one report viewer (nullptr before its first use).

@@ -371,7 +371,7 @@ void frmSearch::LoadSearchLists()
 
     const catalog::Outcome<QStringList> times = catalog::ReadRunningTimeChoices(G().CatalogConnectString);
     if (!times.ok())
-        RecordLog(kForm, QStringLiteral("LoadSearchLists"), times.error, 1);
+        RecordLog(kForm, QStringLiteral("LoadSearchLists"), times.error, LogLevel::Error);
     cboStartRunningTimes->clear();
     cboEndRunningTimes->clear();
     cboStartRunningTimes->addItems(times.value);
@@ -407,7 +407,7 @@ void frmSearch::FillListFromTable(const QString &table, QListWidget *list)
 {
     const catalog::Outcome<QVector<catalog::LookupEntry>> rows = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!rows.ok()) {
-        RecordLog(kForm, QStringLiteral("FillListFromTable"), rows.error, 1);
+        RecordLog(kForm, QStringLiteral("FillListFromTable"), rows.error, LogLevel::Error);
         return;
     }
     for (const catalog::LookupEntry &e : rows.value)

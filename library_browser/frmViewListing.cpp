@@ -35,7 +35,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmViewListing");
 const QString kBlank = QStringLiteral("about:blank");
-constexpr int kPumpIntervalMs = 50;
 // Positions the report generator keeps (1 to 500).
 constexpr int kLastReportPosition = 500;
 
@@ -59,8 +58,7 @@ frmViewListing *loadedInstance()
 
 QString reportFile()
 {
-    const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-    return folder + QStringLiteral("/Reports/report.xml");
+    return ReportsFolderPath() + QStringLiteral("/report.xml");
 }
 
 } // namespace
@@ -152,14 +150,6 @@ void frmViewListing::Reload()
     LoadMovieList();
 }
 
-void frmViewListing::pumpEvents()
-{
-    if (m_pumpClock.elapsed() < kPumpIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    m_pumpClock.restart();
-}
-
 void frmViewListing::LoadMovieList()
 {
     // Asked for while one runs (its events let other windows act): run once it is done.
@@ -178,11 +168,11 @@ void frmViewListing::LoadMovieList()
             m_conditions = catalog::DefaultMovieListStatement();
             m_conditionValues.clear();
         }
-        m_pumpClock.start();
+        m_pump.restart();
         if (gui)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const Outcome<catalog::MovieList> read =
-            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { pumpEvents(); });
+            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); });
         if (!m_rebuildPending) {
             // A window closed meanwhile keeps no tree.
             if (IsFormLoaded(this))
@@ -190,14 +180,14 @@ void frmViewListing::LoadMovieList()
             if (m_model->rowCount() > 0)
                 tv->expand(m_model->index(0, 0));
             // Input waits for the tree's making or its first showing, not for both.
-            pumpEvents();
+            m_pump();
         }
         if (gui)
             QGuiApplication::restoreOverrideCursor();
         if (m_rebuildPending)
             continue;  // what was read is out of date already
         if (!read.ok()) {
-            RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
+            RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, LogLevel::Error);
             platform::MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
                                        platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         }
@@ -209,7 +199,7 @@ std::optional<MovieRecord> frmViewListing::LoadMovieDetails(const QModelIndex &m
 {
     const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, m_model->movieId(movie));
     if (!read.ok()) {
-        RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, 1);
+        RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, LogLevel::Error);
         return std::nullopt;
     }
     if (read.value) {
@@ -244,7 +234,7 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
         values.insert(name, value);
     const auto v = [&values](const char *name) { return values.value(QLatin1String(name)); };
 
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.setEdition(v("Edition"));
     r.setEncoding(v("Region"));
     r.setGenre(v("Genre"));
@@ -322,7 +312,7 @@ void frmViewListing::tv_Click()
         shown = ShowMovieReport(node);
     }
     if (!shown.ok())
-        RecordLog(kForm, QStringLiteral("tv_Click"), shown.error, 1);
+        RecordLog(kForm, QStringLiteral("tv_Click"), shown.error, LogLevel::Error);
 }
 
 void frmViewListing::tv_MouseUp(Qt::MouseButton button, const QPoint &globalPos)

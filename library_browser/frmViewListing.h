@@ -6,8 +6,8 @@
 // the window is closed.
 #include "library_browser/MovieTreeModel.h"
 #include "main_window/Forms.h"
+#include "platform/EventPump.h"
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QVariantList>
@@ -87,7 +87,6 @@ private:
     // The value tells whether the pane was written; the error is the catalogue's.
     catalog::Outcome<bool> ShowMovieReport(const QModelIndex &movie, bool force = false,
                          const std::optional<catalog::MovieRecord> &known = std::nullopt);
-    void pumpEvents();
 
     QTreeView *tv = nullptr;
     platform::WebView *html = nullptr;
@@ -103,7 +102,7 @@ private:
 
     bool m_loading = false;         // a rebuild runs
     bool m_rebuildPending = false;  // another was asked for meanwhile
-    QElapsedTimer m_pumpClock;
+    platform::EventPump m_pump;
 };
 
 // The one browser window, created on first use; not loaded by this call.

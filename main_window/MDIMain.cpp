@@ -2,6 +2,7 @@
 
 #include "main_window/MDIMainDetail.h"
 #include "catalog_builder/CFormat.h"
+#include "catalog/CatalogFile.h"
 #include "catalog/Schema.h"
 #include "widgets/AdvProgressBar.h"
 #include "core/DataCheck.h"
@@ -23,7 +24,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,7 +31,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
-#include <QSqlQuery>
 #include <QStatusBar>
 
 using namespace mdi_detail;
@@ -223,25 +222,11 @@ void MDIMain::doOpenOtherDB()
     if (file.isEmpty())
         return;
     const QString connect = file;
-    {
-        // Another catalogue is only looked at: it is checked read-only before the browser shows it.
-        DbConnection c(connect, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
-        QString problem = c.errorText();
-        if (c.isOpen()) {
-            QSqlQuery q(c.db());
-            // The tables the browser reads are tables of a catalogue, never views of another
-            // program (one without end would keep the browser reading).
-            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                                       "('Vondrel', 'ActorCharacterList', 'PeopleList') COLLATE NOCASE")) ||
-                !q.next() || q.value(0).toInt() != 3)
-                problem = q.lastError().nativeErrorCode() == QLatin1String("9")
-                              ? QString::fromLatin1(kForeignLimitText)
-                              : QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
-        }
-        if (!problem.isEmpty()) {
-            platform::MessageBox::show(problem, QStringLiteral("Vondrel - Open Other DB"), MsgIcon::Exclamation);
-            return;
-        }
+    // Another catalogue is only looked at: it is checked read-only before the browser shows it.
+    const QString problem = catalog::OtherCatalogProblem(connect);
+    if (!problem.isEmpty()) {
+        platform::MessageBox::show(problem, QStringLiteral("Vondrel - Open Other DB"), MsgIcon::Exclamation);
+        return;
     }
     SetViewListingConnection(connect);
     bringToFront(QStringLiteral("frmViewListing"));
@@ -268,7 +253,7 @@ void MDIMain::doClearRunLog()
     QFile log(LogFilePath());
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("menuHelpClearRunLog_Click"),
-                  QStringLiteral("The run log could not be cleared: ") + log.errorString(), 1, false, true);
+                  QStringLiteral("The run log could not be cleared: ") + log.errorString(), LogLevel::Error, false, true);
         return;
     }
     log.close();

@@ -38,9 +38,9 @@ bool guarded(const QString &procedure, F &&f)
         f();
         return true;
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("MDIMain"), procedure, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("MDIMain"), procedure, QString::fromLocal8Bit(e.what()), LogLevel::Error);
     } catch (...) {
-        RecordLog(QStringLiteral("MDIMain"), procedure, QStringLiteral("Unknown error"), 1);
+        RecordLog(QStringLiteral("MDIMain"), procedure, QStringLiteral("Unknown error"), LogLevel::Error);
     }
     return false;
 }

@@ -178,9 +178,9 @@ bool MDIMain::shutDown(CloseMode mode)
     guarded(proc, [this] {
         if (!closeOtherWindows())
             RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"),
-                      QStringLiteral("A window did not close at shut-down."), 2);
+                      QStringLiteral("A window did not close at shut-down."), LogLevel::Warning);
     });
-    guarded(proc, [] { RecordLog(QString(), QString(), QStringLiteral("Program Shutdown..."), 4); });
+    guarded(proc, [] { RecordLog(QString(), QString(), QStringLiteral("Program Shutdown..."), LogLevel::Information); });
     guarded(proc, [this] { copyChangedMovies(); });
     if (g.RmbrWndPos)
         guarded(proc, [this] { savePlacement(); });
@@ -207,7 +207,7 @@ bool MDIMain::copyChangedMovies()
         return false;  // without a start time every row would count as changed
     const QString error = catalog::CopyChangedMovies(g.CatalogConnectString, g.StartTime);
     if (!error.isEmpty()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), error, 1);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), error, LogLevel::Error);
         return false;
     }
     return true;

@@ -26,7 +26,7 @@ void setStatus(const MovieRef &movie, MovieStatus status, const QString &procedu
     if (error.isEmpty()) {
         ViewListingResetMovieInfo(MovieRef{movie.id, movie.key, QString(), status});
     } else {
-        RecordLog(kForm, procedure, error, 1, false, true);
+        RecordLog(kForm, procedure, error, LogLevel::Error, false, true);
         AddMovieLoadEntriesFromDB(movie.title, movie.id);
     }
     MovieCounts();
@@ -79,7 +79,7 @@ void MDIMain::menuMovieEditDelete_Click()
     if (!error.isEmpty()) {
         platform::MessageBox::show(QStringLiteral("An error occured while attempting to delete the movie."),
                                    QStringLiteral("Error Deleting"), MsgIcon::Information);
-        RecordLog(kForm, QStringLiteral("menuMovieEditDelete"), error, 1);
+        RecordLog(kForm, QStringLiteral("menuMovieEditDelete"), error, LogLevel::Error);
         return;
     }
     platform::MessageBox::show(QStringLiteral("Movie Deleted"), QStringLiteral("Movie Deleted"), MsgIcon::Information);

@@ -6,6 +6,7 @@
 #include "core/RunLog.h"
 #include "main_window/frmUploadProgress.h"
 #include "movie_lookup/CSearch.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@ namespace {
 // Marks are written once this many movies were sent, or once this long has passed.
 constexpr int kMarkBatch = 100;
 constexpr qint64 kMarkEveryMs = 2000;
-constexpr qint64 kEventsEveryMs = 50;
 
 bool g_uploading = false;
 
@@ -130,8 +130,7 @@ void MDIMain::UploadMovies()
                     QObject::disconnect(progress, &frmUploadProgress::cancelRequested, nullptr, nullptr);
             });
             progress->start(total);
-            QElapsedTimer sinceEvents;
-            sinceEvents.start();
+            platform::EventPump pumpEvents;
             catalog::UploadMovie movie;
             while (failure.isEmpty() && !cancelled && pending.next(movie)) {
                 // A send that failed leaves its movie for the next upload.
@@ -151,10 +150,7 @@ void MDIMain::UploadMovies()
                     progress->IncreaseValue();
                 if (marks.size() >= kMarkBatch || sinceMark.elapsed() >= kMarkEveryMs)
                     writeMarks();
-                if (sinceEvents.elapsed() >= kEventsEveryMs) {
-                    QCoreApplication::processEvents();
-                    sinceEvents.restart();
-                }
+                pumpEvents();
                 if (!G().LoggedIn) {
                     loggedOut = true;
                     break;
@@ -172,19 +168,19 @@ void MDIMain::UploadMovies()
     finish();
     const QString notSent = QStringLiteral("%1 of %2 movies").arg(total - sent).arg(total);
     if (!failure.isEmpty()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, 1, false, true);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, LogLevel::Error, false, true);
     } else if (loggedOut) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"),
-                  QStringLiteral("The upload stopped: the user logged out."), 2);
+                  QStringLiteral("The upload stopped: the user logged out."), LogLevel::Warning);
     } else if (cancelled) {
         const QString text = QStringLiteral("The upload was cancelled: %1 were not sent. They will be sent "
                                             "with the next upload.").arg(notSent);
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, 4);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Information);
         platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
     } else if (sent < total) {
         const QString text = QStringLiteral("%1 could not be sent: %2\r\nThey will be sent with the next upload.")
                                  .arg(notSent, sendError);
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, 2);
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Warning);
         platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Exclamation);
     } else {
         platform::MessageBox::show(QStringLiteral("Done With the upload!"));

@@ -125,10 +125,10 @@ void frmDesiredChanges::Form_Load()
             for (const QString &line : lines)
                 lstExisting->addItem(line.trimmed());
         } else {
-            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), 1);
+            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), LogLevel::Error);
         }
     } else if (!platform::writeLines(file, {})) {
-        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), 1);
+        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), LogLevel::Error);
     }
     Working(false);
 }
@@ -165,7 +165,7 @@ void frmDesiredChanges::cmdSave_Click()
     if (!platform::writeLines(file, entries)) {
         // The window stays open with its entries, so nothing typed is lost.
         const QString why = QStringLiteral("\"%1\" could not be written.").arg(file);
-        RecordLog(kForm, QStringLiteral("cmdSave_Click"), why, 1);
+        RecordLog(kForm, QStringLiteral("cmdSave_Click"), why, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("Error: ") + why, QStringLiteral("Vondrel - Save Error"),
                                    platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         return;

@@ -96,7 +96,7 @@ void frmDirectSQL::Form_Load()
 
     m_conn = std::make_unique<DbConnection>(G().CatalogConnectString, DbOpenMode::ReadWrite, kForm);
     if (!m_conn->isOpen())
-        RecordLog(kForm, QStringLiteral("Form_Load"), m_conn->errorText(), 1);
+        RecordLog(kForm, QStringLiteral("Form_Load"), m_conn->errorText(), LogLevel::Error);
 }
 
 void frmDirectSQL::cmdExecute_Click()

@@ -46,7 +46,7 @@ void frmIssues::Form_Load()
     const QString file = platform::appPath(QStringLiteral("KnownIssues.txt"));
     if (!QFileInfo::exists(file)) {
         if (!platform::writeLines(file, {QStringLiteral("None")})) {
-            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), 1);
+            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), LogLevel::Error);
             return;
         }
         lstKnown->addItem(QStringLiteral("None"));
@@ -54,7 +54,7 @@ void frmIssues::Form_Load()
     }
     QStringList lines;
     if (!platform::readLines(file, lines)) {
-        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), 1);
+        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), LogLevel::Error);
         return;
     }
     for (const QString &line : lines) {

@@ -105,7 +105,7 @@ void frmLogin::Form_Load()
 
     const catalog::Outcome<catalog::SecurityLimits> limits = catalog::ReadSecurityLimits(G().CatalogConnectString);
     if (!limits.ok())
-        RecordLog(kFormName, QStringLiteral("Form_Load"), limits.error, 1);
+        RecordLog(kFormName, QStringLiteral("Form_Load"), limits.error, LogLevel::Error);
     txtUserName->setMaxLength(limits.value.loginId);
     txtPassword->setMaxLength(limits.value.password);
 }
@@ -129,14 +129,14 @@ void frmLogin::cmdOK_Click()
     const QString typed = txtPassword->Text().isEmpty() ? QString() : txtPassword->PlainPassword();
     const catalog::Outcome<catalog::LoginCheck> checked = catalog::Authenticate(G().CatalogConnectString, loginId, typed);
     if (!checked.ok()) {
-        RecordLog(kFormName, proc, checked.error, 1);
+        RecordLog(kFormName, proc, checked.error, LogLevel::Error);
         return;
     }
     const catalog::LoginCheck &check = checked.value;
     switch (check.result) {
     case catalog::LoginCheck::UnknownLogin:
         refuse(kInvalidCase);
-        RecordLog(QString(), QString(), QStringLiteral("Invalid Login! UserID: '") + loginId + QLatin1Char('\''), 2);
+        RecordLog(QString(), QString(), QStringLiteral("Invalid Login! UserID: '") + loginId + QLatin1Char('\''), LogLevel::Warning);
         return;
     case catalog::LoginCheck::WrongPassword:
         refuse(kInvalidCase);
@@ -145,7 +145,7 @@ void frmLogin::cmdOK_Click()
         break;
     }
     if (!check.upgradeError.isEmpty())
-        RecordLog(kFormName, proc, check.upgradeError, 1);
+        RecordLog(kFormName, proc, check.upgradeError, LogLevel::Error);
 
     GlobalState &g = G();
     g.LoggedIn = true;
@@ -155,7 +155,7 @@ void frmLogin::cmdOK_Click()
         const qint64 level = check.permissions.toLongLong();
         if (level > kLevelAdmin) {
             g.PermissionLevel = kLevelNoAccess;
-            RecordLog(QString(), QString(), QStringLiteral("Hacked Account: '") + loginId + QLatin1Char('\''), 2);
+            RecordLog(QString(), QString(), QStringLiteral("Hacked Account: '") + loginId + QLatin1Char('\''), LogLevel::Warning);
         } else {
             g.PermissionLevel = level < std::numeric_limits<qint32>::min() ? kLevelNoAccess : qint32(level);
         }

@@ -340,7 +340,7 @@ void frmOptions::chkRequireLogin_Click(bool ticked)
     m_inLoginRule = true;
     const catalog::Outcome<bool> users = catalog::AnyUser(G().CatalogConnectString);
     if (!users.ok())
-        RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), users.error, 1);
+        RecordLog(kForm, QStringLiteral("chkRequireLogin_Click"), users.error, LogLevel::Error);
     if (users.ok() && !users.value) {
         const platform::MsgAnswer a = platform::MessageBox::show(
             QStringLiteral("No security users exist... Do you want to setup some now?\r\n\r\n"
@@ -368,7 +368,7 @@ void frmOptions::txtLogFileKB_Validate()
     const qint64 kb = text.toLongLong(&ok);
     if (!ok) {
         RecordLog(kForm, QStringLiteral("txtLogFileKB_Validate"),
-                  QStringLiteral("The log file limit \"%1\" is not a number.").arg(text), 1);
+                  QStringLiteral("The log file limit \"%1\" is not a number.").arg(text), LogLevel::Error);
         return;
     }
     if (kb <= kLogLimitLow)

@@ -207,7 +207,7 @@ void frmSecurity::LoadUsers()
 {
     const catalog::Outcome<catalog::UserList> read = catalog::ReadUsers(G().CatalogConnectString);
     if (!read.ok()) {
-        RecordLog(kFormName, QStringLiteral("Form_Load"), read.error, 1);
+        RecordLog(kFormName, QStringLiteral("Form_Load"), read.error, LogLevel::Error);
         return;
     }
     txtLogin->setMaxLength(read.value.limits.loginId);
@@ -271,7 +271,7 @@ void frmSecurity::cmdAddUser_Click()
         hash = HashPassword(typed ? txtPassword->PlainPassword() : QString());
         if (hash.isEmpty()) {
             RecordLog(kFormName, QStringLiteral("cmdAddUser_Click"),
-                      QStringLiteral("The password of '") + loginId + QStringLiteral("' could not be stored."), 1,
+                      QStringLiteral("The password of '") + loginId + QStringLiteral("' could not be stored."), LogLevel::Error,
                       false, true);
             return;
         }
@@ -337,7 +337,7 @@ void frmSecurity::cmdSave_Click()
     const catalog::Outcome<catalog::UsersSaved> saved =
         catalog::SaveUsers(G().CatalogConnectString, Users, loginRequired());
     if (!saved.ok()) {
-        RecordLog(kFormName, QStringLiteral("cmdSave_Click"), saved.error, 1);
+        RecordLog(kFormName, QStringLiteral("cmdSave_Click"), saved.error, LogLevel::Error);
         return;
     }
     if (!saved.value.saved) {

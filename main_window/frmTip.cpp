@@ -137,7 +137,7 @@ bool frmTip::LoadTips()
     constexpr qsizetype kLongestTip = 2000;
     constexpr qint64 kLargestTipFile = 1024 * 1024;
     if (!platform::readLines(file, lines, kLongestTip, kLargestTipFile)) {
-        RecordLog(kForm, QStringLiteral("LoadTips"), QStringLiteral("\"%1\" could not be read.").arg(file), 1);
+        RecordLog(kForm, QStringLiteral("LoadTips"), QStringLiteral("\"%1\" could not be read.").arg(file), LogLevel::Error);
         return false;
     }
     TipList = lines;
@@ -159,7 +159,7 @@ void frmTip::DisplayCurrentTip()
         return;
     if (CurrentTip < 1 || CurrentTip > TipList.size()) {
         RecordLog(kForm, QStringLiteral("DisplayCurrentTip"),
-                  QStringLiteral("Tip %1 is not in the list of %2.").arg(CurrentTip).arg(TipList.size()), 1);
+                  QStringLiteral("Tip %1 is not in the list of %2.").arg(CurrentTip).arg(TipList.size()), LogLevel::Error);
         return;
     }
     lblTipText->setText(TipList.at(CurrentTip - 1));

@@ -52,7 +52,7 @@ void frmViewRunLog::Form_Load()
 
     QFile f(LogFilePath());
     if (!f.open(QIODevice::ReadOnly)) {
-        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be opened: %2").arg(f.fileName(), f.errorString()), 1);
+        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be opened: %2").arg(f.fileName(), f.errorString()), LogLevel::Error);
         return;
     }
     const QByteArray data = f.readAll();
@@ -62,7 +62,7 @@ void frmViewRunLog::Form_Load()
         text += line + QLatin1Char('\n');
     txt->setPlainText(text);
     if (failed)
-        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read: %2").arg(f.fileName(), f.errorString()), 1);
+        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read: %2").arg(f.fileName(), f.errorString()), LogLevel::Error);
 }
 
 void frmViewRunLog::closeEvent(QCloseEvent *e)

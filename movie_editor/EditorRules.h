@@ -65,5 +65,7 @@ StatusDecision DecideStatus(bool editMode, int position, bool wasBorrowed,
 QString CoverFileName(qint32 id, bool front, const QString &source, int variant = 0);
 // True when both paths name one file (also when neither exists yet).
 bool SameFile(const QString &a, const QString &b);
+// The access key of a caption ("&Sides" -> 's'), none when it has none ("&&" is a plain "&").
+QChar AccessKey(const QString &caption);
 
 } // namespace editor

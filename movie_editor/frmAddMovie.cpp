@@ -92,21 +92,6 @@ QString currentYear()
     return QString::number(QDate::currentDate().year());
 }
 
-// The access key of a caption ("&Sides" -> 's'), 0 when it has none ("&&" is a plain "&").
-QChar accessKey(const QString &caption)
-{
-    for (int i = 0; i + 1 < caption.size(); ++i) {
-        if (caption.at(i) != QLatin1Char('&'))
-            continue;
-        if (caption.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return caption.at(i + 1).toLower();
-    }
-    return QChar();
-}
-
 // One caption of the window whose access key may have to move.
 struct CaptionSlot {
     std::function<QString()> get;
@@ -120,7 +105,7 @@ void uniqueAccessKeys(const QVector<CaptionSlot> &captionSlots, QSet<QChar> &use
 {
     QVector<int> moved;
     for (int n = 0; n < captionSlots.size(); ++n) {
-        const QChar k = accessKey(captionSlots[n].get());
+        const QChar k = editor::AccessKey(captionSlots[n].get());
         if (k.isNull())
             continue;
         if (used.contains(k))

@@ -10,10 +10,10 @@
 #include "movie_lookup/frmSelectMovie.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/EventPump.h"
 #include "platform/XmlLoader.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -55,22 +55,6 @@ public:
 
 private:
     bool m_owner;
-};
-
-// Lets pending events run at most every 50 ms, so windows repaint during a long read.
-class EventPump {
-public:
-    EventPump() { m_clock.start(); }
-    void operator()()
-    {
-        if (m_clock.elapsed() < 50)
-            return;
-        QCoreApplication::processEvents();
-        m_clock.restart();
-    }
-
-private:
-    QElapsedTimer m_clock;
 };
 
 const QString kClass = QStringLiteral("CSearch");
@@ -405,11 +389,10 @@ LookupHttp::Reply postWithProgress(LookupHttp &http, const QString &path, const 
 CSearch::CSearch() : m_http(std::make_unique<LookupHttp>())
 {
     try {
-        const QString folder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
-        m_ReferenceConnectString = folder + QStringLiteral("/lvndb.mdb");
+        m_ReferenceConnectString = AppFolderPath() + QStringLiteral("/lvndb.mdb");
     } catch (const std::exception &e) {
         m_ReferenceConnectString.clear();
-        RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
 }
 
@@ -425,7 +408,7 @@ qint32 CSearch::SelectedMovie()
     return mdlSearch().SelectedMovie;
 }
 
-void CSearch::RecordLog(const QString &theProcedure, const QString &theText, qint32 Flags)
+void CSearch::RecordLog(const QString &theProcedure, const QString &theText, LogLevel Flags)
 {
     ::RecordLog(kClass, theProcedure, theText, Flags, false, false);
 }
@@ -534,21 +517,21 @@ MovieData CSearch::RetrieveData(const QString &theTitle, const QString &theUPC)
         switch (reply.outcome) {
         case LookupHttp::Outcome::NoService:
         case LookupHttp::Outcome::BadAddress:
-            RecordLog(QStringLiteral("RetrieveData"), reply.error, 2);
+            RecordLog(QStringLiteral("RetrieveData"), reply.error, LogLevel::Warning);
             return failed(reply.error + QStringLiteral("\r\nSet the address of the movie data service "
                                                        "as \"LookupServer\" in the settings file."));
         case LookupHttp::Outcome::Cancelled:
             s.FoundMovies.clear();
             return MovieData::blank();
         case LookupHttp::Outcome::Failed:
-            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), 2);
+            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), LogLevel::Warning);
             return failed(reply.failureText());
         case LookupHttp::Outcome::Answered:
             break;
         }
         // An error page of the service is a failure, not a list of movies.
         if (!reply.ok()) {
-            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), 2);
+            RecordLog(QStringLiteral("RetrieveData"), reply.failureText(), LogLevel::Warning);
             return failed(reply.failureText());
         }
         return readAnswer(reply.body, reply.address);
@@ -564,7 +547,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
     QByteArray answer = answerBytes;
     if (answer.contains("<b>Warning</b>")) {
         RecordLog(QStringLiteral("Retrieve Data"),
-                  QStringLiteral("\r\n") + QString::fromUtf8(answer) + QStringLiteral("\r\n"), 1);
+                  QStringLiteral("\r\n") + QString::fromUtf8(answer) + QStringLiteral("\r\n"), LogLevel::Error);
         answer = kNoTitles;
         s.SelectedMovie = -1;
     }
@@ -586,7 +569,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
     else
         doc = platform::readXmlMemory(xml, &why);
     if (!doc)
-        RecordLog(QStringLiteral("RetrieveData"), unreadable.arg(address, why), 2);
+        RecordLog(QStringLiteral("RetrieveData"), unreadable.arg(address, why), LogLevel::Warning);
     if (doc) {
         QVector<xmlNode *> hits;
         collectHits(xmlDocGetRootElement(doc), hits);
@@ -594,7 +577,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
         for (xmlNode *hit : hits) {
             // Text beside the fields (indentation, say) is not a field: a hit needs elements.
             if (!hasElementChildren(hit)) {
-                RecordLog(QStringLiteral("RetrieveData"), QStringLiteral("MalformedXML"), 2);
+                RecordLog(QStringLiteral("RetrieveData"), QStringLiteral("MalformedXML"), LogLevel::Warning);
                 continue;
             }
             // A hit without a title yet shares its record with the hit that follows.
@@ -612,7 +595,7 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
         }
         xmlFreeDoc(doc);
         if (refused.any())
-            RecordLog(QStringLiteral("RetrieveData"), refused.text(), 2);
+            RecordLog(QStringLiteral("RetrieveData"), refused.text(), LogLevel::Warning);
     }
     // Every list entry stands for one record with a title; a last record that never got
     // one is no movie.
@@ -643,7 +626,7 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
     try {
         s.SelectedMovie = -1;
         s.FoundMovies.clear();
-        EventPump pump;
+        platform::EventPump pump;
         {
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
             if (!conn.isOpen())
@@ -743,13 +726,13 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                        &MovieData::thePeople);
         }
         if (!error.isEmpty()) {
-            RecordLog(QStringLiteral("SearchLocal"), error, 1);
+            RecordLog(QStringLiteral("SearchLocal"), error, LogLevel::Error);
             s.FoundMovies.clear();
             return MovieData::blank();
         }
         return offerChoiceAndBuildResult();
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("SearchLocal"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("SearchLocal"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
         s.FoundMovies.clear();
         return MovieData::blank();
     }

@@ -4,6 +4,7 @@
 // the user choose among several matches. An object serves one use and is released.
 #include "movie_lookup/Export.h"
 #include "movie_lookup/MovieData.h"
+#include "core/RunLog.h"
 
 #include <QString>
 #include <memory>
@@ -49,7 +50,7 @@ public:
     static qint32 SelectedMovie();
 
 private:
-    void RecordLog(const QString &theProcedure, const QString &theText, qint32 Flags);
+    void RecordLog(const QString &theProcedure, const QString &theText, LogLevel Flags);
     bool serviceUsable(QString *why);
     MovieData readAnswer(const QByteArray &answer, const QString &address);
 

@@ -35,12 +35,12 @@ qint32 readColour(const char *name, qint32 fallback)
 
 } // namespace
 
-CXMLReport::CXMLReport()
+CXMLReport::CXMLReport(const QString &appFolder)
     : m_Actors(1), m_Characters(1), m_Writers(1), m_Directors(1), m_Producers(1), m_ExecProducers(1),
       m_MiscData(1), m_IFrames(1), m_Links(1)
 {
     try {
-        m_appFolder = G().AppFolder.isEmpty() ? platform::appFolder() : G().AppFolder;
+        m_appFolder = appFolder;
         m_CatalogConnectString = m_appFolder + QStringLiteral("/Vondrel.mdb");
 
         m_BodyBackColor = readColour("BodyBackColor", 0xEEEEEE);
@@ -51,12 +51,12 @@ CXMLReport::CXMLReport()
         m_SubItemForeColor = readColour("SubItemForeColor", 0x444444);
 
         // Every document lands in "Reports"; a folder the user removed comes back.
-        QDir(m_appFolder).mkpath(QStringLiteral("Reports"));
+        QDir().mkpath(reportsFolder());
         RebuildXSL(true);
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     } catch (...) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QStringLiteral("Unknown error"), 1);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("Class_Initialize"), QStringLiteral("Unknown error"), LogLevel::Error);
     }
 }
 
@@ -98,7 +98,7 @@ void CXMLReport::setTitle(const QString &v)
 }
 
 void CXMLReport::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
-                           qint32 Flags, bool StoreToNTLog, bool DisplayMessage)
+                           LogLevel Flags, bool StoreToNTLog, bool DisplayMessage)
 {
     ::RecordLog(theFormName, theProcedure, theText, Flags, StoreToNTLog, DisplayMessage);
 }
@@ -124,17 +124,14 @@ void CXMLReport::Working(bool fAreWorking)
 
 QString CXMLReport::reportsFolder() const
 {
-    return m_appFolder + QStringLiteral("/Reports");
+    return ReportsFolderPath(m_appFolder);
 }
 
 void CXMLReport::pumpEvents()
 {
-    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
-        return;
     // The catalogue logs its writes ahead, so a store started from a click does not wait
     // for the writer's read; a second regeneration started meanwhile does nothing.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_pumpClock.start();
+    m_pump();
 }
 
 const QStringList &CXMLReport::TemplateNames()

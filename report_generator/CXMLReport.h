@@ -4,9 +4,10 @@
 // expanded from the templates, all into the folder "Reports" of the application folder.
 // An object serves one use of its caller and is released right after.
 #include "core/Globals.h"
+#include "core/RunLog.h"
 #include "report_generator/Export.h"
+#include "platform/EventPump.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,7 +32,8 @@ struct ColorHexRecord {
 
 class VN_PAGES_EXPORT CXMLReport {
 public:
-    CXMLReport();
+    // Works in that application folder: its catalogue and its "Reports" folder.
+    explicit CXMLReport(const QString &appFolder);
     ~CXMLReport();
     CXMLReport(const CXMLReport &) = delete;
     CXMLReport &operator=(const CXMLReport &) = delete;
@@ -126,7 +128,7 @@ public:
     bool WriteStudioReports();
     bool WriteRunningTimeReports();
 
-    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
+    void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, LogLevel Flags,
                    bool StoreToNTLog = false, bool DisplayMessage = false);
     // Busy (hourglass) or ready for this object only; never lowers peClosing or above.
     void Working(bool fAreWorking = false);
@@ -174,7 +176,7 @@ private:
     Program_Status m_status = peLoggingIn;
     bool m_cursorPushed = false;
     QString m_appFolder;
-    QElapsedTimer m_pumpClock;
+    platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 
     QString m_Title, m_YearReleased, m_RunningTime, m_Studio, m_Genre, m_Presentation, m_MovieType, m_MovieFormat,
         m_Edition, m_Language, m_Owner, m_Encoding, m_Layers, m_Sides, m_Rating, m_PurchaseDate, m_PurchasePrice,

@@ -614,7 +614,7 @@ bool CXMLReport::runWriter(const ReportSpec &spec)
     WriterJob job{m_CatalogConnectString, reportsFolder(), [this] { pumpEvents(); }, {}};
     const bool ok = writeReport(spec, job);
     if (!ok)
-        RecordLog(kClass, QLatin1String(spec.procedure), job.error, 1);
+        RecordLog(kClass, QLatin1String(spec.procedure), job.error, LogLevel::Error);
     return ok;
 }
 
@@ -675,7 +675,7 @@ int CXMLReport::writeAllSideBySide()
         if (whole[i])
             ++written;
         else
-            RecordLog(kClass, QLatin1String(kAllReports[i]->procedure), jobs[i].error, 1);
+            RecordLog(kClass, QLatin1String(kAllReports[i]->procedure), jobs[i].error, LogLevel::Error);
     }
     return written;
 }
@@ -727,7 +727,7 @@ void CXMLReport::regenerateIfDue()
         {
             DbConnection conn(m_CatalogConnectString, DbOpenMode::ReadOnly, kClass);
             if (!conn.isOpen()) {
-                RecordLog(kClass, proc, conn.errorText(), 1);
+                RecordLog(kClass, proc, conn.errorText(), LogLevel::Error);
                 due = true;
             } else {
                 try {
@@ -735,7 +735,7 @@ void CXMLReport::regenerateIfDue()
                     if (print.toLatin1() != storedPrint)
                         due = true;
                 } catch (const catalog::SqlFailure &e) {
-                    RecordLog(kClass, proc, e.text(), 1);
+                    RecordLog(kClass, proc, e.text(), LogLevel::Error);
                     print.clear();
                     due = true;
                 }
@@ -758,8 +758,8 @@ void CXMLReport::regenerateIfDue()
         data += print.toLatin1();
         QSaveFile f(stampPath);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-            RecordLog(kClass, proc, QStringLiteral("Unable to write %1: %2").arg(stampPath, f.errorString()), 1);
+            RecordLog(kClass, proc, QStringLiteral("Unable to write %1: %2").arg(stampPath, f.errorString()), LogLevel::Error);
     } catch (const std::exception &e) {
-        RecordLog(kClass, proc, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kClass, proc, QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
 }

@@ -27,7 +27,7 @@ bool CXMLReport::WriteXSLViewReport()
 
         DocWriter out(path);
         if (!out.open()) {
-            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), 1);
+            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), LogLevel::Error);
             // The pane must not go on showing the movie shown before.
             QFile::remove(path);
             return false;
@@ -96,13 +96,13 @@ bool CXMLReport::WriteXSLViewReport()
         out.line(QStringLiteral("</movie>"));
 
         if (!out.commit()) {
-            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), 1);
+            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), LogLevel::Error);
             QFile::remove(path);
             return false;
         }
         return true;
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CXMLReport"), proc, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CXMLReport"), proc, QString::fromLocal8Bit(e.what()), LogLevel::Error);
         QFile::remove(path);
         return false;
     }

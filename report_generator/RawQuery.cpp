@@ -1,4 +1,5 @@
 #include "report_generator/RawQuery.h"
+#include "core/Database.h"
 
 #include <QLocale>
 #include <QSqlDriver>
@@ -19,9 +20,7 @@ QString shortestNumber(double d)
 
 RawQuery::RawQuery(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_db = *static_cast<sqlite3 *const *>(handle.constData());
+    m_db = SqliteHandle(db);
     if (!m_db)
         m_error = QStringLiteral("The catalogue connection is not an SQLite connection.");
 }

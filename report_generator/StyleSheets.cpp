@@ -2,6 +2,7 @@
 #include "report_generator/CXMLReport.h"
 #include "report_generator/XmlText.h"
 
+#include "core/TextRoutines.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 
@@ -67,12 +68,12 @@ bool CXMLReport::ParseFile(const QString &path, QStringList &lines)
 {
     const QFileInfo fi(path);
     if (!fi.isFile()) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("ParseFile"), QStringLiteral("Unable to find file: ") + path, 4);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("ParseFile"), QStringLiteral("Unable to find file: ") + path, LogLevel::Information);
         return false;
     }
     QStringList raw;
     if (!platform::readLines(path, raw)) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("ParseFile"), QStringLiteral("Unable to read file: ") + path, 4);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("ParseFile"), QStringLiteral("Unable to read file: ") + path, LogLevel::Information);
         return false;
     }
     qsizetype count = 0;
@@ -143,7 +144,7 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
 
         DocWriter out(output);
         if (!out.open()) {
-            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), 1);
+            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), LogLevel::Error);
             return false;
         }
         qint64 written = 0;
@@ -155,7 +156,7 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
                       QStringLiteral("The style sheet %1 made from %2 would be larger than %3 bytes; the sheet there is kept.")
                           .arg(output, templatePath)
                           .arg(kLargestStyleSheet),
-                      1);
+                      LogLevel::Error);
             return true;
         };
         const qsizetype last = lines.size();
@@ -173,7 +174,7 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
             if (!readLoopHead(line, first, lastValue)) {
                 out.cancel();
                 RecordLog(QStringLiteral("CXMLReport"), proc,
-                          QStringLiteral("Bad loop head in %1: %2").arg(templatePath, trimBlanks(line)), 1);
+                          QStringLiteral("Bad loop head in %1: %2").arg(templatePath, trimBlanks(line)), LogLevel::Error);
                 return false;
             }
             QStringList body;
@@ -199,12 +200,12 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
             }
         }
         if (!out.commit()) {
-            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), 1);
+            RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), LogLevel::Error);
             return false;
         }
         return true;
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CXMLReport"), proc, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CXMLReport"), proc, QString::fromLocal8Bit(e.what()), LogLevel::Error);
         return false;
     }
 }
@@ -233,7 +234,7 @@ void CXMLReport::RebuildXSL(bool OnlyIfNotExist)
             WriteXSL(name);
         }
     } catch (const std::exception &e) {
-        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("RebuildXSL"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("RebuildXSL"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     Working(false);
 }

@@ -122,16 +122,6 @@ QString elementName(const QString &text)
     return out;
 }
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
-
 namespace {
 
 void appendCodePoint(std::string &out, char32_t c, bool escape)

@@ -21,8 +21,6 @@ QString escapeKeepingReferences(const QString &text);
 // A valid XML element name made from free text: blanks and hyphens dropped, other
 // characters that a name cannot hold dropped, "_" in front when it would not start a name.
 QString elementName(const QString &text);
-// Leading and trailing blanks removed (only blanks: a tab is text).
-QString trimBlanks(const QString &text);
 
 // Appends one byte per character up to U+00FF and every other character as "&#N;";
 // characters that XML does not allow become U+FFFD. With `escape`, "&", "<" and ">" are

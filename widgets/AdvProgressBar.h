@@ -32,8 +32,6 @@ public:
     void setPercent(qint32 percent) { m_percent = percent; }
     bool Gradient() const { return m_gradient; }
     void setGradient(bool on);
-    // The control itself.
-    QWidget *hwnd() { return this; }
     QWidget *MyParent() const { return m_myParent; }
     // The control becomes a child of that window (visible as before).
     void setMyParent(QWidget *parent);

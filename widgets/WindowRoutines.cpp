@@ -609,7 +609,7 @@ void DisplayHelp(qint32 topic)
     if (file.isEmpty())
         file = platform::deliveredPath(HelpFileName());
     const auto fail = [](const QString &why, const QString &forUser) {
-        RecordLog(QString(), QStringLiteral("DisplayHelp"), why, 1);
+        RecordLog(QString(), QStringLiteral("DisplayHelp"), why, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("Error opening help file...\n\n") + forUser,
                                    QStringLiteral("Vondrel - Help Error"), platform::MsgIcon::Exclamation);
     };
@@ -702,20 +702,9 @@ QWidget *MinimumSizeOwner(int slot)
 
 // --- font list -------------------------------------------------------------------------
 
-int EnumFontProc(const QString &faceName)
-{
-    QStringList &list = G().FontList;
-    if (!list.isEmpty() && list.last().isEmpty())
-        list.last() = faceName;
-    else
-        list << faceName;
-    return 1;
-}
-
 void EnumerateFonts()
 {
-    G().FontList = QStringList{QString()};
+    // Kept as the system reports them: no sorting, duplicates stay.
     const QStringList families = QFontDatabase::families();
-    for (const QString &f : families)
-        EnumFontProc(f);
+    G().FontList = families.isEmpty() ? QStringList{QString()} : families;
 }

@@ -135,5 +135,3 @@ VN_WIDGETS_EXPORT QWidget *MinimumSizeOwner(int slot);
 // Font list of the options window: FontList becomes one empty entry, then every installed
 // font family in the order the system reports them.
 VN_WIDGETS_EXPORT void EnumerateFonts();
-// Stores one face name into FontList (the empty last entry first); returns 1 to go on.
-VN_WIDGETS_EXPORT int EnumFontProc(const QString &faceName);

@@ -39,7 +39,7 @@ TEST_F(ValidateDataTest, VerifyDataRepairsEmptyRunningTimesOnly)
     for (const QVariant &t : times)
         exec(QStringLiteral("INSERT INTO Vondrel (Title, RunningTime, Status) VALUES ('t', ?, 1)"), {t});
     platform::ScriptedAnswerer answers;
-    VerifyData();
+    VerifyData(CatalogFilePath());
     EXPECT_EQ(runningTimes(), (QStringList{"0:00", "0:00", "0:00", "0:00", "00:00", "0:0", " 0", "1:45"}));
     EXPECT_TRUE(answers.asked().empty());
     EXPECT_EQ(DbConnection::openCount(), 0);
@@ -50,13 +50,13 @@ TEST_F(ValidateDataTest, VerifyDataWithoutCatalogueDoesNothing)
     platform::ScriptedAnswerer answers;
     int structureChecks = 0;
     SetStructureCheck([&] { ++structureChecks; });
-    VerifyData();
+    VerifyData(CatalogFilePath());
     EXPECT_FALSE(QFileInfo::exists(CatalogFilePath()));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Log.dat"))));
     EXPECT_TRUE(answers.asked().empty());
     EXPECT_EQ(structureChecks, 0);  // only asked for explicitly
 
-    CValidateData v;
+    CValidateData v(CatalogFilePath());
     EXPECT_FALSE(v.isOpen());
     v.ValidateData(true);
     EXPECT_EQ(structureChecks, 1);
@@ -68,7 +68,7 @@ TEST_F(ValidateDataTest, VerifyDataFailureIsLoggedAndShown)
     makeCatalogue();
     exec(QStringLiteral("DROP TABLE Vondrel"));
     platform::ScriptedAnswerer answers;
-    VerifyData();
+    VerifyData(CatalogFilePath());
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
     EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("CValidateData::ValidateData:")));
@@ -77,7 +77,7 @@ TEST_F(ValidateDataTest, VerifyDataFailureIsLoggedAndShown)
     answers.clear();
     QFile::remove(CatalogFilePath());
     writeFile(QStringLiteral("Vondrel.mdb"), "Standard Jet DB, not SQLite");
-    VerifyData();
+    VerifyData(CatalogFilePath());
     EXPECT_TRUE(answers.asked().empty());
     EXPECT_TRUE(QString::fromUtf8(readFile(QStringLiteral("Log.dat"))).contains(QStringLiteral("CValidateData::Class_Initialize:")));
 }

@@ -40,26 +40,17 @@ TEST_F(RegistryTest, WrittenValuesReadBackAndWrongKindsGiveTheDefault)
 
 TEST_F(RegistryTest, TextIsCutAtItsFirstNul)
 {
-    CRegistry reg;
     QString withNul = QStringLiteral("abc");
     withNul += QChar(0);
     withNul += QStringLiteral("def");
-    ASSERT_TRUE(reg.SaveSettingString(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("PassPhrase"), withNul));
+    ASSERT_TRUE(platform::SettingsStore::writeText(QString(), QStringLiteral("PassPhrase"), withNul));
     EXPECT_EQ(GetRegText(QStringLiteral("PassPhrase"), QString(), QString()), QStringLiteral("abc"));
 }
 
 TEST_F(RegistryTest, ByteValues)
 {
-    CRegistry reg;
-    EXPECT_EQ(reg.GetSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob")).toInt(), 0);
-    EXPECT_EQ(reg.GetSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob"), QByteArray("d")).toByteArray(),
-              QByteArray("d"));
-    ASSERT_TRUE(reg.SaveSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob"), QByteArray("\x00\x01\xff", 3)));
-    EXPECT_EQ(reg.GetSettingByte(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob")).toByteArray(),
-              QByteArray("\x00\x01\xff", 3));
-    // A binary value is neither text nor number.
-    EXPECT_EQ(reg.GetSettingString(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob"), QStringLiteral("d")),
-              QStringLiteral("d"));
-    ASSERT_TRUE(reg.DeleteValue(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("Blob")));
-    EXPECT_FALSE(platform::SettingsStore::exists(QString(), QStringLiteral("Blob")));
+    // A binary value kept by an earlier version is neither text nor number.
+    ASSERT_TRUE(platform::SettingsStore::writeText(QString(), QStringLiteral("Blob"), QStringLiteral("binary:0001ff")));
+    EXPECT_EQ(GetRegText(QStringLiteral("Blob"), QString(), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(GetRegNumber(QStringLiteral("Blob"), QString(), 7), 7);
 }

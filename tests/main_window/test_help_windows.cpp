@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/Settings.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
@@ -268,7 +269,7 @@ TEST_F(TipTest, ShowTipsIsKeptByTheCheckBox)
         if (c.stored != -999)
             setRegNumber("ShowTips", c.stored);
         else
-            CRegistry().DeleteValue(HKEY_CURRENT_USER, kProgramKey, QStringLiteral("ShowTips"));
+            platform::SettingsStore::removeValue(QString(), QStringLiteral("ShowTips"));
         frmTip t;
         EXPECT_EQ(child<QCheckBox>(&t, "chkLoadTipsAtStartup")->isChecked(), c.ticked);
         EXPECT_EQ(regNumber("ShowTips"), c.after);

@@ -1,6 +1,7 @@
 // The record editor as a collector uses it every evening: one click stores, the keyboard
 // reaches everything, the window fits the screen, and covers never cost the old picture.
 #include "catalog/MovieStore.h"
+#include "movie_editor/EditorRules.h"
 #include "tests/movie_editor/EditorFixture.h"
 #include "widgets/WindowRoutines.h"
 
@@ -21,21 +22,6 @@ using catalog::MovieStatus;
 using platform::MsgAnswer;
 
 namespace {
-
-// The letter after a single "&", lower-cased; none for "&&".
-QChar accessKeyOf(const QString &caption)
-{
-    for (int i = 0; i + 1 < caption.size(); ++i) {
-        if (caption.at(i) != QLatin1Char('&'))
-            continue;
-        if (caption.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return caption.at(i + 1).toLower();
-    }
-    return QChar();
-}
 
 QString withoutAccessKey(QString caption)
 {
@@ -319,7 +305,7 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
         SCOPED_TRACE(page);
         QMap<QChar, QString> keys;
         auto take = [&](const QString &caption, const QString &owner) {
-            const QChar k = accessKeyOf(caption);
+            const QChar k = editor::AccessKey(caption);
             if (k.isNull())
                 return;
             EXPECT_FALSE(keys.contains(k)) << "Alt+" << QString(k).toStdString() << ": " << keys.value(k).toStdString()
@@ -336,7 +322,7 @@ TEST_F(EditorUseTest, KeyboardReachesEveryControlAndTheButtons)
         for (QAbstractButton *b : Tabs(f)->widget(page)->findChildren<QAbstractButton *>())
             take(b->text(), b->objectName());
     }
-    EXPECT_EQ(accessKeyOf(Button(f, "cmdStore")->text()), QLatin1Char('s'));
+    EXPECT_EQ(editor::AccessKey(Button(f, "cmdStore")->text()), QLatin1Char('s'));
     // The captions read as designed; only a key may have moved.
     EXPECT_EQ(withoutAccessKey(Tabs(f)->tabText(1)), withoutAccessKey(FormCaption(19)));
     EXPECT_EQ(withoutAccessKey(Label(f, "lblSides")->text()), withoutAccessKey(FormCaption(32)));

@@ -46,7 +46,7 @@ TEST_F(ReportShots, DetailsPageAndReports)
     cover.save(path(QStringLiteral("pictures/tid1_f.png")));
 
     // As the details pane fills it.
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.setTitle(t1);
     r.setYearReleased(QStringLiteral("1999"));
     r.setRunningTime(QStringLiteral("1:45"));

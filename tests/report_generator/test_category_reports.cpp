@@ -93,7 +93,7 @@ protected:
 
     static void regenerate()
     {
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         r.WriteXML(false);
     }
 
@@ -177,7 +177,7 @@ TEST_F(CategoryReports, FirstCallWritesAllElevenGroupedAndTheStamp)
 TEST_F(CategoryReports, AllMoviesHoldsEveryColumnCastAndCrew)
 {
     fillCatalogue();
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     ASSERT_TRUE(r.WriteAllReports());
     const QByteArray all = report(QStringLiteral("AllMovies.xml"));
     EXPECT_EQ(all.count("    <movies>\r\n"), 5);
@@ -230,7 +230,7 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
     const qint64 far = addMovie({{"ID", 90000}, {"Title", "Kilo"}});
     addCast(far, "Kilo", "K one", "c");
     addCast(a2, "Alpha", "A2 two", "c");  // stored after a movie of the other half
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     ASSERT_TRUE(r.WriteAllReports());
     const QByteArray all = report(QStringLiteral("AllMovies.xml"));
     QList<QByteArray> order;
@@ -334,7 +334,7 @@ TEST_F(CategoryReports, WithoutAWholeChangeCounterTheReportsAreAlwaysDue)
 TEST_F(CategoryReports, OnlyTheSingleMovieDocumentDoesNotCountAsReports)
 {
     fillCatalogue();
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.WriteXML(true);
     ASSERT_TRUE(QFileInfo::exists(reports(QStringLiteral("report.xml"))));
     r.WriteXML(false);
@@ -376,7 +376,7 @@ TEST_F(CategoryReports, RegenerationStartedWhileOneRunsDoesNothing)
     bool stampAfterInner = true;
     // Runs from the writer's event pump, as a click during a long regeneration would.
     QTimer::singleShot(0, [&] {
-        CXMLReport inner;
+        CXMLReport inner(AppFolderPath());
         inner.WriteXML(false);
         innerRan = true;
         stampAfterInner = QFileInfo::exists(reports(QStringLiteral("report.dat")));
@@ -404,7 +404,7 @@ TEST_F(CategoryReports, AStoreStartedWhileAWriterReadsGoesThroughAtOnce)
         storeError = q.exec(QStringLiteral("UPDATE Vondrel SET Title = 'Stored' WHERE Title = 'beta'")) ? QString()
                                                                                                          : q.lastError().text();
     });
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     EXPECT_TRUE(r.WriteAllReports());
     EXPECT_EQ(storeError, QString());
     // The document shows the catalogue as it was when the writer began.

@@ -24,7 +24,7 @@ class MovieDocument : public ReportEnv {};
 
 TEST_F(MovieDocument, StoringMembersKeepPositionsZeroTo500)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.StoreActor(QStringLiteral("x"), 501);
     r.StoreActor(QStringLiteral("x"), -1);
     EXPECT_EQ(r.Actors(), QStringList{QString()});
@@ -55,7 +55,7 @@ TEST_F(MovieDocument, StoringMembersKeepPositionsZeroTo500)
 
 TEST_F(MovieDocument, WorkingNeverLowersClosingStates)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.setProgram_Status(peClosingAfterDone);
     r.Working(true);
     EXPECT_EQ(r.programStatus(), peClosingAfterDone);
@@ -75,7 +75,7 @@ TEST_F(MovieDocument, WorkingNeverLowersClosingStates)
 
 TEST_F(MovieDocument, EmptyObjectWritesTheBareDocument)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.WriteXML(true);
     EXPECT_EQ(report(QStringLiteral("report.xml")), golden("report_empty.xml"));
     EXPECT_EQ(vntest::renderError(reports(QStringLiteral("report.xml"))), QString());
@@ -83,7 +83,7 @@ TEST_F(MovieDocument, EmptyObjectWritesTheBareDocument)
 
 TEST_F(MovieDocument, MovieWithCastCrewLinksAndEscapes)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     QFile::remove(reports(QStringLiteral("report.xsl")));  // made again by the writer
     r.setTitle(QStringLiteral("Tom & Jerry <Live>"));
     r.setYearReleased(QStringLiteral("1999"));
@@ -146,7 +146,7 @@ TEST_F(MovieDocument, MovieWithCastCrewLinksAndEscapes)
 
 TEST_F(MovieDocument, DocumentThatCannotBeWrittenIsLogged)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     QDir().mkpath(reports(QStringLiteral("report.xml")));  // a folder where the file belongs
     r.setTitle(QStringLiteral("Second"));
     r.WriteXML(true);

@@ -46,7 +46,7 @@ TEST_F(ReportGolden, ElevenReportsAreWrittenByteForByteAsBefore)
 {
     makeFixture();
     {
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         r.WriteXML(false);
     }
     for (const QString &name : CXMLReport::ReportFileNames()) {

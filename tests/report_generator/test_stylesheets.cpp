@@ -25,7 +25,7 @@ protected:
     QByteArray expand(const QByteArray &templateText)
     {
         writeTemplate(QStringLiteral("case.h"), templateText);
-        CXMLReport r;
+        CXMLReport r(AppFolderPath());
         EXPECT_TRUE(r.WriteXSL(QStringLiteral("case")));
         return report(QStringLiteral("case.xsl"));
     }
@@ -34,7 +34,7 @@ protected:
 TEST_F(StyleSheets, NewObjectStartsWithTwelveSheetsAndEmptyState)
 {
     ASSERT_FALSE(QFileInfo::exists(path(QStringLiteral("Reports"))));
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     for (const QString &t : CXMLReport::TemplateNames()) {
         const QString s = sheet(t.left(t.size() - 2));
         ASSERT_TRUE(QFileInfo::exists(s)) << s.toStdString();
@@ -64,11 +64,11 @@ TEST_F(StyleSheets, NewObjectStartsWithTwelveSheetsAndEmptyState)
 
 TEST_F(StyleSheets, RebuildWritesMissingOnlyOrAllAndStopsWhenClosing)
 {
-    { CXMLReport first; }
+    { CXMLReport first(AppFolderPath()); }
     writeFile(QStringLiteral("Reports/titles.xsl"), "mine");
     QFile::remove(sheet(QStringLiteral("years")));
 
-    CXMLReport r;  // creation writes only what is missing
+    CXMLReport r(AppFolderPath());  // creation writes only what is missing
     EXPECT_EQ(report(QStringLiteral("titles.xsl")), QByteArray("mine"));
     EXPECT_TRUE(QFileInfo::exists(sheet(QStringLiteral("years"))));
 
@@ -91,7 +91,7 @@ TEST_F(StyleSheets, ASheetOlderThanItsTemplateIsMadeAgain)
 {
     // A new version of the program brings newer templates: sheets made by the old one must not
     // stay, or new headings and layouts never reach the reports.
-    { CXMLReport first; }
+    { CXMLReport first(AppFolderPath()); }
     writeFile(QStringLiteral("Reports/titles.xsl"), "old sheet");
     writeFile(QStringLiteral("Reports/years.xsl"), "kept sheet");
     const QDateTime now = QDateTime::currentDateTime();
@@ -102,7 +102,7 @@ TEST_F(StyleSheets, ASheetOlderThanItsTemplateIsMadeAgain)
     }
     writeTemplate(QStringLiteral("titles.h"), "<new-titles/>\r\n");
 
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     EXPECT_EQ(report(QStringLiteral("titles.xsl")), QByteArray("<new-titles/>\r\n"));
     EXPECT_EQ(report(QStringLiteral("years.xsl")), QByteArray("kept sheet"));  // newer than its template
 }
@@ -167,14 +167,14 @@ TEST_F(StyleSheets, ColoursFromSettingsMaskedTo24Bits)
     const QByteArray out = expand("%BODYBACKCOLOR%|%CATEGORYBACKCOLOR%|%CATEGORYFORECOLOR%|%SUBITEMBACKCOLOR%|"
                                   "%SUBITEMFORECOLOR%|%BODYFORECOLOR%|%bodybackcolor%|%BODYBACKCOLOR%\r\n");
     EXPECT_EQ(out, QByteArray("#FF0000|#FF0010|#FF0000|#FFFFFF|#0C0B0A|%BODYFORECOLOR%|%bodybackcolor%|#FF0000\r\n"));
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     EXPECT_EQ(r.BodyForeColor(), 0x123456);
     EXPECT_EQ(r.SubItemBackColor(), -1);  // kept as stored; only its sheet text is masked
 }
 
 TEST_F(StyleSheets, MissingOrBrokenTemplateKeepsTheSheetThatIsThere)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     const QByteArray before = report(QStringLiteral("actors.xsl"));
 
     // No template and no sheet yet: a sheet of one empty line, logged as information.
@@ -198,7 +198,7 @@ TEST_F(StyleSheets, MissingOrBrokenTemplateKeepsTheSheetThatIsThere)
 
 TEST_F(StyleSheets, AHugeLoopIsRefusedAtOnceAndTheOldSheetKept)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     const QByteArray before = report(QStringLiteral("actors.xsl"));
     // The attack: 65536 rounds of a long body, gigabytes of output.
     const QByteArray longLine = "<xsl:value-of select='a" + QByteArray(4000, 'x') + "\" & i & \"'/>\n";
@@ -231,7 +231,7 @@ TEST_F(StyleSheets, AHugeLoopIsRefusedAtOnceAndTheOldSheetKept)
 TEST_F(StyleSheets, OutputNames)
 {
     writeTemplate(QStringLiteral("actors.h"), "mine\n");
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     EXPECT_TRUE(r.WriteXSL(QStringLiteral("actors")));
     EXPECT_EQ(report(QStringLiteral("actors.xsl")), QByteArray("mine\r\n"));
     EXPECT_TRUE(r.WriteXSL(QStringLiteral("actors.h"), QStringLiteral("copy.xsl")));

@@ -92,7 +92,7 @@ class WebViewTest : public ReportEnv {};
 
 TEST_F(WebViewTest, ShowsDocumentsThroughTheirSheetsHtmlAsItIsAndBlank)
 {
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     r.setTitle(QStringLiteral("Tom & Jerry"));
     r.setYearReleased(QStringLiteral("1999"));
     r.StoreActor(QStringLiteral("Ann"), 1);
@@ -136,7 +136,7 @@ TEST_F(WebViewTest, DocumentsThatCannotBeShownGiveAMessage)
         {"no style sheet", "<?xml version='1.0'?>\n<?xml-stylesheet type='text/xsl' href='notxslt.xsl'?><a/>",
          "could not be used"},
     };
-    { CXMLReport sheets; }
+    { CXMLReport sheets(AppFolderPath()); }
     platform::WebView v;
     for (const Case &c : cases) {
         writeFile(QStringLiteral("Reports/case.xml"), c.content);

@@ -165,7 +165,6 @@ TEST_F(BarTest, LiesOverAStatusBarPanelAndReportsClicks)
     mw.resize(1200, 700);
     QCoreApplication::processEvents();
     EXPECT_EQ(pb->geometry(), mw.panels[1]->geometry());
-    EXPECT_EQ(pb->hwnd(), pb);
 
     pb->show();
     QSignalSpy clicks(pb, &AdvProgressBar::Click);

@@ -572,12 +572,6 @@ TEST_F(WindowTest, FontListHoldsEveryFamilyInOrder)
         EXPECT_EQ(G().FontList, QStringList{QString()});
     else
         EXPECT_EQ(G().FontList, families);
-
-    G().FontList = QStringList{QString()};
-    EXPECT_EQ(EnumFontProc(QStringLiteral("B")), 1);
-    EnumFontProc(QStringLiteral("A"));
-    EnumFontProc(QStringLiteral("A"));  // duplicates are kept, nothing is sorted
-    EXPECT_EQ(G().FontList, (QStringList{"B", "A", "A"}));
 }
 
 // Every help topic the program's windows and menus name has its section in the delivered
