@@ -30,6 +30,9 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace vnpages;
@@ -57,6 +60,8 @@ const QString kNoEntries = QStringLiteral("<html><h1>No Entries found!</h1></htm
 
 // Only one regeneration at a time in the process; a call while one runs does nothing.
 bool g_regenerating = false;
+
+std::function<void()> g_stretchStartHook;
 
 // Sorting by the key without and then with regard to case keeps rows of one exact key
 // together, so that a key never opens a second group.
@@ -266,17 +271,12 @@ struct MovieRange {
 // through their ID indexes, each page once) and writes each movie's part to the range's
 // spill file. Reading in title order instead visits every page of the movie, cast and crew
 // tables many times; holding every part in memory would take the size of the report.
-bool readMovieRange(const WriterJob &job, int index, MovieRange &range)
+bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRange &range)
 {
-    DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
-    if (!conn.isOpen()) {
-        range.error = conn.errorText();
-        return false;
-    }
     // Three streams in the same movie order, walked side by side, so the cost stays linear
-    // without a query per movie. The statements share the read of the first, so they see
+    // without a query per movie. The statements share the connection's read, so they see
     // one state of the catalogue.
-    RawQuery movies(conn.db()), cast(conn.db()), crew(conn.db());
+    RawQuery movies(db), cast(db), crew(db);
     const bool opened =
         movies.prepare("SELECT * FROM Vondrel WHERE ID BETWEEN ?1 AND ?2 ORDER BY ID") &&
         cast.prepare("SELECT ID, ActorName, CharacterName FROM ActorCharacterList WHERE ID BETWEEN ?1 AND ?2 ORDER BY ID") &&
@@ -415,6 +415,133 @@ bool readMovieRange(const WriterJob &job, int index, MovieRange &range)
     return true;
 }
 
+// The stretches' reads begin at one state of the catalogue. Each stretch begins a read on
+// its connection and reads the change counter in it: the catalogue bumps the counter with
+// every change of the movie, cast and crew tables, so equal counters are one state. The
+// first stretch begins before the others, which wait for it; then all wait for the verdict.
+class SnapshotGate {
+public:
+    enum Verdict { Read, Again, Alone };  // Alone: a stretch could not begin; one reads all
+
+    explicit SnapshotGate(size_t stretches) : m_marks(stretches) {}
+
+    // Another stretch: waits until the first has begun.
+    void awaitFirst()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_firstBegun; });
+    }
+    // Another stretch began with this counter, or could not (none); waits for the verdict.
+    Verdict arrive(size_t index, std::optional<qint64> mark)
+    {
+        std::unique_lock lock(m_mutex);
+        m_marks[index] = mark;
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_decided; });
+        return m_verdict;
+    }
+    // The first stretch began with this counter (or could not): lets the others begin, waits
+    // for them and gives the verdict.
+    Verdict decide(std::optional<qint64> mark)
+    {
+        std::unique_lock lock(m_mutex);
+        m_firstBegun = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_arrived == m_marks.size() - 1; });
+        m_marks[0] = mark;
+        m_verdict = Read;
+        for (const std::optional<qint64> &m : m_marks) {
+            if (!m)
+                m_verdict = Alone;
+            else if (m_verdict == Read && *m != *m_marks[0])
+                m_verdict = Again;
+        }
+        m_decided = true;
+        m_changed.notify_all();
+        return m_verdict;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<qint64>> m_marks;
+    size_t m_arrived = 0;
+    bool m_firstBegun = false;
+    bool m_decided = false;
+    Verdict m_verdict = Alone;
+};
+
+// Begins a read on the connection; the change counter it sees, or none when the catalogue
+// keeps no whole counter or cannot be read.
+std::optional<qint64> beginRead(DbConnection &conn)
+{
+    if (!conn.isOpen() || !conn.db().transaction())
+        return std::nullopt;
+    try {
+        return catalog::ReadChangeMark(conn.db()).changes;
+    } catch (const catalog::SqlFailure &) {
+        return std::nullopt;
+    }
+}
+
+// Reads the stretches side by side, each on its own connection and thread, the first on
+// this one. False when they could not begin at one state of the catalogue in a few tries
+// (stores kept coming in between, or the catalogue keeps no whole counter): nothing was
+// read then.
+bool readSideBySide(WriterJob &job, std::vector<MovieRange> &parts)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SnapshotGate gate(parts.size());
+        std::vector<std::thread> helpers;
+        for (size_t k = 1; k < parts.size(); ++k) {
+            helpers.emplace_back([&job, &parts, &gate, k] {
+                bool arrived = false;
+                try {
+                    DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
+                    gate.awaitFirst();
+                    const std::optional<qint64> mark = beginRead(conn);
+                    arrived = true;
+                    if (gate.arrive(k, mark) != SnapshotGate::Read)
+                        return;
+                    const WriterJob quiet{job.connectString, job.folder, {}, {}};
+                    readMovieRange(quiet, conn.db(), int(k), parts[k]);
+                } catch (const std::exception &e) {
+                    parts[k].error = QString::fromLocal8Bit(e.what());
+                    if (!arrived)
+                        gate.arrive(k, std::nullopt);
+                }
+            });
+        }
+        // The first stretch on this thread, which keeps events moving when it is the caller's.
+        std::optional<DbConnection> conn;
+        std::optional<qint64> mark;
+        try {
+            conn.emplace(job.connectString, DbOpenMode::ReadOnly, kClass);
+            mark = beginRead(*conn);
+            if (mark && g_stretchStartHook)
+                g_stretchStartHook();
+        } catch (const std::exception &) {
+            mark.reset();
+        }
+        const SnapshotGate::Verdict verdict = gate.decide(mark);
+        if (verdict == SnapshotGate::Read) {
+            try {
+                readMovieRange(job, conn->db(), 0, parts.front());
+            } catch (const std::exception &e) {
+                parts.front().error = QString::fromLocal8Bit(e.what());
+            }
+        }
+        for (std::thread &t : helpers)
+            t.join();
+        if (verdict == SnapshotGate::Read)
+            return true;
+        if (verdict == SnapshotGate::Alone)
+            return false;
+    }
+    return false;
+}
+
 // The report of all movies in title order. The movies are split into stretches of ID that
 // are read side by side, each into its own spill file; then the parts are copied into the
 // report in title order.
@@ -433,25 +560,24 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         parts[size_t(k - 1)].high = parts[size_t(k)].low - 1;
     }
 
-    std::vector<std::thread> helpers;
-    for (int k = 1; k < ranges; ++k) {
-        helpers.emplace_back([&job, &parts, k] {
-            WriterJob quiet{job.connectString, job.folder, {}, {}};
-            try {
-                readMovieRange(quiet, k, parts[size_t(k)]);
-            } catch (const std::exception &e) {
-                parts[size_t(k)].error = QString::fromLocal8Bit(e.what());
+    if (ranges == 1 || !readSideBySide(job, parts)) {
+        // One connection reads them all: it holds one state of the catalogue by itself.
+        parts.resize(1);
+        parts.front() = MovieRange{};
+        parts.front().low = std::numeric_limits<qint64>::min();
+        parts.front().high = std::numeric_limits<qint64>::max();
+        try {
+            DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
+            if (!conn.isOpen()) {
+                parts.front().error = conn.errorText();
+            } else {
+                conn.db().transaction();  // the three statements in one read
+                readMovieRange(job, conn.db(), 0, parts.front());
             }
-        });
+        } catch (const std::exception &e) {
+            parts.front().error = QString::fromLocal8Bit(e.what());
+        }
     }
-    // The first stretch on this thread, which keeps events moving when it is the caller's.
-    try {
-        readMovieRange(job, 0, parts.front());
-    } catch (const std::exception &e) {
-        parts.front().error = QString::fromLocal8Bit(e.what());
-    }
-    for (std::thread &t : helpers)
-        t.join();
     size_t total = 0;
     for (const MovieRange &r : parts) {
         if (!r.error.isEmpty()) {
@@ -635,6 +761,11 @@ bool CXMLReport::WriteAllReports()
     const bool ok = runWriter(kAllMovies);
     Working(false);
     return ok;
+}
+
+void CXMLReport::setStretchStartHook(std::function<void()> hook)
+{
+    g_stretchStartHook = std::move(hook);
 }
 
 int CXMLReport::writeAllSideBySide()

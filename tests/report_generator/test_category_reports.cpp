@@ -262,7 +262,7 @@ TEST_F(CategoryReports, AllMoviesWithIdsAtTheEndsOfTheRange)
         ASSERT_EQ(addMovie({{"ID", id}, {"Title", title}}), id);
         addCast(id, title, QStringLiteral("%1 cast").arg(QLatin1String(title)), "c");
     }
-    CXMLReport r;
+    CXMLReport r(AppFolderPath());
     ASSERT_TRUE(r.WriteAllReports());
     QList<QByteArray> order;
     for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
@@ -409,6 +409,47 @@ TEST_F(CategoryReports, AStoreStartedWhileAWriterReadsGoesThroughAtOnce)
     EXPECT_EQ(storeError, QString());
     // The document shows the catalogue as it was when the writer began.
     EXPECT_TRUE(report(QStringLiteral("AllMovies.xml")).contains("<title>beta</title>"));
+}
+
+// The all-movies report reads stretches of movies on connections of their own. A store
+// that commits after one stretch began its read and before the others did must not show
+// in some stretches and not in others: the report shows the catalogue wholly before or
+// wholly after it.
+TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhollyNot)
+{
+    fillCatalogue();
+    for (int i = 0; i < 40; ++i)
+        addMovie({{"Title", QStringLiteral("Movie %1").arg(i)}});
+    const auto titles = [this] {
+        QList<QByteArray> found;
+        for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+            if (line.contains("<title>"))
+                found << line.trimmed();
+        return found;
+    };
+    // Each store marks every title once, in one transaction; "always" stores at every start.
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "a store at every start" : "one store");
+        exec(QStringLiteral("UPDATE Vondrel SET Title = rtrim(Title, '+')"));
+        int stores = 0;
+        CXMLReport::setStretchStartHook([&] {
+            if (always || stores == 0) {
+                exec(QStringLiteral("UPDATE Vondrel SET Title = Title || '+'"));
+                ++stores;
+            }
+        });
+        CXMLReport r(AppFolderPath());
+        const bool written = r.WriteAllReports();
+        CXMLReport::setStretchStartHook({});
+        ASSERT_TRUE(written);
+        const QList<QByteArray> found = titles();
+        ASSERT_EQ(found.size(), 45);
+        const QByteArray marks(stores, '+');
+        for (const QByteArray &title : found)
+            EXPECT_TRUE(title.endsWith(marks + "</title>") && !title.endsWith(marks + "+</title>"))
+                << title.toStdString() << " after " << stores << " stores";
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
 } // namespace
