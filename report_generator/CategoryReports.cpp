@@ -33,6 +33,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 using namespace vnpages;
@@ -49,6 +50,8 @@ struct ReportSpec {
     const char *group;     // element of one group
     Body body;
     const char *position;  // crew position the query is bound to, or null
+    // The rows of sql in the table's order, sorted here instead (see SortedRows), or null.
+    const char *scan = nullptr;
 };
 
 } // namespace vnpages
@@ -120,10 +123,11 @@ QString columnText(const QVariant &v, ColumnKind kind, const GeneralDate &dates)
 }
 
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
-                         "actors", Body::Grouped, nullptr};
+                         "actors", Body::Grouped, nullptr, "SELECT ActorName, Title FROM ActorCharacterList"};
 const ReportSpec kAllMovies{"WriteAllReports", "AllMovies.xml", "allmovies.xsl", nullptr, "movies", Body::Movies, nullptr};
 const ReportSpec kCharacters{"WriteCharacterReports", "Characters.xml", "characters.xsl",
-                             GROUP_ORDER("CharacterName", "ActorCharacterList"), "characters", Body::Grouped, nullptr};
+                             GROUP_ORDER("CharacterName", "ActorCharacterList"), "characters", Body::Grouped, nullptr,
+                             "SELECT CharacterName, Title FROM ActorCharacterList"};
 const ReportSpec kDirectors{"WriteDirectorReports", "Directors.xml", "directors.xsl", CREW_ORDER, "directors",
                             Body::Grouped, "Director"};
 const ReportSpec kExecProducers{"WriteExecProducerReports", "ExecProducers.xml", "execproducers.xsl", CREW_ORDER,
@@ -185,7 +189,8 @@ struct SortValue {
     }
 };
 
-int compareNoCase(const SortValue &a, const SortValue &b)
+// As COLLATE NOCASE compares, or with fold false as COLLATE BINARY does.
+int compareValues(const SortValue &a, const SortValue &b, bool fold = true)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank ? -1 : 1;
@@ -195,7 +200,7 @@ int compareNoCase(const SortValue &a, const SortValue &b)
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a.bytes[i]);
         unsigned char y = static_cast<unsigned char>(b.bytes[i]);
-        if (a.rank == 2) {
+        if (fold && a.rank == 2) {
             if (x >= 'A' && x <= 'Z')
                 x += 'a' - 'A';
             if (y >= 'A' && y <= 'Z')
@@ -205,6 +210,11 @@ int compareNoCase(const SortValue &a, const SortValue &b)
             return x < y ? -1 : 1;
     }
     return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
+}
+
+int compareNoCase(const SortValue &a, const SortValue &b)
+{
+    return compareValues(a, b, true);
 }
 
 // A crew row of one movie: how it sorts and what it writes.
@@ -626,7 +636,214 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
     return true;
 }
 
-void writeGroups(WriterJob &job, const ReportSpec &spec, RawQuery &q, DocWriter &out)
+// The rows of a grouped report, read in the table's order and sorted here as its ORDER BY
+// (key NOCASE, key BINARY, Title NOCASE) sorts them, rows alike in all three in the order
+// they were read, as SQLite's sort keeps them. SQLite calls the collation for every
+// comparison of a million rows; here each distinct value is read and ranked once and the
+// rows are sorted by those ranks. The cast table holds few distinct names and about one
+// title per movie, so a row costs twelve bytes.
+class SortedRows {
+public:
+    // Reads every row of the statement; false when it failed (see the statement's error()).
+    bool read(RawQuery &q, const std::function<void()> &pump, qint64 expected)
+    {
+        // Room for the rows counted first: grown as they come, the table would take up to
+        // three times its size while it moves.
+        m_rows.reserve(size_t(std::clamp<qint64>(expected, 0, std::numeric_limits<quint32>::max())));
+        std::string key;
+        while (q.next()) {
+            if (pump && (m_rows.size() & 0xFFF) == 0)
+                pump();
+            quint32 ids[2];
+            for (int c = 0; c < 2; ++c) {
+                internKey(q, c, key);
+                ids[c] = m_columns[c].intern(key, [&](Column &col) {
+                    col.xml.push_back(quint32(col.text.size()));
+                    q.append(col.text, c, true);
+                    if (c == 0) {  // the name, as the group compares it
+                        q.text16(c, m_text16);
+                        col.key16.push_back(quint32(col.keys16.size()));
+                        col.keys16 += m_text16;
+                    }
+                });
+            }
+            m_rows.push_back(Row{ids[0], ids[1], quint32(m_rows.size())});
+        }
+        if (q.failed())
+            return false;
+        for (Column &col : m_columns) {
+            col.hashed = {};
+            col.xml.push_back(quint32(col.text.size()));
+            col.key16.push_back(quint32(col.keys16.size()));
+        }
+        const std::vector<quint32> nameRank = m_columns[0].ranks(true);
+        const std::vector<quint32> titleRank = m_columns[1].ranks(false);
+        std::sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+            if (a.name != b.name && nameRank[a.name] != nameRank[b.name])
+                return nameRank[a.name] < nameRank[b.name];
+            if (a.title != b.title && titleRank[a.title] != titleRank[b.title])
+                return titleRank[a.title] < titleRank[b.title];
+            return a.order < b.order;
+        });
+        return true;
+    }
+
+    // The rows in order, as RawQuery gives them to writeGroups.
+    bool next() { return ++m_at < m_rows.size(); }
+    bool failed() const { return false; }
+    bool isNull(int column) const
+    {
+        const Column &col = m_columns[column];
+        return col.keys[col.keyAt[id(column)]] == char(RawQuery::Null);
+    }
+    void text16(int column, std::u16string &out) const
+    {
+        const Column &col = m_columns[column];
+        const quint32 v = id(column);
+        out.assign(col.keys16, col.key16[v], col.key16[v + 1] - col.key16[v]);
+    }
+    void append(std::string &out, int column, bool) const
+    {
+        const Column &col = m_columns[column];
+        const quint32 v = id(column);
+        out.append(col.text, col.xml[v], col.xml[v + 1] - col.xml[v]);
+    }
+
+private:
+    struct Row {
+        quint32 name, title, order;
+    };
+
+    // The distinct values of one column, each kept once: what tells it from the others (its
+    // kind and bytes), its text as written and, for the name, as the group compares it.
+    struct Column {
+        std::string keys, text;
+        std::u16string keys16;
+        std::vector<quint32> keyAt, xml, key16;  // where each value starts in them
+        std::vector<quint32> hashed;            // open hash table of value + 1, 0 free
+
+        std::string_view key(quint32 v) const
+        {
+            const quint32 end = v + 1 < keyAt.size() ? keyAt[v + 1] : quint32(keys.size());
+            return std::string_view(keys).substr(keyAt[v], end - keyAt[v]);
+        }
+
+        template <typename Added>
+        quint32 intern(const std::string &k, Added added)
+        {
+            if (hashed.size() < 2 * (keyAt.size() + 1)) {
+                std::vector<quint32> grown(std::max<size_t>(1024, hashed.size() * 2), 0);
+                for (quint32 v = 0; v < keyAt.size(); ++v)
+                    grown[slotOf(grown, key(v))] = v + 1;
+                hashed.swap(grown);
+            }
+            const size_t at = slotOf(hashed, k);
+            if (hashed[at] != 0)
+                return hashed[at] - 1;
+            const quint32 v = quint32(keyAt.size());
+            keyAt.push_back(quint32(keys.size()));
+            keys += k;
+            hashed[at] = v + 1;
+            added(*this);
+            return v;
+        }
+
+        size_t slotOf(const std::vector<quint32> &table, std::string_view k) const
+        {
+            const size_t mask = table.size() - 1;
+            for (size_t at = std::hash<std::string_view>()(k) & mask;; at = (at + 1) & mask)
+                if (table[at] == 0 || key(table[at] - 1) == k)
+                    return at;
+        }
+
+        // Each value's place in the order (NOCASE, then BINARY when both); values that
+        // compare equal share one.
+        std::vector<quint32> ranks(bool thenBinary) const
+        {
+            const auto compare = [&](quint32 a, quint32 b) {
+                const int byCase = compareKeys(key(a), key(b), true);
+                return byCase != 0 || !thenBinary ? byCase : compareKeys(key(a), key(b), false);
+            };
+            std::vector<quint32> byOrder(keyAt.size());
+            for (size_t i = 0; i < byOrder.size(); ++i)
+                byOrder[i] = quint32(i);
+            std::sort(byOrder.begin(), byOrder.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+            std::vector<quint32> rank(byOrder.size());
+            quint32 r = 0;
+            for (size_t i = 0; i < byOrder.size(); ++i) {
+                if (i > 0 && compare(byOrder[i - 1], byOrder[i]) != 0)
+                    ++r;
+                rank[byOrder[i]] = r;
+            }
+            return rank;
+        }
+    };
+
+    quint32 id(int column) const { return column == 0 ? m_rows[m_at].name : m_rows[m_at].title; }
+
+    // A value's kind and bytes: numbers as their eight bytes, text and bytes as stored.
+    static void internKey(const RawQuery &q, int column, std::string &key)
+    {
+        const RawQuery::Type type = q.type(column);
+        key.assign(1, char(type));
+        if (type == RawQuery::Integer) {
+            const qint64 n = q.integer(column);
+            key.append(reinterpret_cast<const char *>(&n), sizeof n);
+        } else if (type == RawQuery::Float) {
+            const double d = q.value(column).toDouble();
+            key.append(reinterpret_cast<const char *>(&d), sizeof d);
+        } else if (type != RawQuery::Null) {
+            int size = 0;
+            const char *b = q.bytes(column, &size);
+            key.append(b, size_t(size));
+        }
+    }
+
+    // Two kept values as SortValue compares them.
+    static int compareKeys(std::string_view a, std::string_view b, bool fold)
+    {
+        return compareValues(sortValue(a), sortValue(b), fold);
+    }
+    static SortValue sortValue(std::string_view k)
+    {
+        SortValue v;
+        switch (RawQuery::Type(k[0])) {
+        case RawQuery::Null:
+            break;
+        case RawQuery::Integer: {
+            qint64 n = 0;
+            std::memcpy(&n, k.data() + 1, sizeof n);
+            v.rank = 1;
+            v.number = double(n);
+            break;
+        }
+        case RawQuery::Float:
+            v.rank = 1;
+            std::memcpy(&v.number, k.data() + 1, sizeof v.number);
+            break;
+        default:
+            v.rank = RawQuery::Type(k[0]) == RawQuery::Text ? 2 : 3;
+            v.bytes.assign(k.substr(1));
+        }
+        return v;
+    }
+
+    Column m_columns[2];
+    std::vector<Row> m_rows;
+    std::u16string m_text16;
+    size_t m_at = size_t(-1);
+};
+
+// How many rows the statement gives (for room, so none when it cannot say).
+qint64 countRows(QSqlDatabase &db, const char *sql)
+{
+    RawQuery count(db);
+    const std::string counting = std::string("SELECT count(*) FROM (") + sql + ')';
+    return count.prepare(counting.c_str()) && count.next() ? count.integer(0) : 0;
+}
+
+template <typename Rows>
+void writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out)
 {
     writeHead(out, spec.sheet);
 
@@ -685,7 +902,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         bool opened = false;
         if (spec.body == Body::Movies) {
             opened = q.prepare("SELECT MIN(ID), MAX(ID) FROM Vondrel");
-        } else if (q.prepare(spec.sql)) {
+        } else if (q.prepare(spec.scan ? spec.scan : spec.sql)) {
             if (spec.position)
                 q.bindText(1, QLatin1String(spec.position));
             opened = !q.failed();
@@ -695,7 +912,10 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
 
-        bool any = q.next();
+        SortedRows sorted;
+        if (spec.scan)
+            sorted.read(q, job.pump, countRows(conn.db(), spec.scan));
+        bool any = spec.scan ? sorted.next() : q.next();
         if (spec.body == Body::Movies)
             any = any && q.type(0) == RawQuery::Integer && q.type(1) == RawQuery::Integer;
         if (q.failed()) {
@@ -714,6 +934,8 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
                 out.cancel();
                 return false;
             }
+        } else if (spec.scan) {
+            writeGroups(job, spec, sorted, out);
         } else {
             writeGroups(job, spec, q, out);
             if (q.failed()) {
@@ -788,11 +1010,23 @@ int CXMLReport::writeAllSideBySide()
         return r->body == Body::Movies ? 0 : (r->sql && std::strstr(r->sql, "ActorCharacterList")) ? 1 : 2;
     };
     std::stable_sort(order, order + count, [&](int a, int b) { return weight(kAllReports[a]) < weight(kAllReports[b]); });
+    // The reports that sort in memory hold a whole table's rows each: one after the other,
+    // on one thread, so that they stay within the memory budget together.
+    std::vector<int> inMemory;
+    for (int i : order)
+        if (kAllReports[i]->scan)
+            inMemory.push_back(i);
+    for (WriterJob &job : jobs)
+        job = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
     for (int i : order) {
-        jobs[i] = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
-        pool.start([&, i] {
-            whole[i] = writeReport(*kAllReports[i], jobs[i]);
-            finished.release();
+        if (kAllReports[i]->scan && i != inMemory.front())
+            continue;
+        const std::vector<int> run = kAllReports[i]->scan ? inMemory : std::vector<int>{i};
+        pool.start([&, run] {
+            for (int k : run) {
+                whole[k] = writeReport(*kAllReports[k], jobs[k]);
+                finished.release();
+            }
         });
     }
     for (int done = 0; done < count;) {

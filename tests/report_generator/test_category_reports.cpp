@@ -452,4 +452,55 @@ TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhol
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
+// The cast reports sort their rows themselves: they come out in the order the catalogue's
+// own sort gives (name without and then with regard to case, title without regard to
+// case, rows alike in all three as they were stored), for names and titles that differ
+// only in case, Null, empty, numbers and letters outside ASCII.
+TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
+{
+    const QVariant names[] = {"Smith", "smith", "SMITH", QVariant(), "", 7, 7.5, QString::fromUtf8("\xC3\x89mile"),
+                              QString::fromUtf8("\xC3\xA9mile"), "Smith ", "Smit"};
+    const QVariant titles[] = {"alpha", "Alpha", "ALPHA", "beta", QVariant(), "Beta", "10", 9};
+    const qint64 movie = addMovie({{"Title", "Alpha"}});
+    quint32 seed = 7;
+    for (int i = 0; i < 120; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const QVariant &name = names[(seed >> 8) % std::size(names)];
+        const QVariant &other = names[(seed >> 16) % std::size(names)];
+        addCast(movie, titles[(seed >> 24) % std::size(titles)], name, other);
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteActorReports());
+    ASSERT_TRUE(r.WriteCharacterReports());
+
+    for (const auto &[file, column] : {std::pair<const char *, const char *>{"Actors.xml", "ActorName"},
+                                       {"Characters.xml", "CharacterName"}}) {
+        SCOPED_TRACE(file);
+        // What the catalogue's own ORDER BY gives, grouped as the report groups it.
+        DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM ActorCharacterList ORDER BY %1 COLLATE NOCASE, %1 "
+                                          "COLLATE BINARY, Title COLLATE NOCASE")
+                               .arg(QLatin1String(column))));
+        QStringList expected;
+        QString group;  // an empty name opens no group of its own
+        while (q.next()) {
+            if (!q.isNull(0) && q.value(0).toString() != group) {
+                group = q.value(0).toString();
+                expected << QStringLiteral("name ") + group;
+            }
+            if (!q.isNull(1))
+                expected << QStringLiteral("movie ") + q.value(1).toString();
+        }
+        QStringList written;
+        for (const QByteArray &line : report(QLatin1String(file)).split('\n')) {
+            const QString text = QString::fromLatin1(line).trimmed();
+            for (const auto &[tag, label] : {std::pair<QString, QString>{"<name>", "name "}, {"<movies>", "movie "}})
+                if (text.startsWith(tag) && text.endsWith(QLatin1String("</") + tag.mid(1)))
+                    written << label + text.mid(tag.size(), text.size() - 2 * tag.size() - 1);
+        }
+        EXPECT_EQ(written.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    }
+}
+
 } // namespace
