@@ -1031,8 +1031,12 @@ int CXMLReport::writeAllSideBySide()
     }
     for (int done = 0; done < count;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        while (done < count && finished.tryAcquire(1, 50))
+        // Back to the events after one short wait, however many writers end meanwhile.
+        if (finished.tryAcquire(1, 25)) {
             ++done;
+            while (done < count && finished.tryAcquire())
+                ++done;
+        }
     }
     pool.waitForDone();
     int written = 0;
