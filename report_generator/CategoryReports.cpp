@@ -913,8 +913,10 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         }
 
         SortedRows sorted;
-        if (spec.scan)
-            sorted.read(q, job.pump, countRows(conn.db(), spec.scan));
+        if (spec.scan && !sorted.read(q, job.pump, countRows(conn.db(), spec.scan))) {
+            job.error = q.error();
+            return false;
+        }
         bool any = spec.scan ? sorted.next() : q.next();
         if (spec.body == Body::Movies)
             any = any && q.type(0) == RawQuery::Integer && q.type(1) == RawQuery::Integer;
