@@ -10,11 +10,11 @@
 
 class ReportPages {
 public:
-    // A page ends after this many entries or once it holds this many bytes.
-    // (A page of the report of all movies, with cast and crew, is made and laid out in well
-    // under a tenth of a second.)
+    // A page ends after this many entries or once it holds this many bytes. Making a page
+    // and laying it out are each one step the window cannot answer in: at this size each
+    // stays well under a tenth of a second on a busy machine too.
     static constexpr int kEntriesPerPage = 500;
-    static constexpr qint64 kBytesPerPage = 128 * 1024;
+    static constexpr qint64 kBytesPerPage = 64 * 1024;
 
     // Reads the file's structure; false with a message when it is no readable XML report.
     // `progress`, when set, is called after every megabyte read with the bytes read so far and

@@ -29,6 +29,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 const QString kForm = QStringLiteral("frmReportView");
@@ -327,7 +330,15 @@ QString frmReportView::openInBrowser()
         m_progress->setValue(page + 1);
         m_pump();
     }
-    ok = ok && out.write(tail.toUtf8()) >= 0 && out.commit();
+    if (ok) {
+        // Putting the file in place waits for the disk, for a long report long enough to
+        // be felt: on a thread of its own while the window answers.
+        const QByteArray end = tail.toUtf8();
+        auto committed = std::async(std::launch::async, [&out, &end] { return out.write(end) >= 0 && out.commit(); });
+        while (committed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            m_pump();
+        ok = committed.get();
+    }
     if (!ok && error.isEmpty())
         error = out.errorString();
     m_progress->setVisible(false);

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 
 namespace vnpages {
 struct ReportSpec;
@@ -155,6 +157,10 @@ public:
     static const QStringList &TemplateNames();
     // The eleven category report files ("Actors.xml" ... "Years.xml").
     static const QStringList &ReportFileNames();
+
+    // Test seam: runs on the writer's thread when the first stretch of the all-movies report
+    // has begun its read and the others have not begun theirs.
+    static void setStretchStartHook(std::function<void()> hook);
 
 private:
     static QString EscapeAmpersands(const QString &text);

@@ -27,6 +27,14 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
 
 using namespace vnpages;
 
@@ -42,6 +50,8 @@ struct ReportSpec {
     const char *group;     // element of one group
     Body body;
     const char *position;  // crew position the query is bound to, or null
+    // The rows of sql in the table's order, sorted here instead (see SortedRows), or null.
+    const char *scan = nullptr;
 };
 
 } // namespace vnpages
@@ -53,6 +63,8 @@ const QString kNoEntries = QStringLiteral("<html><h1>No Entries found!</h1></htm
 
 // Only one regeneration at a time in the process; a call while one runs does nothing.
 bool g_regenerating = false;
+
+std::function<void()> g_stretchStartHook;
 
 // Sorting by the key without and then with regard to case keeps rows of one exact key
 // together, so that a key never opens a second group.
@@ -111,10 +123,11 @@ QString columnText(const QVariant &v, ColumnKind kind, const GeneralDate &dates)
 }
 
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
-                         "actors", Body::Grouped, nullptr};
+                         "actors", Body::Grouped, nullptr, "SELECT ActorName, Title FROM ActorCharacterList"};
 const ReportSpec kAllMovies{"WriteAllReports", "AllMovies.xml", "allmovies.xsl", nullptr, "movies", Body::Movies, nullptr};
 const ReportSpec kCharacters{"WriteCharacterReports", "Characters.xml", "characters.xsl",
-                             GROUP_ORDER("CharacterName", "ActorCharacterList"), "characters", Body::Grouped, nullptr};
+                             GROUP_ORDER("CharacterName", "ActorCharacterList"), "characters", Body::Grouped, nullptr,
+                             "SELECT CharacterName, Title FROM ActorCharacterList"};
 const ReportSpec kDirectors{"WriteDirectorReports", "Directors.xml", "directors.xsl", CREW_ORDER, "directors",
                             Body::Grouped, "Director"};
 const ReportSpec kExecProducers{"WriteExecProducerReports", "ExecProducers.xml", "execproducers.xsl", CREW_ORDER,
@@ -176,7 +189,8 @@ struct SortValue {
     }
 };
 
-int compareNoCase(const SortValue &a, const SortValue &b)
+// As COLLATE NOCASE compares, or with fold false as COLLATE BINARY does.
+int compareValues(const SortValue &a, const SortValue &b, bool fold = true)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank ? -1 : 1;
@@ -186,7 +200,7 @@ int compareNoCase(const SortValue &a, const SortValue &b)
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a.bytes[i]);
         unsigned char y = static_cast<unsigned char>(b.bytes[i]);
-        if (a.rank == 2) {
+        if (fold && a.rank == 2) {
             if (x >= 'A' && x <= 'Z')
                 x += 'a' - 'A';
             if (y >= 'A' && y <= 'Z')
@@ -196,6 +210,11 @@ int compareNoCase(const SortValue &a, const SortValue &b)
             return x < y ? -1 : 1;
     }
     return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
+}
+
+int compareNoCase(const SortValue &a, const SortValue &b)
+{
+    return compareValues(a, b, true);
 }
 
 // A crew row of one movie: how it sorts and what it writes.
@@ -240,21 +259,64 @@ void appendColumn(std::string &out, const RawQuery &movies, int column, ColumnKi
     }
 }
 
-// Where one movie's part of the report lies in the spill file, and how it sorts.
+// Where one movie's part of the report lies in the spill files, and how it sorts.
 struct MovieSlot {
     SortValue title;
     qint64 id = 0;
     qint64 offset = 0;
     qint64 size = 0;
+    int file = 0;  // the range whose spill file holds it
 };
 
-// The report of all movies in title order. The catalogue is read in its own order (movies by
-// ID, cast and crew through their ID indexes, each page once), each movie's part written to
-// a spill file beside the report; then the parts are copied into the report in title order.
-// Reading in title order instead visits every page of the movie, cast and crew tables many
-// times; holding every part in memory would take the size of the report.
-bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuery &crew, DocWriter &out)
+// One stretch of movie IDs (both ends included), read on its own connection into its own
+// spill file beside the report.
+struct MovieRange {
+    qint64 low = 0, high = 0;
+    QString error;
+    std::unique_ptr<QTemporaryFile> spill;
+    std::vector<MovieSlot> placed;
+};
+
+// Reads the movies of one range in the catalogue's own order (movies by ID, cast and crew
+// through their ID indexes, each page once) and writes each movie's part to the range's
+// spill file. Reading in title order instead visits every page of the movie, cast and crew
+// tables many times; holding every part in memory would take the size of the report.
+bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRange &range)
 {
+    // Three streams in the same movie order, walked side by side, so the cost stays linear
+    // without a query per movie. The statements share the connection's read, so they see
+    // one state of the catalogue.
+    RawQuery movies(db), cast(db), crew(db);
+    const bool opened =
+        movies.prepare("SELECT * FROM Vondrel WHERE ID BETWEEN ?1 AND ?2 ORDER BY ID") &&
+        cast.prepare("SELECT ID, ActorName, CharacterName FROM ActorCharacterList WHERE ID BETWEEN ?1 AND ?2 ORDER BY ID") &&
+        crew.prepare("SELECT TID, Name, Position FROM PeopleList WHERE TID BETWEEN ?1 AND ?2 ORDER BY TID");
+    for (RawQuery *q : {&movies, &cast, &crew}) {
+        if (opened) {
+            q->bindInteger(1, range.low);
+            q->bindInteger(2, range.high);
+        }
+        if (q->failed()) {
+            range.error = q->error();
+            return false;
+        }
+    }
+    if (!opened) {
+        range.error = QStringLiteral("The catalogue could not be read.");
+        return false;
+    }
+
+    range.spill = std::make_unique<QTemporaryFile>(job.folder + QStringLiteral("/AllMovies-XXXXXX.part"));
+    QTemporaryFile &spill = *range.spill;
+    if (!spill.open()) {
+        range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileTemplate(), spill.errorString());
+        return false;
+    }
+    if (!movies.next()) {
+        range.error = movies.error();
+        return !movies.failed();
+    }
+
     const int columns = movies.columnCount();
     std::vector<std::string> opens, closes;
     std::vector<ColumnKind> kinds;
@@ -275,12 +337,6 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
     std::vector<CrewLine> crewLines;
     std::u16string text;
 
-    QTemporaryFile spill(job.folder + QStringLiteral("/AllMovies-XXXXXX.part"));
-    if (!spill.open()) {
-        job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileTemplate(), spill.errorString());
-        return false;
-    }
-    std::vector<MovieSlot> placed;
     std::string part;
     qint64 offset = 0;
     // A cast or crew row belongs to the movie of its ID; a row of no movie is passed over.
@@ -349,22 +405,206 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
         }
 
         if (spill.write(part.data(), qint64(part.size())) != qint64(part.size())) {
-            job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+            range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
             return false;
         }
-        placed.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id, offset,
-                                  qint64(part.size())});
+        range.placed.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id,
+                                         offset, qint64(part.size()), index});
         offset += qint64(part.size());
     } while (movies.next());
     for (const RawQuery *q : {&movies, &cast, &crew}) {
         if (q->failed()) {
-            job.error = q->error();
+            range.error = q->error();
             return false;
         }
     }
     if (!spill.flush()) {
-        job.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+        range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
         return false;
+    }
+    return true;
+}
+
+// The stretches' reads begin at one state of the catalogue. Each stretch begins a read on
+// its connection and reads the change counter in it: the catalogue bumps the counter with
+// every change of the movie, cast and crew tables, so equal counters are one state. The
+// first stretch begins before the others, which wait for it; then all wait for the verdict.
+class SnapshotGate {
+public:
+    enum Verdict { Read, Again, Alone };  // Alone: a stretch could not begin; one reads all
+
+    explicit SnapshotGate(size_t stretches) : m_marks(stretches) {}
+
+    // Another stretch: waits until the first has begun.
+    void awaitFirst()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_firstBegun; });
+    }
+    // Another stretch began with this counter, or could not (none); waits for the verdict.
+    Verdict arrive(size_t index, std::optional<qint64> mark)
+    {
+        std::unique_lock lock(m_mutex);
+        m_marks[index] = mark;
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_decided; });
+        return m_verdict;
+    }
+    // The first stretch began with this counter (or could not): lets the others begin, waits
+    // for them and gives the verdict.
+    Verdict decide(std::optional<qint64> mark)
+    {
+        std::unique_lock lock(m_mutex);
+        m_firstBegun = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_arrived == m_marks.size() - 1; });
+        m_marks[0] = mark;
+        m_verdict = Read;
+        for (const std::optional<qint64> &m : m_marks) {
+            if (!m)
+                m_verdict = Alone;
+            else if (m_verdict == Read && *m != *m_marks[0])
+                m_verdict = Again;
+        }
+        m_decided = true;
+        m_changed.notify_all();
+        return m_verdict;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<qint64>> m_marks;
+    size_t m_arrived = 0;
+    bool m_firstBegun = false;
+    bool m_decided = false;
+    Verdict m_verdict = Alone;
+};
+
+// Begins a read on the connection; the change counter it sees, or none when the catalogue
+// keeps no whole counter or cannot be read.
+std::optional<qint64> beginRead(DbConnection &conn)
+{
+    if (!conn.isOpen() || !conn.db().transaction())
+        return std::nullopt;
+    try {
+        return catalog::ReadChangeMark(conn.db()).changes;
+    } catch (const catalog::SqlFailure &) {
+        return std::nullopt;
+    }
+}
+
+// Reads the stretches side by side, each on its own connection and thread, the first on
+// this one. False when they could not begin at one state of the catalogue in a few tries
+// (stores kept coming in between, or the catalogue keeps no whole counter): nothing was
+// read then.
+bool readSideBySide(WriterJob &job, std::vector<MovieRange> &parts)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SnapshotGate gate(parts.size());
+        std::vector<std::thread> helpers;
+        for (size_t k = 1; k < parts.size(); ++k) {
+            helpers.emplace_back([&job, &parts, &gate, k] {
+                bool arrived = false;
+                try {
+                    DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
+                    gate.awaitFirst();
+                    const std::optional<qint64> mark = beginRead(conn);
+                    arrived = true;
+                    if (gate.arrive(k, mark) != SnapshotGate::Read)
+                        return;
+                    const WriterJob quiet{job.connectString, job.folder, {}, {}};
+                    readMovieRange(quiet, conn.db(), int(k), parts[k]);
+                } catch (const std::exception &e) {
+                    parts[k].error = QString::fromLocal8Bit(e.what());
+                    if (!arrived)
+                        gate.arrive(k, std::nullopt);
+                }
+            });
+        }
+        // The first stretch on this thread, which keeps events moving when it is the caller's.
+        std::optional<DbConnection> conn;
+        std::optional<qint64> mark;
+        try {
+            conn.emplace(job.connectString, DbOpenMode::ReadOnly, kClass);
+            mark = beginRead(*conn);
+            if (mark && g_stretchStartHook)
+                g_stretchStartHook();
+        } catch (const std::exception &) {
+            mark.reset();
+        }
+        const SnapshotGate::Verdict verdict = gate.decide(mark);
+        if (verdict == SnapshotGate::Read) {
+            try {
+                readMovieRange(job, conn->db(), 0, parts.front());
+            } catch (const std::exception &e) {
+                parts.front().error = QString::fromLocal8Bit(e.what());
+            }
+        }
+        for (std::thread &t : helpers)
+            t.join();
+        if (verdict == SnapshotGate::Read)
+            return true;
+        if (verdict == SnapshotGate::Alone)
+            return false;
+    }
+    return false;
+}
+
+// The report of all movies in title order. The movies are split into stretches of ID that
+// are read side by side, each into its own spill file; then the parts are copied into the
+// report in title order.
+bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter &out)
+{
+    // Stretches of equal width: IDs are given in turn, so they hold about as many movies.
+    // The first and last reach to the ends, so a movie stored meanwhile is not lost.
+    const __int128 span = __int128(highest) - lowest + 1;
+    // A few: the report is the longest of the eleven, which run side by side too.
+    const int ranges = int(std::min<__int128>(span, qBound(1, QThread::idealThreadCount(), 4)));
+    std::vector<MovieRange> parts(static_cast<size_t>(ranges));
+    parts.front().low = std::numeric_limits<qint64>::min();
+    parts.back().high = std::numeric_limits<qint64>::max();
+    for (int k = 1; k < ranges; ++k) {
+        parts[size_t(k)].low = qint64(lowest + span * k / ranges);
+        parts[size_t(k - 1)].high = parts[size_t(k)].low - 1;
+    }
+
+    if (ranges == 1 || !readSideBySide(job, parts)) {
+        // One connection reads them all: it holds one state of the catalogue by itself.
+        parts.resize(1);
+        parts.front() = MovieRange{};
+        parts.front().low = std::numeric_limits<qint64>::min();
+        parts.front().high = std::numeric_limits<qint64>::max();
+        try {
+            DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
+            if (!conn.isOpen()) {
+                parts.front().error = conn.errorText();
+            } else {
+                conn.db().transaction();  // the three statements in one read
+                readMovieRange(job, conn.db(), 0, parts.front());
+            }
+        } catch (const std::exception &e) {
+            parts.front().error = QString::fromLocal8Bit(e.what());
+        }
+    }
+    size_t total = 0;
+    for (const MovieRange &r : parts) {
+        if (!r.error.isEmpty()) {
+            job.error = r.error;
+            return false;
+        }
+        total += r.placed.size();
+    }
+    std::vector<MovieSlot> placed;
+    placed.reserve(total);
+    for (MovieRange &r : parts) {
+        std::move(r.placed.begin(), r.placed.end(), std::back_inserter(placed));
+        r.placed = {};
+    }
+    if (placed.empty()) {  // every movie was taken away meanwhile
+        out.line(kNoEntries);
+        return true;
     }
 
     // ORDER BY Title COLLATE NOCASE, ID
@@ -374,6 +614,7 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
     });
     writeHead(out, "allmovies.xsl");
     bool first = true;
+    std::string part;
     for (const MovieSlot &slot : placed) {
         if (job.pump)
             job.pump();
@@ -381,6 +622,7 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
             out.raw("    </movies>\r\n\r\n", 17);
         first = false;
         part.resize(size_t(slot.size));
+        QTemporaryFile &spill = *parts[size_t(slot.file)].spill;
         // Straight from the file: a buffered read would fetch far more than the part.
         if (::pread(spill.handle(), part.data(), size_t(slot.size), off_t(slot.offset)) != ssize_t(slot.size)) {
             job.error = QStringLiteral("Unable to read %1: %2").arg(spill.fileName(), spill.errorString());
@@ -394,7 +636,214 @@ bool writeMovieRecords(WriterJob &job, RawQuery &movies, RawQuery &cast, RawQuer
     return true;
 }
 
-void writeGroups(WriterJob &job, const ReportSpec &spec, RawQuery &q, DocWriter &out)
+// The rows of a grouped report, read in the table's order and sorted here as its ORDER BY
+// (key NOCASE, key BINARY, Title NOCASE) sorts them, rows alike in all three in the order
+// they were read, as SQLite's sort keeps them. SQLite calls the collation for every
+// comparison of a million rows; here each distinct value is read and ranked once and the
+// rows are sorted by those ranks. The cast table holds few distinct names and about one
+// title per movie, so a row costs twelve bytes.
+class SortedRows {
+public:
+    // Reads every row of the statement; false when it failed (see the statement's error()).
+    bool read(RawQuery &q, const std::function<void()> &pump, qint64 expected)
+    {
+        // Room for the rows counted first: grown as they come, the table would take up to
+        // three times its size while it moves.
+        m_rows.reserve(size_t(std::clamp<qint64>(expected, 0, std::numeric_limits<quint32>::max())));
+        std::string key;
+        while (q.next()) {
+            if (pump && (m_rows.size() & 0xFFF) == 0)
+                pump();
+            quint32 ids[2];
+            for (int c = 0; c < 2; ++c) {
+                internKey(q, c, key);
+                ids[c] = m_columns[c].intern(key, [&](Column &col) {
+                    col.xml.push_back(quint32(col.text.size()));
+                    q.append(col.text, c, true);
+                    if (c == 0) {  // the name, as the group compares it
+                        q.text16(c, m_text16);
+                        col.key16.push_back(quint32(col.keys16.size()));
+                        col.keys16 += m_text16;
+                    }
+                });
+            }
+            m_rows.push_back(Row{ids[0], ids[1], quint32(m_rows.size())});
+        }
+        if (q.failed())
+            return false;
+        for (Column &col : m_columns) {
+            col.hashed = {};
+            col.xml.push_back(quint32(col.text.size()));
+            col.key16.push_back(quint32(col.keys16.size()));
+        }
+        const std::vector<quint32> nameRank = m_columns[0].ranks(true);
+        const std::vector<quint32> titleRank = m_columns[1].ranks(false);
+        std::sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+            if (a.name != b.name && nameRank[a.name] != nameRank[b.name])
+                return nameRank[a.name] < nameRank[b.name];
+            if (a.title != b.title && titleRank[a.title] != titleRank[b.title])
+                return titleRank[a.title] < titleRank[b.title];
+            return a.order < b.order;
+        });
+        return true;
+    }
+
+    // The rows in order, as RawQuery gives them to writeGroups.
+    bool next() { return ++m_at < m_rows.size(); }
+    bool failed() const { return false; }
+    bool isNull(int column) const
+    {
+        const Column &col = m_columns[column];
+        return col.keys[col.keyAt[id(column)]] == char(RawQuery::Null);
+    }
+    void text16(int column, std::u16string &out) const
+    {
+        const Column &col = m_columns[column];
+        const quint32 v = id(column);
+        out.assign(col.keys16, col.key16[v], col.key16[v + 1] - col.key16[v]);
+    }
+    void append(std::string &out, int column, bool) const
+    {
+        const Column &col = m_columns[column];
+        const quint32 v = id(column);
+        out.append(col.text, col.xml[v], col.xml[v + 1] - col.xml[v]);
+    }
+
+private:
+    struct Row {
+        quint32 name, title, order;
+    };
+
+    // The distinct values of one column, each kept once: what tells it from the others (its
+    // kind and bytes), its text as written and, for the name, as the group compares it.
+    struct Column {
+        std::string keys, text;
+        std::u16string keys16;
+        std::vector<quint32> keyAt, xml, key16;  // where each value starts in them
+        std::vector<quint32> hashed;            // open hash table of value + 1, 0 free
+
+        std::string_view key(quint32 v) const
+        {
+            const quint32 end = v + 1 < keyAt.size() ? keyAt[v + 1] : quint32(keys.size());
+            return std::string_view(keys).substr(keyAt[v], end - keyAt[v]);
+        }
+
+        template <typename Added>
+        quint32 intern(const std::string &k, Added added)
+        {
+            if (hashed.size() < 2 * (keyAt.size() + 1)) {
+                std::vector<quint32> grown(std::max<size_t>(1024, hashed.size() * 2), 0);
+                for (quint32 v = 0; v < keyAt.size(); ++v)
+                    grown[slotOf(grown, key(v))] = v + 1;
+                hashed.swap(grown);
+            }
+            const size_t at = slotOf(hashed, k);
+            if (hashed[at] != 0)
+                return hashed[at] - 1;
+            const quint32 v = quint32(keyAt.size());
+            keyAt.push_back(quint32(keys.size()));
+            keys += k;
+            hashed[at] = v + 1;
+            added(*this);
+            return v;
+        }
+
+        size_t slotOf(const std::vector<quint32> &table, std::string_view k) const
+        {
+            const size_t mask = table.size() - 1;
+            for (size_t at = std::hash<std::string_view>()(k) & mask;; at = (at + 1) & mask)
+                if (table[at] == 0 || key(table[at] - 1) == k)
+                    return at;
+        }
+
+        // Each value's place in the order (NOCASE, then BINARY when both); values that
+        // compare equal share one.
+        std::vector<quint32> ranks(bool thenBinary) const
+        {
+            const auto compare = [&](quint32 a, quint32 b) {
+                const int byCase = compareKeys(key(a), key(b), true);
+                return byCase != 0 || !thenBinary ? byCase : compareKeys(key(a), key(b), false);
+            };
+            std::vector<quint32> byOrder(keyAt.size());
+            for (size_t i = 0; i < byOrder.size(); ++i)
+                byOrder[i] = quint32(i);
+            std::sort(byOrder.begin(), byOrder.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+            std::vector<quint32> rank(byOrder.size());
+            quint32 r = 0;
+            for (size_t i = 0; i < byOrder.size(); ++i) {
+                if (i > 0 && compare(byOrder[i - 1], byOrder[i]) != 0)
+                    ++r;
+                rank[byOrder[i]] = r;
+            }
+            return rank;
+        }
+    };
+
+    quint32 id(int column) const { return column == 0 ? m_rows[m_at].name : m_rows[m_at].title; }
+
+    // A value's kind and bytes: numbers as their eight bytes, text and bytes as stored.
+    static void internKey(const RawQuery &q, int column, std::string &key)
+    {
+        const RawQuery::Type type = q.type(column);
+        key.assign(1, char(type));
+        if (type == RawQuery::Integer) {
+            const qint64 n = q.integer(column);
+            key.append(reinterpret_cast<const char *>(&n), sizeof n);
+        } else if (type == RawQuery::Float) {
+            const double d = q.value(column).toDouble();
+            key.append(reinterpret_cast<const char *>(&d), sizeof d);
+        } else if (type != RawQuery::Null) {
+            int size = 0;
+            const char *b = q.bytes(column, &size);
+            key.append(b, size_t(size));
+        }
+    }
+
+    // Two kept values as SortValue compares them.
+    static int compareKeys(std::string_view a, std::string_view b, bool fold)
+    {
+        return compareValues(sortValue(a), sortValue(b), fold);
+    }
+    static SortValue sortValue(std::string_view k)
+    {
+        SortValue v;
+        switch (RawQuery::Type(k[0])) {
+        case RawQuery::Null:
+            break;
+        case RawQuery::Integer: {
+            qint64 n = 0;
+            std::memcpy(&n, k.data() + 1, sizeof n);
+            v.rank = 1;
+            v.number = double(n);
+            break;
+        }
+        case RawQuery::Float:
+            v.rank = 1;
+            std::memcpy(&v.number, k.data() + 1, sizeof v.number);
+            break;
+        default:
+            v.rank = RawQuery::Type(k[0]) == RawQuery::Text ? 2 : 3;
+            v.bytes.assign(k.substr(1));
+        }
+        return v;
+    }
+
+    Column m_columns[2];
+    std::vector<Row> m_rows;
+    std::u16string m_text16;
+    size_t m_at = size_t(-1);
+};
+
+// How many rows the statement gives (for room, so none when it cannot say).
+qint64 countRows(QSqlDatabase &db, const char *sql)
+{
+    RawQuery count(db);
+    const std::string counting = std::string("SELECT count(*) FROM (") + sql + ')';
+    return count.prepare(counting.c_str()) && count.next() ? count.integer(0) : 0;
+}
+
+template <typename Rows>
+void writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out)
 {
     writeHead(out, spec.sheet);
 
@@ -450,34 +899,27 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
         RawQuery q(conn.db());
-        // All movies: three streams in the same movie order (by ID), walked side by side, so
-        // the cost stays linear without a query per movie. The statements share the read of
-        // the first, so they see one state of the catalogue.
-        RawQuery cast(conn.db());
-        RawQuery crew(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
-            opened = q.prepare("SELECT * FROM Vondrel ORDER BY ID") &&
-                     cast.prepare("SELECT ID, ActorName, CharacterName FROM ActorCharacterList ORDER BY ID") &&
-                     crew.prepare("SELECT TID, Name, Position FROM PeopleList ORDER BY TID");
-        } else if (q.prepare(spec.sql)) {
+            opened = q.prepare("SELECT MIN(ID), MAX(ID) FROM Vondrel");
+        } else if (q.prepare(spec.scan ? spec.scan : spec.sql)) {
             if (spec.position)
                 q.bindText(1, QLatin1String(spec.position));
             opened = !q.failed();
         }
         if (!opened) {
-            for (const RawQuery *each : {&q, &cast, &crew}) {
-                if (each->failed()) {
-                    job.error = each->error();
-                    break;
-                }
-            }
-            if (job.error.isEmpty())
-                job.error = QStringLiteral("The catalogue could not be read.");
+            job.error = q.failed() ? q.error() : QStringLiteral("The catalogue could not be read.");
             return false;
         }
 
-        const bool any = q.next();
+        SortedRows sorted;
+        if (spec.scan && !sorted.read(q, job.pump, countRows(conn.db(), spec.scan))) {
+            job.error = q.error();
+            return false;
+        }
+        bool any = spec.scan ? sorted.next() : q.next();
+        if (spec.body == Body::Movies)
+            any = any && q.type(0) == RawQuery::Integer && q.type(1) == RawQuery::Integer;
         if (q.failed()) {
             job.error = q.error();
             return false;
@@ -490,10 +932,12 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         if (!any) {
             out.line(kNoEntries);
         } else if (spec.body == Body::Movies) {
-            if (!writeMovieRecords(job, q, cast, crew, out)) {
+            if (!writeMovieRecords(job, q.integer(0), q.integer(1), out)) {
                 out.cancel();
                 return false;
             }
+        } else if (spec.scan) {
+            writeGroups(job, spec, sorted, out);
         } else {
             writeGroups(job, spec, q, out);
             if (q.failed()) {
@@ -543,6 +987,11 @@ bool CXMLReport::WriteAllReports()
     return ok;
 }
 
+void CXMLReport::setStretchStartHook(std::function<void()> hook)
+{
+    g_stretchStartHook = std::move(hook);
+}
+
 int CXMLReport::writeAllSideBySide()
 {
     // Each writer has its own connection and file, so they run side by side on worker
@@ -563,17 +1012,33 @@ int CXMLReport::writeAllSideBySide()
         return r->body == Body::Movies ? 0 : (r->sql && std::strstr(r->sql, "ActorCharacterList")) ? 1 : 2;
     };
     std::stable_sort(order, order + count, [&](int a, int b) { return weight(kAllReports[a]) < weight(kAllReports[b]); });
+    // The reports that sort in memory hold a whole table's rows each: one after the other,
+    // on one thread, so that they stay within the memory budget together.
+    std::vector<int> inMemory;
+    for (int i : order)
+        if (kAllReports[i]->scan)
+            inMemory.push_back(i);
+    for (WriterJob &job : jobs)
+        job = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
     for (int i : order) {
-        jobs[i] = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
-        pool.start([&, i] {
-            whole[i] = writeReport(*kAllReports[i], jobs[i]);
-            finished.release();
+        if (kAllReports[i]->scan && i != inMemory.front())
+            continue;
+        const std::vector<int> run = kAllReports[i]->scan ? inMemory : std::vector<int>{i};
+        pool.start([&, run] {
+            for (int k : run) {
+                whole[k] = writeReport(*kAllReports[k], jobs[k]);
+                finished.release();
+            }
         });
     }
     for (int done = 0; done < count;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        while (done < count && finished.tryAcquire(1, 50))
+        // Back to the events after one short wait, however many writers end meanwhile.
+        if (finished.tryAcquire(1, 25)) {
             ++done;
+            while (done < count && finished.tryAcquire())
+                ++done;
+        }
     }
     pool.waitForDone();
     int written = 0;

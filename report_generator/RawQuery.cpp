@@ -50,6 +50,12 @@ void RawQuery::bindText(int position, const QString &text)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
+void RawQuery::bindInteger(int position, qint64 value)
+{
+    if (m_stmt && sqlite3_bind_int64(m_stmt, position, value) != SQLITE_OK)
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
 bool RawQuery::next()
 {
     if (!m_stmt || failed())

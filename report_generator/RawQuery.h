@@ -31,6 +31,7 @@ public:
     // False with error() set when the statement cannot be made.
     bool prepare(const char *sql);
     void bindText(int position, const QString &text);
+    void bindInteger(int position, qint64 value);
     // The next row; false at the end or after a failure (see failed()).
     bool next();
     bool failed() const { return !m_error.isEmpty(); }

@@ -15,6 +15,8 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -249,6 +251,29 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
+// IDs at both ends of the whole-number range, where the movies are split for reading side
+// by side: every movie is listed once, with its own cast.
+TEST_F(CategoryReports, AllMoviesWithIdsAtTheEndsOfTheRange)
+{
+    const qint64 lowest = std::numeric_limits<qint64>::min() + 1;
+    const qint64 highest = std::numeric_limits<qint64>::max();
+    for (const auto &[id, title] : {std::pair<qint64, const char *>{lowest, "Bravo"}, {-1, "Echo"}, {0, "Alpha"},
+                                    {highest - 1, "Delta"}, {highest, "Charlie"}}) {
+        ASSERT_EQ(addMovie({{"ID", id}, {"Title", title}}), id);
+        addCast(id, title, QStringLiteral("%1 cast").arg(QLatin1String(title)), "c");
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteAllReports());
+    QList<QByteArray> order;
+    for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+        if (line.contains("<title>") || line.contains("<actors"))
+            order << line.trimmed();
+    QList<QByteArray> expected;
+    for (const char *title : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
+        expected << QByteArray("<title>") + title + "</title>" << QByteArray("<actors character=\"c\">") + title + " cast</actors>";
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
 {
     fillCatalogue();
@@ -384,6 +409,98 @@ TEST_F(CategoryReports, AStoreStartedWhileAWriterReadsGoesThroughAtOnce)
     EXPECT_EQ(storeError, QString());
     // The document shows the catalogue as it was when the writer began.
     EXPECT_TRUE(report(QStringLiteral("AllMovies.xml")).contains("<title>beta</title>"));
+}
+
+// The all-movies report reads stretches of movies on connections of their own. A store
+// that commits after one stretch began its read and before the others did must not show
+// in some stretches and not in others: the report shows the catalogue wholly before or
+// wholly after it.
+TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhollyNot)
+{
+    fillCatalogue();
+    for (int i = 0; i < 40; ++i)
+        addMovie({{"Title", QStringLiteral("Movie %1").arg(i)}});
+    const auto titles = [this] {
+        QList<QByteArray> found;
+        for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+            if (line.contains("<title>"))
+                found << line.trimmed();
+        return found;
+    };
+    // Each store marks every title once, in one transaction; "always" stores at every start.
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "a store at every start" : "one store");
+        exec(QStringLiteral("UPDATE Vondrel SET Title = rtrim(Title, '+')"));
+        int stores = 0;
+        CXMLReport::setStretchStartHook([&] {
+            if (always || stores == 0) {
+                exec(QStringLiteral("UPDATE Vondrel SET Title = Title || '+'"));
+                ++stores;
+            }
+        });
+        CXMLReport r(AppFolderPath());
+        const bool written = r.WriteAllReports();
+        CXMLReport::setStretchStartHook({});
+        ASSERT_TRUE(written);
+        const QList<QByteArray> found = titles();
+        ASSERT_EQ(found.size(), 45);
+        const QByteArray marks(stores, '+');
+        for (const QByteArray &title : found)
+            EXPECT_TRUE(title.endsWith(marks + "</title>") && !title.endsWith(marks + "+</title>"))
+                << title.toStdString() << " after " << stores << " stores";
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+// The cast reports sort their rows themselves: they come out in the order the catalogue's
+// own sort gives (name without and then with regard to case, title without regard to
+// case, rows alike in all three as they were stored), for names and titles that differ
+// only in case, Null, empty, numbers and letters outside ASCII.
+TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
+{
+    const QVariant names[] = {"Smith", "smith", "SMITH", QVariant(), "", 7, 7.5, QString::fromUtf8("\xC3\x89mile"),
+                              QString::fromUtf8("\xC3\xA9mile"), "Smith ", "Smit"};
+    const QVariant titles[] = {"alpha", "Alpha", "ALPHA", "beta", QVariant(), "Beta", "10", 9};
+    const qint64 movie = addMovie({{"Title", "Alpha"}});
+    quint32 seed = 7;
+    for (int i = 0; i < 120; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const QVariant &name = names[(seed >> 8) % std::size(names)];
+        const QVariant &other = names[(seed >> 16) % std::size(names)];
+        addCast(movie, titles[(seed >> 24) % std::size(titles)], name, other);
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteActorReports());
+    ASSERT_TRUE(r.WriteCharacterReports());
+
+    for (const auto &[file, column] : {std::pair<const char *, const char *>{"Actors.xml", "ActorName"},
+                                       {"Characters.xml", "CharacterName"}}) {
+        SCOPED_TRACE(file);
+        // What the catalogue's own ORDER BY gives, grouped as the report groups it.
+        DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM ActorCharacterList ORDER BY %1 COLLATE NOCASE, %1 "
+                                          "COLLATE BINARY, Title COLLATE NOCASE")
+                               .arg(QLatin1String(column))));
+        QStringList expected;
+        QString group;  // an empty name opens no group of its own
+        while (q.next()) {
+            if (!q.isNull(0) && q.value(0).toString() != group) {
+                group = q.value(0).toString();
+                expected << QStringLiteral("name ") + group;
+            }
+            if (!q.isNull(1))
+                expected << QStringLiteral("movie ") + q.value(1).toString();
+        }
+        QStringList written;
+        for (const QByteArray &line : report(QLatin1String(file)).split('\n')) {
+            const QString text = QString::fromLatin1(line).trimmed();
+            for (const auto &[tag, label] : {std::pair<QString, QString>{"<name>", "name "}, {"<movies>", "movie "}})
+                if (text.startsWith(tag) && text.endsWith(QLatin1String("</") + tag.mid(1)))
+                    written << label + text.mid(tag.size(), text.size() - 2 * tag.size() - 1);
+        }
+        EXPECT_EQ(written.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    }
 }
 
 } // namespace
