@@ -41,7 +41,7 @@ void checkLength(const QString &what, const QString &table, const QString &colum
 {
     const int size = TextColumnSize(table, column);
     if (size > 0 && value.size() > size)
-        Fail(what, QStringLiteral("\"%1\" is longer than %2 characters.").arg(value).arg(size));
+        Fail(what, QStringLiteral("\"%1\" is longer than %2 characters.").arg(value, QString::number(size)));
 }
 
 QVariant detailValue(const ListColumns &c, const QString &detail, const QString &what)

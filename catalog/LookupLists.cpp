@@ -86,7 +86,7 @@ QString AddLookupEntry(const QString &catalog, const QString &table, const QStri
         const QString what = QStringLiteral("adding to ") + t.Name;
         const int size = TextColumnSize(t.Name, key);
         if (size > 0 && value.size() > size)
-            return what + QStringLiteral(": \"%1\" is longer than %2 characters.").arg(value).arg(size);
+            return what + QStringLiteral(": \"%1\" is longer than %2 characters.").arg(value, QString::number(size));
         DbConnection c(catalog, DbOpenMode::ReadWrite, QStringLiteral("AddLookupEntry"));
         if (!c.isOpen())
             return c.errorText();

@@ -350,7 +350,7 @@ void CategoryPage::remove()
         return;
     }
     if (uses.value > 0) {
-        say(QStringLiteral("\"%1\" is used by %2 movie(s) and cannot be removed.").arg(key).arg(uses.value),
+        say(QStringLiteral("\"%1\" is used by %2 movie(s) and cannot be removed.").arg(key, QString::number(uses.value)),
             QStringLiteral("Vondrel - Remove Entry"));
         return;
     }

@@ -152,7 +152,7 @@ QString LookupHttp::Reply::failureText() const
     if (ok())
         return {};
     if (outcome == Outcome::Answered)
-        return QStringLiteral("The movie data service at %1 answered with the error HTTP %2.").arg(address).arg(status);
+        return QStringLiteral("The movie data service at %1 answered with the error HTTP %2.").arg(address, QString::number(status));
     return error;
 }
 

@@ -39,7 +39,7 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
         why = QStringLiteral("\"%1\" has more than one name (a hard link).").arg(path);
         result = ReadResult::NotRegular;
     } else if (st.st_size > limits.maxBytes) {
-        why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
+        why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path, QString::number(limits.maxBytes));
         result = ReadResult::TooLarge;
     } else {
         QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
@@ -64,7 +64,7 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
             done += n;
         }
         if (result == ReadResult::Ok && done > limits.maxBytes) {
-            why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
+            why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path, QString::number(limits.maxBytes));
             result = ReadResult::TooLarge;
         }
         if (result == ReadResult::Ok && data) {

@@ -22,7 +22,7 @@ xmlDocPtr finish(xmlParserCtxtPtr ctxt, xmlDocPtr doc, QString *error)
     if (!doc || !ctxt->wellFormed) {
         const xmlError *e = xmlCtxtGetLastError(ctxt);
         const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("unreadable");
-        *error = e ? QStringLiteral("%1 (line %2)").arg(why).arg(e->line) : why;
+        *error = e ? QStringLiteral("%1 (line %2)").arg(why, QString::number(e->line)) : why;
         if (doc)
             xmlFreeDoc(doc);
         doc = nullptr;

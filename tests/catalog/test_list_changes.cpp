@@ -113,6 +113,9 @@ TEST_F(ListChangesTest, ARefusedChangeLeavesTheCatalogueAsItWas)
         EXPECT_EQ(everything(), before) << c.why;
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
+    // A refused value is named as it was typed, even one that holds placeholder signs.
+    EXPECT_TRUE(WriteListChanges(mdb(), {change(Kind::Add, "FormatList", QStringLiteral("%2%1 Disc"))})
+                    .contains(QStringLiteral("\"%2%1 Disc\" is longer than 8 characters.")));
 
     // A set that would leave no owner writes nothing; one that adds another owner goes through.
     run(QStringLiteral("DELETE FROM Vondrel"));

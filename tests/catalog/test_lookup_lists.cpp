@@ -94,6 +94,8 @@ TEST_F(LookupListTest, AddedEntriesAreNoDefaultAndDuplicatesOrLongValuesAreRefus
     EXPECT_FALSE(AddLookupEntry(mdb(), QStringLiteral("StudioList"), QStringLiteral("universal")).isEmpty());  // keys ignore case
     EXPECT_EQ(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("Blu-ray Disc")),  // over 8
               QStringLiteral("adding to FormatList: \"Blu-ray Disc\" is longer than 8 characters."));
+    EXPECT_EQ(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("%2%1 Disc")),
+              QStringLiteral("adding to FormatList: \"%2%1 Disc\" is longer than 8 characters."));
     EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("Blu-ray")).isEmpty());
     EXPECT_EQ(values(read(QStringLiteral("FormatList"))), (QStringList{"Blu-ray", "DVD", "VHS"}));
 }
