@@ -248,9 +248,11 @@ TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
         {refused, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(refused)},
         {tls, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(tls)},
     };
-    LookupHttp::setTimeouts(2000, 1500);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString() + " " + c.title.toStdString());
+        // Only the silent service needs the exchange to time out; the others get time to
+        // answer in full on a loaded machine (the 16 MB answer above all).
+        LookupHttp::setTimeouts(2000, c.address == silent->address() ? 1500 : 30000);
         answers->clear();
         setService(c.address);
         const QString logBefore = logText();
