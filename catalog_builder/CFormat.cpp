@@ -914,9 +914,8 @@ bool CFormat::CompactRepair()
     if (engineMessage.contains(QLatin1String("disk is full")) || (disk.isValid() && disk.bytesAvailable() < needed))
         m_compactError += QStringLiteral(". The disk of \"%1\" is full: the copy needs up to %2 MB and %3 MB are "
                                          "free. Make room there and compact again.")
-                              .arg(QDir::toNativeSeparators(m_folder))
-                              .arg((needed + 1048575) / 1048576)
-                              .arg(disk.bytesAvailable() / 1048576);
+                              .arg(QDir::toNativeSeparators(m_folder), QString::number((needed + 1048575) / 1048576),
+                                   QString::number(disk.bytesAvailable() / 1048576));
     RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"), m_compactError, LogLevel::Error);
     return false;
 }

@@ -327,8 +327,7 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     if (sink.overflow) {
         reply.body.clear();
         reply.error = QStringLiteral("The answer of the movie data service at %1 was larger than %2 MB.")
-                          .arg(base)
-                          .arg(kLargestAnswer / (1024 * 1024));
+                          .arg(base, QString::number(kLargestAnswer / (1024 * 1024)));
         return reply;
     }
     if (transfer.result != CURLE_OK && !gate.refused.isEmpty()) {

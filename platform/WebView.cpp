@@ -234,9 +234,8 @@ void WebView::navigate(const QString &target)
     }
     if (fi.size() > kLargestDocument) {
         showError(QStringLiteral("\"%1\" is too large to show here (%2 MB). The file is in \"%3\".")
-                      .arg(fi.fileName())
-                      .arg((fi.size() + 1024 * 1024 - 1) / (1024 * 1024))
-                      .arg(QDir::toNativeSeparators(fi.absolutePath())));
+                      .arg(fi.fileName(), QString::number((fi.size() + 1024 * 1024 - 1) / (1024 * 1024)),
+                           QDir::toNativeSeparators(fi.absolutePath())));
         return;
     }
     m_baseFolder = fi.absolutePath();

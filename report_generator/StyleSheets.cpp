@@ -154,8 +154,7 @@ bool CXMLReport::WriteXSL(const QString &theXSLInput, const QString &theXSLOutpu
             out.cancel();
             RecordLog(QStringLiteral("CXMLReport"), proc,
                       QStringLiteral("The style sheet %1 made from %2 would be larger than %3 bytes; the sheet there is kept.")
-                          .arg(output, templatePath)
-                          .arg(kLargestStyleSheet),
+                          .arg(output, templatePath, QString::number(kLargestStyleSheet)),
                       LogLevel::Error);
             return true;
         };
