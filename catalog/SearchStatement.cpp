@@ -380,10 +380,6 @@ bool isCast(SearchKey key)
     return key == SearchKey::ActorActress || key == SearchKey::Characters;
 }
 
-} // namespace
-
-namespace {
-
 // A LIKE value of at least this many characters besides "%" and "_" names few rows.
 constexpr qsizetype kNarrowCharacters = 3;
 
@@ -401,8 +397,9 @@ bool isNarrow(const SearchCategory &category)
 
 } // namespace
 
-QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
+QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories, QVariantList &values)
 {
+    values.clear();
     const auto category = [&categories](SearchKey k) -> const SearchCategory & {
         return categories.at(static_cast<int>(k));
     };
@@ -442,6 +439,9 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
         const QString &condition = category(k).Condition;
         if (condition.isEmpty())
             continue;
+        // In the order the placeholders stand: the cast's one test, made after its last
+        // category, holds the actors' before the characters'.
+        values << category(k).Values;
         if (isCast(k)) {
             cast << QLatin1Char('(') + condition + QLatin1Char(')');
             // The cast's test follows its last category.
@@ -458,15 +458,6 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
     // The columns the library list reads; it sorts the movies found by title itself.
     return QStringLiteral("SELECT Vondrel.ID, Vondrel.Title, Vondrel.Format, Vondrel.Status FROM [Vondrel] WHERE ") +
            where.join(QStringLiteral(" AND "));
-}
-
-QVariantList SearchValuesOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
-{
-    // The placeholders come in the statement's order of categories.
-    QVariantList out;
-    for (const SearchKey k : kStatementOrder)
-        out << categories.at(static_cast<int>(k)).Values;
-    return out;
 }
 
 QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories)
@@ -547,8 +538,7 @@ void SearchStatement::Clear()
 
 void SearchStatement::BuildSearchSQL()
 {
-    m_sql = SearchStatementOf(m_categories);
-    m_values = SearchValuesOf(m_categories);
+    m_sql = SearchStatementOf(m_categories, m_values);
     if (m_changed)
         m_changed();
 }

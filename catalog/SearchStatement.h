@@ -74,10 +74,9 @@ VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const
 
 // The statement of the ten categories (indexed by SearchKey); empty when none holds a
 // condition. Otherwise one SELECT of the columns ID, Title, Format and Status of `Vondrel`,
-// without ORDER BY, that returns each matching movie once.
-QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
-// The values of that statement's placeholders, in order.
-QVariantList SearchValuesOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
+// without ORDER BY, that returns each matching movie once. `values` gets the values of its
+// placeholders, in order.
+QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories, QVariantList &values);
 // The summary: for each category with a summary text, in the order actors, characters,
 // directors, executive producers, genres, producers, running time, studios, titles, writers,
 // a CR LF, its label and its text.

@@ -1009,7 +1009,7 @@ int CXMLReport::writeAllSideBySide()
     for (int i = 0; i < count; ++i)
         order[i] = i;
     const auto weight = [](const ReportSpec *r) {
-        return r->body == Body::Movies ? 0 : (r->sql && std::strstr(r->sql, "ActorCharacterList")) ? 1 : 2;
+        return r->body == Body::Movies ? 0 : r->scan ? 1 : 2;  // the cast reports read a whole table
     };
     std::stable_sort(order, order + count, [&](int a, int b) { return weight(kAllReports[a]) < weight(kAllReports[b]); });
     // The reports that sort in memory hold a whole table's rows each: one after the other,
