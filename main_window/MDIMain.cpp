@@ -5,6 +5,7 @@
 #include "catalog/CatalogFile.h"
 #include "catalog/Schema.h"
 #include "widgets/AdvProgressBar.h"
+#include "widgets/ChildWindowKeys.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
 #include "core/Globals.h"
@@ -68,6 +69,7 @@ MDIMain::MDIMain(QWidget *parent)
     pic->hide();
 
     buildMenus();
+    RouteChildWindowKeys();
     buildToolBar();
 
     statusBar()->setObjectName(QStringLiteral("sb"));

@@ -77,6 +77,7 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
     // Until the movie is found the hand-back has nothing to carry: never the last movie's title.
     m_storedTitle.clear();
     m_storedStatus.reset();
+    m_importedTitle.clear();
     const auto read = catalog::LoadMovie(G().CatalogConnectString, ID);
     if (!read.ok()) {
         reportLoadError(read.error);
@@ -471,6 +472,7 @@ void frmAddMovie::SetFormResults()
                   QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
     };
     m_movie.txtTitle->setText(r.theTitle);
+    m_importedTitle = m_movie.txtTitle->text().trimmed();
     const QString year = r.theYearReleased.trimmed();
     if (!year.isEmpty()) {
         if (year.size() == 4 && editor::NormalizeYear(year))

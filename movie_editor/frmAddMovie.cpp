@@ -13,6 +13,7 @@
 #include "widgets/WindowRoutines.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -260,7 +261,7 @@ void frmAddMovie::connectControls()
     for (QComboBox *c : {m.cboGenre, m.cboMovieType, m.cboStudio})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { AI_Rating(); });
     connect(m_crew, &editor::PeopleList::entryDeleted, this, &frmAddMovie::RefreshJobs);
-    // Esc cancels.
+    // Esc cancels (with a drop-down list open it closes only the list: see RouteChildWindowKeys).
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmAddMovie::closeForm);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     for (const LookupCombo &c : lookupCombos()) {
@@ -383,6 +384,7 @@ void frmAddMovie::setEditMode(bool on)
 
 void frmAddMovie::blankControls()
 {
+    m_importedTitle.clear();
     for (QLineEdit *e : findChildren<QLineEdit *>()) {
         // A combo's own line edit is not one of the window's boxes.
         if (!qobject_cast<QComboBox *>(e->parentWidget()))
@@ -474,7 +476,7 @@ void frmAddMovie::updateLookupButtons()
 void frmAddMovie::txtTitle_Validate()
 {
     const QString typed = m_movie.txtTitle->text();
-    if (typed.trimmed() == LoadedTitle)
+    if (typed.trimmed() == LoadedTitle || (!m_importedTitle.isEmpty() && typed.trimmed() == m_importedTitle))
         return;
     const QString proposal = FormatTitle(typed);
     if (proposal == typed)
@@ -592,6 +594,17 @@ bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
         // Leaving the window (a message box, another program) is no leaving of the box.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
+        // A press on something that takes no focus (Store, Cancel, a blank spot) hands the
+        // focus to the window's frame on a desktop: the box is not left. Store checks it as
+        // part of the store, Cancel not at all; the box gets its focus back.
+        QWidget *now = QApplication::focusWidget();
+        if (reason == Qt::MouseFocusReason && now && (now == this || now->isAncestorOf(this))) {
+            QTimer::singleShot(0, static_cast<QWidget *>(watched), [this, box = static_cast<QWidget *>(watched)] {
+                if (!m_closing && isVisible() && box->isVisible() && box->isEnabled())
+                    box->setFocus(Qt::OtherFocusReason);
+            });
+            return false;
+        }
         if (!leaveField(watched))
             QTimer::singleShot(0, m_movie.txtYearReleased, [box = m_movie.txtYearReleased] {
                 box->setFocus();

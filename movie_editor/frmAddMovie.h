@@ -153,6 +153,7 @@ private:
     editor::CommandRow m_commands{};
     bool m_validating = false;
     bool m_closing = false;  // no field check runs while the window closes
+    QString m_importedTitle;  // the title a lookup put in: no proposal is made for it
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
     QWidget *firstOnPage() const;
     bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays
