@@ -2,10 +2,16 @@
 
 #include "catalog/CatalogAccess.h"
 #include "catalog/Schema.h"
+#include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 
 #include <QSqlQuery>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 namespace catalog {
 
@@ -27,12 +33,74 @@ std::optional<QDateTime> optionalDate(const QVariant &v)
     return d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
 }
 
+// What a failing statement of a check-out or check-in is shown as, before the engine's words.
+// A refusal by the loan rules is a sentence of its own.
+const QString kCatalogueFailed = QStringLiteral("The catalogue reported an error");
+
 // Fails when the text is longer than the loan table's column can hold.
-void checkLength(const char *column, const QString &text, const QString &what, const QString &label)
+void checkLength(const char *column, const QString &text, const QString &label)
 {
     const int size = TextColumnSize(QStringLiteral("BorrowedList"), QLatin1String(column));
     if (size > 0 && text.size() > size)
-        Fail(what, QStringLiteral("The %1 may be at most %2 characters long.").arg(label).arg(size));
+        Fail(QString(), QStringLiteral("The %1 may be at most %2 characters long.").arg(label).arg(size));
+}
+
+// The first whole character of a text (a surrogate pair is one); 0 for an empty text.
+char32_t firstCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(0), text.at(1));
+    return text.at(0).unicode();
+}
+
+// The letter a title is grouped under: its first character as the search folds it.
+char32_t letterKey(const QString &title)
+{
+    return SearchFold(firstCharacter(title));
+}
+
+// A letter's entry: its upper case, unless that is another letter to the search (the dotless
+// i's upper case is the I of "i").
+QString letterText(char32_t key)
+{
+    char32_t shown = QChar::toUpper(key);
+    if (SearchFold(shown) != key)
+        shown = key;
+    return QString::fromUcs4(&shown, 1);
+}
+
+// loanletter(text): the code point of the text's letter key; Null for Null or empty text.
+void loanLetterFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    if (!p || n <= 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // A character takes at most four bytes.
+    sqlite3_result_int64(ctx, letterKey(QString::fromUtf8(p, qMin(n, 4))));
+}
+
+void installLoanLetter(QSqlDatabase &db, const QString &what)
+{
+    sqlite3 *h = SqliteHandle(db);
+    if (!h || sqlite3_create_function_v2(h, "loanletter", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         loanLetterFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(what, QStringLiteral("The catalogue is no SQLite database."));
+}
+
+// A title's characters as the search folds them: the order of a letter's movies, whatever
+// the case of each.
+std::u32string foldedTitle(const QString &title)
+{
+    std::u32string out;
+    out.reserve(size_t(title.size()));
+    for (const char32_t c : title.toUcs4())
+        out.push_back(SearchFold(c));
+    return out;
 }
 
 } // namespace
@@ -58,29 +126,29 @@ QString LoanLetter(const QString &title)
 {
     if (title.isEmpty())
         return {};
-    const bool pair = title.size() > 1 && title.at(0).isHighSurrogate() && title.at(1).isLowSurrogate();
-    QString letter = title.left(pair ? 2 : 1);
-    const char16_t c = letter.at(0).unicode();
-    if (c >= u'a' && c <= u'z')
-        letter[0] = QChar(c - u'a' + u'A');
-    return letter;
+    return letterText(letterKey(title));
 }
 
 Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog)
 {
     return onCatalog<QStringList>(catalog, "GetMovieFirstLetter", false, [&](QSqlDatabase &db) {
-        QStringList out;
-        // One forward-only pass; the catalogue groups and sorts the letters without ASCII case,
-        // so LoanLetter gives each group one text.
+        // Each first character as stored once (few of them), then folded together here: one
+        // entry per letter, whatever the case of its titles.
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        const QString sql = QStringLiteral(
-            "SELECT substr([Title], 1, 1) FROM [Vondrel] WHERE [Status] <> 0 AND [Title] <> '' "
-            "GROUP BY substr([Title], 1, 1) COLLATE NOCASE ORDER BY substr([Title], 1, 1) COLLATE NOCASE");
-        if (!q.exec(sql))
+        if (!q.exec(QStringLiteral("SELECT DISTINCT substr([Title], 1, 1) COLLATE BINARY FROM [Vondrel] "
+                                   "WHERE [Status] <> 0 AND [Title] <> ''")))
             Fail(QStringLiteral("reading the first letters"), q.lastError());
-        while (q.next())
-            out << LoanLetter(q.value(0).toString());
+        std::map<char32_t, QString> letters;  // in the order of the folded letters
+        while (q.next()) {
+            const char32_t key = letterKey(q.value(0).toString());
+            if (!letters.count(key))
+                letters.emplace(key, letterText(key));
+        }
+        QStringList out;
+        out.reserve(qsizetype(letters.size()));
+        for (const auto &[key, text] : letters)
+            out << text;
         return out;
     });
 }
@@ -89,16 +157,33 @@ Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const
 {
     return onCatalog<QVector<LendableMovie>>(catalog, "FillMovieList", false, [&](QSqlDatabase &db) {
         QVector<LendableMovie> out;
+        if (letter.isEmpty())
+            return out;
+        const QString what = QStringLiteral("reading the movies");
+        installLoanLetter(db, what);
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("SELECT [ID], [Title] FROM [Vondrel] WHERE substr([Title], 1, 1) = ? COLLATE NOCASE "
-                                      "AND [Status] <> 0 AND [Title] <> '' ORDER BY [Title], [ID]")))
-            Fail(QStringLiteral("reading the movies"), q.lastError());
-        BindValue(q, 0, textValue(letter));
+        if (!q.prepare(QStringLiteral("SELECT [ID], [Title] FROM [Vondrel] WHERE loanletter([Title]) = ? "
+                                      "AND [Status] <> 0 AND [Title] <> ''")))
+            Fail(what, q.lastError());
+        q.bindValue(0, qint64(letterKey(letter)));
         if (!q.exec())
-            Fail(QStringLiteral("reading the movies"), q.lastError());
-        while (q.next())
-            out.push_back(LendableMovie{q.value(0).toInt(), q.value(1).toString()});
+            Fail(what, q.lastError());
+        std::vector<std::pair<std::u32string, LendableMovie>> sorted;
+        while (q.next()) {
+            LendableMovie m{q.value(0).toInt(), q.value(1).toString()};
+            sorted.emplace_back(foldedTitle(m.Title), std::move(m));
+        }
+        if (q.lastError().isValid())
+            Fail(what, q.lastError());
+        // Folded title order, so that a title in lower case sorts among those in upper case;
+        // equal titles by ID.
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first < b.first : a.second.ID < b.second.ID;
+        });
+        out.reserve(qsizetype(sorted.size()));
+        for (auto &entry : sorted)
+            out.push_back(std::move(entry.second));
         return out;
     });
 }
@@ -178,23 +263,28 @@ Outcome<QVector<LoanRecord>> ReadLoans(const QString &catalog)
 
 QString CheckOut(const QString &catalog, const CheckOutRequest &request)
 {
-    const QString what = QStringLiteral("checking out");
+    // The text goes to the user as it stands: a refusal says why in a sentence of its own.
+    const QString &what = kCatalogueFailed;
     const QString borrower = request.Borrower.trimmed();
     const QString condition = request.Condition.trimmed();
     return changeCatalog(catalog, "cmdCheckOut", [&](QSqlDatabase &db) {
         if (request.ID <= 0 || request.Title.isEmpty())
-            Fail(what, QStringLiteral("No movie was chosen."));
+            Fail(QString(), QStringLiteral("No movie was chosen."));
         if (borrower.isEmpty())
-            Fail(what, QStringLiteral("No borrower was given."));
-        checkLength("LoanedTo", borrower, what, QStringLiteral("borrower"));
-        checkLength("ConditionLoaned", condition, what, QStringLiteral("condition"));
+            Fail(QString(), QStringLiteral("No borrower was given."));
+        checkLength("LoanedTo", borrower, QStringLiteral("borrower"));
+        checkLength("ConditionLoaned", condition, QStringLiteral("condition"));
         if (!request.DateOut.isValid() || !request.DateDue.isValid())
-            Fail(what, QStringLiteral("The due date is not a valid date."));
-        const auto lent = Rows(db, QStringLiteral("SELECT [LoanedTo] FROM [BorrowedList] WHERE [Title] = ?"),
+            Fail(QString(), QStringLiteral("The due date is not a valid date."));
+        // A title is on loan once, whatever the case of its letters: the loan names it as stored.
+        const auto lent = Rows(db, QStringLiteral("SELECT [Title], [LoanedTo] FROM [BorrowedList] WHERE [Title] = ?"),
                                {textValue(request.Title)}, what);
-        if (!lent.isEmpty())
-            Fail(what, QStringLiteral("A movie titled \"%1\" is already lent to %2.")
-                           .arg(request.Title, GetFieldString(lent.first().at(0), QString())));
+        if (!lent.isEmpty()) {
+            const QString title = GetFieldString(lent.first().at(0), QString());
+            const QString to = GetFieldString(lent.first().at(1), QString());
+            Fail(QString(), to.isEmpty() ? QStringLiteral("A movie titled \"%1\" is already lent.").arg(title)
+                                         : QStringLiteral("A movie titled \"%1\" is already lent to %2.").arg(title, to));
+        }
         ExecBound(db,
                   QStringLiteral("INSERT INTO [BorrowedList] ([Title], [ID], [Format], [LoanedTo], [ConditionLoaned], "
                                  "[DateOut], [DateDue]) VALUES (?, ?, char(0), ?, ?, ?, ?)"),
@@ -211,19 +301,24 @@ QString CheckOut(const QString &catalog, const CheckOutRequest &request)
         BindValue(q, 1, request.Title);
         if (!q.exec())
             Fail(what, q.lastError());
-        if (q.numRowsAffected() == 0)
-            Fail(what, QStringLiteral("No movie with the ID %1 is titled \"%2\".").arg(request.ID).arg(request.Title));
+        if (q.numRowsAffected() == 0) {
+            const auto now = Rows(db, QStringLiteral("SELECT [Title] FROM [Vondrel] WHERE [ID] = ?"), {request.ID}, what);
+            if (now.isEmpty())
+                Fail(QString(), QStringLiteral("The movie \"%1\" is no longer in the catalogue.").arg(request.Title));
+            Fail(QString(), QStringLiteral("The movie \"%1\" is now titled \"%2\" in the catalogue. Please choose it again.")
+                                .arg(request.Title, GetFieldString(now.first().at(0), QString())));
+        }
     });
 }
 
 Outcome<bool> CheckIn(const QString &catalog, const CheckInRequest &request)
 {
-    const QString what = QStringLiteral("checking in");
+    const QString &what = kCatalogueFailed;
     const QString condition = request.ConditionReturned.trimmed();
     return onCatalog<bool>(catalog, "cmdCheckIn", true, [&](QSqlDatabase &db) {
-        checkLength("ConditionReturned", condition, what, QStringLiteral("condition"));
+        checkLength("ConditionReturned", condition, QStringLiteral("condition"));
         if (!request.DateReturned.isValid())
-            Fail(what, QStringLiteral("The return date is not a valid date."));
+            Fail(QString(), QStringLiteral("The return date is not a valid date."));
         const auto loan = Rows(db,
                                QStringLiteral("SELECT [ID] FROM [BorrowedList] WHERE [Title] = ? AND "
                                               "ifnull([LoanedTo], '') = ?"),

@@ -335,6 +335,11 @@ bool InstallSearchLike(QSqlDatabase &db)
                                            nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+char32_t SearchFold(char32_t c)
+{
+    return fold(c);
+}
+
 const SearchCategoryInfo &SearchCategoryOf(SearchKey key)
 {
     return kCategories[static_cast<int>(key)];

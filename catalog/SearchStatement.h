@@ -29,6 +29,9 @@ namespace catalog {
 // Installed on a connection, it serves every "x LIKE pattern" that connection runs. False
 // when the connection is no open SQLite one.
 VN_CATALOG_EXPORT bool InstallSearchLike(QSqlDatabase &db);
+// One character as that LIKE compares it: A-Z as a-z, any other by its Unicode case folding.
+// Whatever else groups titles by their letters folds through here, so it agrees with the search.
+VN_CATALOG_EXPORT char32_t SearchFold(char32_t c);
 
 // The ten categories.
 enum class SearchKey : int {

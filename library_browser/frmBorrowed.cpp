@@ -317,7 +317,9 @@ void frmBorrowed::SetTabs()
     fraCheckOut->setEnabled(page == PageCheckOut);
     fraCheckIn->setEnabled(page == PageCheckIn);
     fraMoviesOut->setEnabled(page == PageMoviesOut);
-    QList<QWidget *> order{ts};
+    // The strip takes the focus through its tab bar: ordering the tab widget itself would put
+    // the page after the last control it holds.
+    QList<QWidget *> order{ts->tabBar()};
     switch (page) {
     case PageCheckOut:
         order << cboStartsWith << cboMovie << txtBorrower << txtCondition << dateDue->month() << dateDue->day()
@@ -338,6 +340,8 @@ void frmBorrowed::SetTabs()
     order << cmdOK << cmdCancel;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    if (page != PageCheckIn)
+        setCheckInDefault(false);
 }
 
 void frmBorrowed::ts_Click(int index)
@@ -444,7 +448,24 @@ bool frmBorrowed::mayLend()
 void frmBorrowed::checkInEnabled()
 {
     // A return needs a loan: a title on loan and its borrower.
-    cmdCheckIn->setEnabled(cboMovieCheckin->currentIndex() >= 0 && cboBorrowerCheckin->currentIndex() >= 0);
+    const bool on = cboMovieCheckin->currentIndex() >= 0 && cboBorrowerCheckin->currentIndex() >= 0;
+    cmdCheckIn->setEnabled(on);
+    // Enter returns the loan chosen, as Enter on the first page lends.
+    setCheckInDefault(on && ts->currentIndex() == PageCheckIn);
+}
+
+void frmBorrowed::setCheckInDefault(bool on)
+{
+    if (cmdCheckIn->isDefault() == on)
+        return;
+    // OK gets back what it had before the check-in page took Enter.
+    if (on) {
+        m_okWasDefault = cmdOK->isDefault();
+        cmdOK->setDefault(false);
+    } else {
+        cmdOK->setDefault(m_okWasDefault);
+    }
+    cmdCheckIn->setDefault(on);
 }
 
 qint32 frmBorrowed::loanId(const QString &title) const
@@ -644,10 +665,12 @@ void frmBorrowed::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        // Enter presses the default button of the page: Check Out while a borrower is typed.
-        QPushButton *target = cmdCheckOut->isDefault() && cmdCheckOut->isEnabled() && ts->currentIndex() == PageCheckOut
-                                  ? cmdCheckOut
-                                  : cmdOK;
+        // Enter presses the default button of the page: Check Out while a borrower is typed,
+        // Check In while a loan is chosen.
+        QPushButton *action = ts->currentIndex() == PageCheckOut ? cmdCheckOut
+                              : ts->currentIndex() == PageCheckIn ? cmdCheckIn
+                                                                  : nullptr;
+        QPushButton *target = action && action->isDefault() && action->isEnabled() ? action : cmdOK;
         if (target->isDefault() && target->isEnabled()) {
             target->click();
             return;

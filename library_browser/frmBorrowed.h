@@ -71,6 +71,8 @@ private:
     void cmdCheckIn_Click();
     bool mayLend();
     void checkInEnabled();
+    // Makes Check In the button Enter presses, or gives that back to OK.
+    void setCheckInDefault(bool on);
     // Chooses the movie of a check-out preset by its ID; false when it is not listed.
     bool presetCheckOut(qint32 id);
     // The movie ID of the open loan of that title (0 when none).
@@ -108,6 +110,7 @@ private:
 
     QString m_key;
     bool m_reloadMovie = false;
+    bool m_okWasDefault = true;
     // A movie the window was opened for, whose node the close refreshes. Each keeps its own
     // key: a second preset while the window is open adds one, never takes over another's.
     struct Opened {

@@ -113,6 +113,8 @@ TEST_F(LoansTest, CheckOutFailuresChangeNothing)
     for (const Case &c : cases) {
         const QString error = CheckOut(mdb(), c.r);
         EXPECT_FALSE(error.isEmpty()) << c.why;
+        // Said to the user as it stands: a sentence, no name of the step that failed.
+        EXPECT_TRUE(error.at(0).isUpper() && !error.contains(QLatin1String("checking out"))) << error.toStdString();
         EXPECT_EQ(snapshot(), before) << c.why;
     }
     EXPECT_TRUE(CheckOut(mdb(), cases[0].r).contains(QStringLiteral("already lent to Ann O'Hara")));
@@ -232,7 +234,7 @@ TEST_F(LoansTest, EveryLendableMovieIsFoundUnderItsOwnLetter)
         {QStringLiteral("\U0001d504lpha"), QStringLiteral("\U0001d504")},
         {QStringLiteral("b-side"), QStringLiteral("B")},
         {QStringLiteral("'Round"), QStringLiteral("'")},
-        {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00e9")},  // only ASCII letters fold, as the catalogue does
+        {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00c9")},
         {QString(), QString()},
     };
     for (const Case &c : cases)
@@ -261,6 +263,44 @@ TEST_F(LoansTest, EveryLendableMovieIsFoundUnderItsOwnLetter)
     EXPECT_TRUE(ReadMovieState(mdb(), 44).value.found);
     EXPECT_EQ(ReadMovieState(mdb(), 44).value.status, std::nullopt);
     EXPECT_FALSE(ReadMovieState(mdb(), 999).value.found);
+}
+
+TEST_F(LoansTest, ALetterHoldsBothCasesOfEveryLetterAsTheSearchFoldsThem)
+{
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (70, '\u00c9t\u00e9', 1), (71, '\u00e9clair', -2), "
+                       "(72, 'Zulu', 1), (73, '\u03a9mega', 1), (74, '\u03c9ing', 1), (75, '\u0416\u0443\u043a', 1), "
+                       "(76, '\u0436\u0430\u0440\u0430', 1), (77, '\u00e6on', 1), (78, '\u00c6GIS', 1), "
+                       "(79, '\U00010400\U00010428', 1), (80, '\U00010428x', 1), (81, '\u00c9cran', 0)"));
+    const auto letters = ReadLendableFirstLetters(mdb());
+    ASSERT_TRUE(letters.ok()) << letters.error.toStdString();
+    // One entry per letter whatever its case, shown in upper case; letters beyond ASCII after Z.
+    EXPECT_EQ(letters.value, (QStringList{QStringLiteral(" "), QStringLiteral("H"), QStringLiteral("O"), QStringLiteral("Z"),
+                                          QStringLiteral("\u00c6"), QStringLiteral("\u00c9"), QStringLiteral("\u03a9"),
+                                          QStringLiteral("\u0416"), QStringLiteral("\U00010400")}));
+    struct Case {
+        QString letter;
+        QList<qint32> ids;  // every case of the letter in folded title order, lent ones left out
+    };
+    const Case cases[] = {
+        {QStringLiteral("\u00c9"), {71, 70}},
+        {QStringLiteral("\u00e9"), {71, 70}},
+        {QStringLiteral("\u00c6"), {78, 77}},
+        {QStringLiteral("\u03a9"), {74, 73}},
+        {QStringLiteral("\u0436"), {76, 75}},
+        {QStringLiteral("\U00010428"), {80, 79}},
+        {QStringLiteral("h"), {7, 41, 43}},
+    };
+    for (const Case &c : cases) {
+        const auto movies = ReadLendableMovies(mdb(), c.letter);
+        ASSERT_TRUE(movies.ok()) << movies.error.toStdString();
+        QList<qint32> ids;
+        for (const LendableMovie &m : movies.value)
+            ids << m.ID;
+        EXPECT_EQ(ids, c.ids) << c.letter.toStdString();
+    }
+    // The letter a preset chooses is the list's entry, whichever case the title starts with.
+    for (const QString &title : {QStringLiteral("\u00e9clair"), QStringLiteral("\u03c9ing"), QStringLiteral("\U00010428x")})
+        EXPECT_TRUE(letters.value.contains(LoanLetter(title))) << title.toStdString();
 }
 
 TEST_F(LoansTest, AMissingCatalogueIsAnErrorNotAnEmptyList)

@@ -137,6 +137,53 @@ TEST_F(LoanDeskTest, TabRunsThroughThePageInFrontThenOkAndCancel)
     EXPECT_EQ(combo("cboDayCheckIn")->accessibleName(), QStringLiteral("Return day"));
 }
 
+TEST_F(LoanDeskTest, TheKeyboardRunsThroughThePageFromTheTabStripAndEnterActsOnIt)
+{
+    win->show();
+    win->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), win.get());
+    ShowBorrowed();
+    QWidget *strip = ctl<QTabWidget>("ts")->tabBar();
+    // Tab from the strip, as a user presses it, until it comes back round.
+    const auto tabStops = [&] {
+        strip->setFocus();
+        QApplication::processEvents();
+        QStringList names;
+        for (int step = 0; step < 20; ++step) {
+            QWidget *now = QApplication::focusWidget();
+            if (!now)
+                return names << QStringLiteral("(none)");
+            QTest::keyClick(now, Qt::Key_Tab);
+            if (QApplication::focusWidget() == strip)
+                break;
+            names << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(none)"));
+            if (names.last() == QLatin1String("cmdCancel"))
+                break;
+        }
+        return names;
+    };
+    ctl<QLineEdit>("txtBorrower")->setText(QStringLiteral("Ann"));  // Check Out takes part
+    EXPECT_EQ(tabStops().join(QLatin1Char(' ')).toStdString(),
+              "cboStartsWith cboMovie txtBorrower txtCondition cboMonth cboDay cboYear cmdCheckOut cmdOK cmdCancel");
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    EXPECT_EQ(tabStops().join(QLatin1Char(' ')).toStdString(),
+              "cboMovieCheckin cboBorrowerCheckin txtConditionCheckin cboMonthCheckIn cboDayCheckIn cboYearCheckIn "
+              "cmdCheckIn cmdOK cmdCancel");
+
+    // Enter on the check-in page returns the loan chosen, as Enter on the check-out page lends.
+    auto *condition = ctl<QLineEdit>("txtConditionCheckin");
+    condition->setFocus();
+    QTest::keyClicks(condition, QStringLiteral("fine"));
+    QTest::keyClick(condition, Qt::Key_Return);
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT ConditionReturned FROM BorrowedHistory WHERE ID = 10")),
+              QStringList{QStringLiteral("fine")});
+    EXPECT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
+    // Nothing left to return: Check In is no longer what Enter presses.
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckIn")->isDefault());
+}
+
 TEST_F(LoanDeskTest, BorrowerTextDecidesCheckOutAndTheDefaultButton)
 {
     ShowBorrowed();
@@ -185,6 +232,56 @@ TEST_F(LoanDeskTest, AFailedCheckOutIsShownLoggedAndKeepsTheInput)
     EXPECT_EQ(column(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = 9")), QStringList{QStringLiteral("1")});
     EXPECT_TRUE(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("frmBorrowed::cmdCheckOut")));
     EXPECT_EQ(desk()->NodeMarker(), QString());
+}
+
+TEST_F(LoanDeskTest, ARefusedCheckOutIsSaidInWordsAndNamesTheStoredTitle)
+{
+    // "alpha" is out; "Alpha", another movie, cannot go out while it is (a title is on loan once).
+    exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (30, 'alpha', 0), (31, 'Alpha', 1), (32, 'Amber', 1)"));
+    exec(QStringLiteral("INSERT INTO BorrowedList (ID, Title, LoanedTo) VALUES (30, 'alpha', 'Max')"));
+    ShowBorrowed();
+    struct Case {
+        QString entry, meanwhile, text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("031 Alpha"), QString(), QStringLiteral("A movie titled \"alpha\" is already lent to Max.")},
+        {QStringLiteral("032 Amber"), QStringLiteral("UPDATE Vondrel SET Title = 'AMBER' WHERE ID = 32"),
+         QStringLiteral("The movie \"Amber\" is now titled \"AMBER\" in the catalogue. Please choose it again.")},
+        {QStringLiteral("009 Alien"), QStringLiteral("DELETE FROM Vondrel WHERE ID = 9"),
+         QStringLiteral("The movie \"Alien\" is no longer in the catalogue.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        answers->clear();
+        combo("cboStartsWith")->setCurrentIndex(-1);
+        combo("cboStartsWith")->setCurrentIndex(combo("cboStartsWith")->findText(QStringLiteral("A")));
+        if (!c.meanwhile.isEmpty())
+            exec(c.meanwhile);
+        ASSERT_GE(combo("cboMovie")->findText(c.entry), 0);
+        combo("cboMovie")->setCurrentIndex(combo("cboMovie")->findText(c.entry));
+        ctl<QLineEdit>("txtBorrower")->setText(QStringLiteral("Ann"));
+        click("cmdCheckOut");
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].text.toStdString(),
+                  (QStringLiteral("The movie could not be checked out.\n\n") + c.text).toStdString());
+        EXPECT_EQ(column(QStringLiteral("SELECT group_concat(Title) FROM BorrowedList WHERE LoanedTo = 'Ann'")),
+                  QStringList{QString()});
+    }
+}
+
+TEST_F(LoanDeskTest, ALetterHoldsItsTitlesOfEitherCase)
+{
+    exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (20, '\u00c9t\u00e9', 1), (21, '\u00e9cho', 1), "
+                        "(22, 'Zoo', 1)"));
+    ShowBorrowed();
+    EXPECT_EQ(items(combo("cboStartsWith")), (QStringList{QStringLiteral("A"), QStringLiteral("H"), QStringLiteral("O"),
+                                                          QStringLiteral("Z"), QStringLiteral("\u00c9")}));
+    combo("cboStartsWith")->setCurrentIndex(4);
+    EXPECT_EQ(items(combo("cboMovie")), (QStringList{QStringLiteral("021 \u00e9cho"), QStringLiteral("020 \u00c9t\u00e9")}));
+    // Opened for the lower-case one: its letter and the movie are chosen.
+    ShowBorrowedPreset(CheckOutPreset(QStringLiteral("k"), 21, QStringLiteral("\u00e9cho")));
+    EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("\u00c9"));
+    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("021 \u00e9cho"));
 }
 
 TEST_F(LoanDeskTest, CheckInReturnsTheMovieOrSaysTheLoanIsGone)
