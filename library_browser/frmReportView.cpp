@@ -205,8 +205,7 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     lblPageNumber->setObjectName(QStringLiteral("lblPageNumber"));
     txtPage = new PageBox(m_pageBar);
     txtPage->setObjectName(QStringLiteral("txtPage"));
-    // Only a page number that is there can be typed; it is taken on Enter or on leaving
-    // the box, not digit by digit.
+    // A typed number is taken on Enter or on leaving the box, not digit by digit.
     txtPage->setKeyboardTracking(false);
     txtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
     txtPage->setLocale(numberLocale());

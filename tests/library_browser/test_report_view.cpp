@@ -169,7 +169,9 @@ TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)
     EXPECT_TRUE(shownText().contains(QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'))));
     auto *label = view()->findChild<QLabel *>(QStringLiteral("lblPage"));
     EXPECT_EQ(label->text(), QStringLiteral("of %1 (%2 titles)").arg(pages).arg(QLocale(QLocale::English).toString(n)));
-    EXPECT_EQ(view()->findChild<QSpinBox *>(QStringLiteral("txtPage"))->value(), 1);
+    auto *box = view()->findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->value(), 1);
     auto *previous = view()->findChild<QPushButton *>(QStringLiteral("cmdPrevious"));
     auto *next = view()->findChild<QPushButton *>(QStringLiteral("cmdNext"));
     EXPECT_FALSE(previous->isEnabled());
