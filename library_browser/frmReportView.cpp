@@ -244,11 +244,15 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(px(75), px(75), px(75), px(75));
     outer->setSpacing(px(75));
     outer->addWidget(m_web, 1);
+    // A row of its own while it shows: beside the page bar it would squeeze its words.
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addStretch(1);
+    progressRow->addWidget(lblProgress);
+    progressRow->addWidget(m_progress);
+    outer->addLayout(progressRow);
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_pageBar);
     bar->addStretch(1);
-    bar->addWidget(lblProgress);
-    bar->addWidget(m_progress);
     bar->addWidget(cmdOpenInBrowser);
     outer->addLayout(bar);
 

@@ -182,6 +182,7 @@ TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)
     EXPECT_TRUE(shownText().contains(QStringLiteral("T%1 & ").arg(n - 1, 4000, 10, QLatin1Char('0'))));
     EXPECT_FALSE(shownText().contains(QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'))));
 
+    QApplication::processEvents();  // the window as the user sees it
     const QString html = view()->openInBrowser();
     EXPECT_EQ(opened, QStringList{reports(QStringLiteral("Titles.html"))});
     QFile f(html);
@@ -364,6 +365,8 @@ TEST_F(ReportViewTest, AllItemsLabelsCrewPositionsInWords)
 // that fit.
 TEST_F(ReportViewTest, TheBusyPointerCoversTheWholeWaitAndTheProgressIsReadable)
 {
+    win->resize(1024, 720);  // a small desktop
+    QApplication::processEvents();
     ShowReportView(0);
     writeLongTitles(reports(QStringLiteral("Titles.xml")), 600);
     const auto busy = [] { return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor; };
@@ -393,11 +396,15 @@ TEST_F(ReportViewTest, TheBusyPointerCoversTheWholeWaitAndTheProgressIsReadable)
         bool fits;
     };
     QList<Seen> seen;
+    // Whole, and squeezing nothing else: the page bar keeps its words too.
+    const auto whole = [](const QLabel *l) {
+        return l->isVisible() && !l->wordWrap() && l->width() >= l->fontMetrics().horizontalAdvance(l->text());
+    };
+    auto *pageLabel = view()->findChild<QLabel *>(QStringLiteral("lblPage"));
     QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
-        seen << Seen{busy(), progressText->text(),
-                     progressText->isVisible() && !progressText->wordWrap() &&
-                         progressText->width() >= progressText->fontMetrics().horizontalAdvance(progressText->text())};
+        seen << Seen{busy(), progressText->text(), whole(progressText) && whole(pageLabel)};
     });
+    QApplication::processEvents();  // the window as the user sees it
     const QString html = view()->openInBrowser();
     frmReportView::setProgressAfter(500);
     EXPECT_FALSE(html.isEmpty());
