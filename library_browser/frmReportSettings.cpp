@@ -83,6 +83,7 @@ frmReportSettings::frmReportSettings(QWidget *parent) : QWidget(parent)
     setObjectName(kForm);
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(QStringLiteral("Report Settings"));
+    SetKeepsDesignedSize(this);
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
 
     pic = new QFrame(this);

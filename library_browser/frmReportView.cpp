@@ -25,12 +25,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -38,17 +45,92 @@ const QString kForm = QStringLiteral("frmReportView");
 
 QPointer<frmReportView> g_reportView;
 std::function<void(const QString &)> g_opener;
+int g_progressAfterMs = 500;
 
 QString reportsFolder()
 {
     return ReportsFolderPath();
 }
 
-// Every page's heading states the whole report's figures, not the page's own.
-QList<QPair<QByteArray, qint64>> headingFigures(const ReportPages &pages)
+// Every page's heading states the whole report's figures, not the page's own. A page after
+// the first of the one web page made of them all leaves the heading out.
+QList<QPair<QByteArray, qint64>> headingFigures(const ReportPages &pages, bool continued = false)
 {
-    return {{QByteArrayLiteral("groups"), pages.groupCount()}, {QByteArrayLiteral("entries"), pages.movieCount()}};
+    return {{QByteArrayLiteral("groups"), pages.groupCount()},
+            {QByteArrayLiteral("entries"), pages.movieCount()},
+            {QByteArrayLiteral("continued"), continued ? 1 : 0}};
 }
+
+// Figures as the reports' headings write them: with thousands separators.
+QLocale numberLocale()
+{
+    QLocale l;
+    if (l.language() == QLocale::C)
+        l = QLocale(QLocale::English, QLocale::UnitedStates);
+    l.setNumberOptions(QLocale::DefaultNumberOptions);
+    return l;
+}
+
+// What a report's pages are made of, as its heading names them, for one and for more.
+struct Unit {
+    const char *file, *one, *many;
+};
+const Unit kUnits[] = {
+    {"Titles.xml", "title", "titles"},           {"Years.xml", "year", "years"},
+    {"Actors.xml", "actor", "actors"},           {"Characters.xml", "character", "characters"},
+    {"Directors.xml", "director", "directors"},  {"Producers.xml", "producer", "producers"},
+    {"ExecProducers.xml", "executive producer", "executive producers"},
+    {"Writers.xml", "writer", "writers"},        {"Studios.xml", "studio", "studios"},
+    {"RunningTimes.xml", "running time", "running times"}, {"AllMovies.xml", "movie", "movies"},
+};
+
+// "575 actors": the report's own entries counted as its heading counts them.
+QString unitCount(const QString &file, const ReportPages &pages)
+{
+    const QString name = QFileInfo(file).fileName();
+    for (const Unit &u : kUnits) {
+        if (name.compare(QLatin1String(u.file), Qt::CaseInsensitive) != 0)
+            continue;
+        const qint64 n = qstrcmp(u.file, "AllMovies.xml") == 0 ? pages.movieCount() : pages.groupCount();
+        return numberLocale().toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? u.one : u.many);
+    }
+    const qint64 n = pages.entryCount();
+    return numberLocale().toString(n) + (n == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
+}
+
+// The page number box: a number past either end can be typed and goes to that end; what is
+// no number leaves the page as it is.
+class PageBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state == QValidator::Invalid && number(text))
+            return QValidator::Intermediate;
+        return state;
+    }
+    void fixup(QString &text) const override
+    {
+        if (const auto n = number(text))
+            text = locale().toString(std::clamp<qint64>(*n, minimum(), maximum()));
+    }
+
+private:
+    std::optional<qint64> number(const QString &text) const
+    {
+        QString digits = text.trimmed();
+        digits.remove(locale().groupSeparator());
+        if (digits.isEmpty() || digits.size() > 15)
+            return std::nullopt;
+        for (QChar c : digits)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        return digits.toLongLong();
+    }
+};
 
 // The part of a rendered page between its body tags, and what comes before and after.
 struct HtmlParts {
@@ -92,6 +174,11 @@ void frmReportView::setOpener(std::function<void(const QString &)> opener)
     g_opener = std::move(opener);
 }
 
+void frmReportView::setProgressAfter(int ms)
+{
+    g_progressAfterMs = ms;
+}
+
 frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(kForm);
@@ -105,39 +192,88 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
 
     m_pageBar = new QWidget(this);
     m_pageBar->setObjectName(QStringLiteral("pageBar"));
-    cmdPrevious = new QPushButton(QStringLiteral("< &Previous"), m_pageBar);
-    cmdPrevious->setObjectName(QStringLiteral("cmdPrevious"));
-    cmdNext = new QPushButton(QStringLiteral("&Next >"), m_pageBar);
-    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    const auto button = [this](const QString &text, const char *name) {
+        auto *b = new QPushButton(text, m_pageBar);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    cmdFirst = button(QStringLiteral("|< &First"), "cmdFirst");
+    cmdPrevious = button(QStringLiteral("< &Previous"), "cmdPrevious");
+    cmdNext = button(QStringLiteral("&Next >"), "cmdNext");
+    cmdLast = button(QStringLiteral("&Last >|"), "cmdLast");
+    lblPageNumber = new QLabel(QStringLiteral("Pa&ge"), m_pageBar);
+    lblPageNumber->setObjectName(QStringLiteral("lblPageNumber"));
+    txtPage = new PageBox(m_pageBar);
+    txtPage->setObjectName(QStringLiteral("txtPage"));
+    // A typed number is taken on Enter or on leaving the box, not digit by digit.
+    txtPage->setKeyboardTracking(false);
+    txtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    txtPage->setLocale(numberLocale());
+    txtPage->setGroupSeparatorShown(true);
+    txtPage->setAlignment(Qt::AlignRight);
+    lblPageNumber->setBuddy(txtPage);
     lblPage = new QLabel(m_pageBar);
     lblPage->setObjectName(QStringLiteral("lblPage"));
     cmdOpenInBrowser = new QPushButton(QStringLiteral("Open in &Browser"), this);
     cmdOpenInBrowser->setObjectName(QStringLiteral("cmdOpenInBrowser"));
+    // How far a long wait is, in words beside the bar, which alone would be too small for them.
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setVisible(false);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("pbProgress"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(px(1500));
     m_progress->setVisible(false);
     {
         auto *l = new QHBoxLayout(m_pageBar);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(px(75));
+        l->addWidget(cmdFirst);
         l->addWidget(cmdPrevious);
+        l->addSpacing(px(75));
+        l->addWidget(lblPageNumber);
+        l->addWidget(txtPage);
         l->addWidget(lblPage);
+        l->addSpacing(px(75));
         l->addWidget(cmdNext);
+        l->addWidget(cmdLast);
     }
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(px(75), px(75), px(75), px(75));
     outer->setSpacing(px(75));
     outer->addWidget(m_web, 1);
+    // A row of its own while it shows: beside the page bar it would squeeze its words.
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addStretch(1);
+    progressRow->addWidget(lblProgress);
+    progressRow->addWidget(m_progress);
+    outer->addLayout(progressRow);
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_pageBar);
     bar->addStretch(1);
-    bar->addWidget(m_progress);
     bar->addWidget(cmdOpenInBrowser);
     outer->addLayout(bar);
 
+    connect(cmdFirst, &QPushButton::clicked, this, [this] { showPage(0); });
     connect(cmdPrevious, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(cmdLast, &QPushButton::clicked, this, [this] { showPage(pageCount() - 1); });
+    connect(txtPage, &QSpinBox::valueChanged, this, [this](int page) { showPage(page - 1); });
+    // From anywhere in the window, the report's text included.
+    const auto key = [this](QKeyCombination k, QPushButton *b) {
+        auto *s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, b, [this, b] {
+            if (m_paged && b->isEnabled())
+                b->click();
+        });
+    };
+    key(Qt::CTRL | Qt::Key_Home, cmdFirst);
+    key(Qt::CTRL | Qt::Key_PageUp, cmdPrevious);
+    key(Qt::CTRL | Qt::Key_PageDown, cmdNext);
+    key(Qt::CTRL | Qt::Key_End, cmdLast);
     connect(cmdOpenInBrowser, &QPushButton::clicked, this, [this] { openInBrowser(); });
 
     m_web->navigate(QStringLiteral("about:blank"));
@@ -167,8 +303,7 @@ void frmReportView::setViewReport(qint32 code)
     if (m_busy)
         return;  // a regeneration is running: its end shows the report asked for last
     m_busy = true;
-    Working(true);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Working(true);  // the busy pointer, until the report is laid out
     try {
         // The busy pointer shows at once, and events run meanwhile: a report chosen while
         // this one is made is shown next.
@@ -184,10 +319,10 @@ void frmReportView::setViewReport(qint32 code)
             }
             showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
         } while (shown != m_viewReport);
+        layOut();
     } catch (const std::exception &e) {
         RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
-    QGuiApplication::restoreOverrideCursor();
     Working(false);
     m_busy = false;
 }
@@ -214,14 +349,14 @@ void frmReportView::showReportFile(const QString &path)
     reading.start();
     const auto progress = [this, &reading](qint64 read, qint64 size) {
         // A read of more than a moment shows how far it is.
-        if (!m_progress->isVisible() && reading.elapsed() >= kProgressAfterMs)
+        if (!m_progress->isVisible() && reading.elapsed() >= g_progressAfterMs)
             startProgress(QStringLiteral("Reading the report"), 1000);
         if (m_progress->isVisible() && size > 0)
-            m_progress->setValue(static_cast<int>(read * 1000 / size));
+            setProgress(static_cast<int>(read * 1000 / size));
         m_pump();
     };
     const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress);
-    m_progress->setVisible(false);
+    stopProgress();
     if (!opened) {
         RecordLog(kForm, QStringLiteral("ViewReport"), error, LogLevel::Error);
         m_web->navigate(path);  // says why it cannot be shown
@@ -259,11 +394,39 @@ void frmReportView::showPage(int page)
 
 void frmReportView::startProgress(const QString &what, int range)
 {
+    m_progressText = what;
     m_progress->setAccessibleName(what);
-    m_progress->setFormat(what + QStringLiteral(": %p%"));
+    lblProgress->setText(what + QStringLiteral(": 0%"));
     m_progress->setRange(0, range);
-    m_progress->setValue(0);
+    // Room for the longest text it will show, at once.
+    lblProgress->setMinimumWidth(lblProgress->fontMetrics().horizontalAdvance(what + QStringLiteral(": 100%")));
+    lblProgress->setVisible(true);
     m_progress->setVisible(true);
+    layout()->activate();
+    setProgress(0);
+}
+
+void frmReportView::setProgress(int value)
+{
+    // The words first: they are what the bar's change shows.
+    const int range = m_progress->maximum() - m_progress->minimum();
+    const int percent = range > 0 ? int(qint64(value - m_progress->minimum()) * 100 / range) : 0;
+    lblProgress->setText(m_progressText + QStringLiteral(": ") + QString::number(percent) + QLatin1Char('%'));
+    m_progress->setValue(value);
+}
+
+void frmReportView::stopProgress()
+{
+    lblProgress->setVisible(false);
+    m_progress->setVisible(false);
+}
+
+void frmReportView::layOut()
+{
+    // A page is laid out when it is first painted; for a long page that takes long enough
+    // to be felt, so it is done here while the pointer shows the wait.
+    if (m_web->isVisible())
+        m_web->document()->documentLayout()->documentSize();
 }
 
 void frmReportView::updatePageBar()
@@ -272,12 +435,20 @@ void frmReportView::updatePageBar()
     cmdOpenInBrowser->setEnabled(!m_file.isEmpty());
     if (!m_paged)
         return;
-    const QLocale locale;
-    lblPage->setText(QStringLiteral("Page %1 of %2 (%3 entries)")
-                         .arg(locale.toString(m_page + 1), locale.toString(m_pages.pageCount()),
-                              locale.toString(m_pages.entryCount())));
+    const int pages = m_pages.pageCount();
+    {
+        const QSignalBlocker quiet(txtPage);
+        txtPage->setRange(1, pages);
+        txtPage->setValue(m_page + 1);
+    }
+    // Wide enough for the highest page number.
+    txtPage->setMinimumWidth(txtPage->fontMetrics().horizontalAdvance(numberLocale().toString(pages)) +
+                             platform::twipsToPixels(300, this));
+    lblPage->setText(QStringLiteral("of %1 (%2)").arg(numberLocale().toString(pages), unitCount(m_file, m_pages)));
+    cmdFirst->setEnabled(m_page > 0);
     cmdPrevious->setEnabled(m_page > 0);
-    cmdNext->setEnabled(m_page + 1 < m_pages.pageCount());
+    cmdNext->setEnabled(m_page + 1 < pages);
+    cmdLast->setEnabled(m_page + 1 < pages);
 }
 
 QString frmReportView::openInBrowser()
@@ -295,7 +466,6 @@ QString frmReportView::openInBrowser()
         error = out.errorString();
     // Page by page, so that a report of any length is made within the memory of one page.
     const int pages = m_paged ? m_pages.pageCount() : 1;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QElapsedTimer started;
     started.start();
     m_pump.restart();
@@ -304,7 +474,8 @@ QString frmReportView::openInBrowser()
         QString html;
         if (m_paged) {
             const QByteArray doc = m_pages.pageDocument(page, &error);
-            ok = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages));
+            ok = !doc.isEmpty() &&
+                 platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages, page > 0));
         } else {
             ok = platform::renderXmlFile(m_file, &html, &error);
             if (!ok && QFileInfo(m_file).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) {
@@ -325,9 +496,10 @@ QString frmReportView::openInBrowser()
         tail = parts.tail;
         // A wait of more than a moment shows how far it is; the window answers meanwhile
         // (a second Open in Browser or report choice waits for this one: m_busy).
-        if (!m_progress->isVisible() && started.elapsed() >= kProgressAfterMs)
+        if (!m_progress->isVisible() && started.elapsed() >= g_progressAfterMs)
             startProgress(QStringLiteral("Writing the web page"), pages);
-        m_progress->setValue(page + 1);
+        if (m_progress->isVisible())
+            setProgress(page + 1);
         m_pump();
     }
     if (ok) {
@@ -341,8 +513,7 @@ QString frmReportView::openInBrowser()
     }
     if (!ok && error.isEmpty())
         error = out.errorString();
-    m_progress->setVisible(false);
-    QGuiApplication::restoreOverrideCursor();
+    stopProgress();
     Working(false);
     m_busy = false;
     // A report chosen from the menu meanwhile is shown next.

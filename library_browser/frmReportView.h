@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 namespace platform {
 class WebView;
 }
@@ -38,6 +39,7 @@ public:
     // 0 while the report is shown whole or nothing is shown.
     int pageCount() const;
     int currentPage() const { return m_page; }
+    // Page 0 .. pageCount()-1; any other page number changes nothing.
     void showPage(int page);
     // Writes the report shown as one HTML file beside it and opens that in the user's
     // browser; the file's path, empty when it could not be written (the user was told).
@@ -45,6 +47,8 @@ public:
 
     // Where openInBrowser hands the file (the desktop's browser unless a test sets one).
     static void setOpener(std::function<void(const QString &path)> opener);
+    // How long a wait runs before it shows how far it is (tests shorten it).
+    static void setProgressAfter(int ms);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -52,17 +56,25 @@ protected:
 private:
     void showReportFile(const QString &path);
     void updatePageBar();
-    // The progress bar shown for `what`, from 0 of `range`.
+    // The progress shown for `what`, from 0 of `range`.
     void startProgress(const QString &what, int range);
-    static constexpr int kProgressAfterMs = 500;
+    void setProgress(int value);
+    void stopProgress();
+    void layOut();
 
     platform::WebView *m_web = nullptr;
     QWidget *m_pageBar = nullptr;
+    QPushButton *cmdFirst = nullptr;
     QPushButton *cmdPrevious = nullptr;
-    QPushButton *cmdNext = nullptr;
+    QLabel *lblPageNumber = nullptr;
+    QSpinBox *txtPage = nullptr;  // the page shown, counted from 1; typing one goes there
     QLabel *lblPage = nullptr;
+    QPushButton *cmdNext = nullptr;
+    QPushButton *cmdLast = nullptr;
     QPushButton *cmdOpenInBrowser = nullptr;
     QProgressBar *m_progress = nullptr;  // shown while a long report is read or written as a web page
+    QLabel *lblProgress = nullptr;
+    QString m_progressText;
 
     qint32 m_viewReport = 0;
     QString m_file;  // the report shown; empty for none

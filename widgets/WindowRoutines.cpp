@@ -119,6 +119,51 @@ void applyMinimum(QWidget *w)
 // --- child windows, continued ----------------------------------------------------------
 
 const char *const kOpensLarge = "vnOpensLarge";
+const char *const kKeepsDesignedSize = "vnKeepsDesignedSize";
+
+bool keepsDesignedSize(const QWidget *form)
+{
+    return form && form->property(kKeepsDesignedSize).toBool();
+}
+
+// While a window of a fixed design is shown and made active, the area maximises neither it
+// (as it would when another window is maximised) nor restores that other window.
+class KeepMaximisedAsTheyAre {
+public:
+    explicit KeepMaximisedAsTheyAre(const QWidget *form)
+        : m_area(keepsDesignedSize(form) ? mainArea() : nullptr)
+    {
+        if (!m_area)
+            return;
+        m_was = m_area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    }
+    ~KeepMaximisedAsTheyAre()
+    {
+        if (m_area)
+            m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, m_was);
+    }
+    KeepMaximisedAsTheyAre(const KeepMaximisedAsTheyAre &) = delete;
+    KeepMaximisedAsTheyAre &operator=(const KeepMaximisedAsTheyAre &) = delete;
+
+private:
+    QPointer<QMdiArea> m_area;
+    bool m_was = false;
+};
+
+// A window of a fixed design has no maximise button, and when the area maximises it
+// anyway (it does so to a window made active while another one is maximised), it goes
+// back to its size.
+void keepOutOfMaximised(QMdiSubWindow *sub)
+{
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [sub](Qt::WindowStates, Qt::WindowStates now) {
+                         if (now & Qt::WindowMaximized)
+                             QMetaObject::invokeMethod(sub, [sub] { sub->showNormal(); }, Qt::QueuedConnection);
+                     });
+}
 
 // The room a child window has: the visible part of the main window's area. Empty while the
 // area is not shown (a tool, or a test without a shown main window): nothing is fitted then.
@@ -191,6 +236,8 @@ QMdiSubWindow *showInFrame(QWidget *form)
         sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose, form->testAttribute(Qt::WA_DeleteOnClose));
         sub->setObjectName(form->objectName() + QStringLiteral("_child"));
+        if (keepsDesignedSize(form))
+            keepOutOfMaximised(sub);
         // The form's size is its client area; the frame comes around it.
         sub->resize(want);
         if (sub->layout())
@@ -360,10 +407,22 @@ void ShowChildForm(QWidget *form)
     // Showing it is the last step of its load.
     if (!IsFormLoaded(form))
         MarkFormLoaded(form, true);
+    const bool overMaximised = keepsDesignedSize(form) && IsChildMaximized();
+    const KeepMaximisedAsTheyAre keep(form);
     QMdiSubWindow *sub = showInFrame(form);
     if (!sub)
         return;
     QMdiArea *area = sub->mdiArea();
+    if (keepsDesignedSize(form) && (overMaximised || sub->isMaximized())) {
+        // Over the maximised window, which stays as it is, at its own size.
+        UpdateLock lock(MainWindowWidget());
+        sub->showNormal();
+        sub->move(0, 0);
+        sub->raise();
+        area->setActiveSubWindow(sub);
+        fitIntoArea(sub);
+        return;
+    }
     if (IsChildMaximized() || sub->isMaximized()) {
         sub->showMaximized();
         sub->raise();
@@ -414,10 +473,17 @@ void SetOpensLarge(QWidget *form)
         form->setProperty(kOpensLarge, true);
 }
 
+void SetKeepsDesignedSize(QWidget *form)
+{
+    if (form)
+        form->setProperty(kKeepsDesignedSize, true);
+}
+
 void RaiseChildForm(QWidget *form)
 {
     if (!form)
         return;
+    const KeepMaximisedAsTheyAre keep(form);
     if (QMdiSubWindow *sub = showInFrame(form)) {
         sub->show();
         fitIntoArea(sub);

@@ -22,7 +22,8 @@ class QWidget;
 
 // Shows a working window inside the main window: maximised when another child is
 // maximised (or this one was), else at the top-left corner when it is the only child, or
-// brought to the front with all children cascaded. The last step of every window's load.
+// brought to the front with all children cascaded; a window of a fixed design
+// (SetKeepsDesignedSize) is never maximised. The last step of every window's load.
 //
 // Size: a window opens at the size it was given (or, when it was given none, the size its
 // content asks for), never smaller than its content needs and never larger than the main
@@ -39,6 +40,9 @@ VN_WIDGETS_EXPORT void RaiseChildForm(QWidget *form);
 VN_WIDGETS_EXPORT void CentreOnMainWindow(QWidget *dialog);
 // Marks a window that is there to read text or a report: it opens large.
 VN_WIDGETS_EXPORT void SetOpensLarge(QWidget *form);
+// Marks a window of a fixed design (a few controls that stretching would only spread): it
+// is never maximised and opens at its own size over a maximised window, which stays so.
+VN_WIDGETS_EXPORT void SetKeepsDesignedSize(QWidget *form);
 // The share of the main window's area that such a window takes, in each direction.
 constexpr double kLargeWindowShare = 0.85;
 // Closes a working window together with its subwindow (the window may refuse); a window

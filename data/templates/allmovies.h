@@ -5,6 +5,8 @@
 <xsl:output method="html" encoding="UTF-8"/>
 // A report shown a page at a time gets the whole report's figures for its heading.
 <xsl:param name="entries" select="count(/thereport/movies)"/>
+// Pages after the first of a report written as one web page leave the heading out.
+<xsl:param name="continued" select="0"/>
 
 <xsl:template match="/thereport">
 <html>
@@ -17,8 +19,10 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </style>
 </head>
 <body bgcolor="%BODYBACKCOLOR%">
+<xsl:if test="$continued = 0">
 <p class="head">&#160;All movies</p>
-<p class="count">&#160;<xsl:value-of select="$entries"/> movies</p>
+<p class="count">&#160;<xsl:value-of select="format-number($entries, '#,##0')"/> movies</p>
+</xsl:if>
 <xsl:apply-templates select="movies"/>
 </body>
 </html>
@@ -43,10 +47,7 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 <xsl:if test="position() != last()">; </xsl:if></xsl:for-each></p>
 </xsl:if>
 <xsl:for-each select="*[position() &gt; number($columns)][not(self::actors)]">
-<p class="item">&#160;<b><xsl:choose>
-<xsl:when test="local-name() = '_'">Crew</xsl:when>
-<xsl:otherwise><xsl:value-of select="translate(local-name(), '_', '')"/></xsl:otherwise>
-</xsl:choose>:</b><xsl:text> </xsl:text><xsl:value-of select="."/></p>
+<p class="item">&#160;<b><xsl:call-template name="position"/>:</b><xsl:text> </xsl:text><xsl:value-of select="."/></p>
 </xsl:for-each>
 </xsl:template>
 
@@ -87,6 +88,43 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 <xsl:when test="$n = 'uploaded'">Uploaded</xsl:when>
 <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
 </xsl:choose>
+</xsl:template>
+
+// A crew element is named after its position with blanks and hyphens left out: the
+// positions the catalogue starts with are labelled as the user knows them, any other
+// one is split into words where a capital letter follows a small one and before "by".
+<xsl:template name="position">
+<xsl:variable name="n" select="local-name()"/>
+<xsl:choose>
+<xsl:when test="$n = '_'">Crew</xsl:when>
+<xsl:when test="$n = 'CoDirector'">Co-Director</xsl:when>
+<xsl:when test="$n = 'AssistantDirector'">Assistant Director</xsl:when>
+<xsl:when test="$n = 'CoProducer'">Co-Producer</xsl:when>
+<xsl:when test="$n = 'AssistantProducer'">Assistant Producer</xsl:when>
+<xsl:when test="$n = 'ExecutiveProducer'">Executive Producer</xsl:when>
+<xsl:when test="$n = 'CoExecutiveProducer'">Co-Executive Producer</xsl:when>
+<xsl:when test="$n = 'AssistantExecutiveProducer'">Assistant Executive Producer</xsl:when>
+<xsl:when test="$n = 'Teleplayby'">Teleplay by</xsl:when>
+<xsl:when test="$n = 'Screenplayby'">Screenplay by</xsl:when>
+<xsl:when test="$n = 'Storyby'">Story by</xsl:when>
+<xsl:otherwise>
+<xsl:variable name="t" select="translate($n, '_', '')"/>
+<xsl:variable name="by" select="string-length($t) &gt; 2 and substring($t, string-length($t) - 1) = 'by'"/>
+<xsl:call-template name="words"><xsl:with-param name="text" select="substring($t, 1, string-length($t) - 2 * $by)"/></xsl:call-template>
+<xsl:if test="$by"><xsl:text> by</xsl:text></xsl:if>
+</xsl:otherwise>
+</xsl:choose>
+</xsl:template>
+
+<xsl:template name="words">
+<xsl:param name="text"/>
+<xsl:param name="previous" select="''"/>
+<xsl:if test="$text != ''">
+<xsl:variable name="c" select="substring($text, 1, 1)"/>
+<xsl:if test="$previous != '' and contains('abcdefghijklmnopqrstuvwxyz', $previous) and contains('ABCDEFGHIJKLMNOPQRSTUVWXYZ', $c)"><xsl:text> </xsl:text></xsl:if>
+<xsl:value-of select="$c"/>
+<xsl:call-template name="words"><xsl:with-param name="text" select="substring($text, 2)"/><xsl:with-param name="previous" select="$c"/></xsl:call-template>
+</xsl:if>
 </xsl:template>
 
 <xsl:template name="value">

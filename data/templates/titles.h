@@ -4,6 +4,8 @@
 <xsl:output method="html" encoding="UTF-8"/>
 // A report shown a page at a time gets the whole report's figures for its heading.
 <xsl:param name="groups" select="count(/thereport/titles)"/>
+// Pages after the first of a report written as one web page leave the heading out.
+<xsl:param name="continued" select="0"/>
 
 <xsl:template match="/thereport">
 <html>
@@ -16,8 +18,10 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </style>
 </head>
 <body bgcolor="%BODYBACKCOLOR%">
+<xsl:if test="$continued = 0">
 <p class="head">&#160;Titles</p>
-<p class="count">&#160;<xsl:value-of select="$groups"/> titles</p>
+<p class="count">&#160;<xsl:value-of select="format-number($groups, '#,##0')"/> titles</p>
+</xsl:if>
 <xsl:for-each select="titles">
 <p class="item">&#160;<xsl:value-of select="."/></p>
 </xsl:for-each>

@@ -6,6 +6,8 @@
 // A report shown a page at a time gets the whole report's figures for its heading.
 <xsl:param name="groups" select="count(/thereport/writers)"/>
 <xsl:param name="entries" select="count(/thereport/descendant::movies)"/>
+// Pages after the first of a report written as one web page leave the heading out.
+<xsl:param name="continued" select="0"/>
 
 <xsl:template match="/thereport">
 <html>
@@ -18,8 +20,10 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </style>
 </head>
 <body bgcolor="%BODYBACKCOLOR%">
+<xsl:if test="$continued = 0">
 <p class="head">&#160;Movies by writer</p>
-<p class="count">&#160;<xsl:value-of select="$groups"/> writers, <xsl:value-of select="$entries"/> entries</p>
+<p class="count">&#160;<xsl:value-of select="format-number($groups, '#,##0')"/> writers, <xsl:value-of select="format-number($entries, '#,##0')"/> credits</p>
+</xsl:if>
 // Rows that belong to no writer come first, as the catalogue sorts them.
 <xsl:if test="movies">
 <p class="group">&#160;<i>(no writer given)</i></p>
@@ -31,7 +35,7 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </xsl:template>
 
 <xsl:template match="writers">
-<p class="group">&#160;<xsl:value-of select="name"/><xsl:text> </xsl:text><span style="font-weight: normal">(<xsl:value-of select="count(movies)"/>)</span></p>
+<p class="group">&#160;<xsl:value-of select="name"/><xsl:text> </xsl:text><span style="font-weight: normal">(<xsl:value-of select="format-number(count(movies), '#,##0')"/>)</span></p>
 <xsl:apply-templates select="movies"/>
 </xsl:template>
 

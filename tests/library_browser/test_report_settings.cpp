@@ -2,13 +2,18 @@
 // write and rebuild.
 #include "core/Registry.h"
 #include "widgets/OpenWindows.h"
+#include "widgets/WindowRoutines.h"
 #include "library_browser/frmReportSettings.h"
 #include "tests/main_window/MainWindowFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 
 using namespace vntest;
@@ -154,6 +159,50 @@ TEST_F(ReportSettingsTest, AnotherRowAndAColourBeyondTwentyFourBits)
     button(w, "cmdOK")->click();
     EXPECT_EQ(G().SubItemBackColor, 0x120056);
     EXPECT_EQ(GetRegNumber(QStringLiteral("SubItemBackColor"), QStringLiteral("Reports"), 0), 0x120056);
+}
+
+// Three sliders and six rows gain nothing from the whole area: the window keeps its own size
+// over a maximised window, which stays maximised, and when it is made active again.
+TEST_F(ReportSettingsTest, OpensAtItsOwnSizeOverAMaximisedWindow)
+{
+    frmReportSettings *w = open();
+    const QSize designed = ChildWindowOf(w)->size();
+    const int sliderWidth = slider(w, "sldRed")->width();
+    button(w, "cmdCancel")->click();
+
+    auto *other = new QWidget;
+    other->setObjectName(QStringLiteral("frmOther"));
+    ShowChildForm(other);
+    QMdiSubWindow *big = ChildWindowOf(other);
+    ASSERT_NE(big, nullptr);
+    big->showMaximized();
+    const auto cleanup = qScopeGuard([big] { delete big; });
+
+    w = open();
+    QApplication::processEvents();
+    QMdiSubWindow *sub = ChildWindowOf(w);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_EQ(sub->size(), designed);
+    EXPECT_EQ(slider(w, "sldRed")->width(), sliderWidth);
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(big->isMaximized());
+    EXPECT_EQ(win->mdiArea()->activeSubWindow(), sub);
+
+    win->mdiArea()->setActiveSubWindow(big);
+    win->mdiArea()->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_EQ(sub->size(), designed);
+
+    // Other windows are placed as before: a window opened now is maximised.
+    auto *third = new QWidget;
+    third->setObjectName(QStringLiteral("frmThird"));
+    big->showMaximized();
+    ShowChildForm(third);
+    EXPECT_TRUE(ChildWindowOf(third)->isMaximized());
+    delete ChildWindowOf(third);
+    button(w, "cmdCancel")->click();
 }
 
 } // namespace

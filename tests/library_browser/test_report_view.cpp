@@ -7,12 +7,19 @@
 #include "platform/WebView.h"
 #include "tests/main_window/MainWindowFixture.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace vntest;
 
@@ -161,7 +168,10 @@ TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)
     EXPECT_EQ(view()->currentPage(), 0);
     EXPECT_TRUE(shownText().contains(QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'))));
     auto *label = view()->findChild<QLabel *>(QStringLiteral("lblPage"));
-    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Page 1 of %1").arg(pages))) << label->text().toStdString();
+    EXPECT_EQ(label->text(), QStringLiteral("of %1 (%2 titles)").arg(pages).arg(QLocale(QLocale::English).toString(n)));
+    auto *box = view()->findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->value(), 1);
     auto *previous = view()->findChild<QPushButton *>(QStringLiteral("cmdPrevious"));
     auto *next = view()->findChild<QPushButton *>(QStringLiteral("cmdNext"));
     EXPECT_FALSE(previous->isEnabled());
@@ -172,6 +182,7 @@ TEST_F(ReportViewTest, ALongReportIsShownAPageAtATimeAndOpensWholeInTheBrowser)
     EXPECT_TRUE(shownText().contains(QStringLiteral("T%1 & ").arg(n - 1, 4000, 10, QLatin1Char('0'))));
     EXPECT_FALSE(shownText().contains(QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'))));
 
+    QApplication::processEvents();  // the window as the user sees it
     const QString html = view()->openInBrowser();
     EXPECT_EQ(opened, QStringList{reports(QStringLiteral("Titles.html"))});
     QFile f(html);
@@ -210,22 +221,25 @@ TEST_F(ReportViewTest, EveryPageHeadingStatesTheWholeReport)
     }
     ShowReportView(2);
     ASSERT_GE(view()->pageCount(), 3);
-    const QString heading = QStringLiteral("%1 actors, %2 entries").arg(actors).arg(2 * actors + loose);
+    // Each figure says what it counts, with thousands separators.
+    const QString heading = QStringLiteral("1,200 actors, 2,403 roles");
     auto *next = view()->findChild<QPushButton *>(QStringLiteral("cmdNext"));
     for (int p = 0; p < view()->pageCount(); ++p) {
         EXPECT_TRUE(shownText().contains(heading)) << "page " << p + 1 << ": " << shownText().left(120).toStdString();
         next->click();
     }
-    // The page bar counts the entries under the report's root.
-    EXPECT_TRUE(view()->findChild<QLabel *>(QStringLiteral("lblPage"))->text().endsWith(QStringLiteral("(1,203 entries)")))
-        << view()->findChild<QLabel *>(QStringLiteral("lblPage"))->text().toStdString();
+    // The page bar counts what the heading counts first, in the same words.
+    EXPECT_EQ(view()->findChild<QLabel *>(QStringLiteral("lblPage"))->text(),
+              QStringLiteral("of %1 (1,200 actors)").arg(view()->pageCount()));
 
-    // The web page made of all pages states the same figures wherever it states any.
+    // The web page made of all pages states the heading once, at its top.
     QFile f(view()->openInBrowser());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(f.readAll());
-    EXPECT_GE(page.count(heading), 1);
-    EXPECT_EQ(page.count(heading), page.count(QStringLiteral(" actors, ")));
+    EXPECT_EQ(page.count(heading), 1);
+    EXPECT_EQ(page.count(QStringLiteral("Movies by actor")), 1);
+    EXPECT_LT(page.indexOf(heading), page.indexOf(QStringLiteral("A0000")));
+    EXPECT_EQ(page.count(QStringLiteral("(no actor given)")), 1);
 
     // A report small enough to be shown whole counts itself, as before.
     {
@@ -235,7 +249,174 @@ TEST_F(ReportViewTest, EveryPageHeadingStatesTheWholeReport)
     }
     ShowReportView(2);
     EXPECT_EQ(view()->pageCount(), 0);
-    EXPECT_TRUE(shownText().contains(QStringLiteral("4 actors, 9 entries"))) << shownText().left(120).toStdString();
+    EXPECT_TRUE(shownText().contains(QStringLiteral("4 actors, 9 roles"))) << shownText().left(120).toStdString();
+}
+
+// A titles report long enough to be shown a page at a time: `pages` pages of titles.
+int writeLongTitles(const QString &file, int n)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    f.write(titlesReport(n, 4000));
+    return n;
+}
+
+TEST_F(ReportViewTest, EveryPageOfALongReportIsReachedFromTheKeyboardAndByItsNumber)
+{
+    ShowReportView(0);
+    const int n = 600;
+    writeLongTitles(reports(QStringLiteral("Titles.xml")), n);
+    ShowReportView(0);
+    const int pages = view()->pageCount();
+    ASSERT_GE(pages, 20);
+    const auto showsTitle = [this](int i) { return shownText().contains(QStringLiteral("T%1 & ").arg(i, 4000, 10, QLatin1Char('0'))); };
+    auto *first = view()->findChild<QPushButton *>(QStringLiteral("cmdFirst"));
+    auto *last = view()->findChild<QPushButton *>(QStringLiteral("cmdLast"));
+    auto *box = view()->findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    ASSERT_TRUE(first && last && box);
+    // The page box is named for screen readers by its label.
+    auto *boxLabel = view()->findChild<QLabel *>(QStringLiteral("lblPageNumber"));
+    ASSERT_NE(boxLabel, nullptr);
+    EXPECT_EQ(boxLabel->buddy(), box);
+    EXPECT_EQ(boxLabel->text(), QStringLiteral("Pa&ge"));
+
+    EXPECT_FALSE(first->isEnabled());
+    last->click();
+    EXPECT_EQ(view()->currentPage(), pages - 1);
+    EXPECT_TRUE(showsTitle(n - 1));
+    EXPECT_EQ(box->value(), pages);
+    EXPECT_FALSE(last->isEnabled());
+    first->click();
+    EXPECT_EQ(view()->currentPage(), 0);
+    EXPECT_TRUE(showsTitle(0));
+
+    // Keys work wherever the focus is in the window, the report's text included.
+    win->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), win.get());
+    view()->web()->setFocus();
+    ASSERT_TRUE(view()->web()->hasFocus());
+    struct Key {
+        Qt::Key key;
+        int page;
+    };
+    for (const Key &k : {Key{Qt::Key_End, pages - 1}, Key{Qt::Key_Home, 0}, Key{Qt::Key_PageDown, 1}, Key{Qt::Key_PageDown, 2},
+                         Key{Qt::Key_PageUp, 1}}) {
+        QTest::keyClick(view()->web(), k.key, Qt::ControlModifier);
+        EXPECT_EQ(view()->currentPage(), k.page) << k.key;
+    }
+
+    // A typed page number is taken on Enter; one past either end goes to that end, and what
+    // is no number leaves the page as it is.
+    const auto type = [&](const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    type(QStringLiteral("12"));
+    EXPECT_EQ(view()->currentPage(), 11);
+    EXPECT_FALSE(showsTitle(0));
+    for (const QString &bad : {QStringLiteral("abc"), QString(), QStringLiteral("-")}) {
+        type(bad);
+        EXPECT_EQ(view()->currentPage(), 11) << bad.toStdString();
+        EXPECT_EQ(box->text(), QStringLiteral("12")) << bad.toStdString();
+    }
+    type(QStringLiteral("0"));
+    EXPECT_EQ(view()->currentPage(), 0);
+    EXPECT_EQ(box->value(), 1);
+    type(QString::number(pages + 1));
+    EXPECT_EQ(view()->currentPage(), pages - 1);
+    type(QStringLiteral("3"));
+    type(QStringLiteral("99999999999"));
+    EXPECT_EQ(view()->currentPage(), pages - 1);
+    EXPECT_EQ(box->value(), pages);
+    EXPECT_TRUE(showsTitle(n - 1));
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+// The report of all movies names crew positions in words, whatever its elements are called.
+TEST_F(ReportViewTest, AllItemsLabelsCrewPositionsInWords)
+{
+    exec(QStringLiteral("INSERT INTO PeoplePositionList (Position) VALUES ('Director of Photography')"));
+    exec(QStringLiteral("INSERT INTO PeopleList (Name, Position, Title, TID) VALUES ('Sam Story', 'Story by', 'Heat', 7), "
+                        "('Cody Co', 'Co-Director', 'Heat', 7), ('Ada Assist', 'Assistant Director', 'Heat', 7), "
+                        "('Dan Dee', 'Director', 'Heat', 7), ('Eve Exec', 'Co-Executive Producer', 'Heat', 7), "
+                        "('Phil Photo', 'Director of Photography', 'Heat', 7)"));
+    ShowReportView(10);
+    const QString text = shownText();
+    for (const char *line : {"Story by: Sam Story", "Co-Director: Cody Co", "Assistant Director: Ada Assist",
+                             "Director: Dan Dee", "Co-Executive Producer: Eve Exec", "Directorof Photography: Phil Photo"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Storyby"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("CoDirector")));
+    // The document keeps its element names.
+    QFile f(reports(QStringLiteral("AllMovies.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("<Storyby>Sam Story</Storyby>"));
+    EXPECT_TRUE(xml.contains("<CoDirector>Cody Co</CoDirector>"));
+}
+
+// Waits over a moment show the busy pointer for their whole length, and only then: a report
+// is laid out before the pointer goes, and writing the web page says how far it is in words
+// that fit.
+TEST_F(ReportViewTest, TheBusyPointerCoversTheWholeWaitAndTheProgressIsReadable)
+{
+    win->resize(1024, 720);  // a small desktop
+    QApplication::processEvents();
+    ShowReportView(0);
+    writeLongTitles(reports(QStringLiteral("Titles.xml")), 600);
+    const auto busy = [] { return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor; };
+    QList<bool> busyWhileLaidOut;
+    QObject::connect(view()->web()->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     view(), [&] { busyWhileLaidOut << busy(); });
+    ShowReportView(0);
+    ASSERT_GT(view()->pageCount(), 1);
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(G().ProgramStatus, peReady);
+    // Laid out to its end while the pointer showed the wait.
+    const QTextBlock lastBlock = view()->web()->document()->lastBlock();
+    ASSERT_TRUE(lastBlock.isValid());
+    EXPECT_GT(lastBlock.layout()->lineCount(), 0);
+    ASSERT_FALSE(busyWhileLaidOut.isEmpty());
+    EXPECT_FALSE(busyWhileLaidOut.contains(false));
+
+    // Writing the web page, from its first page on (here at once) shows its progress.
+    frmReportView::setProgressAfter(0);
+    auto *progressText = view()->findChild<QLabel *>(QStringLiteral("lblProgress"));
+    auto *bar = view()->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+    ASSERT_TRUE(progressText && bar);
+    struct Seen {
+        bool busy;
+        QString text;
+        bool fits;
+    };
+    QList<Seen> seen;
+    // Whole, and squeezing nothing else: the page bar keeps its words too.
+    const auto whole = [](const QLabel *l) {
+        return l->isVisible() && !l->wordWrap() && l->width() >= l->fontMetrics().horizontalAdvance(l->text());
+    };
+    auto *pageLabel = view()->findChild<QLabel *>(QStringLiteral("lblPage"));
+    QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        seen << Seen{busy(), progressText->text(), whole(progressText) && whole(pageLabel)};
+    });
+    QApplication::processEvents();  // the window as the user sees it
+    const QString html = view()->openInBrowser();
+    frmReportView::setProgressAfter(500);
+    EXPECT_FALSE(html.isEmpty());
+    ASSERT_FALSE(seen.isEmpty());
+    for (const Seen &s : seen) {
+        EXPECT_TRUE(s.busy);
+        EXPECT_TRUE(s.fits) << s.text.toStdString();
+        EXPECT_TRUE(s.text.startsWith(QStringLiteral("Writing the web page: "))) << s.text.toStdString();
+    }
+    EXPECT_EQ(seen.last().text, QStringLiteral("Writing the web page: 100%"));
+    EXPECT_FALSE(progressText->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 class ReportPagesTest : public Env {};
