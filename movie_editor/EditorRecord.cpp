@@ -424,11 +424,12 @@ void frmAddMovie::runLookup(bool online)
     m_lookupRunning = true;
     const QString procedure = online ? QStringLiteral("cmdSearchOnline") : QStringLiteral("cmdSearchLocal");
     try {
-        if (online)
-            uploadMovies();
+        // A cancelled upload, or one that found no service, ends the whole online lookup: it
+        // has said why, and the lookup would only wait and fail alike.
+        const bool goOn = !online || uploadMovies();
         const QString title = m_movie.txtTitle->text().trimmed();
         const QString upc = m_movie.txtUPC->text().trimmed();
-        if (!title.isEmpty() || !upc.isEmpty()) {
+        if (goOn && (!title.isEmpty() || !upc.isEmpty())) {
             LookupResult = online ? retrieveData(title, upc) : searchLocal(title, upc);
             SetFormResults();
         }

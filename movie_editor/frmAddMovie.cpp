@@ -141,9 +141,9 @@ void uniqueAccessKeys(const QVector<CaptionSlot> &captionSlots, QSet<QChar> &use
     }
 }
 
-std::function<void()> &UploadHandOff()
+std::function<bool()> &UploadHandOff()
 {
-    static std::function<void()> upload;
+    static std::function<bool()> upload;
     return upload;
 }
 
@@ -158,10 +158,7 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     // A lookup object serves one call and is released.
     searchLocal = [](const QString &title, const QString &upc) { return CSearch(AppFolderPath() + QStringLiteral("/lvndb.mdb")).SearchLocal(title, upc); };
     retrieveData = [](const QString &title, const QString &upc) { return CSearch().RetrieveData(title, upc); };
-    uploadMovies = [] {
-        if (UploadHandOff())
-            UploadHandOff()();
-    };
+    uploadMovies = [] { return !UploadHandOff() || UploadHandOff()(); };
     openMovieSite = [](MovieSiteQuery &q) { OpenMovieSite(q); };
     openWebPage = [](const QString &address) { OpenWebPage(address); };
     loanDesk = [](const LoanDeskPreset &p) { ShowBorrowedPreset(p); };
@@ -754,7 +751,7 @@ void AddMovieLoadEntriesFromDB(const QString &title, qint32 id)
     AddMovieForm()->LoadEntriesFromDB(title, id);
 }
 
-void SetAddMovieUploadHandOff(std::function<void()> upload)
+void SetAddMovieUploadHandOff(std::function<bool()> upload)
 {
     UploadHandOff() = std::move(upload);
 }

@@ -54,7 +54,7 @@ public:
     // --- seams to the outside; tests replace them ----------------------------------------
     std::function<MovieData(const QString &title, const QString &upc)> searchLocal;
     std::function<MovieData(const QString &title, const QString &upc)> retrieveData;
-    std::function<void()> uploadMovies;
+    std::function<bool()> uploadMovies;  // false: the online lookup goes no further
     std::function<void(MovieSiteQuery &)> openMovieSite;
     std::function<void(const QString &)> openWebPage;
     std::function<void(const LoanDeskPreset &)> loanDesk;
