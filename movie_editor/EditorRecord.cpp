@@ -472,13 +472,14 @@ void frmAddMovie::SetFormResults()
                   QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
     };
     m_movie.txtTitle->setText(r.theTitle);
+    // A movie without a year leaves none of the movie shown before.
     const QString year = r.theYearReleased.trimmed();
-    if (!year.isEmpty()) {
-        if (year.size() == 4 && editor::NormalizeYear(year))
-            m_movie.txtYearReleased->setText(year);
-        else
-            skipped(QStringLiteral("year"), year);
-    }
+    if (year.isEmpty())
+        m_movie.txtYearReleased->clear();
+    else if (year.size() == 4 && editor::NormalizeYear(year))
+        m_movie.txtYearReleased->setText(year);
+    else
+        skipped(QStringLiteral("year"), year);
     if (!r.theRunningTime.trimmed().isEmpty()) {
         if (const auto rt = editor::ParseRunningTime(r.theRunningTime)) {
             m_movie.txtHours->setText(rt->Hours);

@@ -476,6 +476,11 @@ void frmAddMovie::txtTitle_Validate()
     const QString proposal = FormatTitle(typed);
     if (proposal == typed)
         return;
+    // The box would cut a proposal it cannot hold ("..., The" is one longer than "The ...").
+    if (const QString why = editor::ProposalTooLong(proposal, m_movie.txtTitle->maxLength()); !why.isEmpty()) {
+        MessageBox::show(why, QStringLiteral("Vondrel - Title Change"), MsgIcon::Information, MsgButtons::Ok, this);
+        return;
+    }
     if (MessageBox::show(editor::NameQuestion(proposal, "title"), QStringLiteral("Vondrel - Title Change"),
                          MsgIcon::Information, MsgButtons::YesNo, this) == MsgAnswer::Yes)
         m_movie.txtTitle->setText(proposal);
