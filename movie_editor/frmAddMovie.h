@@ -26,6 +26,9 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace catalog {
+struct UnlistedValue;
+}
 namespace editor {
 class PeopleList;
 struct StagedCover;
@@ -136,6 +139,7 @@ private:
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);
     bool crewPositionsListed();
+    QString fieldName(const catalog::UnlistedValue &v) const;  // as the field's label names it
     void runLookup(bool online);
 
     bool m_editMode = false;

@@ -580,3 +580,31 @@ TEST_F(EditorUseTest, ALookedUpMovieWithoutAYearEmptiesTheYearBox)
     f->StoreUpdateMovie();
     EXPECT_EQ(table(QStringLiteral("SELECT Title, YearReleased FROM Vondrel")), QStringList{QStringLiteral("Yearless|0")});
 }
+
+TEST_F(EditorUseTest, AStoreNamesAListEntryRemovedMeanwhileAndKeepsTheForm)
+{
+    run(QStringLiteral("INSERT INTO StudioList (StudioName, UseDefault) VALUES ('Gone Pictures', 0)"));
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Orphan"));
+    addCast(QStringLiteral("Ann Actor"), QString());
+    choose(Combo(f, "cboStudio"), QStringLiteral("Gone Pictures"));
+    // The list editor removes the studio while the editor offers it.
+    run(QStringLiteral("DELETE FROM StudioList WHERE StudioName = 'Gone Pictures'"));
+    f->StoreUpdateMovie();
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].text,
+              QStringLiteral("The studio \"Gone Pictures\" is no longer in its list: it was removed from the list "
+                             "meanwhile. Choose another entry and store again; nothing was stored."));
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - List Entry Removed"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Orphan"));
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 1);
+    EXPECT_TRUE(Button(f, "cmdStore")->isEnabled());
+
+    // Another studio chosen: stored.
+    answers->clear();
+    choose(Combo(f, "cboStudio"), QStringLiteral("Columbia"));
+    f->StoreUpdateMovie();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(table(QStringLiteral("SELECT Title, Studio FROM Vondrel")), QStringList{QStringLiteral("Orphan|Columbia")});
+}
