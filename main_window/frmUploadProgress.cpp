@@ -39,7 +39,7 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     lay->addWidget(pb);
     lay->addWidget(lblInfo);
     lay->addLayout(buttons);
-    setMinimumWidth(300);
+    setMinimumWidth(360);
     setMaximumWidth(640);
     connect(cmdCancel, &QPushButton::clicked, this, &frmUploadProgress::cancel);
 }
@@ -102,6 +102,13 @@ void frmUploadProgress::Sending(const QString &title, int number, const QString 
 {
     lblWaiting->setText(QStringLiteral("Sending \"%1\" (movie %2 of %3) to the movie data service at %4...")
                             .arg(title.left(80), QString::number(number), QString::number(pb->maximum()), address));
+    // The window grows to show the whole text; it never shrinks during a run.
+    QWidget *frame = parentWidget() ? parentWidget() : this;
+    if (QLayout *lay = layout())
+        lay->activate();
+    const QSize want = frame->sizeHint().expandedTo(frame->size());
+    if (want != frame->size())
+        frame->resize(want);
 }
 
 void frmUploadProgress::closeEvent(QCloseEvent *e)
