@@ -42,4 +42,19 @@ struct StoredMovie {
 VN_CATALOG_EXPORT Outcome<StoredMovie> StoreMovieWithSteps(const QString &catalog, const MovieRecord &movie,
                                                            const StoreSteps &steps);
 
+// A value of a movie that its lookup list does not hold: an entry removed from the list
+// meanwhile (by the list editor), which the catalogue's key then refuses.
+struct UnlistedValue {
+    QString Column;  // the movie's column (Studio, Genre ...), or Position for a crew entry
+    QString List;    // the list table the column refers to
+    QString Value;
+
+    bool operator==(const UnlistedValue &) const = default;
+};
+
+// The first of the movie's values that its list lacks: the lookup columns in the table's
+// order, then the crew's positions; nullopt when every one is listed. Opens the file read-only.
+VN_CATALOG_EXPORT Outcome<std::optional<UnlistedValue>> FindUnlistedValue(const QString &catalog,
+                                                                        const MovieRecord &movie);
+
 } // namespace catalog

@@ -376,6 +376,13 @@ void frmEditListings::dropRefusedChange(int failedAt, const QString &error)
             QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Exclamation);
         return;
     }
+    // An add refused because the entry is there now: another window (the record editor's
+    // lookup) added it meanwhile.
+    if (change.kind == catalog::ListChange::Kind::Add &&
+        std::any_of(stored.value.begin(), stored.value.end(), [&change](const catalog::LookupEntry &e) {
+            return e.Value.compare(change.key.trimmed(), Qt::CaseInsensitive) == 0;
+        }))
+        why = QStringLiteral("it is already listed; another window added it meanwhile.");
     page->edits().dropChange(failedAt, stored.value);
     page->render();
     ListsChanged = !pendingChanges().isEmpty();

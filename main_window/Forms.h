@@ -26,8 +26,8 @@ void ShowTipModal();            // frmTip
 void ShowViewRunLog();          // frmViewRunLog
 
 // MDIMain::UploadMovies: sends every movie not yet uploaded (the record editor's online
-// lookup runs it first).
-void RunUploadMovies();
+// lookup runs it first, and goes on only on true).
+bool RunUploadMovies(bool beforeLookup = false);
 
 // MDIMain: true while the system shuts the program down (SIGTERM, end of the session); windows
 // then close without asking anything, and what they have not saved is lost.

@@ -56,8 +56,10 @@ public:
     bool ProgressShowing() const { return m_progressShowing; }
     void setProgressShowing(bool on) { m_progressShowing = on; }
 
-    // Sends every movie not yet uploaded to the online movie data service.
-    void UploadMovies();
+    // Sends every movie not yet uploaded to the online movie data service. False when the
+    // user cancelled it or no service could be reached: a lookup run after it would only wait
+    // and fail alike. `beforeLookup`: its messages say that the lookup is not run then.
+    bool UploadMovies(bool beforeLookup = false);
     // Rebuilds the side bar for the current PermissionLevel.
     void DrawSideButtons();
 

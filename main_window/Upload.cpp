@@ -6,6 +6,7 @@
 #include "core/RunLog.h"
 #include "main_window/frmUploadProgress.h"
 #include "movie_lookup/CSearch.h"
+#include "movie_lookup/LookupHttp.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 
@@ -72,12 +73,12 @@ void closeProgress(QPointer<frmUploadProgress> &progress)
 
 } // namespace
 
-void MDIMain::UploadMovies()
+bool MDIMain::UploadMovies(bool beforeLookup)
 {
     // Events run during the upload: a second start (menu, side bar, the editor's lookup)
     // returns at once.
     if (g_uploading || !G().LoggedIn)
-        return;
+        return true;
     g_uploading = true;
     // A close request waits for the upload instead of shutting down beneath it.
     bool working = G().ProgramStatus == peReady;
@@ -98,6 +99,7 @@ void MDIMain::UploadMovies()
     QString failure;
     bool loggedOut = false;
     bool cancelled = false;
+    bool serviceDown = false;
     int total = 0;
     int sent = 0;
     QString sendError;  // why the last failed send failed
@@ -130,9 +132,15 @@ void MDIMain::UploadMovies()
                     QObject::disconnect(progress, &frmUploadProgress::cancelRequested, nullptr, nullptr);
             });
             progress->start(total);
+            LookupHttp::Outcome addressOutcome;
+            QString addressWhy;
+            const QString address = LookupHttp::serviceAddress(&addressOutcome, &addressWhy);
             platform::EventPump pumpEvents;
             catalog::UploadMovie movie;
+            int number = 0;
             while (failure.isEmpty() && !cancelled && pending.next(movie)) {
+                if (progress)
+                    progress->Sending(movie.Title, ++number, address);
                 // A send that failed leaves its movie for the next upload.
                 if (search.SendData(toMovieData(movie))) {
                     ++sent;
@@ -143,8 +151,10 @@ void MDIMain::UploadMovies()
                         break;
                     sendError = why.why;
                     // Without a service every later send would wait and fail alike.
-                    if (why.serviceDown)
+                    if (why.serviceDown) {
+                        serviceDown = true;
                         break;
+                    }
                 }
                 if (progress)
                     progress->IncreaseValue();
@@ -167,6 +177,9 @@ void MDIMain::UploadMovies()
     writeMarks();
     finish();
     const QString notSent = QStringLiteral("%1 of %2 movies").arg(total - sent).arg(total);
+    const bool lookupStops = cancelled || serviceDown;
+    // Said to the user only: the log keeps the upload's own line.
+    const QString noLookup = beforeLookup && lookupStops ? QStringLiteral("\r\nThe online lookup was not run.") : QString();
     if (!failure.isEmpty()) {
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), failure, LogLevel::Error, false, true);
     } else if (loggedOut) {
@@ -176,19 +189,20 @@ void MDIMain::UploadMovies()
         const QString text = QStringLiteral("The upload was cancelled: %1 were not sent. They will be sent "
                                             "with the next upload.").arg(notSent);
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Information);
-        platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
+        platform::MessageBox::show(text + noLookup, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
     } else if (sent < total) {
         const QString text = QStringLiteral("%1 could not be sent: %2\r\nThey will be sent with the next upload.")
                                  .arg(notSent, sendError);
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Warning);
-        platform::MessageBox::show(text, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Exclamation);
+        platform::MessageBox::show(text + noLookup, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Exclamation);
     } else {
         platform::MessageBox::show(QStringLiteral("Done With the upload!"));
     }
+    return !lookupStops;
 }
 
-void RunUploadMovies()
+bool RunUploadMovies(bool beforeLookup)
 {
-    if (MDIMain *main = MainForm())
-        main->UploadMovies();
+    MDIMain *main = MainForm();
+    return !main || main->UploadMovies(beforeLookup);
 }

@@ -43,7 +43,7 @@ void InstallWindowHandOffs()
 {
     SetListEditorHandOffs(ListEditorHandOffs{[] { return ProgramClosingUnasked(); },
                                              [] { AddMovieRefreshCombos(); }});
-    SetAddMovieUploadHandOff([] { RunUploadMovies(); });
+    SetAddMovieUploadHandOff([] { return RunUploadMovies(true); });
     SetMoviePopupHandOff(MoviePopupFor);
 }
 

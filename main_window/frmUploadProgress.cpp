@@ -19,6 +19,10 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmUploadProgress"));
     setWindowTitle(QStringLiteral("Upload Progress"));
     auto *lay = new QVBoxLayout(this);
+    lblWaiting = new QLabel(this);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->setTextFormat(Qt::PlainText);  // a stored title, an address from the settings
+    lblWaiting->setWordWrap(true);
     pb = new QProgressBar(this);
     pb->setObjectName(QStringLiteral("pb"));
     pb->setTextVisible(false);
@@ -31,10 +35,12 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdCancel);
+    lay->addWidget(lblWaiting);
     lay->addWidget(pb);
     lay->addWidget(lblInfo);
     lay->addLayout(buttons);
-    setMinimumWidth(300);
+    setMinimumWidth(360);
+    setMaximumWidth(640);
     connect(cmdCancel, &QPushButton::clicked, this, &frmUploadProgress::cancel);
 }
 
@@ -90,6 +96,19 @@ void frmUploadProgress::IncreaseValue()
     const int value = pb->value() + 1;
     lblInfo->setText(QStringLiteral("%1/%2").arg(value).arg(pb->maximum()));
     pb->setValue(value);
+}
+
+void frmUploadProgress::Sending(const QString &title, int number, const QString &address)
+{
+    lblWaiting->setText(QStringLiteral("Sending \"%1\" (movie %2 of %3) to the movie data service at %4...")
+                            .arg(title.left(80), QString::number(number), QString::number(pb->maximum()), address));
+    // The window grows to show the whole text; it never shrinks during a run.
+    QWidget *frame = parentWidget() ? parentWidget() : this;
+    if (QLayout *lay = layout())
+        lay->activate();
+    const QSize want = frame->sizeHint().expandedTo(frame->size());
+    if (want != frame->size())
+        frame->resize(want);
 }
 
 void frmUploadProgress::closeEvent(QCloseEvent *e)

@@ -1,5 +1,6 @@
 #pragma once
-// The small window an upload shows while it runs: a bar, "n/N" below it and Cancel
+// The small window an upload shows while it runs: what it waits for, a bar, "n/N" below it
+// and Cancel
 // (Escape presses it while the window has the focus).
 #include <QWidget>
 
@@ -17,10 +18,13 @@ public:
     void start(int movies);
     // One more movie done: the bar moves and the label reads "value/maximum".
     void IncreaseValue();
+    // What the run waits for now: the movie going out and where it goes.
+    void Sending(const QString &title, int number, const QString &address);
 
     // True once Cancel was pressed; the upload stops after the exchange under way.
     bool cancelled() const { return m_cancelled; }
 
+    QLabel *lblWaiting = nullptr;
     QProgressBar *pb = nullptr;
     QLabel *lblInfo = nullptr;
     QPushButton *cmdCancel = nullptr;

@@ -9,6 +9,7 @@ void SetAddMovieReloadTreeViewOnExit(bool on);                    // ReloadTreeV
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
 void AddMovieRefreshCombos();                                     // RefreshCombos, only while it is loaded
 
-// The main window's upload, which the online lookup runs first. The main window registers it
-// when it is made; without one the lookup goes on without uploading.
-void SetAddMovieUploadHandOff(std::function<void()> upload);
+// The main window's upload, which the online lookup runs first; the lookup goes on only when
+// it gives true (not cancelled, a service reached). The main window registers it when it is
+// made; without one the lookup goes on without uploading.
+void SetAddMovieUploadHandOff(std::function<bool()> upload);

@@ -114,6 +114,15 @@ int ExactIndex(const QComboBox *combo, const QString &text)
     return -1;
 }
 
+QString ProposalTooLong(const QString &proposal, int maxLength)
+{
+    if (maxLength <= 0 || proposal.size() <= maxLength)
+        return QString();
+    return QStringLiteral("The title could be written as\r\n\r\n%1\r\n\r\nbut that is %2 characters long and a title "
+                          "may hold only %3, so it is not offered. The title stays as you typed it.")
+        .arg(proposal, QString::number(proposal.size()), QString::number(maxLength));
+}
+
 QString NameQuestion(const QString &proposal, const char *what)
 {
     return QStringLiteral("Is\r\n\r\n") + proposal + QStringLiteral("\r\n\r\nok for the ") + QLatin1String(what) +

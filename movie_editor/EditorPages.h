@@ -31,6 +31,9 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text =
 int ExactIndex(const QComboBox *combo, const QString &text);
 // The question that offers a better written name or title.
 QString NameQuestion(const QString &proposal, const char *what);
+// Why a proposed title is not offered: it is longer than the title may be (the box would cut
+// it). Empty when it fits or nothing limits it.
+QString ProposalTooLong(const QString &proposal, int maxLength);
 // A text box of many lines keeps to the length set by LimitPlainText.
 void LimitPlainText(QPlainTextEdit *box, int maxLength);
 

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -297,6 +298,26 @@ bool frmAddMovie::crewPositionsListed()
     return true;
 }
 
+QString frmAddMovie::fieldName(const catalog::UnlistedValue &v) const
+{
+    // The field as its label names it ("&Studio:" -> "studio").
+    QWidget *box = v.List == QLatin1String("PeoplePositionList") ? static_cast<QWidget *>(cboJobFunction) : nullptr;
+    for (const LookupCombo &c : lookupCombos())
+        if (v.List == QLatin1String(c.table) ||
+            (v.List == QLatin1String("EncodingList") && c.combo == m_movie.cboEncoding))
+            box = c.combo;
+    for (const QLabel *label : findChildren<QLabel *>())
+        if (box && label->buddy() == box) {
+            QString text = label->text();
+            text.remove(QLatin1Char('&'));
+            while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            if (!text.isEmpty())
+                return text.toLower();
+        }
+    return v.Column;
+}
+
 void frmAddMovie::StoreUpdateMovie()
 {
     if (m_movie.txtTitle->text().trimmed().isEmpty())
@@ -337,14 +358,23 @@ void frmAddMovie::StoreUpdateMovie()
         front = place(covers[0], true, stored.FrontCoverID);
         back = place(covers[1], false, stored.BackCoverID);
     };
-    const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, recordFromForm(), steps);
+    const MovieRecord record = recordFromForm();
+    const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, record, steps);
     editor::SettleCovers(covers, result.ok());
     if (!result.ok()) {
         // Nothing was stored: the form keeps its mode and everything typed.
         RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, 1);
         Working(false);
-        MessageBox::show(QStringLiteral("Error: ") + result.error + QStringLiteral(" has been logged."),
-                         QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+        // An entry removed from its list meanwhile is named, so that another can be chosen.
+        const auto unlisted = catalog::FindUnlistedValue(G().CatalogConnectString, record);
+        if (unlisted.ok() && unlisted.value)
+            MessageBox::show(QStringLiteral("The %1 \"%2\" is no longer in its list: it was removed from the list "
+                                            "meanwhile. Choose another entry and store again; nothing was stored.")
+                                 .arg(fieldName(*unlisted.value), unlisted.value->Value),
+                             QStringLiteral("Vondrel - List Entry Removed"), MsgIcon::Exclamation, MsgButtons::Ok, this);
+        else
+            MessageBox::show(QStringLiteral("Error: ") + result.error + QStringLiteral(" has been logged."),
+                             QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
         m_commands.cmdStore->setEnabled(true);
         return;
     }
@@ -425,11 +455,12 @@ void frmAddMovie::runLookup(bool online)
     m_lookupRunning = true;
     const QString procedure = online ? QStringLiteral("cmdSearchOnline") : QStringLiteral("cmdSearchLocal");
     try {
-        if (online)
-            uploadMovies();
+        // A cancelled upload, or one that found no service, ends the whole online lookup: it
+        // has said why, and the lookup would only wait and fail alike.
+        const bool goOn = !online || uploadMovies();
         const QString title = m_movie.txtTitle->text().trimmed();
         const QString upc = m_movie.txtUPC->text().trimmed();
-        if (!title.isEmpty() || !upc.isEmpty()) {
+        if (goOn && (!title.isEmpty() || !upc.isEmpty())) {
             LookupResult = online ? retrieveData(title, upc) : searchLocal(title, upc);
             SetFormResults();
         }
@@ -473,13 +504,14 @@ void frmAddMovie::SetFormResults()
     };
     m_movie.txtTitle->setText(r.theTitle);
     m_importedTitle = m_movie.txtTitle->text().trimmed();
+    // A movie without a year leaves none of the movie shown before.
     const QString year = r.theYearReleased.trimmed();
-    if (!year.isEmpty()) {
-        if (year.size() == 4 && editor::NormalizeYear(year))
-            m_movie.txtYearReleased->setText(year);
-        else
-            skipped(QStringLiteral("year"), year);
-    }
+    if (year.isEmpty())
+        m_movie.txtYearReleased->clear();
+    else if (year.size() == 4 && editor::NormalizeYear(year))
+        m_movie.txtYearReleased->setText(year);
+    else
+        skipped(QStringLiteral("year"), year);
     if (!r.theRunningTime.trimmed().isEmpty()) {
         if (const auto rt = editor::ParseRunningTime(r.theRunningTime)) {
             m_movie.txtHours->setText(rt->Hours);

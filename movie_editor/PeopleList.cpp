@@ -216,8 +216,16 @@ void PeopleList::edit()
             if (m_otherLine) {
                 m_otherLine->setText(item->text(1));
             }
-            else if (const int i = ExactIndex(m_choice, item->text(1)); i >= 0) {
-                m_choice->setCurrentIndex(i);
+            else {
+                // A position the list lacks (from a lookup) is offered as it is, so that an
+                // Update keeps it; the store adds it to the list.
+                int i = ExactIndex(m_choice, item->text(1));
+                if (i < 0 && !item->text(1).trimmed().isEmpty()) {
+                    m_choice->addItem(item->text(1).trimmed());
+                    i = m_choice->count() - 1;
+                }
+                if (i >= 0)
+                    m_choice->setCurrentIndex(i);
             }
             setUpdate(true);
             m_underEdit = item;

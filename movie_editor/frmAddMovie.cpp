@@ -142,9 +142,9 @@ void uniqueAccessKeys(const QVector<CaptionSlot> &captionSlots, QSet<QChar> &use
     }
 }
 
-std::function<void()> &UploadHandOff()
+std::function<bool()> &UploadHandOff()
 {
-    static std::function<void()> upload;
+    static std::function<bool()> upload;
     return upload;
 }
 
@@ -159,10 +159,7 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     // A lookup object serves one call and is released.
     searchLocal = [](const QString &title, const QString &upc) { return CSearch(AppFolderPath() + QStringLiteral("/lvndb.mdb")).SearchLocal(title, upc); };
     retrieveData = [](const QString &title, const QString &upc) { return CSearch().RetrieveData(title, upc); };
-    uploadMovies = [] {
-        if (UploadHandOff())
-            UploadHandOff()();
-    };
+    uploadMovies = [] { return !UploadHandOff() || UploadHandOff()(); };
     openMovieSite = [](MovieSiteQuery &q) { OpenMovieSite(q); };
     openWebPage = [](const QString &address) { OpenWebPage(address); };
     loanDesk = [](const LoanDeskPreset &p) { ShowBorrowedPreset(p); };
@@ -481,6 +478,11 @@ void frmAddMovie::txtTitle_Validate()
     const QString proposal = FormatTitle(typed);
     if (proposal == typed)
         return;
+    // The box would cut a proposal it cannot hold ("..., The" is one longer than "The ...").
+    if (const QString why = editor::ProposalTooLong(proposal, m_movie.txtTitle->maxLength()); !why.isEmpty()) {
+        MessageBox::show(why, QStringLiteral("Vondrel - Title Change"), MsgIcon::Information, MsgButtons::Ok, this);
+        return;
+    }
     if (MessageBox::show(editor::NameQuestion(proposal, "title"), QStringLiteral("Vondrel - Title Change"),
                          MsgIcon::Information, MsgButtons::YesNo, this) == MsgAnswer::Yes)
         m_movie.txtTitle->setText(proposal);
@@ -767,7 +769,7 @@ void AddMovieLoadEntriesFromDB(const QString &title, qint32 id)
     AddMovieForm()->LoadEntriesFromDB(title, id);
 }
 
-void SetAddMovieUploadHandOff(std::function<void()> upload)
+void SetAddMovieUploadHandOff(std::function<bool()> upload)
 {
     UploadHandOff() = std::move(upload);
 }

@@ -26,6 +26,9 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace catalog {
+struct UnlistedValue;
+}
 namespace editor {
 class PeopleList;
 struct StagedCover;
@@ -54,7 +57,7 @@ public:
     // --- seams to the outside; tests replace them ----------------------------------------
     std::function<MovieData(const QString &title, const QString &upc)> searchLocal;
     std::function<MovieData(const QString &title, const QString &upc)> retrieveData;
-    std::function<void()> uploadMovies;
+    std::function<bool()> uploadMovies;  // false: the online lookup goes no further
     std::function<void(MovieSiteQuery &)> openMovieSite;
     std::function<void(const QString &)> openWebPage;
     std::function<void(const LoanDeskPreset &)> loanDesk;
@@ -136,6 +139,7 @@ private:
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);
     bool crewPositionsListed();
+    QString fieldName(const catalog::UnlistedValue &v) const;  // as the field's label names it
     void runLookup(bool online);
 
     bool m_editMode = false;

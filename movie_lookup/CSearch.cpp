@@ -82,8 +82,12 @@ QString utf8(const xmlChar *text)
 }
 
 // What one answer may hold; more is refused and logged. Fields are cut to their catalogue
-// column's length; a plot (a memo column) to what the editor's plot box takes.
+// column's length; a plot (a memo column) to what the editor's plot box takes. Values of the
+// lookup lists (studio, genre ...) are kept whole up to kLongestListValue: a cut one would
+// join its list half-written, while a whole one that its column cannot hold is refused by
+// whoever takes it, as a value of the reference database is.
 constexpr int kMostHits = 200;
+constexpr int kLongestListValue = 255;
 constexpr int kMostPeople = 200;       // cast or crew entries of one hit
 constexpr int kMostAttributes = 64;    // on any one element
 constexpr int kLongestMemo = 32768;
@@ -266,13 +270,8 @@ void applyField(MovieData &m, const xmlNode *e, Refusals &refused)
         }
         return value;
     };
-    static const int title = columnLength("Vondrel", "Title"), genre = columnLength("Vondrel", "Genre"),
-                     presentation = columnLength("Vondrel", "Presentation"), studio = columnLength("Vondrel", "Studio"),
-                     format = columnLength("Vondrel", "Format"), runningTime = columnLength("Vondrel", "RunningTime"),
-                     plot = columnLength("Vondrel", "Plot"), rating = columnLength("Vondrel", "Rating"),
-                     language = columnLength("Vondrel", "Language"), side = columnLength("Vondrel", "Side"),
-                     layer = columnLength("Vondrel", "Layer"), sound = columnLength("Vondrel", "SoundCert"),
-                     actor = columnLength("ActorCharacterList", "ActorName"),
+    static const int title = columnLength("Vondrel", "Title"), runningTime = columnLength("Vondrel", "RunningTime"),
+                     plot = columnLength("Vondrel", "Plot"), actor = columnLength("ActorCharacterList", "ActorName"),
                      character = columnLength("ActorCharacterList", "CharacterName"),
                      person = columnLength("PeopleList", "Name"), position = columnLength("PeopleList", "Position");
     // Flags read only a few letters; the rest is not kept anywhere.
@@ -288,21 +287,21 @@ void applyField(MovieData &m, const xmlNode *e, Refusals &refused)
     else if (is({"yearreleased"}))
         m.theYearReleased = bounded(text, kLongestNumberText, "yearreleased");
     else if (is({"genre", "genres"}))
-        m.theGenre = bounded(text, genre, "genre");
+        m.theGenre = bounded(text, kLongestListValue, "genre");
     else if (is({"presentation", "presentations"}))
-        m.thePresentation = bounded(text, presentation, "presentation");
+        m.thePresentation = bounded(text, kLongestListValue, "presentation");
     else if (is({"studio", "studios"}))
-        m.theStudio = bounded(text, studio, "studio");
+        m.theStudio = bounded(text, kLongestListValue, "studio");
     else if (is({"format", "formats"}))
-        m.theFormat = bounded(text, format, "format");
+        m.theFormat = bounded(text, kLongestListValue, "format");
     else if (is({"runningtime"}))
         m.theRunningTime = bounded(text, runningTime, "runningtime");
     else if (is({"plot"}))
         m.thePlot = bounded(text, std::min(plot, kLongestMemo), "plot");
     else if (is({"rating"}))
-        m.theRating = bounded(text, rating, "rating");
+        m.theRating = bounded(text, kLongestListValue, "rating");
     else if (is({"language", "languages"}))
-        m.theLanguage = bounded(text, language, "language");
+        m.theLanguage = bounded(text, kLongestListValue, "language");
     else if (is({"color"}))
         m.InColor = CSearch::TextToBoolean(flag);
     else if (is({"subtitles", "subtitle"}))
@@ -310,11 +309,11 @@ void applyField(MovieData &m, const xmlNode *e, Refusals &refused)
     else if (is({"closecaptioning"}))
         m.CloseCaptioning = CSearch::TextToBoolean(flag);
     else if (is({"sides", "side"}))
-        m.theSides = bounded(text, side, "sides");
+        m.theSides = bounded(text, kLongestListValue, "sides");
     else if (is({"layers", "layer"}))
-        m.theLayers = bounded(text, layer, "layers");
+        m.theLayers = bounded(text, kLongestListValue, "layers");
     else if (is({"sounds", "sound", "soundcert"}))
-        m.theSounds = bounded(text, sound, "sounds");
+        m.theSounds = bounded(text, kLongestListValue, "sounds");
     else if (is({"actor", "actors"})) {
         if (m.theActors.size() >= kMostPeople && !m.theActors.last().theName.isEmpty()) {
             ++refused.droppedCast;

@@ -278,7 +278,11 @@ TEST_F(ListEditorTest, ARefusedChangeIsDroppedAloneAndNamed)
     answers->clear();
     okButton(f)->click();
     ASSERT_EQ(questions().size(), 1);
-    EXPECT_TRUE(questions().first().startsWith(QStringLiteral("\"Zenith\" cannot be added to Studios"))) << questions().first().toStdString();
+    // Said in words, not as the engine's constraint.
+    EXPECT_TRUE(questions().first().startsWith(QStringLiteral(
+        "\"Zenith\" cannot be added to Studios: it is already listed; another window added it meanwhile.")))
+        << questions().first().toStdString();
+    EXPECT_FALSE(questions().first().contains(QStringLiteral("UNIQUE")));
     EXPECT_EQ(ListEditorForm(), f);
     EXPECT_TRUE(shown(f, Studios).contains(QStringLiteral("ZENITH|False")));
     EXPECT_FALSE(shown(f, Studios).contains(QStringLiteral("Zenith|False")));

@@ -2,12 +2,17 @@
 // what is marked, the progress window and the closing message.
 #include "catalog/MovieStore.h"
 #include "main_window/frmUploadProgress.h"
+#include "movie_editor/frmAddMovie.h"
 #include "movie_lookup/LookupHttp.h"
+#include "movie_lookup/frmLookupProgress.h"
+#include "movie_lookup/frmSelectMovie.h"
 #include "platform/Settings.h"
 #include "tests/main_window/MainWindowFixture.h"
 #include "tests/movie_lookup/LookupFixture.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
@@ -23,6 +28,7 @@ class ProgressWatch : public QObject {
 public:
     std::function<void(const QString &label)> onStep;
     QStringList labels;
+    QStringList waiting;  // what the window said it waited for, during each movie
     int windowsShown = 0;
     QString title;
 
@@ -38,6 +44,7 @@ public:
             EXPECT_TRUE(w->lblInfo->text().isEmpty());
             connect(w->pb, &QProgressBar::valueChanged, this, [this, w] {
                 labels << w->lblInfo->text();
+                waiting << w->lblWaiting->text();
                 if (onStep)
                     onStep(w->lblInfo->text());
             });
@@ -152,6 +159,11 @@ TEST_F(UploadMoviesTest, ThreePendingAreSentInTitleOrderAndMarked)
     EXPECT_EQ(watch.windowsShown, 1);
     EXPECT_EQ(watch.title, QStringLiteral("Upload Progress"));
     EXPECT_EQ(watch.labels, QStringList({QStringLiteral("1/3"), QStringLiteral("2/3"), QStringLiteral("3/3")}));
+    // As the lookup's window: the address and which movie of how many.
+    const QString at = QStringLiteral(" to the movie data service at ") + server->address() + QStringLiteral("...");
+    EXPECT_EQ(watch.waiting, QStringList({QStringLiteral("Sending \"alpha\" (movie 1 of 3)") + at,
+                                          QStringLiteral("Sending \"Bravo\" (movie 2 of 3)") + at,
+                                          QStringLiteral("Sending \"Charlie\" (movie 3 of 3)") + at}));
     EXPECT_FALSE(progressLoaded());
     expectDone();
     EXPECT_TRUE(pending().isEmpty());
@@ -389,4 +401,126 @@ TEST_F(UploadMoviesTest, CancelOrEscapeEndsAWaitAtOnceAndKeepsWhatWasSent)
     EXPECT_EQ(pending(), QStringList({QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_TRUE(answers->asked()[0].text.startsWith(QStringLiteral("The upload was cancelled: 2 of 3 movies")));
+}
+
+// --- the record editor's Search Online: the upload first, then the lookup -----------------
+
+namespace {
+
+// The record editor as the user has it, the title typed.
+std::unique_ptr<frmAddMovie> editorWithTitle(const QString &title)
+{
+    auto ed = std::make_unique<frmAddMovie>();
+    ed->Form_Load();
+    ed->findChild<QLineEdit *>(QStringLiteral("txtTitle"))->setText(title);
+    return ed;
+}
+
+// Presses Cancel of whichever wait is under way: the upload's or the lookup's.
+QString cancelTheWait()
+{
+    if (auto *up = qobject_cast<frmUploadProgress *>(LoadedForm(QStringLiteral("frmUploadProgress")))) {
+        up->cmdCancel->click();
+        return QStringLiteral("upload");
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *lookup = qobject_cast<frmLookupProgress *>(w); lookup && lookup->isVisible()) {
+            lookup->cmdCancel->click();
+            return QStringLiteral("lookup");
+        }
+    return QStringLiteral("none");
+}
+
+} // namespace
+
+TEST_F(UploadMoviesTest, SearchOnlineEndsWhenItsUploadIsCancelledOrFindsNoService)
+{
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    // Cancel during the upload: no lookup wait follows, one message says both.
+    startServer({QStringLiteral("--silent")});
+    LookupHttp::setTimeouts(60000, 600000);
+    QStringList waits;
+    LookupHttp::setWaitObserver([&waits] { waits << cancelTheWait(); });
+    auto ed = editorWithTitle(QStringLiteral("Wanted"));
+    ed->cmdSearchOnline_Press();
+    LookupHttp::setWaitObserver({});
+    EXPECT_EQ(waits, QStringList{QStringLiteral("upload")});
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].text, QStringLiteral("The upload was cancelled: 2 of 2 movies were not sent. They will "
+                                                       "be sent with the next upload.\r\nThe online lookup was not run."));
+    EXPECT_EQ(pending().size(), 2);
+
+    // The service down: one click, one message.
+    server.reset();
+    answers->clear();
+    LookupHttp::setTimeouts(5000, 10000);
+    platform::SettingsStore::writeText(QString(), QStringLiteral("LookupServer"), refused);
+    ed->cmdSearchOnline_Press();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    const QString said = answers->asked()[0].text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("2 of 2 movies could not be sent: The movie data service at ") + refused))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\r\nThe online lookup was not run."))) << said.toStdString();
+    EXPECT_EQ(pending().size(), 2);
+
+    // The upload menu item says nothing of a lookup.
+    answers->clear();
+    win->UploadMovies();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_FALSE(answers->asked()[0].text.contains(QStringLiteral("lookup")));
+}
+
+TEST_F(UploadMoviesTest, SearchOnlineRefusesListValuesLongerThanTheirListAndCutsNone)
+{
+    QDir().mkpath(path(QStringLiteral("answers")));
+    writeFile(QStringLiteral("answers/Long-Values"), R"(<movies><movie>
+  <title>Long Values</title>
+  <yearreleased>2001</yearreleased>
+  <studio>Twentieth Century Fox Film Corporation</studio>
+  <format>Blu-ray Disc</format>
+  <rating>PG-13 (Unrated)</rating>
+  <genre>Science Fiction and Fantasy</genre>
+  <layers>Single layer</layers>
+  <sounds>Dolby Digital 5.1 Surround EX</sounds>
+  <presentation>Anamorphic Widescreen (2.40:1) enhanced</presentation>
+  <language>English, French and Spanish subtitles</language>
+  <sides>Double</sides>
+</movie></movies>)");
+    startServer({QStringLiteral("--answers"), path(QStringLiteral("answers"))});
+    const char *const lists[][2] = {{"StudioList", "cboStudio"},          {"FormatList", "cboFormat"},
+                                    {"RatingList", "cboRating"},          {"GenreList", "cboGenre"},
+                                    {"LayerList", "cboLayers"},           {"SoundList", "cboSounds"},
+                                    {"PresentationList", "cboPresentation"}, {"LanguageList", "cboLanguage"}};
+    auto ed = editorWithTitle(QStringLiteral("Long-Values"));
+    QStringList before, shownBefore;
+    for (const auto &l : lists) {
+        before << QString::number(column(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(l[0])).value(0).toInt());
+        shownBefore << ed->findChild<QComboBox *>(QLatin1String(l[1]))->currentText();
+    }
+    frmSelectMovie::setModalRunner([](frmSelectMovie &w) { w.cmdImport->click(); });
+    ed->cmdSearchOnline_Press();
+    frmSelectMovie::setModalRunner({});
+
+    EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Done With the upload!")});
+    EXPECT_EQ(ed->findChild<QLineEdit *>(QStringLiteral("txtYearReleased"))->text(), QStringLiteral("2001"));
+    EXPECT_EQ(ed->findChild<QComboBox *>(QStringLiteral("cboSides"))->currentText(), QStringLiteral("Double"));
+    const QStringList log = logLines();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(lists[i][0]);
+        const QString count =
+            QString::number(column(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(lists[i][0])).value(0).toInt());
+        EXPECT_EQ(count, before[i]);  // nothing cut was added
+        EXPECT_EQ(ed->findChild<QComboBox *>(QLatin1String(lists[i][1]))->currentText(), shownBefore[i]);
+        // Refused once, as a value of the reference database is, and named whole.
+        EXPECT_EQ(log.filter(QStringLiteral("frmAddMovie::AddIfNotExist:adding to ") + QLatin1String(lists[i][0])).size(), 1)
+            << log.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(log.filter(QStringLiteral("Twentieth Century Fox Film Corporation")).size(), 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("cut to its length")).isEmpty());
 }

@@ -78,7 +78,10 @@ protected:
             handBacks << HandBack{m.key, catalog::StatusShownBold(m.status), m.title, catalog::StatusMarker(m.status)};
         };
         f->editList = [this](const QString &category) { listEdits << category; };
-        f->uploadMovies = [this] { calls << QStringLiteral("upload"); };
+        f->uploadMovies = [this] {
+            calls << QStringLiteral("upload");
+            return uploadGoesOn;
+        };
         f->searchLocal = [this](const QString &title, const QString &upc) {
             calls << QStringLiteral("local ") + title + QLatin1Char('|') + upc;
             return lookupAnswer;
@@ -169,4 +172,5 @@ protected:
     QStringList listEdits;
     QStringList calls;
     MovieData lookupAnswer = MovieData::blank();
+    bool uploadGoesOn = true;  // what the upload before an online lookup gives
 };

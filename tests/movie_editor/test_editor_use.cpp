@@ -506,3 +506,105 @@ TEST_F(EditorUseTest, TheWindowFitsTheClientAreaAndTheCastButtonsKeepTheirSize)
     EXPECT_TRUE(room.contains(sub->geometry()));
     f->setParent(nullptr);
 }
+
+TEST_F(EditorUseTest, ATitleProposalTheTitleCannotHoldIsNotOffered)
+{
+    open();
+    answers->setDefault(MsgAnswer::Yes);
+    // 75 characters, the most a title holds; "..., The" would be 76.
+    QString typed = QStringLiteral("The Long Night");
+    typed += QString(75 - typed.size(), QLatin1Char('t'));
+    Line(f, "txtTitle")->setText(typed);
+    f->txtTitle_Validate();
+    EXPECT_EQ(Line(f, "txtTitle")->text(), typed);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Title Change"));
+    EXPECT_EQ(answers->asked()[0].buttons, platform::MsgButtons::Ok);
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("76 characters long and a title may hold only 75")))
+        << answers->asked()[0].text.toStdString();
+    f->StoreUpdateMovie();
+    EXPECT_EQ(titles(), QStringList{typed});
+
+    // One shorter fits: offered and taken whole.
+    answers->clear();
+    typed.chop(1);
+    Line(f, "txtTitle")->setText(typed);
+    f->txtTitle_Validate();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].buttons, platform::MsgButtons::YesNo);
+    const QString proposal = typed.mid(4) + QStringLiteral(", The");
+    EXPECT_EQ(Line(f, "txtTitle")->text(), proposal);
+    f->StoreUpdateMovie();
+    EXPECT_EQ(titles().value(1), proposal);
+}
+
+TEST_F(EditorUseTest, EditAndUpdateKeepACrewPositionTheListLacks)
+{
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Second"));
+    lookupAnswer = MovieData::blank();
+    lookupAnswer.theTitle = QStringLiteral("Second");
+    lookupAnswer.thePeople = {{QStringLiteral("Sue Second"), QStringLiteral("Second Unit")},
+                              {QStringLiteral("Dan Director"), QStringLiteral("Director")}};
+    f->cmdSearchOnline_Press();
+    ASSERT_EQ(entries(Tree(f, "lvDirProdWrit")),
+              (QStringList{QStringLiteral("Sue Second|Second Unit"), QStringLiteral("Dan Director|Director")}));
+
+    select(Tree(f, "lvDirProdWrit"), 0);
+    f->cmdEditDirProdWrit_Click();
+    EXPECT_EQ(Combo(f, "cboJobFunction")->currentText(), QStringLiteral("Second Unit"));
+    Line(f, "txtName")->setText(QStringLiteral("Sue Seconda"));
+    f->cmdEditDirProdWrit_Click();
+    // A listed position is still chosen as before.
+    select(Tree(f, "lvDirProdWrit"), 1);
+    f->cmdEditDirProdWrit_Click();
+    EXPECT_EQ(Combo(f, "cboJobFunction")->currentText(), QStringLiteral("Director"));
+    f->cmdEditDirProdWrit_Click();
+    EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")),
+              (QStringList{QStringLiteral("Sue Seconda|Second Unit"), QStringLiteral("Dan Director|Director")}));
+
+    f->StoreUpdateMovie();
+    EXPECT_EQ(table(QStringLiteral("SELECT Name, Position FROM PeopleList ORDER BY LID")),
+              (QStringList{QStringLiteral("Sue Seconda|Second Unit"), QStringLiteral("Dan Director|Director")}));
+}
+
+TEST_F(EditorUseTest, ALookedUpMovieWithoutAYearEmptiesTheYearBox)
+{
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Yearless"));
+    Line(f, "txtYearReleased")->setText(QStringLiteral("1999"));  // the movie imported before
+    lookupAnswer = MovieData::blank();
+    lookupAnswer.theTitle = QStringLiteral("Yearless");
+    f->cmdSearchLocal_Press();
+    EXPECT_EQ(Line(f, "txtYearReleased")->text(), QString());
+    f->StoreUpdateMovie();
+    EXPECT_EQ(table(QStringLiteral("SELECT Title, YearReleased FROM Vondrel")), QStringList{QStringLiteral("Yearless|0")});
+}
+
+TEST_F(EditorUseTest, AStoreNamesAListEntryRemovedMeanwhileAndKeepsTheForm)
+{
+    run(QStringLiteral("INSERT INTO StudioList (StudioName, UseDefault) VALUES ('Gone Pictures', 0)"));
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Orphan"));
+    addCast(QStringLiteral("Ann Actor"), QString());
+    choose(Combo(f, "cboStudio"), QStringLiteral("Gone Pictures"));
+    // The list editor removes the studio while the editor offers it.
+    run(QStringLiteral("DELETE FROM StudioList WHERE StudioName = 'Gone Pictures'"));
+    f->StoreUpdateMovie();
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].text,
+              QStringLiteral("The studio \"Gone Pictures\" is no longer in its list: it was removed from the list "
+                             "meanwhile. Choose another entry and store again; nothing was stored."));
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - List Entry Removed"));
+    EXPECT_EQ(Line(f, "txtTitle")->text(), QStringLiteral("Orphan"));
+    EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 1);
+    EXPECT_TRUE(Button(f, "cmdStore")->isEnabled());
+
+    // Another studio chosen: stored.
+    answers->clear();
+    choose(Combo(f, "cboStudio"), QStringLiteral("Columbia"));
+    f->StoreUpdateMovie();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(table(QStringLiteral("SELECT Title, Studio FROM Vondrel")), QStringList{QStringLiteral("Orphan|Columbia")});
+}

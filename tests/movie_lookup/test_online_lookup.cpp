@@ -368,13 +368,18 @@ TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
         {"plot", movie("<title>P</title><plot>" + QByteArray(8 * 1024 * 1024, 'x') + "</plot>"),
          "plot cut to its length (1x)",
          [](const QVector<MovieData> &found) { EXPECT_EQ(found.value(0).thePlot, QString(32768, QLatin1Char('x'))); }},
-        {"fields", movie("<title>" + QByteArray(100, 't') + "</title><studio>" + QByteArray(30, 's') +
-                         "</studio><actor role=\"" + QByteArray(60, 'r') + "\">" + QByteArray(60, 'a') + "</actor>"),
-         "character cut to its length (1x); studio cut to its length (1x); title cut to its length (1x)",
+        // A list's value longer than its column comes whole (whoever takes it refuses it whole,
+        // never half-written); only beyond any sane length is it cut.
+        {"fields", movie("<title>" + QByteArray(100, 't') + "</title><studio>" + QByteArray(300, 's') +
+                         "</studio><format>Blu-ray Disc</format><rating>PG-13 (Unrated)</rating>"
+                         "<actor role=\"" + QByteArray(60, 'r') + "\">" + QByteArray(60, 'a') + "</actor>"),
+         "character cut to its length (1x); studio cut to its length (1x); title cut to its length (1x).",
          [](const QVector<MovieData> &found) {
              const MovieData m = found.value(0);
              EXPECT_EQ(m.theTitle, QString(75, QLatin1Char('t')));
-             EXPECT_EQ(m.theStudio, QString(25, QLatin1Char('s')));
+             EXPECT_EQ(m.theStudio, QString(255, QLatin1Char('s')));
+             EXPECT_EQ(m.theFormat, QStringLiteral("Blu-ray Disc"));
+             EXPECT_EQ(m.theRating, QStringLiteral("PG-13 (Unrated)"));
              EXPECT_EQ(m.theActors.value(0), (PositionBreakdown{QString(50, QLatin1Char('a')), QString(50, QLatin1Char('r'))}));
          }},
         {"attributes", movie("<title>A</title>" + attributes), "an element has more than 64 attributes", {}},

@@ -68,6 +68,7 @@ TEST_F(WindowShots, UploadProgress)
     progress->start(10);
     for (int i = 0; i < 3; ++i)
         progress->IncreaseValue();
+    progress->Sending(QStringLiteral("The Long Night of the Northern Hills"), 4, QStringLiteral("https://movies.example.org"));
     save(MainWindowWidget(), "vn_upload_progress.png");
     progress->parentWidget()->close();
     flush();
