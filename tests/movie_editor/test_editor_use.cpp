@@ -581,6 +581,29 @@ TEST_F(EditorUseTest, ALookedUpMovieWithoutAYearEmptiesTheYearBox)
     EXPECT_EQ(table(QStringLiteral("SELECT Title, YearReleased FROM Vondrel")), QStringList{QStringLiteral("Yearless|0")});
 }
 
+// The title check runs on what the user typed: a title a lookup put in is stored as it came,
+// also when the focus is still in the title box at Store; a title typed over it is checked.
+TEST_F(EditorUseTest, ALookedUpTitleIsNotProposedAgainAtStore)
+{
+    open();
+    activate();
+    typeTitle(QStringLiteral("xxe"));
+    lookupAnswer = MovieData::blank();
+    lookupAnswer.theTitle = QStringLiteral("XxeFile");
+    f->cmdSearchLocal_Press();
+    Line(f, "txtTitle")->setFocus();
+    answers->clear();
+    f->cmdStore_Press();
+    EXPECT_EQ(answers->texts(), QStringList{});
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("XxeFile")});
+
+    typeTitle(QStringLiteral("the thing"));
+    answers->push(MsgAnswer::Yes);
+    f->cmdStore_Press();
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Title Change"));
+}
+
 TEST_F(EditorUseTest, AStoreNamesAListEntryRemovedMeanwhileAndKeepsTheForm)
 {
     run(QStringLiteral("INSERT INTO StudioList (StudioName, UseDefault) VALUES ('Gone Pictures', 0)"));
