@@ -214,8 +214,17 @@ void frmLogin::done(int r)
 
 bool ShowLoginModal()
 {
-    frmLogin dlg(MainWindowWidget());
-    CentreOnMainWindow(&dlg);
-    const int result = platform::ModalDialog::exec(dlg);
+    // The start-up is busy when it asks for the login; the user typing is no wait.
+    const bool busy = G().ProgramStatus == peWorking;
+    if (busy)
+        Working(false);
+    int result = QDialog::Rejected;
+    {
+        frmLogin dlg(MainWindowWidget());
+        CentreOnMainWindow(&dlg);
+        result = platform::ModalDialog::exec(dlg);
+    }
+    if (busy)
+        Working(true);
     return result == QDialog::Accepted && G().LoggedIn;
 }

@@ -404,12 +404,28 @@ TEST_F(LoginSecurityTest, ShowLoginModalRunsTheWindowThroughTheDialogSeam)
     EXPECT_EQ(G().PermissionLevel, 3);
     EXPECT_EQ(answers->texts(), QStringList{kInvalidCase});
 
+    // Asked for by a busy start-up: the normal pointer while the user types, busy again after.
+    Working(true);
+    bool busyWhileShown = true;
+    dialogs.push([&](QDialog &) {
+        busyWhileShown = QGuiApplication::overrideCursor() != nullptr;
+        return int(QDialog::Rejected);
+    });
+    G().LoggedIn = false;
+    EXPECT_FALSE(ShowLoginModal());
+    EXPECT_FALSE(busyWhileShown);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(G().ProgramStatus, peWorking);
+    Working(false);
+    G().LoggedIn = true;
+
     // Closed by its title bar: no login, LoggedIn as it was.
     G().PermissionLevel = 1;
     EXPECT_FALSE(ShowLoginModal());
     EXPECT_TRUE(G().LoggedIn);
     EXPECT_EQ(G().PermissionLevel, 1);
-    ASSERT_EQ(dialogs.asked().size(), 2u);
+    ASSERT_EQ(dialogs.asked().size(), 3u);
     EXPECT_EQ(dialogs.asked()[0].name, QStringLiteral("frmLogin"));
     EXPECT_EQ(dialogs.asked()[0].title, FormCaption(9));
 }
