@@ -10,7 +10,7 @@
 
 class QMenu;
 
-void ShowViewListing();         // frmViewListing, the library browser
+void ShowViewListing();         // frmViewListing, the library browser, with the whole collection
 void ShowSearch();              // frmSearch
 void ShowBorrowed();            // frmBorrowed, the loan desk
 void ShowReportView(int code);  // frmReportView with ViewReport = code (0..10)
@@ -28,7 +28,8 @@ struct MovieRef {
 
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
-// theConditions: rebuilds with them; `values` are bound to the statement's placeholders.
+// theConditions: rebuilds with them and brings the browser to the front; `values` are bound to
+// the statement's placeholders.
 void SetViewListingConditions(const QString &conditions, const QVariantList &values = {});
 void ViewListingReload();                                     // Reload
 // ResetMovieInfo: refreshes the movie node of the movie's key (and the details pane); the node

@@ -634,7 +634,6 @@ void frmSearch::cmdSearch_Click()
     // The browser loads when needed and lists what the statement selects; one already open
     // comes to the front with the result.
     SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues());
-    ShowViewListing();
 }
 
 // --- window ------------------------------------------------------------------------------

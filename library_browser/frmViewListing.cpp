@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
@@ -138,7 +139,7 @@ void frmViewListing::Form_Load(const QString &conditions, const QVariantList &va
     // Loaded before the tree fills: a call that comes in meanwhile finds the window.
     MarkFormLoaded(this, true);
     LoadMovieList();
-    html->navigate(kBlank);
+    blankPane();
     ShowChildForm(this);
 }
 
@@ -200,6 +201,10 @@ void frmViewListing::LoadMovieList()
             QGuiApplication::restoreOverrideCursor();
         if (m_rebuildPending)
             continue;  // what was read is out of date already
+        showListTitle();
+        // The pane shows a movie of the list, or nothing.
+        if (m_lastShownId != 0 && (m_lastShownConnection != m_connection || !m_model->indexOfMovie(m_lastShownId).isValid()))
+            blankPane();
         if (!read.ok()) {
             RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, LogLevel::Error);
             platform::MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
@@ -229,7 +234,7 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
     const qint32 id = m_model->movieId(movie);
     if (!force && text == m_lastShownTitle && id == m_lastShownId)
         return {};
-    html->navigate(kBlank);
+    blankPane();
 
     std::optional<MovieRecord> record = known;
     if (!record) {
@@ -302,11 +307,42 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
             store(others, [&](qint16 at) { r.StoreMisc(e.Name, at); });
     }
 
-    r.WriteXML(true);
+    if (!r.WriteXML(true)) {
+        // Whatever the folder still holds is another movie's page.
+        html->setPlainText(QStringLiteral("The details of \"%1\" cannot be shown: the page could not be written in \"%2\".")
+                               .arg(m.Title.value_or(text), QDir::toNativeSeparators(ReportsFolderPath())));
+        return {false, {}};
+    }
     html->navigate(reportFile());
     m_lastShownTitle = text;
     m_lastShownId = id;
+    m_lastShownConnection = m_connection;
     return {true, {}};
+}
+
+void frmViewListing::blankPane()
+{
+    html->navigate(kBlank);
+    // Asked for again, the movie shown last is shown again.
+    m_lastShownTitle.clear();
+    m_lastShownId = 0;
+    m_lastShownConnection.clear();
+}
+
+bool frmViewListing::showsSearchResult() const
+{
+    return !m_conditions.isEmpty() && m_conditions != catalog::DefaultMovieListStatement();
+}
+
+void frmViewListing::showListTitle()
+{
+    QString title = FormCaption(16);
+    if (showsSearchResult()) {
+        const qint32 n = m_model->movieCount();
+        const QString found = QStringLiteral("Search Result (%1 %2)").arg(n).arg(n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
+        title = title.isEmpty() ? found : title + QStringLiteral(" - ") + found;
+    }
+    setWindowTitle(title);
 }
 
 void frmViewListing::tv_Click()
@@ -389,11 +425,8 @@ void frmViewListing::RemoveMovie(const QString &Key)
         Reload();
         return;
     }
-    if (m_model->movieId(node) == m_lastShownId) {
-        html->navigate(kBlank);
-        m_lastShownTitle.clear();
-        m_lastShownId = 0;
-    }
+    if (m_model->movieId(node) == m_lastShownId)
+        blankPane();
     m_model->removeMovie(node);
 }
 
@@ -462,10 +495,14 @@ frmViewListing *ViewListingForm()
 void ShowViewListing()
 {
     frmViewListing *f = instance();
-    if (IsFormLoaded(f))
-        RaiseChildForm(f);
-    else
+    if (!IsFormLoaded(f)) {
         f->Form_Load();
+        return;
+    }
+    // The whole collection again, after a search.
+    if (f->showsSearchResult())
+        f->setTheConditions(QString());
+    RaiseChildForm(f);
 }
 
 void SetViewListingConnection(const QString &connectString)
@@ -478,10 +515,12 @@ void SetViewListingConditions(const QString &conditions, const QVariantList &val
     frmViewListing *f = instance();
     // Opened for these conditions: the tree is built and painted once, not first with every
     // movie.
-    if (!IsFormLoaded(f))
+    if (!IsFormLoaded(f)) {
         f->Form_Load(conditions, values);
-    else
-        f->setTheConditions(conditions, values);
+        return;
+    }
+    f->setTheConditions(conditions, values);
+    RaiseChildForm(f);
 }
 
 void ViewListingReload()

@@ -57,6 +57,8 @@ public:
     // The movie's status changed elsewhere: its node's marker and bold follow (the tree of the
     // catalogue only; its details stay as they are until it is refreshed or clicked).
     void MarkMovieStatus(qint32 id, std::optional<catalog::MovieStatus> status);
+    // True while the tree lists what a search picked rather than every movie.
+    bool showsSearchResult() const;
     // The movie node last chosen by a right click, and the ID last read from a tag.
     QString Title() const { return m_title; }
     qint32 ID() const { return m_id; }
@@ -84,6 +86,10 @@ protected:
 
 private:
     void LoadMovieList();
+    // The caption, naming a search result and how many movies it holds.
+    void showListTitle();
+    // Empties the details pane.
+    void blankPane();
     // Adds the movie's detail nodes; the record read, for the pane to reuse.
     std::optional<catalog::MovieRecord> LoadMovieDetails(const QModelIndex &movie);
     // Shows the movie in the details pane; unless forced, not again when it shows it already.
@@ -102,6 +108,7 @@ private:
     qint32 m_id = 0;
     QString m_lastShownTitle;
     qint32 m_lastShownId = 0;
+    QString m_lastShownConnection;  // the file the shown movie came from
 
     bool m_loading = false;         // a rebuild runs
     bool m_rebuildPending = false;  // another was asked for meanwhile

@@ -12,6 +12,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/Twips.h"
 
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +20,10 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -118,8 +121,34 @@ void frmLogin::refuse(const QString &prompt)
     txtUserName->selectAll();
 }
 
+catalog::Outcome<catalog::LoginCheck> frmLogin::checkLogin(const QString &loginId, const QString &password)
+{
+    // The hash check takes most of a second: it runs off the window's thread, with the busy
+    // pointer and the window shut to input, so the window still paints meanwhile.
+    m_checking = true;
+    QWidget *focused = focusWidget();
+    setEnabled(false);
+    Working(true);
+    auto result = std::make_shared<catalog::Outcome<catalog::LoginCheck>>();
+    QEventLoop loop;  // lives until the check has told it to end
+    const QString file = G().CatalogConnectString;
+    QThreadPool::globalInstance()->start([result, &loop, file, loginId, password] {
+        *result = catalog::Authenticate(file, loginId, password);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Working(false);
+    setEnabled(true);
+    if (focused)
+        focused->setFocus();
+    m_checking = false;
+    return *result;
+}
+
 void frmLogin::cmdOK_Click()
 {
+    if (m_checking)
+        return;
     const QString loginId = txtUserName->text();
     if (loginId.isEmpty()) {
         refuse(kInvalid);
@@ -127,7 +156,7 @@ void frmLogin::cmdOK_Click()
     }
     static const QString proc = QStringLiteral("cmdOK_Click");
     const QString typed = txtPassword->Text().isEmpty() ? QString() : txtPassword->PlainPassword();
-    const catalog::Outcome<catalog::LoginCheck> checked = catalog::Authenticate(G().CatalogConnectString, loginId, typed);
+    const catalog::Outcome<catalog::LoginCheck> checked = checkLogin(loginId, typed);
     if (!checked.ok()) {
         RecordLog(kFormName, proc, checked.error, LogLevel::Error);
         return;
@@ -171,6 +200,8 @@ void frmLogin::cmdCancel_Click()
 
 void frmLogin::done(int r)
 {
+    if (m_checking)
+        return;  // closed once the check has answered
     if (!m_closed) {
         m_closed = true;
         txtPassword->setText(QString());
@@ -183,8 +214,17 @@ void frmLogin::done(int r)
 
 bool ShowLoginModal()
 {
-    frmLogin dlg(MainWindowWidget());
-    CentreOnMainWindow(&dlg);
-    const int result = platform::ModalDialog::exec(dlg);
+    // The start-up is busy when it asks for the login; the user typing is no wait.
+    const bool busy = G().ProgramStatus == peWorking;
+    if (busy)
+        Working(false);
+    int result = QDialog::Rejected;
+    {
+        frmLogin dlg(MainWindowWidget());
+        CentreOnMainWindow(&dlg);
+        result = platform::ModalDialog::exec(dlg);
+    }
+    if (busy)
+        Working(true);
     return result == QDialog::Accepted && G().LoggedIn;
 }

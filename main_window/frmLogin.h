@@ -1,6 +1,8 @@
 #pragma once
 // The login window: a login ID and a password against the table Security. Shown modally;
 // the caller reads LoggedIn and PermissionLevel afterwards.
+#include "catalog/UserStore.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -21,6 +23,8 @@ private:
     void cmdOK_Click();
     void cmdCancel_Click();
     void refuse(const QString &prompt);
+    // The login check, off the window's thread; the window waits for it without freezing.
+    catalog::Outcome<catalog::LoginCheck> checkLogin(const QString &loginId, const QString &password);
 
     QLabel *lblUserName = nullptr;
     QLineEdit *txtUserName = nullptr;
@@ -29,4 +33,5 @@ private:
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     bool m_closed = false;
+    bool m_checking = false;  // a login check runs
 };

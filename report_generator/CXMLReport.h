@@ -113,8 +113,10 @@ public:
     // Expands one template; true when the style sheet was written whole (a sheet that
     // could not be written whole keeps its earlier content).
     bool WriteXSL(const QString &theXSLInput, const QString &theXSLOutput = QString());
-    // True: the single-movie document. False: the category reports, when they are due.
-    void WriteXML(bool ViewReportOnly = false);
+    // True: the single-movie document, and whether it was written whole (a failure is
+    // logged). False: the category reports, when they are due; each logs its own failure,
+    // and the result is true.
+    bool WriteXML(bool ViewReportOnly = false);
 
     // Each writes its document and returns true when it was written whole; a document
     // that could not be written whole keeps its earlier content.

@@ -9,12 +9,12 @@
 
 using namespace vnpages;
 
-void CXMLReport::WriteXML(bool ViewReportOnly)
+bool CXMLReport::WriteXML(bool ViewReportOnly)
 {
     if (ViewReportOnly)
-        WriteXSLViewReport();
-    else
-        regenerateIfDue();
+        return WriteXSLViewReport();
+    regenerateIfDue();
+    return true;
 }
 
 bool CXMLReport::WriteXSLViewReport()

@@ -257,14 +257,23 @@ QString AdvancedTextbox::Text() const
 void AdvancedTextbox::setText(const QString &value)
 {
     m_txt->setText(value);
-    if (isPasswordBox())
-        m_plain = value;
+    if (!isPasswordBox())
+        return;
+    if (value.isEmpty()) {
+        clearPassword();
+        return;
+    }
+    // A text put in by the host stands for the password as it is: Text still reads the
+    // decoys typed since the last clearing.
+    m_plain = value;
+    m_hostText = true;
 }
 
 void AdvancedTextbox::clearPassword()
 {
     m_plain.clear();
     m_decoy.clear();
+    m_hostText = false;
 }
 
 void AdvancedTextbox::onInnerTextChanged(const QString &text)
@@ -285,6 +294,48 @@ void AdvancedTextbox::caretToEnd()
     m_txt->setCursorPosition(int(m_txt->text().size()));
 }
 
+std::pair<int, int> AdvancedTextbox::editRange(int before, int after) const
+{
+    int s = 0;
+    int e = 0;
+    if (m_txt->hasSelectedText()) {
+        s = m_txt->selectionStart();
+        e = s + m_txt->selectionLength();
+    } else {
+        s = m_txt->cursorPosition() - before;
+        e = m_txt->cursorPosition() + after;
+    }
+    const int len = int(m_plain.size());
+    s = std::clamp(s, 0, len);
+    e = std::clamp(e, s, len);
+    // The decoys stand one for one for the password's code units: a character made of two
+    // goes or stays whole.
+    const auto splitsPair = [this, len](int at) {
+        return at > 0 && at < len && m_plain.at(at).isLowSurrogate() && m_plain.at(at - 1).isHighSurrogate();
+    };
+    if (splitsPair(s))
+        --s;
+    if (splitsPair(e))
+        ++e;
+    return {s, e};
+}
+
+void AdvancedTextbox::replacePassword(int s, int e, const QString &typed)
+{
+    QString decoys;
+    for (qsizetype k = 0; k < typed.size(); ++k)
+        decoys += QChar(char16_t(32 + rng().bounded(224)));
+    QString shown = m_txt->text();
+    m_plain.replace(s, e - s, typed);
+    shown.replace(s, e - s, decoys);
+    if (m_hostText)
+        m_decoy += decoys;
+    else
+        m_decoy = shown;
+    m_txt->setText(shown);  // emptied, the change handling clears the password
+    m_txt->setCursorPosition(s + int(decoys.size()));
+}
+
 void AdvancedTextbox::typePasswordText(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -297,29 +348,29 @@ void AdvancedTextbox::typePasswordText(const QString &text)
             m_txt->setText(QString());  // the change handling clears the password
             clearPassword();
         }
-        if (m_limit > 0 && m_plain.size() + unit.size() > m_limit) {
+        // What is typed replaces the selection, or goes in at the caret.
+        const auto [s, e] = editRange(0, 0);
+        if (m_limit > 0 && m_plain.size() - (e - s) + unit.size() > m_limit) {
             rejectKey();  // as the edit control tells a key past its limit
             break;
         }
-        m_plain += unit;
-        QString decoys;
-        for (qsizetype k = 0; k < unit.size(); ++k)
-            decoys += QChar(char16_t(32 + rng().bounded(224)));
-        m_decoy += decoys;
-        m_txt->setText(m_txt->text() + decoys);
+        replacePassword(s, e, unit);
     }
-    caretToEnd();
+    m_txt->setFocus();
 }
 
-void AdvancedTextbox::passwordBackspace()
+void AdvancedTextbox::passwordErase(bool forward)
 {
-    if (!m_plain.isEmpty()) {
-        m_plain.chop(1);
-        if (!m_decoy.isEmpty())
-            m_decoy.chop(1);
-        m_txt->setText(m_decoy);
+    m_txt->setFocus();
+    const auto [s, e] = editRange(forward ? 0 : 1, forward ? 1 : 0);
+    if (s == e)
+        return;
+    if (m_hostText) {
+        // Part of a text the host put in cannot be taken away: it goes whole.
+        m_txt->setText(QString());
+        return;
     }
-    caretToEnd();
+    replacePassword(s, e, QString());
 }
 
 void AdvancedTextbox::rejectKey()
@@ -365,17 +416,18 @@ bool AdvancedTextbox::handleKey(QKeyEvent *e)
 
 bool AdvancedTextbox::handlePasswordKey(QKeyEvent *e)
 {
+    // Every edit here changes the password and the shown text at the same places, as an
+    // edit box changes its text: a selection is replaced or taken away, the caret edits
+    // where it stands.
     const int key = e->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return false;  // the window's default button
-    if (key == Qt::Key_Backspace) {
-        passwordBackspace();
+    if (e->matches(QKeySequence::Cut)) {
+        e->ignore();  // nothing of a password goes to the clipboard
         return true;
     }
-    if (key == Qt::Key_Delete) {
-        // Only the whole text can go at once; the caret otherwise stands at the end.
-        if (wholeTextSelected() && !m_txt->text().isEmpty())
-            m_txt->setText(QString());
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        passwordErase(key == Qt::Key_Delete);
         return true;
     }
     if (e->matches(QKeySequence::Paste)) {
@@ -391,7 +443,8 @@ bool AdvancedTextbox::handlePasswordKey(QKeyEvent *e)
         typePasswordText(e->text());
         return true;
     }
-    // Cut, undo, redo and the rest would change only the shown text: they go to the window.
+    // Undo, redo, the kill-line keys and the rest would change only the shown text: they go
+    // to the window.
     e->ignore();
     return true;
 }

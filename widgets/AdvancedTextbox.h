@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QKeyEvent;
 class QLineEdit;
@@ -112,8 +113,15 @@ private:
     void rejectKey();
     bool handlePasswordKey(QKeyEvent *e);
     void typePasswordText(const QString &text);
-    void passwordBackspace();
+    // Backspace (or Delete when forward): the selection, else the character before (after)
+    // the caret.
+    void passwordErase(bool forward);
     void caretToEnd();
+    // The selection, or the stretch from `before` units before the caret to `after` after it,
+    // within the password and never splitting a character.
+    std::pair<int, int> editRange(int before, int after) const;
+    // Puts `typed` in place of s..e of the password, and as many decoys in the shown text.
+    void replacePassword(int s, int e, const QString &typed);
     bool wholeTextSelected() const;
     void clearPassword();
     std::optional<double> numberValue(double lo, double hi, bool whole);
@@ -134,4 +142,5 @@ private:
     int m_limit = 0;
     QString m_plain;
     QString m_decoy;
+    bool m_hostText = false;  // the shown text holds a password the host put in
 };

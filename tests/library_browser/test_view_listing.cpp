@@ -6,6 +6,7 @@
 #include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QAbstractItemModelTester>
 #include <QMdiArea>
@@ -65,7 +66,7 @@ TEST_F(BrowserTest, LoadShowsTheCatalogueByFormatAndTheEmptyPane)
     EXPECT_FALSE(f->tree()->accessibleName().isEmpty());
     EXPECT_FALSE(f->pane()->accessibleName().isEmpty());
 
-    // The main window's View Existing brings the loaded window to the front as it stands.
+    // The main window's View Existing brings the loaded window to the front.
     act("menuMoviesViewExisting")->trigger();
     EXPECT_EQ(ViewListingForm(), f);
     EXPECT_EQ(texts(), QStringList({"DVD(s)", "Other(s)", "VHS(s)"}));
@@ -390,6 +391,74 @@ TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
     EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
     ShowViewListing();
     EXPECT_EQ(model()->movieCount(), 2);
+}
+
+// A search result says so in the caption; View Existing lists the whole collection again;
+// the pane never keeps a movie the list no longer holds.
+TEST_F(BrowserTest, ASearchResultIsNamedAndThePaneFollowsTheList)
+{
+    loadEnglishCaptions();
+    const qint32 arrival = store(record(QStringLiteral("Arrival")));
+    const qint32 boot = store(record(QStringLiteral("Das Boot")));
+    store(record(QStringLiteral("Contact")));
+    frmViewListing *f = openBrowser();
+    const QString caption = G().FormCaptions[16];
+    click(movie(arrival));
+    ASSERT_EQ(f->lastShownTitle(), QStringLiteral("Arrival"));
+
+    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Das%")});
+    EXPECT_EQ(model()->movieCount(), 1);
+    EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (1 movie)"));
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+    EXPECT_EQ(pane(), QString());
+    EXPECT_EQ(f->lastShownTitle(), QString());
+
+    // A movie of the result stays shown while the next result still holds it.
+    click(movie(boot));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Das Boot")));
+    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("%o%")});
+    EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (2 movies)"));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Das Boot"));
+    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title = 'None'"));
+    EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (0 movies)"));
+    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+
+    act("menuMoviesViewExisting")->trigger();
+    EXPECT_EQ(model()->movieCount(), 3);
+    EXPECT_EQ(f->windowTitle(), caption);
+    EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
+    // Shown again after the pane was emptied, the movie shown before is written anew.
+    click(movie(arrival));
+    click(movie(boot));
+    click(movie(arrival));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Arrival")));
+}
+
+// A details page that cannot be written says so, naming the movie, instead of leaving the
+// page of the movie shown before.
+TEST_F(BrowserTest, APageThatCannotBeWrittenIsSaidSoInThePane)
+{
+    const qint32 arrival = store(record(QStringLiteral("Arrival")));
+    const qint32 boot = store(record(QStringLiteral("Das Boot")));
+    frmViewListing *f = openBrowser();
+    click(movie(arrival));
+    ASSERT_TRUE(pane().contains(QStringLiteral("Arrival")));
+
+    // A folder where the page goes stops its writing for any user, the superuser too.
+    const QString page = path(QStringLiteral("Reports/report.xml"));
+    ASSERT_TRUE(QFile::remove(page));
+    ASSERT_TRUE(QDir().mkpath(page + QStringLiteral("/in-the-way")));
+    click(movie(boot));
+    EXPECT_TRUE(pane().contains(QStringLiteral("\"Das Boot\" cannot be shown"))) << pane().toStdString();
+    EXPECT_FALSE(pane().contains(QStringLiteral("Arrival")));
+    EXPECT_NE(f->pane()->currentTarget(), page);
+    EXPECT_FALSE(logLines().filter(QStringLiteral("Unable to write")).isEmpty());
+
+    // Once it can be written again, the same movie is shown.
+    ASSERT_TRUE(QDir(page).removeRecursively());
+    click(movie(boot));
+    EXPECT_EQ(f->pane()->currentTarget(), page);
+    EXPECT_TRUE(pane().contains(QStringLiteral("Das Boot")));
 }
 
 TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)

@@ -15,6 +15,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -277,6 +279,58 @@ TEST_F(LoginSecurityTest, OldStoredTextLogsInOnceAndBecomesAHash)
     EXPECT_TRUE(IsPasswordHash(table()[QStringLiteral("empty")].password.toString()));
 }
 
+// A password corrected as in any edit box (select all, Backspace, type again) is the one
+// checked; the check shows the busy pointer with the window shut to input, and ends both.
+TEST_F(LoginSecurityTest, ACorrectedPasswordIsCheckedUnderTheBusyPointer)
+{
+    addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), 3);
+    struct Seen {
+        bool ran = false;
+        bool busy = false;
+        bool enabled = true;
+    };
+    Seen during;
+    G().LoggedIn = false;
+    frmLogin dlg;
+    dlg.show();
+    LoginUi ui(dlg);
+    // Posted before the click: it runs only if the window waits for the check in an event
+    // loop, and then while the check is under way.
+    const auto watch = [&] {
+        during = Seen{};
+        QMetaObject::invokeMethod(&dlg, [&] {
+            during.ran = true;
+            const QCursor *c = QGuiApplication::overrideCursor();
+            during.busy = c && c->shape() == Qt::WaitCursor;
+            during.enabled = dlg.isEnabled();
+        }, Qt::QueuedConnection);
+    };
+
+    ui.user->setText(QStringLiteral("bob"));
+    typeInto(ui.password, QStringLiteral("wrong"));
+    watch();
+    ui.ok->click();
+    EXPECT_FALSE(G().LoggedIn);
+    EXPECT_EQ(answers->texts(), QStringList{kInvalidCase});
+    EXPECT_TRUE(during.ran);
+    EXPECT_TRUE(during.busy);
+    EXPECT_FALSE(during.enabled);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(dlg.isEnabled());
+
+    QTest::keyClick(ui.password->txt(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(ui.password->txt(), Qt::Key_Backspace);
+    typeInto(ui.password, QStringLiteral("secret"));
+    watch();
+    ui.ok->click();
+    EXPECT_TRUE(G().LoggedIn);
+    EXPECT_EQ(G().PermissionLevel, 3);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(during.ran);
+    EXPECT_TRUE(during.busy);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(LoginSecurityTest, LoadSetsStatusCaptionsAndLimitsAndEnterLogsIn)
 {
     addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("secret")), 3);
@@ -350,12 +404,28 @@ TEST_F(LoginSecurityTest, ShowLoginModalRunsTheWindowThroughTheDialogSeam)
     EXPECT_EQ(G().PermissionLevel, 3);
     EXPECT_EQ(answers->texts(), QStringList{kInvalidCase});
 
+    // Asked for by a busy start-up: the normal pointer while the user types, busy again after.
+    Working(true);
+    bool busyWhileShown = true;
+    dialogs.push([&](QDialog &) {
+        busyWhileShown = QGuiApplication::overrideCursor() != nullptr;
+        return int(QDialog::Rejected);
+    });
+    G().LoggedIn = false;
+    EXPECT_FALSE(ShowLoginModal());
+    EXPECT_FALSE(busyWhileShown);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(G().ProgramStatus, peWorking);
+    Working(false);
+    G().LoggedIn = true;
+
     // Closed by its title bar: no login, LoggedIn as it was.
     G().PermissionLevel = 1;
     EXPECT_FALSE(ShowLoginModal());
     EXPECT_TRUE(G().LoggedIn);
     EXPECT_EQ(G().PermissionLevel, 1);
-    ASSERT_EQ(dialogs.asked().size(), 2u);
+    ASSERT_EQ(dialogs.asked().size(), 3u);
     EXPECT_EQ(dialogs.asked()[0].name, QStringLiteral("frmLogin"));
     EXPECT_EQ(dialogs.asked()[0].title, FormCaption(9));
 }
@@ -512,6 +582,25 @@ TEST_F(LoginSecurityTest, AddEditRemoveSaveReadBack)
         ui.save->click();
     }
     EXPECT_EQ(table().count(QStringLiteral("o'hara")), 0u);
+}
+
+// The security window stores the password as the box ends up holding it after corrections.
+TEST_F(LoginSecurityTest, APasswordCorrectedInTheBoxIsStoredAsRetyped)
+{
+    addUser(QStringLiteral("root"), HashPassword(QStringLiteral("r")), kLevelAdmin);
+    G().PermissionLevel = kLevelAdmin;
+    {
+        SecurityUi ui;
+        ui.login->setText(QStringLiteral("dave"));
+        typeInto(ui.password, QStringLiteral("abc"));
+        QTest::keyClick(ui.password->txt(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui.password->txt(), Qt::Key_Backspace);
+        ui.addOrUpdate(QString(), QStringLiteral("xyz"), QStringLiteral("View Only"));
+        ui.save->click();
+    }
+    const QString stored = table()[QStringLiteral("dave")].password.toString();
+    EXPECT_EQ(CheckPassword(stored, QStringLiteral("xyz")), PasswordMatch::Match);
+    EXPECT_EQ(CheckPassword(stored, QStringLiteral("abxyz")), PasswordMatch::NoMatch);
 }
 
 TEST_F(LoginSecurityTest, CaseVariantsAndRevivedUsers)

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 class PasswordBoxTest : public vntest::Env {
@@ -125,6 +127,70 @@ TEST_F(PasswordBoxTest, BackspaceAndSelectAll)
     EXPECT_EQ(box->Text(), QString());
 }
 
+// Every edit works on the selection, or at the caret, as in any edit box, and the shown text
+// always stands one decoy for one character of the password.
+TEST_F(PasswordBoxTest, EditsWithASelectionOrTheCaretWorkAsInAnEditBox)
+{
+    struct Step {
+        int selStart;  // -1: no selection, the caret at `caret`
+        int selLength;
+        int caret;
+        Qt::Key key;   // Qt::Key_unknown: type `text`
+        const char *text;
+        const char *password;  // afterwards
+        int caretAfter;
+    };
+    const struct Case {
+        const char *name;
+        const char *start;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"select all, backspace, retype", "abc",
+         {{0, 3, 0, Qt::Key_Backspace, "", "", 0}, {-1, 0, 0, Qt::Key_unknown, "xyz", "xyz", 3}}},
+        {"select all, delete, retype", "abc",
+         {{0, 3, 0, Qt::Key_Delete, "", "", 0}, {-1, 0, 0, Qt::Key_unknown, "xy", "xy", 2}}},
+        {"backspace on part", "abcdef", {{1, 2, 0, Qt::Key_Backspace, "", "adef", 1}}},
+        {"delete on part", "abcdef", {{3, 3, 0, Qt::Key_Delete, "", "abc", 3}}},
+        {"typing over part", "abcdef", {{2, 2, 0, Qt::Key_unknown, "XY", "abXYef", 4}}},
+        {"backspace at the caret", "abcdef", {{-1, 0, 2, Qt::Key_Backspace, "", "acdef", 1}}},
+        {"backspace at the start", "abc", {{-1, 0, 0, Qt::Key_Backspace, "", "abc", 0}}},
+        {"delete at the caret", "abcdef", {{-1, 0, 2, Qt::Key_Delete, "", "abdef", 2}}},
+        {"delete at the end", "abc", {{-1, 0, 3, Qt::Key_Delete, "", "abc", 3}}},
+        {"typing at the caret", "abc", {{-1, 0, 1, Qt::Key_unknown, "Z", "aZbc", 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setText(QString());
+        type(QString::fromUtf8(c.start));
+        for (const Step &st : c.steps) {
+            if (st.selStart >= 0)
+                inner()->setSelection(st.selStart, st.selLength);
+            else
+                inner()->setCursorPosition(st.caret);
+            if (st.key == Qt::Key_unknown)
+                type(QString::fromUtf8(st.text));
+            else
+                key(st.key);
+            EXPECT_EQ(box->PlainPassword(), QString::fromUtf8(st.password));
+            EXPECT_EQ(inner()->text().size(), box->PlainPassword().size());
+            EXPECT_EQ(box->Text(), inner()->text());
+            EXPECT_EQ(inner()->cursorPosition(), st.caretAfter);
+        }
+        EXPECT_EQ(box->PasswordText(), *LegacyPasswordText(box->PlainPassword()));
+    }
+
+    // A character of two code units goes whole, whatever part of it the caret or the
+    // selection names.
+    box->setText(QString());
+    QApplication::clipboard()->setText(QString::fromUtf8("a\U0001F600b"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(inner()->text().size(), 4);
+    inner()->setCursorPosition(2);  // between the two units
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(box->PlainPassword(), QStringLiteral("ab"));
+    EXPECT_EQ(inner()->text().size(), 2);
+}
+
 TEST_F(PasswordBoxTest, SettingTextFollowsTheOldRules)
 {
     type(QStringLiteral("abc"));
@@ -144,14 +210,15 @@ TEST_F(PasswordBoxTest, EditsBesideTypingNeverSplitShownTextAndPassword)
 {
     type(QStringLiteral("secret"));
     const QString shown = inner()->text();
-    // Caret inside the text: Delete, cut, undo and the kill-line keys change nothing.
-    inner()->setCursorPosition(2);
-    key(Qt::Key_Delete);
+    // Cut, undo and the kill-line keys would change only the shown text: they change nothing.
     inner()->setSelection(1, 3);
     key(Qt::Key_X, Qt::ControlModifier);
-    key(Qt::Key_Delete);
     key(Qt::Key_Z, Qt::ControlModifier);
+    inner()->setCursorPosition(2);
     key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(box->PlainPassword(), QStringLiteral("secret"));
+    EXPECT_EQ(inner()->text(), shown);
+    inner()->end(false);
     key(Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(box->PlainPassword(), QStringLiteral("secre"));
     EXPECT_EQ(inner()->text(), shown.left(5));
