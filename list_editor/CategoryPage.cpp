@@ -327,6 +327,14 @@ bool CategoryPage::addEntry()
     if (done == CategoryEdits::Outcome::Duplicate)
         return false;
     render();
+    // The entry just added or changed is chosen and in sight.
+    const QString entry = txt->text().trimmed();
+    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem *item = lv->topLevelItem(i); item->text(0).compare(entry, Qt::CaseInsensitive) == 0) {
+            lv->setCurrentItem(item);
+            lv->scrollToItem(item);
+            break;
+        }
     if (done == CategoryEdits::Outcome::Updated)
         cmdAdd->setText(kAdd);
     resetDetail();

@@ -34,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -263,7 +264,19 @@ void frmAddMovie::connectControls()
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     for (const LookupCombo &c : lookupCombos()) {
         const QString category = QLatin1String(c.category);
-        connect(c.edit, &QPushButton::clicked, this, [this, category] { editList(category); });
+        connect(c.edit, &QPushButton::clicked, this, [this, category, combo = c.combo] {
+            editList(category);
+            // When the list editor closes, the focus comes back to the field.
+            QWidget *lists = LoadedForm(QStringLiteral("frmEditListings"));
+            QMdiSubWindow *sub = lists && lists->isVisible() ? ChildWindowOf(lists) : nullptr;
+            if (!sub) {
+                combo->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            m_listReturn = combo;
+            m_listWindow = sub;
+            sub->installEventFilter(this);
+        });
     }
     const CommandRow &c = m_commands;
     // Store and Cancel act on the press of any mouse button and take no focus from a click,
@@ -564,6 +577,19 @@ bool frmAddMovie::focusNextPrevChild(bool next)
 
 bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched == m_listWindow && e->type() == QEvent::Hide) {
+        m_listWindow->removeEventFilter(this);
+        m_listWindow = nullptr;
+        QTimer::singleShot(0, this, [this] {
+            QComboBox *combo = std::exchange(m_listReturn, nullptr);
+            if (!combo || !isVisible() || !combo->isVisible() || !combo->isEnabled())
+                return;
+            if (QMdiSubWindow *sub = ChildWindowOf(this); sub && sub->mdiArea())
+                sub->mdiArea()->setActiveSubWindow(sub);
+            combo->setFocus(Qt::OtherFocusReason);
+        });
+        return false;
+    }
     if (e->type() == QEvent::MouseButtonPress && (watched == m_commands.cmdStore || watched == m_commands.cmdCancel)) {
         // The press itself acts; the button never goes down, so no click follows it.
         if (static_cast<QWidget *>(watched)->isEnabled()) {

@@ -15,6 +15,7 @@
 #include "movie_lookup/MovieData.h"
 #include "widgets/WindowRoutines.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -158,6 +159,8 @@ private:
     bool m_validating = false;
     bool m_closing = false;  // no field check runs while the window closes
     QString m_importedTitle;  // the title a lookup put in: no proposal is made for it
+    QPointer<QComboBox> m_listReturn;  // the field whose list is being edited: the focus goes back there
+    QPointer<QWidget> m_listWindow;    // the list editor's window, watched for its closing
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
     QWidget *firstOnPage() const;
     bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace vntest {
 namespace {
@@ -174,6 +175,36 @@ TEST_F(DesktopEditorTest, CtrlF4ClosesTheActiveChildWindow)
         EXPECT_TRUE(WaitFor([form] { return !form->isVisible(); }, 2000));
         EXPECT_EQ(boxTexts(), QStringList{});
     }
+}
+
+// A list's "..." button: the list editor opens on that list, an entry added there is selected
+// and in sight, and when it closes the focus is back in the field, which offers the entry.
+TEST_F(DesktopEditorTest, AfterTheListButtonTheFocusIsBackInTheField)
+{
+    exec(QStringLiteral("INSERT INTO OwnerList (OwnerName, UseDefault) VALUES ('Me', -1)"));
+    QWidget *f = openEditor();
+    ASSERT_NE(f, nullptr);
+    auto *studio = ctl<QComboBox>(f, "cboStudio");
+    XInput::click(ctl<QPushButton>(f, "cmdEditStudio"));
+    QWidget *lists = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (lists = LoadedForm(QStringLiteral("frmEditListings"))) && lists->isVisible(); }));
+    ASSERT_TRUE(activate(lists));
+    auto *entry = ctl<QLineEdit>(lists, "txtStudios");
+    auto *list = ctl<QTreeWidget>(lists, "lvStudios");
+    ASSERT_TRUE(entry && list);
+    XInput::click(entry);
+    XInput::type(QStringLiteral("Zzyzx Films"));
+    XInput::click(ctl<QPushButton>(lists, "cmdAddStudios"));
+    QTreeWidgetItem *added = list->currentItem();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->text(0), QStringLiteral("Zzyzx Films"));
+    EXPECT_TRUE(added->isSelected());
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(added)));
+    XInput::click(ctl<QPushButton>(lists, "cmdOK"));
+    ASSERT_TRUE(WaitFor([lists] { return !lists->isVisible(); })) << boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(WaitFor([studio, this] { return focus() == studio; }, 3000))
+        << "focus: " << (focus() ? focus()->objectName().toStdString() : "none");
+    EXPECT_GE(studio->findText(QStringLiteral("Zzyzx Films")), 0);
 }
 
 } // namespace
