@@ -163,5 +163,40 @@ TEST_F(DesktopKeysTest, EveryShownAccessKeyReachesItsControl)
     EXPECT_EQ(walked, int(std::size(windows)));
 }
 
+// The loan desk with the keys alone: Tab from the tab strip runs through the page in its order,
+// and Alt+O lends the movie chosen instead of opening the main window's Online Database menu.
+TEST_F(DesktopKeysTest, TheLoanDeskWorksFromTheKeyboard)
+{
+    exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (7, 'Heat', 1)"));
+    openDesktop();
+    act("menuMoviesBorrowed")->trigger();
+    QWidget *desk = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (desk = LoadedForm(QStringLiteral("frmBorrowed"))) && desk->isVisible(); }));
+    ASSERT_TRUE(activate(desk));
+    auto *borrower = desk->findChild<QWidget *>(QStringLiteral("txtBorrower"));
+    ASSERT_NE(borrower, nullptr);
+    XInput::click(borrower);
+    XInput::type(QStringLiteral("Ann"));
+
+    QTabBar *strip = desk->findChild<QTabWidget *>(QStringLiteral("ts"))->tabBar();
+    strip->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(WaitFor([strip] { return strip->hasFocus(); }));
+    QStringList stops;
+    for (int i = 0; i < 10 && focus() && focus()->objectName() != QLatin1String("cmdCancel"); ++i) {
+        XInput::key(QStringLiteral("Tab"));
+        stops << (focus() ? focus()->objectName() : QStringLiteral("(none)"));
+    }
+    EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(),
+              "cboStartsWith cboMovie txtBorrower txtCondition cboMonth cboDay cboYear cmdCheckOut cmdOK cmdCancel");
+
+    XInput::click(borrower);
+    XInput::key(QStringLiteral("Alt+O"));
+    expectNoMenu();
+    EXPECT_TRUE(WaitFor([this] { return !column(QStringLiteral("SELECT LoanedTo FROM BorrowedList")).isEmpty(); }, 3000));
+    EXPECT_EQ(column(QStringLiteral("SELECT Title || '|' || LoanedTo FROM BorrowedList")),
+              QStringList{QStringLiteral("Heat|Ann")});
+    EXPECT_EQ(boxTexts(), QStringList{});
+}
+
 } // namespace
 } // namespace vntest
