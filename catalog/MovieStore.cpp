@@ -260,6 +260,16 @@ Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id,
     });
 }
 
+std::optional<QVariant> MovieColumnValue(const MovieRecord &movie, const QString &column)
+{
+    std::optional<QVariant> out;
+    forEachColumn(movie, [&](const char *name, const auto &member) {
+        if (column == QLatin1String(name))
+            out = toDb(member);
+    });
+    return out;
+}
+
 Outcome<qint32> StoreMovie(const QString &catalog, const MovieRecord &movie)
 {
     if (movie.ID < 0)

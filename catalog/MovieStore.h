@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,10 @@ namespace catalog {
 // the file read-only, so any catalogue can be read.
 VN_CATALOG_EXPORT Outcome<std::optional<MovieRecord>> LoadMovie(const QString &catalog, qint32 id,
                                                                 const std::optional<QString> &title = std::nullopt);
+
+// What StoreMovie writes into that column of Vondrel for the movie; nullopt when it writes
+// nothing there (also for a name that is no column). For this library's own use.
+std::optional<QVariant> MovieColumnValue(const MovieRecord &movie, const QString &column);
 
 // Stores a new movie (ID 0) or over the stored one (ID > 0): the row, then the cast and
 // crew, which replace those stored. `Modified` is set to now and `Uploaded` to false (a

@@ -23,23 +23,6 @@ std::optional<MovieStatus> optionalStatus(const QVariant &v)
     return v.isNull() || !ok ? std::nullopt : std::optional<MovieStatus>(static_cast<MovieStatus>(code));
 }
 
-// The value a lookup column of the movie writes; nullopt when it writes none.
-std::optional<QString> lookupColumnValue(const MovieRecord &m, const QString &column)
-{
-    const std::pair<const char *, const std::optional<QString> *> texts[] = {
-        {"Studio", &m.Studio},       {"Genre", &m.Genre},   {"Edition", &m.Edition},
-        {"Format", &m.Format},       {"Language", &m.Language}, {"MovieType", &m.MovieType},
-        {"Owner", &m.Owner},         {"Presentation", &m.Presentation}, {"Rating", &m.Rating},
-        {"Side", &m.Side},           {"Layer", &m.Layer},   {"SoundCert", &m.SoundCert},
-    };
-    for (const auto &[name, value] : texts)
-        if (column == QLatin1String(name))
-            return *value;
-    if (column == QLatin1String("Region") && m.Region)
-        return QString::number(*m.Region);
-    return std::nullopt;
-}
-
 } // namespace
 
 Outcome<std::optional<UnlistedValue>> FindUnlistedValue(const QString &catalog, const MovieRecord &movie)
@@ -47,15 +30,15 @@ Outcome<std::optional<UnlistedValue>> FindUnlistedValue(const QString &catalog, 
     return OnCatalog<std::optional<UnlistedValue>>(
         catalog, DbOpenMode::ReadOnly, QStringLiteral("FindUnlistedValue"),
         [&movie](QSqlDatabase &db) -> std::optional<UnlistedValue> {
-            const auto listed = [&db](const QString &list, const QString &key, const QString &value) {
+            const auto listed = [&db](const QString &list, const QString &key, const QVariant &value) {
                 return !Rows(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(bracket(list), bracket(key)),
                              {value}, QStringLiteral("reading ") + list)
                             .isEmpty();
             };
             for (const ForeignKeyDef &fk : LookupMatches()) {
-                const std::optional<QString> value = lookupColumnValue(movie, fk.Column);
-                if (value && !listed(fk.RefTable, fk.RefColumn, *value))
-                    return UnlistedValue{fk.Column, fk.RefTable, *value};
+                const std::optional<QVariant> value = MovieColumnValue(movie, fk.Column);
+                if (value && !value->isNull() && !listed(fk.RefTable, fk.RefColumn, *value))
+                    return UnlistedValue{fk.Column, fk.RefTable, value->toString()};
             }
             for (const CrewEntry &e : movie.Crew)
                 if (!listed(QStringLiteral("PeoplePositionList"), QStringLiteral("Position"), e.Position))

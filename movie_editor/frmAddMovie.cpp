@@ -34,9 +34,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <utility>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 using editor::CommandRow;
 using editor::kEditorName;

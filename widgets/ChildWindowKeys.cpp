@@ -1,10 +1,7 @@
 #include "widgets/ChildWindowKeys.h"
 
-#include "widgets/WindowRoutines.h"
-
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,9 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabBar>
-#include <QTabWidget>
 
 namespace {
 
@@ -37,8 +32,9 @@ bool seen(const QWidget *w)
 
 using Shown = ShownAccessKey;
 
-void collect(QWidget *form, QList<Shown> &out)
+QList<Shown> collect(QWidget *form)
 {
+    QList<Shown> out;
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (!seen(w))
             continue;
@@ -59,6 +55,7 @@ void collect(QWidget *form, QList<Shown> &out)
                         out.append({k, t, i});
         }
     }
+    return out;
 }
 
 QList<Shown> find(QWidget *focus, const QKeySequence &key)
@@ -67,9 +64,7 @@ QList<Shown> find(QWidget *focus, const QKeySequence &key)
     QMdiSubWindow *sub = subWindowAround(focus);
     if (!sub || !sub->widget())
         return found;
-    QList<Shown> shown;
-    collect(sub->widget(), shown);
-    for (const Shown &s : shown)
+    for (const Shown &s : collect(sub->widget()))
         if (s.key == key)
             found.append(s);
     return found;
@@ -193,9 +188,7 @@ public:
 
 QList<ShownAccessKey> ShownAccessKeys(QWidget *form)
 {
-    QList<Shown> shown;
-    collect(form, shown);
-    return shown;
+    return collect(form);
 }
 
 void RouteChildWindowKeys()

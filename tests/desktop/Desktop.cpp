@@ -29,7 +29,6 @@ namespace {
 Display *g_display = nullptr;
 KeyCode g_probeCode = 0;
 bool g_probeSeen = false;
-int g_probes = 0;
 int g_buttons = 0;  // mouse button presses and releases the program has been given
 
 // The probe is a key the program binds to nothing; it is taken out before any widget sees it.
@@ -237,12 +236,19 @@ void XInput::type(const QString &text)
 {
     for (const QChar c : text) {
         const ushort u = c.unicode();
+        const KeySym punctuation = u == ' '   ? XK_space
+                                   : u == '.' ? XK_period
+                                   : u == ',' ? XK_comma
+                                   : u == '-' ? XK_minus
+                                              : NoSymbol;
         if (u >= 'A' && u <= 'Z')
             chord(XK_a + (u - 'A'), Qt::ShiftModifier);
-        else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' || u == '.' || u == ',' || u == '-')
-            chord(XStringToKeysym(u == ' ' ? "space" : u == '.' ? "period" : u == ',' ? "comma" : u == '-' ? "minus"
-                                                                                                         : QString(c).toLatin1().constData()),
-                  Qt::NoModifier);
+        else if (u >= 'a' && u <= 'z')
+            chord(XK_a + (u - 'a'), Qt::NoModifier);
+        else if (u >= '0' && u <= '9')
+            chord(XK_0 + (u - '0'), Qt::NoModifier);
+        else if (punctuation != NoSymbol)
+            chord(punctuation, Qt::NoModifier);
         else
             ADD_FAILURE() << "cannot type " << u;
     }
@@ -254,7 +260,6 @@ void XInput::settle()
     // Events from the server reach the program in the order sent: once the probe is back,
     // everything before it has been handled.
     g_probeSeen = false;
-    ++g_probes;
     XTestFakeKeyEvent(g_display, g_probeCode, True, CurrentTime);
     XTestFakeKeyEvent(g_display, g_probeCode, False, CurrentTime);
     XFlush(g_display);
