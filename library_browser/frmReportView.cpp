@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -71,11 +72,12 @@ QLocale numberLocale()
     return l;
 }
 
-// What a report's pages are made of, as its heading names them, for one and for more.
+// The reports by their codes: each one's file, and what its pages are made of, as its
+// heading names them, for one and for more.
 struct Unit {
     const char *file, *one, *many;
 };
-const Unit kUnits[] = {
+const Unit kReports[] = {
     {"Titles.xml", "title", "titles"},           {"Years.xml", "year", "years"},
     {"Actors.xml", "actor", "actors"},           {"Characters.xml", "character", "characters"},
     {"Directors.xml", "director", "directors"},  {"Producers.xml", "producer", "producers"},
@@ -88,7 +90,7 @@ const Unit kUnits[] = {
 QString unitCount(const QString &file, const ReportPages &pages)
 {
     const QString name = QFileInfo(file).fileName();
-    for (const Unit &u : kUnits) {
+    for (const Unit &u : kReports) {
         if (name.compare(QLatin1String(u.file), Qt::CaseInsensitive) != 0)
             continue;
         const qint64 n = qstrcmp(u.file, "AllMovies.xml") == 0 ? pages.movieCount() : pages.groupCount();
@@ -156,12 +158,9 @@ HtmlParts splitAtBody(const QString &html)
 
 QString ReportFileForCode(qint32 code)
 {
-    static const char *const files[] = {"Titles.xml",    "Years.xml",         "Actors.xml",  "Characters.xml",
-                                        "Directors.xml", "Producers.xml",     "ExecProducers.xml",
-                                        "Writers.xml",   "Studios.xml",       "RunningTimes.xml", "AllMovies.xml"};
-    if (code < 0 || code > 10)
-        code = 10;
-    return QString::fromLatin1(files[code]);
+    if (code < 0 || code >= qint32(std::size(kReports)))
+        code = qint32(std::size(kReports)) - 1;
+    return QString::fromLatin1(kReports[code].file);
 }
 
 frmReportView *ReportViewForm()
