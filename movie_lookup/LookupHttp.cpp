@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QList>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -23,6 +24,13 @@ constexpr int kDefaultTotalMs = 60000;
 
 std::atomic<int> g_connectMs{kDefaultConnectMs};
 std::atomic<int> g_totalMs{kDefaultTotalMs};
+
+// The objects whose exchange runs now; only the caller's thread uses them.
+QList<LookupHttp *> &runningExchanges()
+{
+    static QList<LookupHttp *> running;
+    return running;
+}
 
 std::function<void()> &waitObserver()
 {
@@ -226,6 +234,12 @@ void LookupHttp::cancel()
         curl_multi_wakeup(static_cast<CURLM *>(m_multi));
 }
 
+void LookupHttp::cancelAll()
+{
+    for (LookupHttp *http : std::as_const(runningExchanges()))
+        http->cancel();
+}
+
 LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
 {
     Reply reply;
@@ -284,6 +298,7 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     transfer.cancel = &m_cancel;
     m_cancel = false;
     m_running = true;
+    runningExchanges().append(this);
     if (QCoreApplication::instance()) {
         // The window's event loop runs while the worker waits on the network.
         QEventLoop loop;
@@ -305,6 +320,7 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     } else {
         transfer.run();
     }
+    runningExchanges().removeOne(this);
     m_running = false;
 
     // The handle keeps its connection for the next request, but not our buffers.

@@ -47,6 +47,8 @@ public:
     // the exchange then gives Outcome::Cancelled. Without a running exchange it does nothing.
     void cancel();
     bool running() const { return m_running; }
+    // Cancels every exchange running on this thread (the program is closing).
+    static void cancelAll();
 
     // The service's base address from the setting "LookupServer" without a trailing "/";
     // empty with *why set when it is missing or not allowed.
