@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStringEncoder>
 #include <QTest>
 
 #include <QListWidget>
@@ -60,7 +61,6 @@ TEST_F(OnlineLookupTest, TheRequestCarriesTheTitleTheUpcOrBoth)
 TEST_F(OnlineLookupTest, AnswersAreClassified)
 {
     startServer(answerArgs());
-    writeFile(QStringLiteral("secret.txt"), "TOPSECRET");
     struct Case {
         const char *name;
         QByteArray answer;
@@ -68,14 +68,6 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
         const char *logged;        // a run-log line that must be written, or nullptr
         QStringList offered;       // the choice window's entries; empty: no window
     };
-    const QByteArray xxe = "<?xml version=\"1.0\"?>\n"
-                           "<!DOCTYPE movies [\n"
-                           "  <!ENTITY file SYSTEM \"file://" + path(QStringLiteral("secret.txt")).toUtf8() + "\">\n"
-                           "  <!ENTITY net SYSTEM \"" + server->address().toUtf8() + "/leak\">\n"
-                           "  <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
-                           "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
-                           "]>\n"
-                           "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
     // An answer that is no XML is logged, without a message.
     const char *unreadable = "WARNING: CSearch::RetrieveData:The answer of the movie data service at http://127.0.0.1:";
     const Case cases[] = {
@@ -88,7 +80,6 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
                       "<body><h1>Server Error</h1></body></html", false, unreadable, {}},
         {"notxml", "Service temporarily unavailable <movie>", false, unreadable, {}},
         {"nomovies", "<?xml version=\"1.0\"?><movies count=\"0\"/>", false, nullptr, {}},
-        {"xxe", xxe, false, nullptr, {QStringLiteral("Leak")}},
     };
     for (const Case &c : cases)
         writeAnswer(QString::fromLatin1(c.name), c.answer);
@@ -97,10 +88,8 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
         SCOPED_TRACE(c.name);
         answers->clear();
         QStringList offered;
-        MovieData seen;
         onChoice([&](frmSelectMovie &w) {
             offered = listEntries(w);
-            seen = CSearch::FoundMovies().value(0);
             w.cmdCancel->click();
         });
         choiceWindowsShown = 0;
@@ -122,14 +111,85 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
             EXPECT_TRUE(newLog.contains(QString::fromUtf8(c.logged))) << newLog.toStdString();
         else
             EXPECT_TRUE(newLog.isEmpty()) << newLog.toStdString();
-        if (QByteArray(c.name) == "xxe") {
-            // Neither fetched nor expanded.
-            EXPECT_EQ(seen.theTitle, QStringLiteral("Leak"));
-            EXPECT_TRUE(seen.thePlot.isEmpty()) << seen.thePlot.size();
-            EXPECT_TRUE(received(QStringLiteral("/leak")).isEmpty());
-        }
     }
     EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")).size(), std::size(cases));
+}
+
+// A document type can declare entities and default attributes that cost the parser far more
+// than the answer's size (100,000 ATTLIST declarations: seconds on the window's thread). No
+// answer needs one: an answer that declares one is refused before it is parsed.
+TEST_F(OnlineLookupTest, AnswersDeclaringADocumentTypeAreRefusedUnread)
+{
+    startServer(answerArgs());
+    writeFile(QStringLiteral("secret.txt"), "TOPSECRET");
+    QByteArray attlists;
+    for (int i = 0; i < 100000; ++i)
+        attlists += "<!ATTLIST movie d" + QByteArray::number(i) + " CDATA \"v\">\n";
+    const QByteArray movies = "<movies><movie><title>Leak</title></movie></movies>";
+    const QByteArray xxe = "<?xml version=\"1.0\"?>\n"
+                           "<!DOCTYPE movies [\n"
+                           "  <!ENTITY file SYSTEM \"file://" + path(QStringLiteral("secret.txt")).toUtf8() + "\">\n"
+                           "  <!ENTITY net SYSTEM \"" + server->address().toUtf8() + "/leak\">\n"
+                           "  <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+                           "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                           "]>\n"
+                           "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
+    QString utf16Text = QStringLiteral("<!DOCTYPE movies [<!ENTITY a \"x\">]>") + QString::fromLatin1(movies);
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    // Declared in ASCII, the rest in EBCDIC: the parser would switch to it after the declaration.
+    QByteArray ebcdic = "<?xml version=\"1.0\" encoding=\"IBM037\"?>";
+    for (const char c : QByteArray("<!DOCTYPE movies [<!ENTITY a \"x\">]>") + movies)
+        ebcdic += QStringEncoder("IBM037").encode(QString(QLatin1Char(c)));
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"attlist", "<?xml version=\"1.0\"?>\n<!DOCTYPE movies [\n" + attlists + "]>\n" + movies, true},
+        {"xxe", xxe, true},
+        {"external", "<!DOCTYPE movies SYSTEM \"" + server->address().toUtf8() + "/leak\">" + movies, true},
+        {"aftercomment", "\n<!-- movies -->\n<?style x?>\n<!doctype movies>" + movies, true},
+        {"utf16", utf16, true},
+        {"ebcdic", ebcdic, true},
+        // A document type only in the text is no declaration.
+        {"intext", "<movies><movie><title>Leak</title><plot><![CDATA[<!DOCTYPE x>]]> &lt;!DOCTYPE y&gt;</plot>"
+                   "</movie></movies>", false},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->clear();
+        choiceWindowsShown = 0;
+        QStringList offered;
+        onChoice([&offered](frmSelectMovie &w) {
+            offered = listEntries(w);
+            w.cmdCancel->click();
+        });
+        const QString logBefore = logText();
+        EXPECT_EQ(CSearch().RetrieveData(QString::fromLatin1(c.name), QString()), MovieData::blank());
+        const QString newLog = logText().mid(logBefore.size());
+        if (!c.refused) {
+            EXPECT_EQ(offered, QStringList{QStringLiteral("Leak")});
+            EXPECT_TRUE(answers->asked().empty());
+            EXPECT_TRUE(newLog.isEmpty()) << newLog.toStdString();
+            continue;
+        }
+        const QString said = QStringLiteral("The answer of the movie data service at %1 was refused: it declares a "
+                                            "document type, which no answer may.")
+                                 .arg(server->address());
+        EXPECT_EQ(choiceWindowsShown, 0);
+        EXPECT_EQ(answers->texts(), QStringList{said});
+        if (answers->asked().size() == 1) {
+            EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Online Lookup"));
+            EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+        }
+        EXPECT_TRUE(newLog.contains(QStringLiteral("WARNING: CSearch::RetrieveData:") + said)) << newLog.toStdString();
+    }
+    // Nothing was fetched.
+    EXPECT_TRUE(received(QStringLiteral("/leak")).isEmpty());
+    EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
 }
 
 TEST_F(OnlineLookupTest, HitsMapToRecords)
