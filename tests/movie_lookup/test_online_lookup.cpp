@@ -31,6 +31,27 @@ QStringList listEntries(const frmSelectMovie &w)
     return out;
 }
 
+// Answers every request with the same bytes, whatever it asked.
+class RawService : public QObject {
+public:
+    explicit RawService(QByteArray answer) : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (s->readAll().contains("\r\n\r\n"))
+                        s->write(m_answer);
+                });
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+};
+
 } // namespace
 
 TEST_F(OnlineLookupTest, TheRequestCarriesTheTitleTheUpcOrBoth)
@@ -278,7 +299,8 @@ TEST_F(OnlineLookupTest, NoServiceIsSaidClearly)
 TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
 {
     // An error status with hits, an answer over the size limit, a service that never
-    // answers, a refused connection and a TLS handshake with a plain-http service.
+    // answers, a refused connection, a TLS handshake with a plain-http service, and headers
+    // beyond any sane length: one line of 10 MB, or many short ones.
     startServer({QStringLiteral("--status"), QStringLiteral("500"), QStringLiteral("--answers"),
                  path(QStringLiteral("answers"))});
     writeAnswer(QStringLiteral("hits"), "<movies><movie><title>Alien</title></movie></movies>");
@@ -294,6 +316,13 @@ TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
     probe.close();
     QString tls = erroring;
     tls.replace(QStringLiteral("http:"), QStringLiteral("https:"));
+    RawService longLine("HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(10 * 1024 * 1024, 'a') + "\r\n\r\n");
+    QByteArray lines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 20000; ++i)
+        lines += "X-Line-" + QByteArray::number(i) + ": v\r\n";
+    RawService manyLines(lines + "Content-Length: 2\r\n\r\nOK");
+    const QString headerRefused = QStringLiteral("The answer of the movie data service at %1 was refused: its header was "
+                                                 "larger than 64 KB.");
 
     struct Case {
         QString address, title, said;
@@ -304,15 +333,21 @@ TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
         {erroring, QStringLiteral("huge"),
          QStringLiteral("The answer of the movie data service at %1 was larger than 16 MB.").arg(erroring)},
         {silent->address(), QStringLiteral("Alien"),
-         QStringLiteral("The movie data service at %1 could not be reached: ").arg(silent->address())},
+         QStringLiteral("The movie data service at %1 could not be reached: Timeout was reached").arg(silent->address())},
         {refused, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(refused)},
         {tls, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(tls)},
+        {longLine.address(), QStringLiteral("Alien"), headerRefused.arg(longLine.address())},
+        {manyLines.address(), QStringLiteral("Alien"), headerRefused.arg(manyLines.address())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString() + " " + c.title.toStdString());
-        // Only the silent service needs the exchange to time out; the others get time to
-        // answer in full on a loaded machine (the 16 MB answer above all).
-        LookupHttp::setTimeouts(2000, c.address == silent->address() ? 1500 : 30000);
+        // The others get time to answer in full on a loaded machine (the 16 MB answer above
+        // all); the silent one's wait ends as its time limit would, without waiting it out.
+        LookupHttp::setTimeouts(2000, 30000);
+        onWaiting([silentOne = c.address == silent->address()] {
+            if (silentOne)
+                LookupHttp::timeOutAll();
+        });
         answers->clear();
         setService(c.address);
         const QString logBefore = logText();
