@@ -206,7 +206,7 @@ private:
     // What the server holds of one connection.
     struct Connection {
         QByteArray buf;             // read, not yet answered
-        QTimer timer;               // the request's time, or the idle connection's
+        QTimer *timer = nullptr;    // the request's time, or the idle connection's (the socket's child)
         bool inRequest = false;     // part of a request has come
         bool closing = false;       // answered for the last time
     };
@@ -218,8 +218,9 @@ private:
         // Qt reads no more than one request ahead; the rest waits in the network.
         s->setReadBufferSize(kLargestHeader + 4 + kLargestBody);
         auto c = std::make_shared<Connection>();
-        c->timer.setSingleShot(true);
-        connect(&c->timer, &QTimer::timeout, s, [this, s] { timedOut(s); });
+        c->timer = new QTimer(s);
+        c->timer->setSingleShot(true);
+        connect(c->timer, &QTimer::timeout, this, [this, s] { timedOut(s); });
         m_open.insert(s, c);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
         connect(s, &QTcpSocket::bytesWritten, this, [this, s] { serve(s); });
@@ -228,7 +229,7 @@ private:
             s->deleteLater();
         });
         if (!m_opt.silent)
-            c->timer.start(m_opt.idleTimeoutMs);
+            c->timer->start(m_opt.idleTimeoutMs);
     }
 
     void timedOut(QTcpSocket *s)
@@ -261,7 +262,7 @@ private:
             if (!c->inRequest) {
                 // The whole request within its time, however slowly its bytes come.
                 c->inRequest = true;
-                c->timer.start(m_opt.requestTimeoutMs);
+                c->timer->start(m_opt.requestTimeoutMs);
             }
             const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
             if (headerEnd < 0) {
@@ -314,7 +315,7 @@ private:
                 return;
         }
         if (!c->inRequest)
-            c->timer.start(m_opt.idleTimeoutMs);
+            c->timer->start(m_opt.idleTimeoutMs);
     }
 
     void respond(QTcpSocket *s, int status, const QByteArray &type, const QByteArray &body, bool close)
@@ -326,7 +327,7 @@ private:
         if (close) {
             // A client that never reads the answer does not keep the connection.
             if (const std::shared_ptr<Connection> c = m_open.value(s))
-                c->timer.start(m_opt.requestTimeoutMs);
+                c->timer->start(m_opt.requestTimeoutMs);
             s->disconnectFromHost();
         }
     }
