@@ -72,7 +72,7 @@ TEST_F(LookupServerTest, SlowAndIdleConnectionsAreClosed)
     auto slow = connectToServer();
     slow->write("POST /prog/add.phtml HTTP/1.1\r\nContent-Length: 10\r\n\r\ntitle");
     EXPECT_TRUE(slow->waitForDisconnected(5000));
-    EXPECT_TRUE(slow->readAll().startsWith("HTTP/1.1 408 ")) ;
+    EXPECT_TRUE(slow->readAll().startsWith("HTTP/1.1 408 "));
 
     // A connection that keeps working is not idle.
     const QByteArray answer = exchange(post("/prog/add.phtml", "title=Kept"));
@@ -124,6 +124,8 @@ TEST_F(LookupServerTest, AClientThatDoesNotReadGetsNoMoreAnswers)
     to.sin_port = htons(port());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const timeval patience{10, 0};  // a server that stopped for good fails the case, not the run
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     ASSERT_EQ(::send(fd, requests.constData(), static_cast<size_t>(requests.size()), 0), requests.size());
 
     // Once another client is answered, the server has read what the first one sent.
