@@ -2,6 +2,7 @@
 //
 //   vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] [--silent]
 //                   [--refuse-title TITLE] [--port N] [--lifetime SECONDS]
+//                   [--request-timeout MS] [--idle-timeout MS]
 //
 // Listens on 127.0.0.1 (port 0, the default, takes a free one) and prints
 // "vn_lookupserver: listening on http://127.0.0.1:PORT" once it does, and a line for every
@@ -10,13 +11,18 @@
 //   database FILE whose title contains the title (any case) and whose UPC equals the UPC,
 //   as an XML document of <movie> elements (at most 50); "No Titles Found." when none
 //   match; a "<b>Warning</b>" text when neither field is given or the database fails.
-//   With --answers, a lookup whose title names a file in DIR gets that file's content as it
-//   is (for tests of answer forms).
+//   With --answers, a lookup whose title names a regular file in DIR gets that file's content
+//   as it is (for tests of answer forms); a symbolic link or anything but a regular file is
+//   not opened.
 // - POST /prog/add.phtml: takes the upload and answers "OK".
-// --record appends every request as one line "PATH<TAB>BODY"; --status sets the HTTP status
-// of every answer; --silent reads requests and never answers; --refuse-title answers an
-// upload of that title with status 500 (a failed send among good ones); --lifetime ends the
-// server.
+// --record appends every request as one line "PATH<TAB>BODY", control characters written as
+// %XX; --status sets the HTTP status of every answer; --silent reads requests and never
+// answers; --refuse-title answers an upload of that title with status 500 (a failed send among
+// good ones); --lifetime ends the server.
+// Every read is bounded: a request must arrive whole within --request-timeout (10 s) of its
+// first byte (else 408), a connection without a request is closed after --idle-timeout (30 s;
+// --silent keeps the connections it never answers), headers up to 64 KB, bodies up to 4 MB with
+// a plain Content-Length, and a client that does not read its answers gets no more of them.
 #include "core/Database.h"
 
 #include <QCoreApplication>
@@ -36,11 +42,18 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qsizetype kLargestHeader = 64 * 1024;
 constexpr qsizetype kLargestBody = 4 * 1024 * 1024;
+// Answers not yet taken by the client beyond which no further request of it is read.
+constexpr qint64 kLargestBacklog = 4 * 1024 * 1024;
 constexpr int kMostHits = 50;
 
 struct Options {
@@ -52,17 +65,23 @@ struct Options {
     QString refuseTitle;
     quint16 port = 0;
     int lifetime = 0;
+    int requestTimeoutMs = 10000;
+    int idleTimeoutMs = 30000;
 };
 
 QByteArray reasonOf(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     default: return "Status";
     }
 }
@@ -79,6 +98,68 @@ QHash<QString, QString> formFields(const QByteArray &body)
         fields.insert(decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1)));
     }
     return fields;
+}
+
+// A line of the record holds one request: control characters (a newline in a body, say) are
+// written as %XX, which a form body decodes to the same bytes.
+QByteArray recordText(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The content of the answer file `name` in `folder`: only a regular file, never through a
+// symbolic link, and never a FIFO or device that could block the server.
+std::optional<QByteArray> answerFile(const QString &folder, const QString &name)
+{
+    const QByteArray file = QFile::encodeName(QDir(folder).filePath(name));
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        std::fprintf(stderr, "vn_lookupserver: %s is not a regular file; not used\n", file.constData());
+        ::close(fd);
+        return std::nullopt;
+    }
+    return f.readAll();
+}
+
+// The body's length from the request's header lines: digits only, the same in every
+// Content-Length line; -1 when it cannot be trusted (another form, several values, a body in
+// chunks); 0 when none is given.
+qsizetype contentLength(const QList<QByteArray> &lines, bool *chunked)
+{
+    qsizetype length = 0;
+    bool seen = false;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = lines[i].left(colon).trimmed().toLower();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        if (name == "transfer-encoding")
+            *chunked = true;
+        if (name != "content-length")
+            continue;
+        if (!digits.match(QString::fromLatin1(value)).hasMatch())
+            return -1;
+        if (seen && value.toLongLong() != length)
+            return -1;
+        length = value.toLongLong();
+        seen = true;
+    }
+    return length;
 }
 
 QByteArray warning(const QString &why)
@@ -109,15 +190,8 @@ public:
             }
         }
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                std::printf("vn_lookupserver: connection %d\n", ++m_connections);
-                std::fflush(stdout);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-                connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                    m_buffers.remove(s);
-                    s->deleteLater();
-                });
-            }
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                accept(s);
         });
         if (!m_server.listen(QHostAddress::LocalHost, m_opt.port)) {
             *error = m_server.errorString();
@@ -129,15 +203,67 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
 private:
-    void serve(QTcpSocket *s)
+    // What the server holds of one connection.
+    struct Connection {
+        QByteArray buf;             // read, not yet answered
+        QTimer *timer = nullptr;    // the request's time, or the idle connection's (the socket's child)
+        bool inRequest = false;     // part of a request has come
+        bool closing = false;       // answered for the last time
+    };
+
+    void accept(QTcpSocket *s)
     {
-        QByteArray &buf = m_buffers[s];
-        buf += s->readAll();
-        if (m_opt.silent) {
-            buf.clear();
+        std::printf("vn_lookupserver: connection %d\n", ++m_accepted);
+        std::fflush(stdout);
+        // Qt reads no more than one request ahead; the rest waits in the network.
+        s->setReadBufferSize(kLargestHeader + 4 + kLargestBody);
+        auto c = std::make_shared<Connection>();
+        c->timer = new QTimer(s);
+        c->timer->setSingleShot(true);
+        connect(c->timer, &QTimer::timeout, this, [this, s] { timedOut(s); });
+        m_open.insert(s, c);
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, s] { serve(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_open.remove(s);
+            s->deleteLater();
+        });
+        if (!m_opt.silent)
+            c->timer->start(m_opt.idleTimeoutMs);
+    }
+
+    void timedOut(QTcpSocket *s)
+    {
+        const std::shared_ptr<Connection> c = m_open.value(s);
+        if (!c || c->closing || !c->inRequest) {
+            s->abort();  // idle, or its last answer is not taken
             return;
         }
-        for (;;) {
+        fail(s, 408);
+    }
+
+    void serve(QTcpSocket *s)
+    {
+        const std::shared_ptr<Connection> c = m_open.value(s);
+        if (!c || c->closing)
+            return;
+        if (m_opt.silent) {
+            s->readAll();
+            return;
+        }
+        QByteArray &buf = c->buf;
+        // A client that does not take its answers gets no more until it does.
+        while (s->bytesToWrite() <= kLargestBacklog) {
+            const qsizetype room = kLargestHeader + 4 + kLargestBody - buf.size();
+            if (room > 0)
+                buf += s->read(room);
+            if (buf.isEmpty())
+                break;
+            if (!c->inRequest) {
+                // The whole request within its time, however slowly its bytes come.
+                c->inRequest = true;
+                c->timer->start(m_opt.requestTimeoutMs);
+            }
             const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
             if (headerEnd < 0) {
                 if (buf.size() > kLargestHeader)
@@ -146,30 +272,26 @@ private:
             }
             const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
             const QList<QByteArray> request = lines.first().trimmed().split(' ');
-            qsizetype length = 0;
+            bool chunked = false;
+            const qsizetype length = contentLength(lines, &chunked);
             bool close = false;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon < 0)
-                    continue;
-                const QByteArray name = lines[i].left(colon).trimmed().toLower();
-                const QByteArray value = lines[i].mid(colon + 1).trimmed();
-                if (name == "content-length")
-                    length = value.toLongLong();
-                else if (name == "connection")
-                    close = value.toLower() == "close";
-            }
+            for (const QByteArray &line : lines)
+                if (line.left(line.indexOf(':')).trimmed().toLower() == "connection")
+                    close = line.mid(line.indexOf(':') + 1).trimmed().toLower() == "close";
             if (request.size() != 3 || length < 0)
                 return fail(s, 400);
+            if (chunked)
+                return fail(s, 501);
             if (length > kLargestBody)
                 return fail(s, 413);
             if (buf.size() < headerEnd + 4 + length)
                 return;
             const QByteArray body = buf.mid(headerEnd + 4, length);
             buf.remove(0, headerEnd + 4 + length);
+            c->inRequest = false;
             const QByteArray path = request.at(1);
             if (m_record.isOpen()) {
-                m_record.write(path + '\t' + body + '\n');
+                m_record.write(recordText(path) + '\t' + recordText(body) + '\n');
                 m_record.flush();
             }
             int status = m_opt.status;
@@ -186,10 +308,14 @@ private:
             } else {
                 status = 404;
             }
+            if (close)
+                c->closing = true;
             respond(s, status, type, answer, close);
             if (close)
                 return;
         }
+        if (!c->inRequest)
+            c->timer->start(m_opt.idleTimeoutMs);
     }
 
     void respond(QTcpSocket *s, int status, const QByteArray &type, const QByteArray &body, bool close)
@@ -198,13 +324,20 @@ private:
         head += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
         head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
         s->write(head + body);
-        if (close)
+        if (close) {
+            // A client that never reads the answer does not keep the connection.
+            if (const std::shared_ptr<Connection> c = m_open.value(s))
+                c->timer->start(m_opt.requestTimeoutMs);
             s->disconnectFromHost();
+        }
     }
 
     void fail(QTcpSocket *s, int status)
     {
-        m_buffers.remove(s);
+        if (const std::shared_ptr<Connection> c = m_open.value(s)) {
+            c->buf.clear();
+            c->closing = true;
+        }
         respond(s, status, "text/plain", reasonOf(status), true);
     }
 
@@ -214,11 +347,11 @@ private:
         const QString upc = form.value(QStringLiteral("upc"));
         if (!m_opt.answers.isEmpty()) {
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]*$"));
-            QFile f(QDir(m_opt.answers).filePath(title));
-            if (safe.match(title).hasMatch() && f.open(QIODevice::ReadOnly)) {
-                *type = "text/xml; charset=utf-8";
-                return f.readAll();
-            }
+            if (safe.match(title).hasMatch())
+                if (const std::optional<QByteArray> content = answerFile(m_opt.answers, title)) {
+                    *type = "text/xml; charset=utf-8";
+                    return *content;
+                }
         }
         if (title.isEmpty() && upc.isEmpty())
             return warning(QStringLiteral("no title or upc was given"));
@@ -309,14 +442,15 @@ private:
     QTcpServer m_server;
     std::unique_ptr<DbConnection> m_db;
     QFile m_record;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    int m_connections = 0;
+    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_open;
+    int m_accepted = 0;
 };
 
 int usage()
 {
     std::fprintf(stderr, "usage: vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] "
-                         "[--silent] [--refuse-title TITLE] [--port N] [--lifetime SECONDS]\n");
+                         "[--silent] [--refuse-title TITLE] [--port N] [--lifetime SECONDS] [--request-timeout MS] "
+                         "[--idle-timeout MS]\n");
     return 2;
 }
 
@@ -349,9 +483,13 @@ int main(int argc, char **argv)
             opt.port = args.at(++i).toUShort(&ok);
         else if (a == QLatin1String("--lifetime"))
             opt.lifetime = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--request-timeout"))
+            opt.requestTimeoutMs = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--idle-timeout"))
+            opt.idleTimeoutMs = args.at(++i).toInt(&ok);
         else
             return usage();
-        if (!ok || opt.status < 100 || opt.status > 599)
+        if (!ok || opt.status < 100 || opt.status > 599 || opt.requestTimeoutMs <= 0 || opt.idleTimeoutMs <= 0)
             return usage();
     }
     LookupServer server(opt);

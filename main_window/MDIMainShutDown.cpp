@@ -9,6 +9,7 @@
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
+#include "movie_lookup/LookupHttp.h"
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
@@ -72,6 +73,13 @@ bool MDIMain::closeOtherWindows()
 
 // --- shut-down ------------------------------------------------------------------------
 
+// A close never waits on the movie data service: an exchange that runs (an upload, a lookup)
+// is cancelled as its Cancel button would, and the upload keeps what it sent marked.
+static void cancelTransfers()
+{
+    LookupHttp::cancelAll();
+}
+
 // Closes the dialogs that keep a busy operation waiting, so that it can come to its end.
 static void closeModalWindows()
 {
@@ -109,6 +117,7 @@ void MDIMain::retryPendingClose()
     if (!m_closePending)
         return;
     if (G().ProgramStatus == peWorking) {
+        cancelTransfers();  // one that started since the request
         if (m_pendingMode == CloseMode::System)
             closeModalWindows();
         return;
@@ -137,6 +146,7 @@ void MDIMain::closeEvent(QCloseEvent *e)
             m_pendingMode = mode;
         m_closePending = true;
         m_closeRetry.start();
+        cancelTransfers();
         // The system does not wait for questions to be answered.
         if (m_pendingMode == CloseMode::System)
             closeModalWindows();
@@ -144,8 +154,10 @@ void MDIMain::closeEvent(QCloseEvent *e)
     }
     if (shutDown(mode)) {
         e->accept();
+        // Exit, not quit: quit would stay in the event loop while any window refused to close
+        // (a wait that is still ending beneath the shut-down).
         if (m_quitAfterShutDown)
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     } else {
         e->ignore();
     }
@@ -174,6 +186,7 @@ bool MDIMain::shutDown(CloseMode mode)
     g.ProgramStatus = peClosing;
 
     // From here every step runs, whatever the one before it did.
+    guarded(proc, [] { cancelTransfers(); });
     guarded(proc, [this] {
         if (!closeOtherWindows())
             RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"),

@@ -126,29 +126,37 @@ struct Refusals {
 };
 
 // The answer as UTF-8 that libxml2 reads without a declaration: decoded by its byte-order
-// mark or declared encoding (UTF-8 when it names none), invalid sequences and escapes of
-// lone UTF-16 halves as U+FFFD, NULs removed. An encoding we do not decode ourselves is
-// left to the parser as it came, only without NUL bytes.
+// mark or declared encoding (UTF-8 when it names none or one we cannot decode), invalid
+// sequences and escapes of lone UTF-16 halves as U+FFFD, NULs removed. The parser never
+// decodes an answer itself, so what is checked before parsing is what it reads.
 QByteArray cleanAnswer(const QByteArray &raw)
 {
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
+    static const QRegularExpression declared(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)"));
     std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(raw);
-    static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)"));
+    QStringDecoder decode;
+    QByteArray rest = raw;
     if (!encoding) {
-        const QRegularExpressionMatch m = declared.match(QString::fromLatin1(raw.left(200)));
-        const QString name = m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("utf-8");
-        if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
-            encoding = QStringConverter::Utf8;
-        else if (name == QLatin1String("iso-8859-1") || name == QLatin1String("latin1") ||
-                 name == QLatin1String("latin-1") || name == QLatin1String("us-ascii"))
+        // The declaration is read as ASCII and dropped; the encoding it names reads the rest.
+        QString name = QStringLiteral("utf-8");
+        const QRegularExpressionMatch d = declaration.match(QString::fromLatin1(raw.left(400)));
+        if (d.hasMatch()) {
+            const QRegularExpressionMatch e = declared.match(d.captured(0));
+            if (e.hasMatch())
+                name = e.captured(1).toLower();
+            rest = raw.mid(d.capturedEnd(0));
+        }
+        if (name == QLatin1String("iso-8859-1") || name == QLatin1String("latin1") ||
+            name == QLatin1String("latin-1") || name == QLatin1String("us-ascii"))
             encoding = QStringConverter::Latin1;
+        else if (name != QLatin1String("utf-8") && name != QLatin1String("utf8"))
+            decode = QStringDecoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
+        if (!encoding && !decode.isValid())
+            encoding = QStringConverter::Utf8;
     }
-    if (!encoding) {
-        QByteArray kept = raw;
-        kept.replace('\0', QByteArray());
-        return kept;
-    }
-    QStringDecoder decode(*encoding, QStringConverter::Flag::Stateless);
-    QString text = decode(raw);
+    if (encoding)
+        decode = QStringDecoder(*encoding, QStringConverter::Flag::Stateless);
+    QString text = decode(rest);
     text.remove(QChar(u'\0'));
     // The UTF-16 decoder keeps a lone half of a pair; it would become "?" in UTF-8.
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -163,9 +171,30 @@ QByteArray cleanAnswer(const QByteArray &raw)
     text.replace(badEscapes, QStringLiteral("&#xFFFD;"));
     static const QRegularExpression nulEscapes(QStringLiteral("&#(?:[xX]0+|0+);"));
     text.remove(nulEscapes);
-    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
-    text.remove(declaration);
+    text.remove(declaration);  // one behind a byte-order mark
     return text.toUtf8();
+}
+
+// Whether the answer declares a document type before its first element. A document type can
+// declare entities and default attributes that cost the parser far more than the answer's size,
+// and no answer needs one.
+bool declaresDocumentType(const QByteArray &xml)
+{
+    qsizetype i = 0;
+    for (;;) {
+        while (i < xml.size() && (xml[i] == ' ' || xml[i] == '\t' || xml[i] == '\r' || xml[i] == '\n'))
+            ++i;
+        const QByteArrayView rest = QByteArrayView(xml).sliced(i);
+        if (rest.startsWith("<?") || rest.startsWith("<!--")) {
+            const bool pi = rest.startsWith("<?");
+            const qsizetype end = xml.indexOf(pi ? "?>" : "-->", i + (pi ? 2 : 4));
+            if (end < 0)
+                return false;
+            i = end + (pi ? 2 : 3);
+            continue;
+        }
+        return rest.size() >= 9 && rest.first(9).toByteArray().toUpper() == "<!DOCTYPE";
+    }
 }
 
 // An element with more attributes than any answer needs makes the parser crawl (it checks
@@ -555,6 +584,15 @@ MovieData CSearch::readAnswer(const QByteArray &answerBytes, const QString &addr
 
     const QString unreadable = QStringLiteral("The answer of the movie data service at %1 could not be read: %2");
     const QByteArray xml = cleanAnswer(answer);
+    if (declaresDocumentType(xml)) {
+        const QString refused = QStringLiteral("The answer of the movie data service at %1 was refused: it declares a "
+                                               "document type, which no answer may.")
+                                    .arg(address);
+        RecordLog(QStringLiteral("RetrieveData"), refused, LogLevel::Warning);
+        platform::MessageBox::show(refused, QStringLiteral("Vondrel - Online Lookup"), platform::MsgIcon::Exclamation);
+        s.FoundMovies.clear();
+        return MovieData::blank();
+    }
     QString why;
     xmlDocPtr doc = nullptr;
     if (tooManyAttributes(xml))

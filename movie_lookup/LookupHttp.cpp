@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QList>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -24,6 +25,13 @@ constexpr int kDefaultTotalMs = 60000;
 std::atomic<int> g_connectMs{kDefaultConnectMs};
 std::atomic<int> g_totalMs{kDefaultTotalMs};
 
+// The objects whose exchange runs now; only the caller's thread uses them.
+QList<LookupHttp *> &runningExchanges()
+{
+    static QList<LookupHttp *> running;
+    return running;
+}
+
 std::function<void()> &waitObserver()
 {
     static std::function<void()> observer;
@@ -33,7 +41,21 @@ std::function<void()> &waitObserver()
 struct Sink {
     QByteArray *data;
     bool overflow = false;
+    qsizetype headerBytes = 0;
+    bool headerOverflow = false;
 };
+
+size_t collectHeader(char *, size_t size, size_t count, void *user)
+{
+    auto *sink = static_cast<Sink *>(user);
+    const size_t n = size * count;
+    sink->headerBytes += static_cast<qsizetype>(n);
+    if (sink->headerBytes > LookupHttp::kLargestHeader) {
+        sink->headerOverflow = true;
+        return 0;  // ends the transfer
+    }
+    return n;
+}
 
 size_t collect(char *ptr, size_t size, size_t count, void *user)
 {
@@ -226,6 +248,20 @@ void LookupHttp::cancel()
         curl_multi_wakeup(static_cast<CURLM *>(m_multi));
 }
 
+void LookupHttp::cancelAll()
+{
+    for (LookupHttp *http : std::as_const(runningExchanges()))
+        http->cancel();
+}
+
+void LookupHttp::timeOutAll()
+{
+    for (LookupHttp *http : std::as_const(runningExchanges())) {
+        http->m_timedOut = true;
+        http->cancel();
+    }
+}
+
 LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
 {
     Reply reply;
@@ -276,6 +312,8 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
     Transfer transfer;
@@ -283,7 +321,9 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     transfer.easy = curl;
     transfer.cancel = &m_cancel;
     m_cancel = false;
+    m_timedOut = false;
     m_running = true;
+    runningExchanges().append(this);
     if (QCoreApplication::instance()) {
         // The window's event loop runs while the worker waits on the network.
         QEventLoop loop;
@@ -305,21 +345,30 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     } else {
         transfer.run();
     }
+    runningExchanges().removeOne(this);
     m_running = false;
 
     // The handle keeps its connection for the next request, but not our buffers.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, nullptr);
     curl_slist_free_all(headers);
 
+    const auto unreachable = [&base](const QString &why) {
+        return QStringLiteral("The movie data service at %1 could not be reached: %2").arg(base, why);
+    };
     if (transfer.cancelled) {
         // A cancelled transfer may leave its connection half used: start afresh next time.
         curl_easy_cleanup(curl);
         m_curl = nullptr;
         reply.body.clear();
+        if (m_timedOut) {
+            reply.error = unreachable(QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
+            return reply;
+        }
         reply.outcome = Outcome::Cancelled;
         reply.error = QStringLiteral("The exchange with the movie data service at %1 was cancelled.").arg(base);
         return reply;
@@ -328,6 +377,14 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
         reply.body.clear();
         reply.error = QStringLiteral("The answer of the movie data service at %1 was larger than %2 MB.")
                           .arg(base, QString::number(kLargestAnswer / (1024 * 1024)));
+        return reply;
+    }
+    // The client refuses a header line beyond its own limit as if memory had run out.
+    if (sink.headerOverflow || transfer.result == CURLE_OUT_OF_MEMORY) {
+        reply.body.clear();
+        reply.error = QStringLiteral("The answer of the movie data service at %1 was refused: its header was larger "
+                                     "than %2 KB.")
+                          .arg(base, QString::number(kLargestHeader / 1024));
         return reply;
     }
     if (transfer.result != CURLE_OK && !gate.refused.isEmpty()) {
@@ -341,7 +398,7 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     if (transfer.result != CURLE_OK) {
         reply.body.clear();
         const QString why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(transfer.result));
-        reply.error = QStringLiteral("The movie data service at %1 could not be reached: %2").arg(base, why);
+        reply.error = unreachable(why);
         return reply;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);

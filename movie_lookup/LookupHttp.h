@@ -47,6 +47,11 @@ public:
     // the exchange then gives Outcome::Cancelled. Without a running exchange it does nothing.
     void cancel();
     bool running() const { return m_running; }
+    // Cancels every exchange running on this thread (the program is closing).
+    static void cancelAll();
+    // Ends every exchange running on this thread as its time limit would; tests call it from
+    // the wait observer instead of waiting the limit out.
+    static void timeOutAll();
 
     // The service's base address from the setting "LookupServer" without a trailing "/";
     // empty with *why set when it is missing or not allowed.
@@ -64,12 +69,15 @@ public:
     // Cancel there instead of waiting); an empty function removes it.
     static void setWaitObserver(std::function<void()> observer);
 
-    // The largest answer taken; a larger one fails the exchange.
+    // The largest answer taken, and the largest header of an answer; a larger one fails the
+    // exchange.
     static constexpr qsizetype kLargestAnswer = 16 * 1024 * 1024;
+    static constexpr qsizetype kLargestHeader = 64 * 1024;
 
 private:
     void *m_curl = nullptr;
     void *m_multi = nullptr;
     std::atomic<bool> m_cancel{false};
+    bool m_timedOut = false;  // the cancel stands for the time limit
     bool m_running = false;
 };

@@ -11,12 +11,18 @@
 #include "tests/movie_lookup/LookupFixture.h"
 
 #include <QComboBox>
+#include <QEventLoop>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace vntest;
 using catalog::MovieStatus;
@@ -523,4 +529,122 @@ TEST_F(UploadMoviesTest, SearchOnlineRefusesListValuesLongerThanTheirListAndCuts
     }
     EXPECT_EQ(log.filter(QStringLiteral("Twentieth Century Fox Film Corporation")).size(), 1);
     EXPECT_TRUE(log.filter(QStringLiteral("cut to its length")).isEmpty());
+}
+
+// --- quitting while an exchange waits on the service -----------------------------------
+
+namespace {
+
+// A service that takes the first `answered` requests and never answers the later ones.
+class StallingService : public QObject {
+public:
+    explicit StallingService(int answered) : m_answered(answered)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QStringList paths;                 // of every whole request, in order
+    std::function<void()> onStalled;   // once a request is left unanswered
+
+private:
+    void read(QTcpSocket *s)
+    {
+        QByteArray &buf = m_buffers[s];
+        buf += s->readAll();
+        for (;;) {
+            const qsizetype end = buf.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buf.left(end);
+            static const QRegularExpression lengthLine(QStringLiteral("(?im)^content-length:\\s*(\\d+)"));
+            const qsizetype length = lengthLine.match(QString::fromLatin1(head)).captured(1).toLongLong();
+            if (buf.size() < end + 4 + length)
+                return;
+            buf.remove(0, end + 4 + length);
+            paths << QString::fromLatin1(head.left(head.indexOf('\r')).split(' ').value(1));
+            if (paths.size() <= m_answered) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nOK");
+            } else if (paths.size() == m_answered + 1 && onStalled) {
+                onStalled();
+            }
+        }
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_answered;
+};
+
+} // namespace
+
+// The program itself (a child process with a scripted user) uploads or looks up while the
+// service stops answering; SIGTERM, or File > Exit, then ends it: the exchange is cancelled,
+// what was sent stays marked, and the process ends without waiting for the service.
+TEST_F(UploadMoviesTest, QuittingWhileAnExchangeWaitsEndsTheProgramAndKeepsWhatWasSent)
+{
+    struct Case {
+        const char *run;      // what the user started
+        bool sigterm;         // else File > Exit
+        bool away;            // the program is not the active one when the lookup starts
+        QStringList stored;   // pending before the run
+        QStringList paths;    // the requests the service saw
+        QStringList pendingAfter;
+    };
+    const QString add = QStringLiteral("/prog/add.phtml"), retrieve = QStringLiteral("/prog/retrieve.phtml");
+    const Case cases[] = {
+        {"upload", true, false, {"Alpha", "Bravo", "Charlie"}, {add, add}, {"Bravo", "Charlie"}},
+        {"upload", false, false, {"Alpha", "Bravo", "Charlie"}, {add, add}, {"Bravo", "Charlie"}},
+        {"lookup", true, false, {"Alpha"}, {add, retrieve}, {}},
+        {"lookup", true, true, {"Alpha"}, {add, retrieve}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.run) + (c.sigterm ? " SIGTERM" : " File > Exit") + (c.away ? " away" : ""));
+        TearDown();
+        SetUp();
+        for (const QString &title : c.stored)
+            store(title);
+        StallingService service(1);
+        writeFile(QStringLiteral("config/Tarnhollow Software/Vondrel.ini"),
+                  "[General]\nLogin=0\nShowTips=0\nVerifyOnStartup=0\nLookupServer=" + service.address().toUtf8() + "\n");
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VONDREL_HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VN_QUIT_RUN"), QString::fromLatin1(c.run));
+        if (c.away)
+            env.insert(QStringLiteral("VN_QUIT_AWAY"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        service.onStalled = [&child, &c] {
+            if (c.sigterm)
+                child.terminate();
+            else
+                child.write("exit\n");
+        };
+        QEventLoop loop;
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        // Far shorter than the exchange's own limit of a minute: only the quit can end it.
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quit_child"), {});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        loop.exec();
+        const bool ended = child.state() == QProcess::NotRunning;
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_EQ(service.paths.join(QLatin1Char(' ')).toStdString(), c.paths.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(pending().join(QLatin1Char(' ')).toStdString(), c.pendingAfter.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(logLines().filter(QStringLiteral("Program Shutdown...")).size(), 1) << output.toStdString();
+    }
 }

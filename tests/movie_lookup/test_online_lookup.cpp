@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStringEncoder>
 #include <QTest>
 
 #include <QListWidget>
@@ -29,6 +30,27 @@ QStringList listEntries(const frmSelectMovie &w)
         out << w.lstMovies->item(i)->text();
     return out;
 }
+
+// Answers every request with the same bytes, whatever it asked.
+class RawService : public QObject {
+public:
+    explicit RawService(QByteArray answer) : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (s->readAll().contains("\r\n\r\n"))
+                        s->write(m_answer);
+                });
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+};
 
 } // namespace
 
@@ -60,7 +82,6 @@ TEST_F(OnlineLookupTest, TheRequestCarriesTheTitleTheUpcOrBoth)
 TEST_F(OnlineLookupTest, AnswersAreClassified)
 {
     startServer(answerArgs());
-    writeFile(QStringLiteral("secret.txt"), "TOPSECRET");
     struct Case {
         const char *name;
         QByteArray answer;
@@ -68,14 +89,6 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
         const char *logged;        // a run-log line that must be written, or nullptr
         QStringList offered;       // the choice window's entries; empty: no window
     };
-    const QByteArray xxe = "<?xml version=\"1.0\"?>\n"
-                           "<!DOCTYPE movies [\n"
-                           "  <!ENTITY file SYSTEM \"file://" + path(QStringLiteral("secret.txt")).toUtf8() + "\">\n"
-                           "  <!ENTITY net SYSTEM \"" + server->address().toUtf8() + "/leak\">\n"
-                           "  <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
-                           "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
-                           "]>\n"
-                           "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
     // An answer that is no XML is logged, without a message.
     const char *unreadable = "WARNING: CSearch::RetrieveData:The answer of the movie data service at http://127.0.0.1:";
     const Case cases[] = {
@@ -88,7 +101,6 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
                       "<body><h1>Server Error</h1></body></html", false, unreadable, {}},
         {"notxml", "Service temporarily unavailable <movie>", false, unreadable, {}},
         {"nomovies", "<?xml version=\"1.0\"?><movies count=\"0\"/>", false, nullptr, {}},
-        {"xxe", xxe, false, nullptr, {QStringLiteral("Leak")}},
     };
     for (const Case &c : cases)
         writeAnswer(QString::fromLatin1(c.name), c.answer);
@@ -97,10 +109,8 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
         SCOPED_TRACE(c.name);
         answers->clear();
         QStringList offered;
-        MovieData seen;
         onChoice([&](frmSelectMovie &w) {
             offered = listEntries(w);
-            seen = CSearch::FoundMovies().value(0);
             w.cmdCancel->click();
         });
         choiceWindowsShown = 0;
@@ -122,14 +132,85 @@ TEST_F(OnlineLookupTest, AnswersAreClassified)
             EXPECT_TRUE(newLog.contains(QString::fromUtf8(c.logged))) << newLog.toStdString();
         else
             EXPECT_TRUE(newLog.isEmpty()) << newLog.toStdString();
-        if (QByteArray(c.name) == "xxe") {
-            // Neither fetched nor expanded.
-            EXPECT_EQ(seen.theTitle, QStringLiteral("Leak"));
-            EXPECT_TRUE(seen.thePlot.isEmpty()) << seen.thePlot.size();
-            EXPECT_TRUE(received(QStringLiteral("/leak")).isEmpty());
-        }
     }
     EXPECT_EQ(received(QStringLiteral("/prog/retrieve.phtml")).size(), std::size(cases));
+}
+
+// A document type can declare entities and default attributes that cost the parser far more
+// than the answer's size (100,000 ATTLIST declarations: seconds on the window's thread). No
+// answer needs one: an answer that declares one is refused before it is parsed.
+TEST_F(OnlineLookupTest, AnswersDeclaringADocumentTypeAreRefusedUnread)
+{
+    startServer(answerArgs());
+    writeFile(QStringLiteral("secret.txt"), "TOPSECRET");
+    QByteArray attlists;
+    for (int i = 0; i < 100000; ++i)
+        attlists += "<!ATTLIST movie d" + QByteArray::number(i) + " CDATA \"v\">\n";
+    const QByteArray movies = "<movies><movie><title>Leak</title></movie></movies>";
+    const QByteArray xxe = "<?xml version=\"1.0\"?>\n"
+                           "<!DOCTYPE movies [\n"
+                           "  <!ENTITY file SYSTEM \"file://" + path(QStringLiteral("secret.txt")).toUtf8() + "\">\n"
+                           "  <!ENTITY net SYSTEM \"" + server->address().toUtf8() + "/leak\">\n"
+                           "  <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+                           "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                           "]>\n"
+                           "<movies><movie><title>Leak&file;&net;</title><plot>&b;&b;&b;</plot></movie></movies>";
+    QString utf16Text = QStringLiteral("<!DOCTYPE movies [<!ENTITY a \"x\">]>") + QString::fromLatin1(movies);
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    // Declared in ASCII, the rest in EBCDIC: the parser would switch to it after the declaration.
+    QByteArray ebcdic = "<?xml version=\"1.0\" encoding=\"IBM037\"?>";
+    for (const char c : QByteArray("<!DOCTYPE movies [<!ENTITY a \"x\">]>") + movies)
+        ebcdic += QStringEncoder("IBM037").encode(QString(QLatin1Char(c)));
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"attlist", "<?xml version=\"1.0\"?>\n<!DOCTYPE movies [\n" + attlists + "]>\n" + movies, true},
+        {"xxe", xxe, true},
+        {"external", "<!DOCTYPE movies SYSTEM \"" + server->address().toUtf8() + "/leak\">" + movies, true},
+        {"aftercomment", "\n<!-- movies -->\n<?style x?>\n<!doctype movies>" + movies, true},
+        {"utf16", utf16, true},
+        {"ebcdic", ebcdic, true},
+        // A document type only in the text is no declaration.
+        {"intext", "<movies><movie><title>Leak</title><plot><![CDATA[<!DOCTYPE x>]]> &lt;!DOCTYPE y&gt;</plot>"
+                   "</movie></movies>", false},
+    };
+    for (const Case &c : cases)
+        writeAnswer(QString::fromLatin1(c.name), c.answer);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->clear();
+        choiceWindowsShown = 0;
+        QStringList offered;
+        onChoice([&offered](frmSelectMovie &w) {
+            offered = listEntries(w);
+            w.cmdCancel->click();
+        });
+        const QString logBefore = logText();
+        EXPECT_EQ(CSearch().RetrieveData(QString::fromLatin1(c.name), QString()), MovieData::blank());
+        const QString newLog = logText().mid(logBefore.size());
+        if (!c.refused) {
+            EXPECT_EQ(offered, QStringList{QStringLiteral("Leak")});
+            EXPECT_TRUE(answers->asked().empty());
+            EXPECT_TRUE(newLog.isEmpty()) << newLog.toStdString();
+            continue;
+        }
+        const QString said = QStringLiteral("The answer of the movie data service at %1 was refused: it declares a "
+                                            "document type, which no answer may.")
+                                 .arg(server->address());
+        EXPECT_EQ(choiceWindowsShown, 0);
+        EXPECT_EQ(answers->texts(), QStringList{said});
+        if (answers->asked().size() == 1) {
+            EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Online Lookup"));
+            EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+        }
+        EXPECT_TRUE(newLog.contains(QStringLiteral("WARNING: CSearch::RetrieveData:") + said)) << newLog.toStdString();
+    }
+    // Nothing was fetched.
+    EXPECT_TRUE(received(QStringLiteral("/leak")).isEmpty());
+    EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
 }
 
 TEST_F(OnlineLookupTest, HitsMapToRecords)
@@ -218,7 +299,8 @@ TEST_F(OnlineLookupTest, NoServiceIsSaidClearly)
 TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
 {
     // An error status with hits, an answer over the size limit, a service that never
-    // answers, a refused connection and a TLS handshake with a plain-http service.
+    // answers, a refused connection, a TLS handshake with a plain-http service, and headers
+    // beyond any sane length: one line of 10 MB, or many short ones.
     startServer({QStringLiteral("--status"), QStringLiteral("500"), QStringLiteral("--answers"),
                  path(QStringLiteral("answers"))});
     writeAnswer(QStringLiteral("hits"), "<movies><movie><title>Alien</title></movie></movies>");
@@ -234,6 +316,13 @@ TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
     probe.close();
     QString tls = erroring;
     tls.replace(QStringLiteral("http:"), QStringLiteral("https:"));
+    RawService longLine("HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(10 * 1024 * 1024, 'a') + "\r\n\r\n");
+    QByteArray lines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 20000; ++i)
+        lines += "X-Line-" + QByteArray::number(i) + ": v\r\n";
+    RawService manyLines(lines + "Content-Length: 2\r\n\r\nOK");
+    const QString headerRefused = QStringLiteral("The answer of the movie data service at %1 was refused: its header was "
+                                                 "larger than 64 KB.");
 
     struct Case {
         QString address, title, said;
@@ -244,15 +333,21 @@ TEST_F(OnlineLookupTest, FailuresAreShownAndLogged)
         {erroring, QStringLiteral("huge"),
          QStringLiteral("The answer of the movie data service at %1 was larger than 16 MB.").arg(erroring)},
         {silent->address(), QStringLiteral("Alien"),
-         QStringLiteral("The movie data service at %1 could not be reached: ").arg(silent->address())},
+         QStringLiteral("The movie data service at %1 could not be reached: Timeout was reached").arg(silent->address())},
         {refused, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(refused)},
         {tls, QStringLiteral("Alien"), QStringLiteral("The movie data service at %1 could not be reached: ").arg(tls)},
+        {longLine.address(), QStringLiteral("Alien"), headerRefused.arg(longLine.address())},
+        {manyLines.address(), QStringLiteral("Alien"), headerRefused.arg(manyLines.address())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString() + " " + c.title.toStdString());
-        // Only the silent service needs the exchange to time out; the others get time to
-        // answer in full on a loaded machine (the 16 MB answer above all).
-        LookupHttp::setTimeouts(2000, c.address == silent->address() ? 1500 : 30000);
+        // The others get time to answer in full on a loaded machine (the 16 MB answer above
+        // all); the silent one's wait ends as its time limit would, without waiting it out.
+        LookupHttp::setTimeouts(2000, 30000);
+        onWaiting([silentOne = c.address == silent->address()] {
+            if (silentOne)
+                LookupHttp::timeOutAll();
+        });
         answers->clear();
         setService(c.address);
         const QString logBefore = logText();

@@ -162,9 +162,12 @@ TEST_F(UploadTest, FailedExchangesGiveFalse)
     }
     {
         startServer({QStringLiteral("--silent")});
-        LookupHttp::setTimeouts(2000, 400);
+        onWaiting([] { LookupHttp::timeOutAll(); });
         CSearch search;
         EXPECT_FALSE(search.SendData(fullRecord()));
+        EXPECT_FALSE(search.LastSendFailure().cancelled);
+        EXPECT_TRUE(search.LastSendFailure().serviceDown);
+        onWaiting({});
     }
     {
         QTcpServer probe;
