@@ -185,9 +185,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
 {
     const qint32 id = storedMovie(MovieStatus::Desired, QStringLiteral("  Padded  "));
     open();
-    f->Key = QStringLiteral("K1");
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), id);
+    f->OpenOnMovie(MovieRef{id, QStringLiteral("K1"), QString(), std::nullopt});
     Line(f, "txtTitle")->setText(QStringLiteral("Typed but not stored"));
     choose(Combo(f, "cboStatus"), QStringLiteral("In Library"));
     f->closeForm();
@@ -207,8 +205,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     // An edit stored as on loan hands back the loan's marker; during shut-down nothing is handed.
     const qint32 lent = storedMovie(MovieStatus::Borrowed, QStringLiteral("Lent"));
     open();
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), lent);
+    f->OpenOnMovie(MovieRef{lent, QString(), QString(), std::nullopt});
     Line(f, "txtTitle")->setText(QStringLiteral("Lent Renamed"));
     f->StoreUpdateMovie();
     ASSERT_EQ(handBacks.size(), 2);
@@ -217,8 +214,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     EXPECT_FALSE(handBacks[1].bold);
 
     open();
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), lent);
+    f->OpenOnMovie(MovieRef{lent, QString(), QString(), std::nullopt});
     choose(Combo(f, "cboStatus"), QStringLiteral("In Library"));
     G().ProgramStatus = peClosing;
     f->StoreUpdateMovie();
@@ -782,9 +778,7 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
 TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
 {
     const qint32 id = storedMovie(MovieStatus::Ordered, QStringLiteral("Facade"));
-    SetAddMovieKey(QStringLiteral("K9"));
-    SetAddMovieReloadTreeViewOnExit(true);
-    AddMovieLoadEntriesFromDB(QStringLiteral("Facade"), id);
+    AddMovieOpenOnMovie(MovieRef{id, QStringLiteral("K9"), QStringLiteral("Facade"), std::nullopt});
     frmAddMovie *e = AddMovieForm();
     ASSERT_TRUE(IsFormLoaded(e));
     EXPECT_TRUE(e->isEditMode());
