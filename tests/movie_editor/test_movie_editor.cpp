@@ -775,6 +775,38 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
     EXPECT_LE(f->minimumSizeHint().height(), minimum.height());
 }
 
+// Each row of the field table is one control of the window, with its label and its button; a
+// row that is looked up or edits a list names the list.
+TEST_F(EditorTest_, EveryFieldRowIsOneControlWithItsLabelAndButton)
+{
+    open();
+    for (const editor::FieldRow &r : editor::FieldTable()) {
+        SCOPED_TRACE(r.name);
+        const auto found = f->findChildren<QWidget *>(QLatin1String(r.name));
+        ASSERT_EQ(found.size(), 1);
+        QWidget *box = found.first();
+        if (r.label) {
+            QLabel *label = Label(f, r.label);
+            ASSERT_NE(label, nullptr);
+            const char *named = r.labelFor == editor::Field::Count ? r.name : editor::RowOf(r.labelFor).name;
+            EXPECT_EQ(label->buddy(), f->findChild<QWidget *>(QLatin1String(named)));
+        }
+        else {
+            EXPECT_NE(qobject_cast<QCheckBox *>(box), nullptr);
+        }
+        if (r.list || r.found) {
+            EXPECT_TRUE(r.list && qobject_cast<QComboBox *>(box));
+        }
+        if (r.job == editor::ButtonJob::EditList) {
+            EXPECT_TRUE(r.category && r.list);
+        }
+        EXPECT_EQ(r.button != nullptr, r.job != editor::ButtonJob::None);
+        if (r.button) {
+            EXPECT_NE(Button(f, r.button), nullptr);
+        }
+    }
+}
+
 TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
 {
     const qint32 id = storedMovie(MovieStatus::Ordered, QStringLiteral("Facade"));
