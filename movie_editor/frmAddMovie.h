@@ -4,9 +4,9 @@
 // rules, the rating guess, covers and the movie data lookups. One instance for the whole
 // run; its public members keep their values across closing and reopening.
 // The fields and their pages come from the field table (EditorFields), cast and crew are
-// each a PeopleList. The window's own
-// code: frmAddMovie.cpp (building, captions, field rules, keyboard, close), EditorLists.cpp
-// (the lookup lists) and EditorRecord.cpp (load, store, covers, lookups).
+// each a PeopleList. The window's own code: frmAddMovie.cpp (building, captions, field
+// rules, keyboard, close), EditorLists.cpp (the lookup lists) and EditorRecord.cpp (load,
+// store, covers, lookups).
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
 #include "core/Globals.h"
