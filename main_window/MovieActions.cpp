@@ -37,12 +37,7 @@ void setStatus(const MovieRef &movie, MovieStatus status, const QString &procedu
 void MDIMain::menuMovieEditEdit_Click()
 {
     const MovieRef movie = m_popupMovie;
-    guarded(QStringLiteral("menuMovieEditEdit"), [&] {
-        ShowAddMovie();
-        SetAddMovieKey(movie.key);
-        SetAddMovieReloadTreeViewOnExit(true);
-        AddMovieLoadEntriesFromDB(movie.title, movie.id);
-    });
+    guarded(QStringLiteral("menuMovieEditEdit"), [&] { AddMovieOpenOnMovie(movie); });
 }
 
 void MDIMain::menuMovieEditBorrowed_Click()

@@ -3,9 +3,12 @@
 #include <QString>
 #include <functional>
 
+struct MovieRef;
+
 void ShowAddMovie();
-void SetAddMovieKey(const QString &key);                          // Key
-void SetAddMovieReloadTreeViewOnExit(bool on);                    // ReloadTreeViewOnExit
+// Shows the editor on that movie of the library tree; closing it hands the movie's node back
+// to the browser (frmAddMovie::OpenOnMovie).
+void AddMovieOpenOnMovie(const MovieRef &movie);
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id);  // LoadEntriesFromDB (shows the editor)
 void AddMovieRefreshCombos();                                     // RefreshCombos, only while it is loaded
 

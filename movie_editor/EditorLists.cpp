@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+using editor::Field;
 using editor::kEditorName;
 using platform::MessageBox;
 using platform::MsgButtons;
@@ -56,12 +57,15 @@ void selectAfterFill(QComboBox *combo, const QString &keep, const QString &defau
 
 void frmAddMovie::RefreshCombos(bool keepChoices)
 {
-    for (const LookupCombo &c : lookupCombos()) {
-        const QString keep = keepChoices ? c.combo->currentText() : QString();
-        if (c.combo == m_movie.cboEncoding)
+    for (const editor::FieldRow &r : editor::FieldTable()) {
+        if (!r.list)
+            continue;
+        QComboBox *combo = m_fields.combo(r.field);
+        const QString keep = keepChoices ? combo->currentText() : QString();
+        if (r.value == editor::Value::Region)
             fillEncoding(keep);
         else
-            FillComboBox(c.combo, QLatin1String(c.table), keep);
+            FillComboBox(combo, QLatin1String(r.list), keep);
     }
 }
 
@@ -80,9 +84,9 @@ void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QSt
     for (const catalog::LookupEntry &e : read.value) {
         combo->addItem(e.Value);
         // The genre list always starts on its first genre.
-        if (e.IsDefault && combo != m_movie.cboGenre) {
+        if (e.IsDefault && combo != m_fields.combo(Field::Genre)) {
             defaultText = e.Value;
-            if (combo == m_movie.cboRating)
+            if (combo == m_fields.combo(Field::Rating))
                 DefaultRating = e.Value;
         }
     }
@@ -91,9 +95,11 @@ void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QSt
 
 void frmAddMovie::fillEncoding(const QString &keep)
 {
-    QSignalBlocker block(m_movie.cboEncoding);
-    m_movie.cboEncoding->clear();
-    const auto read = catalog::ReadLookupList(G().CatalogConnectString, QStringLiteral("EncodingCountryList"));
+    QComboBox *encoding = m_fields.combo(Field::Encoding);
+    QSignalBlocker block(encoding);
+    encoding->clear();
+    const QLatin1String table(editor::RowOf(Field::Encoding).list);
+    const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!read.ok()) {
         RecordLog(kEditorName, QStringLiteral("RefreshCombos"), read.error, 1);
         return;
@@ -103,9 +109,9 @@ void frmAddMovie::fillEncoding(const QString &keep)
         const QString item = e.Detail + QLatin1Char('-') + e.Value;
         if (e.IsDefault)
             defaultText = item;
-        m_movie.cboEncoding->addItem(item);
+        encoding->addItem(item);
     }
-    selectAfterFill(m_movie.cboEncoding, keep, defaultText);
+    selectAfterFill(encoding, keep, defaultText);
 }
 
 void frmAddMovie::SelectComboItem(QComboBox *combo, const QString &text)
@@ -134,13 +140,14 @@ void frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QS
 
 void frmAddMovie::AI_Rating()
 {
-    if (m_movie.cboRating->count() == 0)
+    QComboBox *ratings = m_fields.combo(Field::Rating);
+    if (ratings->count() == 0)
         return;
-    const std::optional<QString> rating =
-        editor::GuessRating(m_movie.cboMovieType->currentText(), m_movie.cboGenre->currentText(),
-                            m_movie.cboStudio->currentText(), m_movie.cboRating->currentText(), DefaultRating);
+    const auto shown = [this](Field f) { return m_fields.combo(f)->currentText(); };
+    const std::optional<QString> rating = editor::GuessRating(
+        shown(Field::MovieType), shown(Field::Genre), shown(Field::Studio), ratings->currentText(), DefaultRating);
     if (rating)
-        SelectComboItem(m_movie.cboRating, *rating);
+        SelectComboItem(ratings, *rating);
 }
 
 void frmAddMovie::ResetJobs()

@@ -1,11 +1,10 @@
 #pragma once
-// The record editor's pages and its row of buttons, each built on its own: the controls by
-// their names, laid out, their labels naming them, in keyboard order.
+// What the record editor's pages are made of (the fields' pages are built from the field
+// table, EditorFields) and its row of buttons.
 #include <QList>
 #include <QString>
 
 class QBoxLayout;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +25,8 @@ QLabel *MakeLabel(QWidget *parent, const char *name);
 QLineEdit *MakeLine(QWidget *parent, const char *name);
 QComboBox *MakeCombo(QWidget *parent, const char *name);
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text = QString());
+// A text box of many lines; Tab leaves it.
+QPlainTextEdit *MakePlain(QWidget *parent, const char *name);
 
 // The position of a text in a list, compared without regard to case; -1 when not listed.
 int ExactIndex(const QComboBox *combo, const QString &text);
@@ -39,41 +40,6 @@ void LimitPlainText(QPlainTextEdit *box, int maxLength);
 
 // A page that scrolls when the window is smaller than it wants; the page inside it.
 QWidget *ScrollingPage(QWidget *page);
-
-// The first page: the movie.
-struct MoviePage {
-    QLabel *lblTitle, *lblYearReleased, *lblStudio, *lblGenre, *lblPresentation, *lblMovieType, *lblFormat, *lblOwner,
-        *lblRating, *lblLayers, *lblSides, *lblEncoding, *lblHours, *lblMinutes, *lblRunningTime, *lblLanguage,
-        *lblEdition, *lblStatus, *lblPlot, *lblSounds, *lblUPC;
-    QLineEdit *txtTitle, *txtYearReleased, *txtHours, *txtMinutes, *txtRunningTime, *txtUPC;
-    QPlainTextEdit *txtPlot;
-    QComboBox *cboStudio, *cboGenre, *cboPresentation, *cboMovieType, *cboOwner, *cboFormat, *cboRating, *cboLanguage,
-        *cboEdition, *cboLayers, *cboSides, *cboSounds, *cboEncoding, *cboStatus;
-    QPushButton *cmdEditStudio, *cmdEditGenre, *cmdEditPresentation, *cmdEditMovieType, *cmdEditOwner, *cmdEditFormat,
-        *cmdEditRating, *cmdEditLanguage, *cmdEditEdition, *cmdEditLayers, *cmdEditSides, *cmdEditSounds,
-        *cmdEditEncoding;
-    QCheckBox *chkColor, *chkSubTitles, *chkCloseCaptioning;
-
-    void loadCaptions();
-    QList<QWidget *> keyboardOrder() const;
-    QList<QWidget *> captioned() const;  // what carries an access key, in keyboard order
-};
-MoviePage BuildMoviePage(QWidget *page);
-
-// The last page: purchase data, web site, covers and notes.
-struct PurchasePage {
-    QLabel *lblPurchaseDate, *lblPurchasePrice, *lblPurchaseCondition, *lblReplacementCost, *lblYourRating, *lblWebsite,
-        *lblFrontCover, *lblBackCover, *lblAdditionalInfo;
-    QLineEdit *txtPurchaseDate, *txtPurchasePrice, *txtPurchaseCondition, *txtReplacementCost, *txtYourRating,
-        *txtWebsite, *txtFrontCover, *txtBackCover;
-    QPlainTextEdit *txtAdditionalInfo;
-    QPushButton *cmdGotoWebsite, *cmdBrowseFC, *cmdBrowseBC;
-
-    void loadCaptions();
-    QList<QWidget *> keyboardOrder() const;
-    QList<QWidget *> captioned() const;
-};
-PurchasePage BuildPurchasePage(QWidget *page);
 
 // The buttons under the pages, laid out in a row of their own.
 struct CommandRow {

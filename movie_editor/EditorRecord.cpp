@@ -28,7 +28,10 @@
 #include <stdexcept>
 
 using catalog::MovieRecord;
+using editor::Field;
+using editor::FieldRow;
 using editor::kEditorName;
+using editor::Value;
 using editor::kStatusBorrowed;
 using editor::kStatusInLibrary;
 using platform::MessageBox;
@@ -51,6 +54,28 @@ std::optional<QString> comboValue(const QComboBox *combo)
     const QString t = combo->currentText();
     // An empty list choice names no entry of its list, so it is not written.
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+// The column of the movie a field shows.
+template <typename T>
+T MovieRecord::*column(const FieldRow &r)
+{
+    return std::get<T MovieRecord::*>(r.member);
+}
+
+QString boxText(const QWidget *box)
+{
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(box))
+        return plain->toPlainText();
+    return static_cast<const QLineEdit *>(box)->text();
+}
+
+void setBoxText(QWidget *box, const QString &text)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        plain->setPlainText(text);
+    else
+        static_cast<QLineEdit *>(box)->setText(text);
 }
 
 QString chooseImageFile(QWidget *parent, const QString &folder)
@@ -110,73 +135,20 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
         reportLoadError(e);
 }
 
+void frmAddMovie::OpenOnMovie(const MovieRef &movie)
+{
+    Key = movie.key;
+    ReloadTreeViewOnExit = true;
+    LoadEntriesFromDB(movie.title, movie.id);
+}
+
 void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
 {
-    const auto text = [](const std::optional<QString> &v) { return v.value_or(QString()); };
-    m_movie.txtTitle->setText(text(m.Title).trimmed());
-    LoadedTitle = m_movie.txtTitle->text().trimmed();
-    m_movie.txtYearReleased->setText(m.YearReleased ? QString::number(*m.YearReleased) : QString());
-    SelectComboItem(m_movie.cboStudio, text(m.Studio));
-    SelectComboItem(m_movie.cboGenre, text(m.Genre));
-    SelectComboItem(m_movie.cboPresentation, text(m.Presentation));
-    SelectComboItem(m_movie.cboMovieType, text(m.MovieType));
-    SelectComboItem(m_movie.cboFormat, text(m.Format));
-    SelectComboItem(m_movie.cboOwner, text(m.Owner));
-    SelectComboItem(m_movie.cboRating, text(m.Rating));
-    SelectComboItem(m_movie.cboSounds, text(m.SoundCert));
-    m_movie.txtRunningTime->setText(text(m.RunningTime));
-    m_movie.txtHours->clear();
-    m_movie.txtMinutes->clear();
-    if (!text(m.RunningTime).isEmpty()) {
-        if (const auto rt = editor::ParseRunningTime(*m.RunningTime)) {
-            m_movie.txtHours->setText(rt->Hours);
-            m_movie.txtMinutes->setText(plainNumber(rt->Minutes));
-            m_movie.txtRunningTime->setText(rt->Text);
-        }
-        else {
-            errors << QStringLiteral("The running time \"%1\" is not hours and minutes.").arg(*m.RunningTime);
-        }
-    }
-    // These two take the stored text itself.
-    for (const auto &[combo, value, what] : {std::tuple{m_movie.cboLanguage, m.Language, "language"},
-                                             std::tuple{m_movie.cboEdition, m.Edition, "edition"}}) {
-        if (text(value).isEmpty())
-            continue;
-        const int i = editor::ExactIndex(combo, *value);
-        if (i >= 0)
-            combo->setCurrentIndex(i);
-        else
-            errors << QStringLiteral("The %1 \"%2\" is not in its list.").arg(QLatin1String(what), *value);
-    }
-    SelectComboItem(m_movie.cboEncoding, m.Region ? QString::number(*m.Region) : QString());
-    SelectComboItem(m_movie.cboLayers, text(m.Layer));
-    SelectComboItem(m_movie.cboSides, text(m.Side));
-    m_movie.chkColor->setChecked(m.Color);
-    m_movie.chkCloseCaptioning->setChecked(m.CloseCaptioning);
-    m_movie.chkSubTitles->setChecked(m.SubTitles);
-    m_movie.txtUPC->setText(text(m.UPC));
-    m_movie.txtPlot->setPlainText(text(m.Plot));
-    int position = kStatusInLibrary;
-    if (m.Status) {
-        const qint32 code = static_cast<qint32>(*m.Status);
-        if (catalog::IsKnownStatus(code))
-            position = code + 2;
-        else
-            errors << QStringLiteral("The status %1 is not a known status.").arg(code);
-    }
-    m_movie.cboStatus->setCurrentIndex(position);
-    WasBorrowed = position == kStatusBorrowed;
-    m_purchase.txtPurchaseDate->setText(m.PurchaseDate ? editor::FormatDate(*m.PurchaseDate) : QString());
-    m_purchase.txtPurchasePrice->setText(editor::FormatMoney(m.PurchasePrice));
-    m_purchase.txtPurchaseCondition->setText(text(m.PurchaseCondition));
-    m_purchase.txtReplacementCost->setText(editor::FormatMoney(m.ReplacementCost));
-    m_purchase.txtYourRating->setText(text(m.YourRating));
-    m_purchase.txtWebsite->setText(text(m.Website));
-    m_purchase.txtAdditionalInfo->setPlainText(text(m.AdditionalInfo));
-    m_purchase.txtFrontCover->setText(text(m.FrontCoverID));
-    m_purchase.txtBackCover->setText(text(m.BackCoverID));
-    m_loadedFrontCover = m_purchase.txtFrontCover->text();
-    m_loadedBackCover = m_purchase.txtBackCover->text();
+    for (const FieldRow &r : editor::FieldTable())
+        showField(r, m, errors);
+    LoadedTitle = m_fields.line(Field::Title)->text().trimmed();
+    m_loadedFrontCover = m_fields.line(Field::FrontCover)->text();
+    m_loadedBackCover = m_fields.line(Field::BackCover)->text();
     for (const catalog::CastEntry &c : m.Cast)
         if (!c.Actor.isEmpty())
             m_cast->append(c.Actor, c.Character);
@@ -185,54 +157,156 @@ void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
             m_crew->append(c.Name, c.Position);
 }
 
+void frmAddMovie::showField(const FieldRow &r, const MovieRecord &m, QStringList &errors)
+{
+    QWidget *box = m_fields.box(r.field);
+    const auto text = [&] { return (m.*column<std::optional<QString>>(r)).value_or(QString()); };
+    switch (r.value) {
+    case Value::None:
+        break;
+    case Value::Text:
+    case Value::TrimmedRead:
+    case Value::Cover:
+        setBoxText(box, text());
+        break;
+    case Value::TrimmedShown:
+        setBoxText(box, text().trimmed());
+        break;
+    case Value::Listed:
+        SelectComboItem(m_fields.combo(r.field), text());
+        break;
+    case Value::ListedExact: {
+        // These take the stored text itself.
+        const QString value = text();
+        if (value.isEmpty())
+            break;
+        const int i = editor::ExactIndex(m_fields.combo(r.field), value);
+        if (i >= 0)
+            m_fields.combo(r.field)->setCurrentIndex(i);
+        else
+            errors << QStringLiteral("The %1 \"%2\" is not in its list.")
+                          .arg(QLatin1String(r.columnName).toString().toLower(), value);
+        break;
+    }
+    case Value::Region:
+    case Value::Year: {
+        const std::optional<qint32> n = m.*column<std::optional<qint32>>(r);
+        if (r.value == Value::Region)
+            SelectComboItem(m_fields.combo(r.field), n ? QString::number(*n) : QString());
+        else
+            setBoxText(box, n ? QString::number(*n) : QString());
+        break;
+    }
+    case Value::RunningTime: {
+        const QString stored = text();
+        QLineEdit *hours = m_fields.line(Field::Hours), *minutes = m_fields.line(Field::Minutes);
+        setBoxText(box, stored);
+        hours->clear();
+        minutes->clear();
+        if (stored.isEmpty())
+            break;
+        if (const auto rt = editor::ParseRunningTime(stored)) {
+            hours->setText(rt->Hours);
+            minutes->setText(plainNumber(rt->Minutes));
+            setBoxText(box, rt->Text);
+        }
+        else {
+            errors << QStringLiteral("The running time \"%1\" is not hours and minutes.").arg(stored);
+        }
+        break;
+    }
+    case Value::Flag:
+        m_fields.check(r.field)->setChecked(m.*column<bool>(r));
+        break;
+    case Value::Status: {
+        int position = kStatusInLibrary;
+        if (m.Status) {
+            const qint32 code = static_cast<qint32>(*m.Status);
+            if (catalog::IsKnownStatus(code))
+                position = code + 2;
+            else
+                errors << QStringLiteral("The status %1 is not a known status.").arg(code);
+        }
+        m_fields.combo(r.field)->setCurrentIndex(position);
+        WasBorrowed = position == kStatusBorrowed;
+        break;
+    }
+    case Value::Date: {
+        const std::optional<QDateTime> date = m.*column<std::optional<QDateTime>>(r);
+        setBoxText(box, date ? editor::FormatDate(*date) : QString());
+        break;
+    }
+    case Value::Money:
+        setBoxText(box, editor::FormatMoney(m.*column<std::optional<double>>(r)));
+        break;
+    }
+}
+
 MovieRecord frmAddMovie::recordFromForm() const
 {
     MovieRecord m;
     m.ID = m_editMode ? m_movieID : 0;
-    m.Owner = comboValue(m_movie.cboOwner);
-    m.Title = m_movie.txtTitle->text();
-    const QString year = m_movie.txtYearReleased->text().trimmed();
-    bool yearOk = false;
-    const int y = year.toInt(&yearOk);
-    if (year.isEmpty())
-        m.YearReleased = 0;
-    else if (yearOk)
-        m.YearReleased = y;
-    m.Genre = comboValue(m_movie.cboGenre);
-    m.Presentation = comboValue(m_movie.cboPresentation);
-    m.MovieType = comboValue(m_movie.cboMovieType);
-    m.Studio = comboValue(m_movie.cboStudio);
-    m.SoundCert = comboValue(m_movie.cboSounds);
-    m.Format = comboValue(m_movie.cboFormat);
-    m.Rating = comboValue(m_movie.cboRating);
-    m.Edition = comboValue(m_movie.cboEdition);
-    m.Language = comboValue(m_movie.cboLanguage);
-    m.RunningTime = editor::ComposeRunningTime(m_movie.txtHours->text(), m_movie.txtMinutes->text()).Text;
-    const QString region = m_movie.cboEncoding->currentText().left(1);
-    bool regionOk = false;
-    const int r = region.toInt(&regionOk);
-    if (regionOk)
-        m.Region = r;
-    m.Layer = comboValue(m_movie.cboLayers);
-    m.Side = comboValue(m_movie.cboSides);
-    m.Color = m_movie.chkColor->isChecked();
-    m.CloseCaptioning = m_movie.chkCloseCaptioning->isChecked();
-    m.SubTitles = m_movie.chkSubTitles->isChecked();
-    m.UPC = m_movie.txtUPC->text().trimmed();
-    m.Plot = m_movie.txtPlot->toPlainText().trimmed();
-    m.PurchaseDate = editor::ParseDate(m_purchase.txtPurchaseDate->text());
-    m.PurchasePrice = editor::ParseMoney(m_purchase.txtPurchasePrice->text());
-    m.ReplacementCost = editor::ParseMoney(m_purchase.txtReplacementCost->text());
-    m.PurchaseCondition = m_purchase.txtPurchaseCondition->text();
-    m.YourRating = m_purchase.txtYourRating->text();
-    m.Website = m_purchase.txtWebsite->text();
-    m.AdditionalInfo = m_purchase.txtAdditionalInfo->toPlainText();
+    for (const FieldRow &r : editor::FieldTable())
+        readField(r, m);
     for (int i = 0; i < m_cast->count(); ++i)
         if (!m_cast->name(i).isEmpty())
             m.Cast << catalog::CastEntry{m_cast->name(i), m_cast->other(i)};
     for (int i = 0; i < m_crew->count(); ++i)
         m.Crew << catalog::CrewEntry{m_crew->name(i), m_crew->other(i)};
     return m;
+}
+
+void frmAddMovie::readField(const FieldRow &r, MovieRecord &m) const
+{
+    const QWidget *box = m_fields.box(r.field);
+    switch (r.value) {
+    case Value::None:
+    case Value::Status:  // decided by the store
+    case Value::Cover:   // placed by the store
+        break;
+    case Value::Text:
+    case Value::TrimmedShown:
+        m.*column<std::optional<QString>>(r) = boxText(box);
+        break;
+    case Value::TrimmedRead:
+        m.*column<std::optional<QString>>(r) = boxText(box).trimmed();
+        break;
+    case Value::Listed:
+    case Value::ListedExact:
+        m.*column<std::optional<QString>>(r) = comboValue(m_fields.combo(r.field));
+        break;
+    case Value::Region: {
+        const QString region = m_fields.combo(r.field)->currentText().left(1);
+        bool ok = false;
+        const int n = region.toInt(&ok);
+        if (ok)
+            m.*column<std::optional<qint32>>(r) = n;
+        break;
+    }
+    case Value::Year: {
+        const QString year = boxText(box).trimmed();
+        bool ok = false;
+        const int y = year.toInt(&ok);
+        if (year.isEmpty())
+            m.*column<std::optional<qint32>>(r) = 0;
+        else if (ok)
+            m.*column<std::optional<qint32>>(r) = y;
+        break;
+    }
+    case Value::RunningTime:
+        m.*column<std::optional<QString>>(r) =
+            editor::ComposeRunningTime(m_fields.line(Field::Hours)->text(), m_fields.line(Field::Minutes)->text()).Text;
+        break;
+    case Value::Flag:
+        m.*column<bool>(r) = m_fields.check(r.field)->isChecked();
+        break;
+    case Value::Date:
+        m.*column<std::optional<QDateTime>>(r) = editor::ParseDate(boxText(box));
+        break;
+    case Value::Money:
+        m.*column<std::optional<double>>(r) = editor::ParseMoney(boxText(box));
+        break;
+    }
 }
 
 bool frmAddMovie::stageCover(QLineEdit *box, bool front, editor::StagedCover &out)
@@ -254,8 +328,8 @@ void frmAddMovie::cmdStore_Press()
     // Store takes no focus: the box still being typed in (title, year, hours) is checked as
     // part of the store. A year answered No keeps the focus there and stores nothing.
     if (QWidget *box = focusWidget(); box && !leaveField(box)) {
-        m_movie.txtYearReleased->setFocus();
-        m_movie.txtYearReleased->selectAll();
+        m_fields.line(Field::YearReleased)->setFocus();
+        m_fields.line(Field::YearReleased)->selectAll();
         return;
     }
     StoreUpdateMovie();
@@ -302,10 +376,10 @@ QString frmAddMovie::fieldName(const catalog::UnlistedValue &v) const
 {
     // The field as its label names it ("&Studio:" -> "studio").
     QWidget *box = v.List == QLatin1String("PeoplePositionList") ? static_cast<QWidget *>(cboJobFunction) : nullptr;
-    for (const LookupCombo &c : lookupCombos())
-        if (v.List == QLatin1String(c.table) ||
-            (v.List == QLatin1String("EncodingList") && c.combo == m_movie.cboEncoding))
-            box = c.combo;
+    for (const FieldRow &r : editor::FieldTable())
+        if (r.list && (v.List == QLatin1String(r.list) ||
+                       (v.List == QLatin1String("EncodingList") && r.value == Value::Region)))
+            box = m_fields.box(r.field);
     for (const QLabel *label : findChildren<QLabel *>())
         if (box && label->buddy() == box) {
             QString text = label->text();
@@ -320,7 +394,7 @@ QString frmAddMovie::fieldName(const catalog::UnlistedValue &v) const
 
 void frmAddMovie::StoreUpdateMovie()
 {
-    if (m_movie.txtTitle->text().trimmed().isEmpty())
+    if (m_fields.line(Field::Title)->text().trimmed().isEmpty())
         return;
     // Every crew entry needs a listed position; refused here, nothing of the form is lost.
     if (!crewPositionsListed())
@@ -328,9 +402,9 @@ void frmAddMovie::StoreUpdateMovie()
     // The pictures are copied before the catalogue is written to: a slow or refused source
     // never holds the catalogue's write lock, and a refused one stores nothing.
     editor::StagedCover covers[2];
-    if (!stageCover(m_purchase.txtFrontCover, true, covers[0]))
+    if (!stageCover(m_fields.line(Field::FrontCover), true, covers[0]))
         return;
-    if (!stageCover(m_purchase.txtBackCover, false, covers[1])) {
+    if (!stageCover(m_fields.line(Field::BackCover), false, covers[1])) {
         editor::SettleCovers(covers, false);
         return;
     }
@@ -339,7 +413,7 @@ void frmAddMovie::StoreUpdateMovie()
     // The running time shown is the one stored.
     txtMinutes_Validate();
     const bool editMode = m_editMode;
-    const int position = m_movie.cboStatus->currentIndex();
+    const int position = m_fields.combo(Field::Status)->currentIndex();
     editor::StatusDecision decision;
     catalog::StoreSteps steps;
     steps.beforeWrite = [&](const catalog::StoredColumns &stored, MovieRecord &m) {
@@ -391,7 +465,7 @@ void frmAddMovie::StoreUpdateMovie()
     // The loan desk takes over a loan or a return; never while the program shuts down.
     if ((decision.CheckOut || decision.CheckIn) && G().ProgramStatus < peClosing) {
         // The loan desk's own preset: it chooses the movie by its ID.
-        const QString title = m_movie.txtTitle->text();
+        const QString title = m_fields.line(Field::Title)->text();
         LoanDeskPreset preset = decision.CheckOut ? CheckOutPreset(Key, result.value.ID, title)
                                                   : CheckInPreset(Key, result.value.ID, title);
         preset.reloadMovie = ReloadTreeViewOnExit;
@@ -402,7 +476,7 @@ void frmAddMovie::StoreUpdateMovie()
     }
     else {
         ClearForm();
-        m_movie.txtTitle->setFocus();  // ready for the next movie
+        m_fields.line(Field::Title)->setFocus();  // ready for the next movie
     }
     Working(false);
     MovieCounts(G().CatalogConnectString);
@@ -427,12 +501,12 @@ void frmAddMovie::BrowseForImage(QLineEdit *box)
 
 void frmAddMovie::cmdGotoWebsite_Click()
 {
-    openWebPage(m_purchase.txtWebsite->text().trimmed());
+    openWebPage(m_fields.line(Field::Website)->text().trimmed());
 }
 
 void frmAddMovie::cmdIMDb_Press()
 {
-    const QString title = m_movie.txtTitle->text().trimmed();
+    const QString title = m_fields.line(Field::Title)->text().trimmed();
     MovieSiteQuery q{title, title.isEmpty() ? kMovieSiteHomePage : kMovieSiteTitleSearch};
     openMovieSite(q);
 }
@@ -458,8 +532,8 @@ void frmAddMovie::runLookup(bool online)
         // A cancelled upload, or one that found no service, ends the whole online lookup: it
         // has said why, and the lookup would only wait and fail alike.
         const bool goOn = !online || uploadMovies();
-        const QString title = m_movie.txtTitle->text().trimmed();
-        const QString upc = m_movie.txtUPC->text().trimmed();
+        const QString title = m_fields.line(Field::Title)->text().trimmed();
+        const QString upc = m_fields.line(Field::UPC)->text().trimmed();
         if (goOn && (!title.isEmpty() || !upc.isEmpty())) {
             LookupResult = online ? retrieveData(title, upc) : searchLocal(title, upc);
             SetFormResults();
@@ -502,31 +576,31 @@ void frmAddMovie::SetFormResults()
         RecordLog(kEditorName, QStringLiteral("SetFormResults"),
                   QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
     };
-    m_movie.txtTitle->setText(r.theTitle);
-    m_importedTitle = m_movie.txtTitle->text().trimmed();
+    m_fields.line(Field::Title)->setText(r.theTitle);
+    m_importedTitle = m_fields.line(Field::Title)->text().trimmed();
     // A movie without a year leaves none of the movie shown before.
     const QString year = r.theYearReleased.trimmed();
     if (year.isEmpty())
-        m_movie.txtYearReleased->clear();
+        m_fields.line(Field::YearReleased)->clear();
     else if (year.size() == 4 && editor::NormalizeYear(year))
-        m_movie.txtYearReleased->setText(year);
+        m_fields.line(Field::YearReleased)->setText(year);
     else
         skipped(QStringLiteral("year"), year);
     if (!r.theRunningTime.trimmed().isEmpty()) {
         if (const auto rt = editor::ParseRunningTime(r.theRunningTime)) {
-            m_movie.txtHours->setText(rt->Hours);
-            m_movie.txtMinutes->setText(plainNumber(rt->Minutes));
-            m_movie.txtRunningTime->setText(rt->Text);
+            m_fields.line(Field::Hours)->setText(rt->Hours);
+            m_fields.line(Field::Minutes)->setText(plainNumber(rt->Minutes));
+            m_fields.line(Field::RunningTime)->setText(rt->Text);
         }
         else {
             skipped(QStringLiteral("running time"), r.theRunningTime);
         }
     }
-    m_movie.txtUPC->setText(r.theUPC);
-    m_movie.txtPlot->setPlainText(r.thePlot);
-    m_movie.chkCloseCaptioning->setChecked(r.CloseCaptioning);
-    m_movie.chkColor->setChecked(r.InColor);
-    m_movie.chkSubTitles->setChecked(r.SubTitles);
+    m_fields.line(Field::UPC)->setText(r.theUPC);
+    m_fields.plain(Field::Plot)->setPlainText(r.thePlot);
+    m_fields.check(Field::CloseCaptioning)->setChecked(r.CloseCaptioning);
+    m_fields.check(Field::Color)->setChecked(r.InColor);
+    m_fields.check(Field::SubTitles)->setChecked(r.SubTitles);
     for (const PositionBreakdown &a : r.theActors)
         if (!a.theName.trimmed().isEmpty())
             m_cast->append(a.theName, a.thePosition);
@@ -544,17 +618,7 @@ void frmAddMovie::SetFormResults()
             position = cboJobFunction->itemText(k);
         m_crew->append(p.theName, position);
     }
-    const std::tuple<QComboBox *, const QString &, const char *> lists[] = {
-        {m_movie.cboStudio, r.theStudio, "StudioList"},
-        {m_movie.cboGenre, r.theGenre, "GenreList"},
-        {m_movie.cboPresentation, r.thePresentation, "PresentationList"},
-        {m_movie.cboRating, r.theRating, "RatingList"},
-        {m_movie.cboSides, r.theSides, "SideList"},
-        {m_movie.cboSounds, r.theSounds, "SoundList"},
-        {m_movie.cboFormat, r.theFormat, "FormatList"},
-        {m_movie.cboLanguage, r.theLanguage, "LanguageList"},
-        {m_movie.cboLayers, r.theLayers, "LayerList"},
-    };
-    for (const auto &[combo, value, table] : lists)
-        AddIfNotExist(combo, value, QLatin1String(table));
+    for (const FieldRow &row : editor::FieldTable())
+        if (row.found)
+            AddIfNotExist(m_fields.combo(row.field), r.*row.found, QLatin1String(row.list));
 }

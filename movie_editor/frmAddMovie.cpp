@@ -41,8 +41,9 @@
 using editor::CommandRow;
 using editor::kEditorName;
 using editor::kStatusInLibrary;
-using editor::MoviePage;
-using editor::PurchasePage;
+using editor::Field;
+using editor::FieldRow;
+using editor::FieldTable;
 using platform::MessageBox;
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -177,25 +178,6 @@ frmAddMovie::frmAddMovie(QWidget *parent)
 
 frmAddMovie::~frmAddMovie() = default;
 
-QVector<frmAddMovie::LookupCombo> frmAddMovie::lookupCombos() const
-{
-    return {
-        {m_movie.cboStudio, "StudioList", m_movie.cmdEditStudio, "Studios"},
-        {m_movie.cboGenre, "GenreList", m_movie.cmdEditGenre, "Genres"},
-        {m_movie.cboPresentation, "PresentationList", m_movie.cmdEditPresentation, "Presentations"},
-        {m_movie.cboMovieType, "MovieTypeList", m_movie.cmdEditMovieType, "Movie Types"},
-        {m_movie.cboOwner, "OwnerList", m_movie.cmdEditOwner, "Owners"},
-        {m_movie.cboFormat, "FormatList", m_movie.cmdEditFormat, "Format"},
-        {m_movie.cboRating, "RatingList", m_movie.cmdEditRating, "Ratings"},
-        {m_movie.cboLanguage, "LanguageList", m_movie.cmdEditLanguage, "Languages"},
-        {m_movie.cboEdition, "EditionList", m_movie.cmdEditEdition, "Editions"},
-        {m_movie.cboLayers, "LayerList", m_movie.cmdEditLayers, "Layers"},
-        {m_movie.cboSides, "SideList", m_movie.cmdEditSides, "Sides"},
-        {m_movie.cboSounds, "SoundList", m_movie.cmdEditSounds, "Sounds"},
-        {m_movie.cboEncoding, "EncodingCountryList", m_movie.cmdEditEncoding, "Encoding"},
-    };
-}
-
 void frmAddMovie::buildControls()
 {
     ts = new QTabWidget(this);
@@ -210,9 +192,8 @@ void frmAddMovie::buildControls()
     // Cancel stay in sight on a small screen.
     for (QWidget *page : {fraInfo, static_cast<QWidget *>(m_cast), static_cast<QWidget *>(m_crew), fraExtendedInfo})
         ts->addTab(editor::ScrollingPage(page), QString());
-    m_movie = editor::BuildMoviePage(fraInfo);
+    m_fields = editor::BuildFieldPages(fraInfo, fraExtendedInfo);
     cboJobFunction = m_crew->choices();
-    m_purchase = editor::BuildPurchasePage(fraExtendedInfo);
     auto *bottom = new QHBoxLayout;
     m_commands = editor::BuildCommandRow(this, bottom);
     m_commands.cmdStore->setText(kStoreEntry);
@@ -221,24 +202,21 @@ void frmAddMovie::buildControls()
     outer->addWidget(ts, 1);
     outer->addLayout(bottom);
 
-    for (const LookupCombo &c : lookupCombos())
-        c.edit->setAccessibleName(QStringLiteral("Edit the list: ") + QLatin1String(c.category));
-    // A click on these labels puts the focus into their box.
-    const MoviePage &m = m_movie;
-    for (QLabel *l : {m.lblTitle, m.lblYearReleased, m.lblStudio, m.lblGenre, m.lblPresentation, m.lblMovieType,
-                      m.lblFormat, m.lblOwner, m.lblHours, m.lblMinutes, m.lblRunningTime})
-        l->installEventFilter(this);
+    // A click on these labels puts the focus into their box; leaving these boxes checks them.
+    for (const FieldRow &r : FieldTable()) {
+        if (r.flags & editor::field::ClickFocus)
+            m_fields.label(r.field)->installEventFilter(this);
+        if (r.flags & editor::field::Checked)
+            m_fields.box(r.field)->installEventFilter(this);
+    }
     for (QLabel *l : m_cast->labels())
         l->installEventFilter(this);
-    for (QWidget *w : {static_cast<QWidget *>(m.txtTitle), static_cast<QWidget *>(m.txtYearReleased),
-                       static_cast<QWidget *>(m.txtHours), static_cast<QWidget *>(m.txtMinutes)})
-        w->installEventFilter(this);
 
     // Keyboard order, page by page: one chain of the pages one after the other (Tab skips the
     // hidden ones), then the tab strip, the lookup buttons, Store and Cancel; from Cancel it
     // wraps to the page shown.
-    m_pageOrders = {m_movie.keyboardOrder(), m_cast->keyboardOrder(), m_crew->keyboardOrder(),
-                    m_purchase.keyboardOrder()};
+    m_pageOrders = {m_fields.keyboardOrder(editor::Page::Movie), m_cast->keyboardOrder(), m_crew->keyboardOrder(),
+                    m_fields.keyboardOrder(editor::Page::Purchase)};
     QList<QWidget *> chain;
     for (const QList<QWidget *> &page : m_pageOrders)
         chain << page;
@@ -253,18 +231,24 @@ void frmAddMovie::buildControls()
 
 void frmAddMovie::connectControls()
 {
-    const MoviePage &m = m_movie;
-    connect(m.txtTitle, &QLineEdit::textChanged, this, &frmAddMovie::txtTitle_Change);
-    connect(m.txtUPC, &QLineEdit::textChanged, this, &frmAddMovie::txtUPC_Change);
-    for (QComboBox *c : {m.cboGenre, m.cboMovieType, m.cboStudio})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { AI_Rating(); });
+    connect(m_fields.line(Field::Title), &QLineEdit::textChanged, this, &frmAddMovie::txtTitle_Change);
+    connect(m_fields.line(Field::UPC), &QLineEdit::textChanged, this, &frmAddMovie::txtUPC_Change);
+    for (Field f : {Field::Genre, Field::MovieType, Field::Studio})
+        connect(m_fields.combo(f), &QComboBox::currentIndexChanged, this, [this] { AI_Rating(); });
     connect(m_crew, &editor::PeopleList::entryDeleted, this, &frmAddMovie::RefreshJobs);
     // Esc cancels (with a drop-down list open it closes only the list: see RouteChildWindowKeys).
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmAddMovie::closeForm);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    for (const LookupCombo &c : lookupCombos()) {
-        const QString category = QLatin1String(c.category);
-        connect(c.edit, &QPushButton::clicked, this, [this, category, combo = c.combo] {
+    for (const FieldRow &r : FieldTable()) {
+        QPushButton *b = m_fields.button(r.field);
+        if (r.job == editor::ButtonJob::OpenPage)
+            connect(b, &QPushButton::clicked, this, &frmAddMovie::cmdGotoWebsite_Click);
+        else if (r.job == editor::ButtonJob::ChoosePicture)
+            connect(b, &QPushButton::clicked, this, [this, box = m_fields.line(r.field)] { BrowseForImage(box); });
+        if (r.job != editor::ButtonJob::EditList)
+            continue;
+        const QString category = QLatin1String(r.category);
+        connect(b, &QPushButton::clicked, this, [this, category, combo = m_fields.combo(r.field)] {
             editList(category);
             // When the list editor closes, the focus comes back to the field.
             QWidget *lists = LoadedForm(QStringLiteral("frmEditListings"));
@@ -291,10 +275,6 @@ void frmAddMovie::connectControls()
     connect(c.cmdSearchLocal, &QPushButton::clicked, this, &frmAddMovie::cmdSearchLocal_Press);
     connect(c.cmdSearchOnline, &QPushButton::clicked, this, &frmAddMovie::cmdSearchOnline_Press);
     connect(c.cmdIMDb, &QPushButton::clicked, this, &frmAddMovie::cmdIMDb_Press);
-    const PurchasePage &p = m_purchase;
-    connect(p.cmdGotoWebsite, &QPushButton::clicked, this, &frmAddMovie::cmdGotoWebsite_Click);
-    connect(p.cmdBrowseFC, &QPushButton::clicked, this, [this] { BrowseForImage(m_purchase.txtFrontCover); });
-    connect(p.cmdBrowseBC, &QPushButton::clicked, this, [this] { BrowseForImage(m_purchase.txtBackCover); });
 }
 
 // --- load, captions, rights ------------------------------------------------------------------
@@ -305,14 +285,15 @@ void frmAddMovie::Form_Load()
     try {
         LoadCaptions();
         blankControls();
-        for (QCheckBox *c : {m_movie.chkColor, m_movie.chkSubTitles, m_movie.chkCloseCaptioning})
-            c->setChecked(true);
+        for (const FieldRow &r : FieldTable())
+            if (r.kind == editor::Kind::Check)
+                m_fields.check(r.field)->setChecked(true);
         InitForm();
         SetFieldLengths();
         setEditMode(false);
         LastPictureFolder = GetPicturesFolder();
         MarkFormLoaded(this, true);
-        QTimer::singleShot(0, m_movie.txtTitle, [t = QPointer<QLineEdit>(m_movie.txtTitle)] {
+        QTimer::singleShot(0, m_fields.line(Field::Title), [t = QPointer<QLineEdit>(m_fields.line(Field::Title))] {
             if (t && t->isVisible())
                 t->setFocus();
         });
@@ -331,20 +312,18 @@ void frmAddMovie::LoadCaptions()
     m_commands.cmdSearchLocal->setText(ButtonCaption(13));
     for (int i = 0; i < 4; ++i)
         ts->setTabText(i, FormCaption(18 + i));
-    m_movie.loadCaptions();
+    m_fields.loadCaptions();
     m_cast->loadCaptions();
     m_crew->loadCaptions();
-    m_purchase.loadCaptions();
     applyRights();
     SetupForm(this);
     // After the sizing, which reads the designed captions.
     makeAccessKeysUnique();
     // The small "..." buttons keep their width beside the lists they edit.
     const int small = QFontMetrics(font()).horizontalAdvance(QStringLiteral("...")) + platform::twipsToPixels(240, this);
-    for (const LookupCombo &c : lookupCombos())
-        c.edit->setFixedWidth(std::max(c.edit->minimumWidth(), small));
-    for (QPushButton *b : {m_purchase.cmdBrowseFC, m_purchase.cmdBrowseBC})
-        b->setFixedWidth(std::max(b->minimumWidth(), small));
+    for (const FieldRow &r : FieldTable())
+        if (QPushButton *b = m_fields.button(r.field); b && r.job != editor::ButtonJob::OpenPage)
+            b->setFixedWidth(std::max(b->minimumWidth(), small));
 }
 
 void frmAddMovie::makeAccessKeysUnique()
@@ -363,8 +342,8 @@ void frmAddMovie::makeAccessKeysUnique()
         always << CaptionSlot{[this, i] { return ts->tabText(i); }, [this, i](const QString &t) { ts->setTabText(i, t); }};
     QSet<QChar> shown;
     uniqueAccessKeys(always, shown);
-    const QList<QList<QWidget *>> pages = {m_movie.captioned(), m_cast->captioned(), m_crew->captioned(),
-                                           m_purchase.captioned()};
+    const QList<QList<QWidget *>> pages = {m_fields.captioned(editor::Page::Movie), m_cast->captioned(),
+                                           m_crew->captioned(), m_fields.captioned(editor::Page::Purchase)};
     for (const QList<QWidget *> &page : pages) {
         QVector<CaptionSlot> captionSlots;
         for (QWidget *w : page)
@@ -400,10 +379,11 @@ void frmAddMovie::blankControls()
         if (!qobject_cast<QComboBox *>(e->parentWidget()))
             e->clear();
     }
-    m_movie.txtPlot->clear();
-    m_purchase.txtAdditionalInfo->clear();
+    for (const FieldRow &r : FieldTable())
+        if (r.kind == editor::Kind::Plain)
+            m_fields.plain(r.field)->clear();
     for (QComboBox *c : findChildren<QComboBox *>())
-        c->setCurrentIndex(c == m_movie.cboStatus ? kStatusInLibrary : (c->count() > 0 ? 0 : -1));
+        c->setCurrentIndex(c == m_fields.combo(Field::Status) ? kStatusInLibrary : (c->count() > 0 ? 0 : -1));
     for (editor::PeopleList *people : {m_cast, m_crew}) {
         people->clearEntries();
         for (QPushButton *b : people->buttons())
@@ -414,15 +394,16 @@ void frmAddMovie::blankControls()
 void frmAddMovie::InitForm()
 {
     RefreshCombos();
-    m_movie.cboStatus->clear();
+    m_fields.combo(Field::Status)->clear();
     for (const char *s : kStatusNames)
-        m_movie.cboStatus->addItem(QLatin1String(s));
-    m_movie.cboStatus->setCurrentIndex(kStatusInLibrary);
-    m_movie.txtYearReleased->setText(currentYear());
-    for (QLineEdit *e : {m_movie.txtHours, m_movie.txtMinutes, m_movie.txtYearReleased, m_movie.txtUPC})
-        SetNumberStyle(e, true);
-    m_movie.txtHours->setText(QStringLiteral("0"));
-    m_movie.txtMinutes->setText(QStringLiteral("00"));
+        m_fields.combo(Field::Status)->addItem(QLatin1String(s));
+    m_fields.combo(Field::Status)->setCurrentIndex(kStatusInLibrary);
+    m_fields.line(Field::YearReleased)->setText(currentYear());
+    for (const FieldRow &r : FieldTable())
+        if (r.flags & editor::field::Number)
+            SetNumberStyle(m_fields.box(r.field), true);
+    m_fields.line(Field::Hours)->setText(QStringLiteral("0"));
+    m_fields.line(Field::Minutes)->setText(QStringLiteral("00"));
     txtMinutes_Validate();
     ResetJobs();
     ts->setCurrentIndex(0);
@@ -434,7 +415,7 @@ void frmAddMovie::ClearForm()
 {
     blankControls();
     RefreshCombos();
-    m_movie.txtYearReleased->setText(currentYear());
+    m_fields.line(Field::YearReleased)->setText(currentYear());
     ts->setCurrentIndex(0);
     txtTitle_Change();
 }
@@ -444,29 +425,24 @@ void frmAddMovie::SetFieldLengths()
     const auto size = [](const char *table, const char *column) {
         return TextColumnSize(QLatin1String(table), QLatin1String(column));
     };
-    const std::pair<QLineEdit *, int> limits[] = {
-        {m_movie.txtTitle, size("Vondrel", "Title")},
-        {m_movie.txtUPC, size("Vondrel", "UPC")},
-        {m_purchase.txtPurchaseCondition, size("Vondrel", "PurchaseCondition")},
-        {m_purchase.txtYourRating, size("Vondrel", "YourRating")},
-        {m_purchase.txtWebsite, size("Vondrel", "Website")},
-        {m_purchase.txtFrontCover, size("Vondrel", "FrontCoverID")},
-        {m_purchase.txtBackCover, size("Vondrel", "BackCoverID")},
-    };
-    for (const auto &[box, n] : limits)
-        if (n > 0)
-            box->setMaxLength(n);
+    for (const FieldRow &r : FieldTable()) {
+        if (!(r.flags & editor::field::Limited))
+            continue;
+        const int n = size("Vondrel", r.columnName);
+        if (r.kind == editor::Kind::Plain)
+            editor::LimitPlainText(m_fields.plain(r.field), n > 0 && n < 32768 ? n : 32768);
+        else if (n > 0)
+            m_fields.line(r.field)->setMaxLength(n);
+    }
     m_cast->setLengths(size("ActorCharacterList", "ActorName"), size("ActorCharacterList", "CharacterName"));
     m_crew->setLengths(size("PeopleList", "Name"), 0);
-    const int plot = size("Vondrel", "Plot");
-    editor::LimitPlainText(m_movie.txtPlot, plot > 0 && plot < 32768 ? plot : 32768);
 }
 
 // --- field rules ---------------------------------------------------------------------------
 
 void frmAddMovie::txtTitle_Change()
 {
-    m_commands.cmdStore->setEnabled(!m_movie.txtTitle->text().trimmed().isEmpty());
+    m_commands.cmdStore->setEnabled(!m_fields.line(Field::Title)->text().trimmed().isEmpty());
     updateLookupButtons();
 }
 
@@ -477,7 +453,8 @@ void frmAddMovie::txtUPC_Change()
 
 void frmAddMovie::updateLookupButtons()
 {
-    const bool something = !m_movie.txtTitle->text().isEmpty() || !m_movie.txtUPC->text().isEmpty();
+    const bool something =
+        !m_fields.line(Field::Title)->text().isEmpty() || !m_fields.line(Field::UPC)->text().isEmpty();
     const bool reference = QFileInfo::exists(QDir(G().AppFolder).filePath(QStringLiteral("lvndb.mdb")));
     m_commands.cmdSearchLocal->setEnabled(something && reference);
     m_commands.cmdSearchOnline->setEnabled(something);
@@ -485,30 +462,31 @@ void frmAddMovie::updateLookupButtons()
 
 void frmAddMovie::txtTitle_Validate()
 {
-    const QString typed = m_movie.txtTitle->text();
+    const QString typed = m_fields.line(Field::Title)->text();
     if (typed.trimmed() == LoadedTitle || (!m_importedTitle.isEmpty() && typed.trimmed() == m_importedTitle))
         return;
     const QString proposal = FormatTitle(typed);
     if (proposal == typed)
         return;
     // The box would cut a proposal it cannot hold ("..., The" is one longer than "The ...").
-    if (const QString why = editor::ProposalTooLong(proposal, m_movie.txtTitle->maxLength()); !why.isEmpty()) {
+    const int room = m_fields.line(Field::Title)->maxLength();
+    if (const QString why = editor::ProposalTooLong(proposal, room); !why.isEmpty()) {
         MessageBox::show(why, QStringLiteral("Vondrel - Title Change"), MsgIcon::Information, MsgButtons::Ok, this);
         return;
     }
     if (MessageBox::show(editor::NameQuestion(proposal, "title"), QStringLiteral("Vondrel - Title Change"),
                          MsgIcon::Information, MsgButtons::YesNo, this) == MsgAnswer::Yes)
-        m_movie.txtTitle->setText(proposal);
+        m_fields.line(Field::Title)->setText(proposal);
 }
 
 bool frmAddMovie::txtYearReleased_Validate()
 {
-    const std::optional<QString> year = editor::NormalizeYear(m_movie.txtYearReleased->text());
+    const std::optional<QString> year = editor::NormalizeYear(m_fields.line(Field::YearReleased)->text());
     if (!year) {
-        m_movie.txtYearReleased->setText(currentYear());
+        m_fields.line(Field::YearReleased)->setText(currentYear());
         return true;
     }
-    m_movie.txtYearReleased->setText(*year);
+    m_fields.line(Field::YearReleased)->setText(*year);
     QString question, fallback;
     if (*year < QLatin1String("1900")) {
         question = QStringLiteral("You entered a year less than 1900... are you sure?");
@@ -527,25 +505,27 @@ bool frmAddMovie::txtYearReleased_Validate()
     r.defaultButton = 1;
     if (MessageBox::show(r, this) == MsgAnswer::Yes)
         return true;
-    m_movie.txtYearReleased->setText(fallback);
-    m_movie.txtYearReleased->selectAll();
+    m_fields.line(Field::YearReleased)->setText(fallback);
+    m_fields.line(Field::YearReleased)->selectAll();
     return false;
 }
 
 void frmAddMovie::txtHours_LostFocus()
 {
-    const editor::RunningTimeParts p = editor::ComposeRunningTime(m_movie.txtHours->text(), m_movie.txtMinutes->text());
-    if (m_movie.txtHours->text().trimmed().isEmpty() || m_movie.txtHours->text() != p.Hours)
-        m_movie.txtHours->setText(p.Hours);
-    m_movie.txtRunningTime->setText(p.Text);
+    QLineEdit *hours = m_fields.line(Field::Hours), *minutes = m_fields.line(Field::Minutes);
+    const editor::RunningTimeParts p = editor::ComposeRunningTime(hours->text(), minutes->text());
+    if (hours->text().trimmed().isEmpty() || hours->text() != p.Hours)
+        hours->setText(p.Hours);
+    m_fields.line(Field::RunningTime)->setText(p.Text);
 }
 
 void frmAddMovie::txtMinutes_Validate()
 {
-    const editor::RunningTimeParts p = editor::ComposeRunningTime(m_movie.txtHours->text(), m_movie.txtMinutes->text());
-    m_movie.txtHours->setText(p.Hours);
-    m_movie.txtMinutes->setText(p.Minutes);
-    m_movie.txtRunningTime->setText(p.Text);
+    QLineEdit *hours = m_fields.line(Field::Hours), *minutes = m_fields.line(Field::Minutes);
+    const editor::RunningTimeParts p = editor::ComposeRunningTime(hours->text(), minutes->text());
+    hours->setText(p.Hours);
+    minutes->setText(p.Minutes);
+    m_fields.line(Field::RunningTime)->setText(p.Text);
 }
 
 QWidget *frmAddMovie::firstOnPage() const
@@ -605,13 +585,14 @@ bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::MouseButtonPress) {
         if (auto *l = qobject_cast<QLabel *>(watched)) {
             // Label shortcuts: a click gives the focus to the label's box.
-            QWidget *box = l == m_movie.lblRunningTime ? m_movie.txtHours : l->buddy();
+            QWidget *box = l->buddy();
             if (box && box->isEnabled() && box->isVisible())
                 box->setFocus(Qt::MouseFocusReason);
             return false;
         }
     }
-    if (e->type() == QEvent::FocusIn && (watched == m_movie.txtHours || watched == m_movie.txtMinutes)) {
+    if (e->type() == QEvent::FocusIn &&
+        (watched == m_fields.box(Field::Hours) || watched == m_fields.box(Field::Minutes))) {
         auto *box = static_cast<QLineEdit *>(watched);
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
         return false;
@@ -634,7 +615,7 @@ bool frmAddMovie::eventFilter(QObject *watched, QEvent *e)
             return false;
         }
         if (!leaveField(watched))
-            QTimer::singleShot(0, m_movie.txtYearReleased, [box = m_movie.txtYearReleased] {
+            QTimer::singleShot(0, m_fields.line(Field::YearReleased), [box = m_fields.line(Field::YearReleased)] {
                 box->setFocus();
                 box->selectAll();
             });
@@ -648,13 +629,13 @@ bool frmAddMovie::leaveField(QObject *box)
         return true;
     m_validating = true;
     bool leave = true;
-    if (box == m_movie.txtTitle)
+    if (box == m_fields.line(Field::Title))
         txtTitle_Validate();
-    else if (box == m_movie.txtYearReleased)
+    else if (box == m_fields.line(Field::YearReleased))
         leave = txtYearReleased_Validate();
-    else if (box == m_movie.txtHours)
+    else if (box == m_fields.line(Field::Hours))
         txtHours_LostFocus();
-    else if (box == m_movie.txtMinutes)
+    else if (box == m_fields.line(Field::Minutes))
         txtMinutes_Validate();
     m_validating = false;
     return leave;
@@ -779,14 +760,11 @@ void ShowAddMovie()
     form->fitIntoClientArea();
 }
 
-void SetAddMovieKey(const QString &key)
+void AddMovieOpenOnMovie(const MovieRef &movie)
 {
-    AddMovieForm()->Key = key;
-}
-
-void SetAddMovieReloadTreeViewOnExit(bool on)
-{
-    AddMovieForm()->ReloadTreeViewOnExit = on;
+    // Shown first: a first showing loads the window, which blanks it.
+    ShowAddMovie();
+    AddMovieForm()->OpenOnMovie(movie);
 }
 
 void AddMovieLoadEntriesFromDB(const QString &title, qint32 id)

@@ -3,14 +3,16 @@
 // (the movie, its cast, its crew, purchase data and covers), the lookup lists, the field
 // rules, the rating guess, covers and the movie data lookups. One instance for the whole
 // run; its public members keep their values across closing and reopening.
-// The pages are built in EditorPages, cast and crew are each a PeopleList. The window's own
-// code: frmAddMovie.cpp (building, captions, field rules, keyboard, close), EditorLists.cpp
-// (the lookup lists) and EditorRecord.cpp (load, store, covers, lookups).
+// The fields and their pages come from the field table (EditorFields), cast and crew are
+// each a PeopleList. The window's own code: frmAddMovie.cpp (building, captions, field
+// rules, keyboard, close), EditorLists.cpp (the lookup lists) and EditorRecord.cpp (load,
+// store, covers, lookups).
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
 #include "core/Globals.h"
 #include "library_browser/BrowserAccess.h"
 #include "movie_editor/AddMovieAccess.h"
+#include "movie_editor/EditorFields.h"
 #include "movie_editor/EditorPages.h"
 #include "movie_lookup/MovieData.h"
 #include "widgets/WindowRoutines.h"
@@ -46,6 +48,8 @@ public:
     bool ReloadTreeViewOnExit = false;  // closing hands the node back to the browser
     // Loads the movie of that ID for editing (the title names it in messages only).
     void LoadEntriesFromDB(const QString &Title, qint32 ID);
+    // Loads that movie of the library tree for editing; closing hands its node back.
+    void OpenOnMovie(const MovieRef &movie);
     // Refills the lookup lists. With keepChoices each list keeps its current entry while the
     // list still holds it (the list editor's hand-back); otherwise each shows its default.
     void RefreshCombos(bool keepChoices = false);
@@ -115,14 +119,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct LookupCombo {
-        QComboBox *combo;
-        const char *table;
-        QPushButton *edit;
-        const char *category;
-    };
-    QVector<LookupCombo> lookupCombos() const;
-
     void buildControls();
     void connectControls();
     void LoadCaptions();
@@ -136,6 +132,8 @@ private:
     void updateLookupButtons();
     catalog::MovieRecord recordFromForm() const;
     void showRecord(const catalog::MovieRecord &m, QStringList &errors);
+    void showField(const editor::FieldRow &r, const catalog::MovieRecord &m, QStringList &errors);
+    void readField(const editor::FieldRow &r, catalog::MovieRecord &m) const;
     bool stageCover(QLineEdit *box, bool front, editor::StagedCover &out);  // false: refused and said so
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);
@@ -150,11 +148,10 @@ private:
     std::optional<catalog::MovieStatus> m_storedStatus;
     // The controls, page by page; tests find them by their objectNames.
     QTabWidget *ts = nullptr;
-    editor::MoviePage m_movie{};
+    editor::FieldControls m_fields;
     editor::PeopleList *m_cast = nullptr;
     editor::PeopleList *m_crew = nullptr;
     QComboBox *cboJobFunction = nullptr;  // the crew's job functions
-    editor::PurchasePage m_purchase{};
     editor::CommandRow m_commands{};
     bool m_validating = false;
     bool m_closing = false;  // no field check runs while the window closes

@@ -146,9 +146,7 @@ TEST_F(EditorUseTest, AFailedLoadHandsBackNoOtherMoviesTitle)
     const qint32 heat = storedMovie(MovieStatus::Desired, QStringLiteral("Heat"));
     const qint32 gone = storedMovie(MovieStatus::InLibrary, QStringLiteral("Gone"));
     open();
-    f->Key = QStringLiteral("K-heat");
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), heat);
+    f->OpenOnMovie(MovieRef{heat, QStringLiteral("K-heat"), QString(), std::nullopt});
     f->StoreUpdateMovie();  // stored and closed: "Heat" handed back to its node
     ASSERT_EQ(handBacks.size(), 1);
     run(QStringLiteral("DELETE FROM Vondrel WHERE ID = ?"), {gone});
@@ -158,10 +156,8 @@ TEST_F(EditorUseTest, AFailedLoadHandsBackNoOtherMoviesTitle)
         handBacks.clear();
         f->Form_Load();
         f->show();
-        f->Key = QStringLiteral("K-gone");
-        f->ReloadTreeViewOnExit = true;
         answers->push(answer);
-        f->LoadEntriesFromDB(QStringLiteral("Gone"), gone);
+        f->OpenOnMovie(MovieRef{gone, QStringLiteral("K-gone"), QStringLiteral("Gone"), std::nullopt});
         if (answer == MsgAnswer::No) {
             // A new movie stored meanwhile is not the node's movie either.
             Line(f, "txtTitle")->setText(QStringLiteral("Something New"));

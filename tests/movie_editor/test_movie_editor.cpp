@@ -185,9 +185,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
 {
     const qint32 id = storedMovie(MovieStatus::Desired, QStringLiteral("  Padded  "));
     open();
-    f->Key = QStringLiteral("K1");
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), id);
+    f->OpenOnMovie(MovieRef{id, QStringLiteral("K1"), QString(), std::nullopt});
     Line(f, "txtTitle")->setText(QStringLiteral("Typed but not stored"));
     choose(Combo(f, "cboStatus"), QStringLiteral("In Library"));
     f->closeForm();
@@ -207,8 +205,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     // An edit stored as on loan hands back the loan's marker; during shut-down nothing is handed.
     const qint32 lent = storedMovie(MovieStatus::Borrowed, QStringLiteral("Lent"));
     open();
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), lent);
+    f->OpenOnMovie(MovieRef{lent, QString(), QString(), std::nullopt});
     Line(f, "txtTitle")->setText(QStringLiteral("Lent Renamed"));
     f->StoreUpdateMovie();
     ASSERT_EQ(handBacks.size(), 2);
@@ -217,8 +214,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     EXPECT_FALSE(handBacks[1].bold);
 
     open();
-    f->ReloadTreeViewOnExit = true;
-    f->LoadEntriesFromDB(QString(), lent);
+    f->OpenOnMovie(MovieRef{lent, QString(), QString(), std::nullopt});
     choose(Combo(f, "cboStatus"), QStringLiteral("In Library"));
     G().ProgramStatus = peClosing;
     f->StoreUpdateMovie();
@@ -779,12 +775,42 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
     EXPECT_LE(f->minimumSizeHint().height(), minimum.height());
 }
 
+// Each row of the field table is one control of the window, with its label and its button; a
+// row that is looked up or edits a list names the list.
+TEST_F(EditorTest_, EveryFieldRowIsOneControlWithItsLabelAndButton)
+{
+    open();
+    for (const editor::FieldRow &r : editor::FieldTable()) {
+        SCOPED_TRACE(r.name);
+        const auto found = f->findChildren<QWidget *>(QLatin1String(r.name));
+        ASSERT_EQ(found.size(), 1);
+        QWidget *box = found.first();
+        if (r.label) {
+            QLabel *label = Label(f, r.label);
+            ASSERT_NE(label, nullptr);
+            const char *named = r.labelFor == editor::Field::Count ? r.name : editor::RowOf(r.labelFor).name;
+            EXPECT_EQ(label->buddy(), f->findChild<QWidget *>(QLatin1String(named)));
+        }
+        else {
+            EXPECT_NE(qobject_cast<QCheckBox *>(box), nullptr);
+        }
+        if (r.list || r.found) {
+            EXPECT_TRUE(r.list && qobject_cast<QComboBox *>(box));
+        }
+        if (r.job == editor::ButtonJob::EditList) {
+            EXPECT_TRUE(r.category && r.list);
+        }
+        EXPECT_EQ(r.button != nullptr, r.job != editor::ButtonJob::None);
+        if (r.button) {
+            EXPECT_NE(Button(f, r.button), nullptr);
+        }
+    }
+}
+
 TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
 {
     const qint32 id = storedMovie(MovieStatus::Ordered, QStringLiteral("Facade"));
-    SetAddMovieKey(QStringLiteral("K9"));
-    SetAddMovieReloadTreeViewOnExit(true);
-    AddMovieLoadEntriesFromDB(QStringLiteral("Facade"), id);
+    AddMovieOpenOnMovie(MovieRef{id, QStringLiteral("K9"), QStringLiteral("Facade"), std::nullopt});
     frmAddMovie *e = AddMovieForm();
     ASSERT_TRUE(IsFormLoaded(e));
     EXPECT_TRUE(e->isEditMode());
