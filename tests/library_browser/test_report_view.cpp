@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -358,6 +359,78 @@ TEST_F(ReportViewTest, AllItemsLabelsCrewPositionsInWords)
     const QByteArray xml = f.readAll();
     EXPECT_TRUE(xml.contains("<Storyby>Sam Story</Storyby>"));
     EXPECT_TRUE(xml.contains("<CoDirector>Cody Co</CoDirector>"));
+}
+
+// The report of all movies as one web page, byte for byte as it was made page by page
+// through the style sheet (golden/): the reports' own odd rows and a movie of every kind of
+// field, once shown whole and once long enough to be shown a page at a time.
+QByteArray allMoviesFixture(int copies)
+{
+    QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/report_generator/golden/reports/AllMovies.xml"));
+    if (!golden.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray doc = golden.readAll();
+    const qsizetype first = doc.indexOf("    <movies>");
+    const qsizetype end = doc.lastIndexOf("</thereport>");
+    QByteArray odd = "    <movies>\r\n        <id>77</id>\r\n        <title>Odd &gt; &amp; &#13;one</title>\r\n"
+                     "        <yearreleased></yearreleased>\r\n        <status>-1</status>\r\n        <rating>True</rating>\r\n"
+                     "        <plot>False</plot>\r\n        <format>  </format>\r\n        <edition>5</edition>\r\n"
+                     "        <actors character=\"\">Nobody</actors>\r\n        <actors character=\"A &amp; B\">Some&#160;One</actors>\r\n"
+                     "        <Storyby>Sam Story</Storyby>\r\n        <CoDirector></CoDirector>\r\n"
+                     "        <DirectorofPhotography>Phil</DirectorofPhotography>\r\n        <_>Crew &lt;Member&gt;</_>\r\n"
+                     "        <SoundMixerby>Mo</SoundMixerby>\r\n    </movies>\r\n";
+    odd += "    <movies>\r\n        <title>No uploaded column</title>\r\n        <status>0</status>\r\n"
+           "        <actors>Solo</actors>\r\n        <status>1</status>\r\n    </movies>\r\n";
+    QByteArray out = doc.left(first);
+    for (int i = 0; i < copies; ++i)
+        out += doc.mid(first, end - first);
+    out += odd + doc.mid(end);
+    return out;
+}
+
+TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
+{
+    ShowReportView(10);  // the report and its style sheet are up to date now
+    struct Case {
+        int copies;
+        bool paged;
+        const char *golden;  // what the page was (its SHA-256 when long)
+        qint64 size;
+    };
+    const Case cases[] = {
+        {1, false, "AllMovies.html", 0},
+        {25, true, "66f9936520c1cebc627b6e3a0567260e5338e9ad32c69a61d9a0f43f790d0c55", 2264598},
+    };
+    for (const Case &c : cases) {
+        const QByteArray doc = allMoviesFixture(c.copies);
+        ASSERT_FALSE(doc.isEmpty());
+        {
+            QFile f(reports(QStringLiteral("AllMovies.xml")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(doc);
+        }
+        ShowReportView(10);  // nothing changed in the catalogue: the file stays
+        EXPECT_EQ(view()->pageCount() > 0, c.paged) << c.copies;
+        QFile made(view()->openInBrowser());
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << c.copies;
+        const QByteArray page = made.readAll();
+        if (!c.paged) {
+            QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/library_browser/golden/") + QLatin1String(c.golden));
+            if (qEnvironmentVariableIsSet("VN_WRITE_GOLDEN") && golden.open(QIODevice::WriteOnly))
+                golden.write(page);
+            golden.close();
+            ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+            const QByteArray expected = golden.readAll();
+            EXPECT_EQ(page.size(), expected.size());
+            EXPECT_TRUE(page == expected);
+        } else {
+            const QByteArray sum = QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
+            if (qEnvironmentVariableIsSet("VN_WRITE_GOLDEN"))
+                std::printf("golden %d: %s %lld\n", c.copies, sum.constData(), static_cast<long long>(page.size()));
+            EXPECT_EQ(sum, QByteArray(c.golden)) << "the page is at " << made.fileName().toStdString();
+            EXPECT_EQ(page.size(), c.size);
+        }
+    }
 }
 
 // Waits over a moment show the busy pointer for their whole length, and only then: a report
