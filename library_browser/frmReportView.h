@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -15,6 +16,9 @@ class QPushButton;
 class QSpinBox;
 namespace platform {
 class WebView;
+}
+namespace vnpages {
+struct PageWork;
 }
 
 // The report file of a code (0 Titles ... 10 AllMovies; any other code AllMovies).
@@ -61,6 +65,10 @@ private:
     void setProgress(int value);
     void stopProgress();
     void layOut();
+    // The whole collection's page written in one pass; none when the report or its style
+    // sheet is not the program's own for it (then it goes page by page).
+    std::optional<bool> writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled);
+    bool writePageByPage(const QString &target, QString *error);
 
     platform::WebView *m_web = nullptr;
     QWidget *m_pageBar = nullptr;
@@ -74,6 +82,8 @@ private:
     QPushButton *cmdOpenInBrowser = nullptr;
     QProgressBar *m_progress = nullptr;  // shown while a long report is read or written as a web page
     QLabel *lblProgress = nullptr;
+    QPushButton *cmdCancelPage = nullptr;     // stops writing the web page
+    vnpages::PageWork *m_pageWork = nullptr;  // the page being written, while it is
     QString m_progressText;
 
     qint32 m_viewReport = 0;

@@ -9,7 +9,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -391,18 +390,10 @@ QByteArray allMoviesFixture(int copies)
 TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
 {
     ShowReportView(10);  // the report and its style sheet are up to date now
-    struct Case {
-        int copies;
-        bool paged;
-        const char *golden;  // what the page was (its SHA-256 when long)
-        qint64 size;
-    };
-    const Case cases[] = {
-        {1, false, "AllMovies.html", 0},
-        {25, true, "66f9936520c1cebc627b6e3a0567260e5338e9ad32c69a61d9a0f43f790d0c55", 2264598},
-    };
-    for (const Case &c : cases) {
-        const QByteArray doc = allMoviesFixture(c.copies);
+    // Shown whole it is the golden page; a page at a time it is what the style sheet makes of
+    // the whole report in one transformation.
+    for (const int copies : {1, 25}) {
+        const QByteArray doc = allMoviesFixture(copies);
         ASSERT_FALSE(doc.isEmpty());
         {
             QFile f(reports(QStringLiteral("AllMovies.xml")));
@@ -410,27 +401,83 @@ TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
             f.write(doc);
         }
         ShowReportView(10);  // nothing changed in the catalogue: the file stays
-        EXPECT_EQ(view()->pageCount() > 0, c.paged) << c.copies;
+        EXPECT_EQ(view()->pageCount() > 0, copies > 1);
         QFile made(view()->openInBrowser());
-        ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << c.copies;
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << copies;
         const QByteArray page = made.readAll();
-        if (!c.paged) {
-            QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/library_browser/golden/") + QLatin1String(c.golden));
-            if (qEnvironmentVariableIsSet("VN_WRITE_GOLDEN") && golden.open(QIODevice::WriteOnly))
-                golden.write(page);
-            golden.close();
+        QByteArray expected;
+        if (copies == 1) {
+            QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/library_browser/golden/AllMovies.html"));
             ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-            const QByteArray expected = golden.readAll();
-            EXPECT_EQ(page.size(), expected.size());
-            EXPECT_TRUE(page == expected);
+            expected = golden.readAll();
         } else {
-            const QByteArray sum = QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
-            if (qEnvironmentVariableIsSet("VN_WRITE_GOLDEN"))
-                std::printf("golden %d: %s %lld\n", c.copies, sum.constData(), static_cast<long long>(page.size()));
-            EXPECT_EQ(sum, QByteArray(c.golden)) << "the page is at " << made.fileName().toStdString();
-            EXPECT_EQ(page.size(), c.size);
+            QString html, error;
+            ASSERT_TRUE(platform::renderXmlFile(reports(QStringLiteral("AllMovies.xml")), &html, &error)) << error.toStdString();
+            expected = html.toUtf8();
         }
+        EXPECT_EQ(page.size(), expected.size()) << copies;
+        EXPECT_TRUE(page == expected) << copies << ": the page is at " << made.fileName().toStdString();
     }
+}
+
+// Writing the whole collection's page shows how far it is in words and can be cancelled: the
+// page that was there stays, nothing opens and nothing is reported. A style sheet the user
+// changed is used as it is.
+TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUsed)
+{
+    ShowReportView(10);
+    {
+        QFile f(reports(QStringLiteral("AllMovies.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(allMoviesFixture(25));
+    }
+    ShowReportView(10);
+    ASSERT_GT(view()->pageCount(), 0);
+    {
+        QFile before(reports(QStringLiteral("AllMovies.html")));
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        before.write("before");
+    }
+    frmReportView::setProgressAfter(0);
+    auto *bar = view()->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+    auto *text = view()->findChild<QLabel *>(QStringLiteral("lblProgress"));
+    auto *cancel = view()->findChild<QPushButton *>(QStringLiteral("cmdCancelPage"));
+    ASSERT_TRUE(bar && text && cancel);
+    EXPECT_FALSE(cancel->isVisible());
+    QStringList seen;
+    const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        seen << text->text();
+        if (cancel->isVisible())
+            cancel->click();
+    });
+    EXPECT_TRUE(view()->openInBrowser().isEmpty());
+    QObject::disconnect(connection);
+    frmReportView::setProgressAfter(500);
+    EXPECT_EQ(seen.value(0), QStringLiteral("Writing the web page: 0%"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    {
+        QFile after(reports(QStringLiteral("AllMovies.html")));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("before"));
+    }
+
+    // Next time it is written whole; with a sheet of the user's own, through that sheet.
+    EXPECT_FALSE(view()->openInBrowser().isEmpty());
+    QFile sheet(reports(QStringLiteral("allmovies.xsl")));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QByteArray own = sheet.readAll();
+    sheet.close();
+    own.replace("<b>Cast:</b>", "<b>Starring:</b>");
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sheet.write(own);
+    sheet.close();
+    QFile made(view()->openInBrowser());
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray page = made.readAll();
+    EXPECT_GT(page.count("<b>Starring:</b>"), 25);
+    EXPECT_EQ(page.count("<b>Cast:</b>"), 0);
 }
 
 // Waits over a moment show the busy pointer for their whole length, and only then: a report
