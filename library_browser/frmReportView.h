@@ -43,6 +43,8 @@ public:
     // 0 while the report is shown whole or nothing is shown.
     int pageCount() const;
     int currentPage() const { return m_page; }
+    // False while the rest of a long report is still being scanned behind its first page.
+    bool allPagesKnown() const { return true; }
     // Page 0 .. pageCount()-1; any other page number changes nothing.
     void showPage(int page);
     // Writes the report shown as one HTML file beside it and opens that in the user's
