@@ -7,6 +7,7 @@
 //   estimate  the search window's live count after a change (the pause after typing come):
 //             until the figure shows in the title; "gap" is how long typing was blocked
 //   allitems  Reports > All Items, the reports up to date: the viewer painted
+//   firstpage the same until the report's first page is painted
 //   regen     the same with the reports due (the catalogue changed since they were made)
 //   browser   the All Items viewer's "Open in Browser": the whole page written
 //   jump      All Items shown, then a jump to its last page: that page painted
@@ -56,6 +57,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -123,6 +125,8 @@ public:
     bool busy = false;
     int paints = 0;
     QObject *painted = nullptr;
+    // Called at a paint of a widget (whichever it is), when set.
+    std::function<void(QObject *)> onPaint;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -131,6 +135,8 @@ protected:
             busy = true;
         if (e->type() == QEvent::Paint && o == painted)
             ++paints;
+        if (e->type() == QEvent::Paint && onPaint)
+            onPaint(o);
         return false;
     }
 };
@@ -258,6 +264,24 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             stop();
             s.count = browser->model()->movieCount();
         }
+    } else if (what == QLatin1String("firstpage")) {
+        CXMLReport(AppFolderPath()).WriteXML(false);  // up to date
+        // The first paint of the viewer's page with text on it ends the wait.
+        spy.onPaint = [&](QObject *o) {
+            frmReportView *view = ReportViewForm();
+            if (!stopped && view && o == view->web()->viewport() && !view->web()->document()->isEmpty())
+                stop();
+        };
+        resetPeakMemory();
+        watch.start();
+        t.start();
+        cpu = processCpuMs();
+        ShowReportView(10);
+        settle(ReportViewForm());
+        spy.onPaint = {};
+        if (!stopped)
+            stop();
+        s.count = ReportViewForm()->pageCount();
     } else if (what == QLatin1String("allitems") || what == QLatin1String("regen") || what == QLatin1String("browser")) {
         CXMLReport(AppFolderPath()).WriteXML(false);  // up to date
         if (what == QLatin1String("regen"))
@@ -468,7 +492,7 @@ int main(int argc, char **argv)
 
     QStringList whats = {QStringLiteral("tree"),     QStringLiteral("search"), QStringLiteral("estimate"),
                          QStringLiteral("allitems"), QStringLiteral("regen"),  QStringLiteral("browser"),
-                         QStringLiteral("jump"),     QStringLiteral("store")};
+                         QStringLiteral("firstpage"), QStringLiteral("jump"),  QStringLiteral("store")};
     QList<int> sizes = {1000, 10000, 100000, 300000};
     int runs = 5;
     for (int i = 1; i + 1 < args.size(); i += 2) {

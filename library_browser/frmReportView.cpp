@@ -364,7 +364,18 @@ void frmReportView::showReportFile(const QString &path)
             setProgress(static_cast<int>(read * 1000 / size));
         m_pump();
     };
-    const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress);
+    // The first page is shown as soon as it is read, while the rest is scanned behind it;
+    // its heading states the whole report's figures, so it comes once the scan is done.
+    const auto firstPage = [this, &path](const QByteArray &doc) {
+        QString html, why;
+        if (!platform::renderXmlData(path, &doc, &html, &why, {{QByteArrayLiteral("continued"), 1}}))
+            return;
+        m_web->showHtml(html, path);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // painted now
+    };
+    m_scanning = true;
+    const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress, firstPage);
+    m_scanning = false;
     stopProgress();
     if (!opened) {
         RecordLog(kForm, QStringLiteral("ViewReport"), error, LogLevel::Error);
@@ -617,6 +628,9 @@ void frmReportView::closeEvent(QCloseEvent *e)
 
 void ShowReportView(int code)
 {
+    // The pointer shows the wait from the start: making the window takes a moment the first
+    // time in a run.
+    Working(true);
     if (!g_reportView)
         g_reportView = new frmReportView;
     if (!IsFormLoaded(g_reportView.data()))

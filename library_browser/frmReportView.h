@@ -44,7 +44,7 @@ public:
     int pageCount() const;
     int currentPage() const { return m_page; }
     // False while the rest of a long report is still being scanned behind its first page.
-    bool allPagesKnown() const { return true; }
+    bool allPagesKnown() const { return !m_scanning; }
     // Page 0 .. pageCount()-1; any other page number changes nothing.
     void showPage(int page);
     // Writes the report shown as one HTML file beside it and opens that in the user's
@@ -94,6 +94,7 @@ private:
     int m_page = 0;
     ReportPages m_pages;
     bool m_busy = false;
+    bool m_scanning = false;  // the report's pages are being found
     platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 };
 

@@ -480,6 +480,39 @@ TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUs
     EXPECT_EQ(page.count("<b>Cast:</b>"), 0);
 }
 
+// A long report's first page shows as soon as it is read, under the busy pointer and
+// without the heading, whose figures are the whole report's; the rest is scanned behind it,
+// then the first page shows with its heading.
+TEST_F(ReportViewTest, ALongReportsFirstPageShowsBeforeTheRestIsScanned)
+{
+    ShowReportView(0);
+    const int n = writeLongTitles(reports(QStringLiteral("Titles.xml")), 2000);
+    struct Seen {
+        bool scanning, busy, first, heading, last;
+    };
+    QList<Seen> seen;
+    const QString firstTitle = QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'));
+    const QString heading = QStringLiteral("%1 titles").arg(QLocale(QLocale::English).toString(n));
+    QObject::connect(view()->web(), &QTextEdit::textChanged, view(), [&] {
+        const QString text = shownText();
+        if (!text.isEmpty())
+            seen << Seen{!view()->allPagesKnown(), QGuiApplication::overrideCursor() != nullptr,
+                         text.contains(firstTitle), text.contains(heading), view()->pageCount() > 0};
+    });
+    ShowReportView(0);
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_TRUE(seen.first().scanning);
+    EXPECT_TRUE(seen.first().busy);
+    EXPECT_TRUE(seen.first().first);
+    EXPECT_FALSE(seen.first().heading);
+    EXPECT_FALSE(seen.last().scanning);
+    EXPECT_TRUE(seen.last().first);
+    EXPECT_TRUE(seen.last().heading) << shownText().left(200).toStdString();
+    EXPECT_TRUE(view()->allPagesKnown());
+    EXPECT_EQ(view()->currentPage(), 0);
+    EXPECT_GT(view()->pageCount(), 10);
+}
+
 // Waits over a moment show the busy pointer for their whole length, and only then: a report
 // is laid out before the pointer goes, and writing the web page says how far it is in words
 // that fit.
