@@ -391,9 +391,12 @@ TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
 {
     ShowReportView(10);  // the report and its style sheet are up to date now
     // Shown whole it is the golden page; a page at a time it is what the style sheet makes of
-    // the whole report in one transformation.
-    for (const int copies : {1, 25}) {
-        const QByteArray doc = allMoviesFixture(copies);
+    // the whole report in one transformation. A report not quite as the program writes it
+    // (here its declaration in other quotes) is read by the general XML reader, alike.
+    for (const int copies : {1, 25, -1}) {
+        QByteArray doc = allMoviesFixture(std::abs(copies));
+        if (copies < 0)
+            doc.replace("encoding='ISO-8859-1'", "encoding=\"ISO-8859-1\"");
         ASSERT_FALSE(doc.isEmpty());
         {
             QFile f(reports(QStringLiteral("AllMovies.xml")));
@@ -406,7 +409,7 @@ TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
         ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << copies;
         const QByteArray page = made.readAll();
         QByteArray expected;
-        if (copies == 1) {
+        if (copies < 25) {
             QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/library_browser/golden/AllMovies.html"));
             ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
             expected = golden.readAll();
