@@ -7,25 +7,34 @@
 //   estimate  the search window's live count after a change (the pause after typing come):
 //             until the figure shows in the title; "gap" is how long typing was blocked
 //   allitems  Reports > All Items, the reports up to date: the viewer painted
+//   firstpage the same until the report's first page is painted
 //   regen     the same with the reports due (the catalogue changed since they were made)
 //   browser   the All Items viewer's "Open in Browser": the whole page written
+//   jump      All Items shown, then a jump to its last page: that page painted
+//   store     Store Entry of an edited movie opened from the browser: from the click to the
+//             last paint (the editor closed, the browser and the status bar up to date)
 //
 // Besides the time, each run gives the process's peak memory, the longest stretch in which
 // no input could have been handled ("gap": a 10 ms timer that could not run), whether the
 // busy cursor showed, and the CPU time of every thread (which a busy machine leaves as it
-// is while the wall-clock time grows). Usage:
+// is while the wall-clock time grows), all taken where the wait ends: what VN_BENCH_PARTS=1
+// measures afterwards is in none of them. Usage:
 //   bench_userwait [--sizes 1000,10000,100000,300000] [--runs 5] [--what tree,search,...]
 // The catalogues are made by vn_gencatalog and kept below $VN_BENCH_CATALOGUE when set.
 #include "bench/BenchSupport.h"
+#include "catalog/MovieCounts.h"
 #include "catalog/MovieList.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "library_browser/MovieTreeModel.h"
 #include "library_browser/ReportPages.h"
 #include "library_browser/frmReportView.h"
 #include "library_browser/frmSearch.h"
 #include "library_browser/frmViewListing.h"
 #include "main_window/Forms.h"
 #include "main_window/MDIMain.h"
+#include "movie_editor/AddMovieAccess.h"
+#include "movie_editor/frmAddMovie.h"
 #include "platform/MessageBox.h"
 #include "platform/WebView.h"
 #include "report_generator/CXMLReport.h"
@@ -36,7 +45,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +57,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -89,9 +101,12 @@ public:
         if (QApplication::overrideCursor())
             m_busy = true;
     }
+    // The longest gap up to now; the watch stops here, so that what runs afterwards (the
+    // parts measured apart) is not counted as the user's wait.
     double gap()
     {
         tick();
+        m_timer.stop();
         return static_cast<double>(m_gap);
     }
     bool m_busy = false;
@@ -110,6 +125,8 @@ public:
     bool busy = false;
     int paints = 0;
     QObject *painted = nullptr;
+    // Called at a paint of a widget (whichever it is), when set.
+    std::function<void(QObject *)> onPaint;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -118,6 +135,8 @@ protected:
             busy = true;
         if (e->type() == QEvent::Paint && o == painted)
             ++paints;
+        if (e->type() == QEvent::Paint && onPaint)
+            onPaint(o);
         return false;
     }
 };
@@ -168,6 +187,16 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
     qApp->installEventFilter(&spy);
     QElapsedTimer t;
     double cpu = 0;  // the process's CPU time where the wait starts
+    bool stopped = false;
+    // Everything but the count taken where the wait ends.
+    const auto stop = [&] {
+        s.ms = t.nsecsElapsed() / 1e6;
+        s.cpuMs = processCpuMs() - cpu;
+        s.gapMs = watch.gap();
+        s.busy = (watch.m_busy || spy.busy) ? 1 : 0;
+        s.peakMB = peakMemoryMB();
+        stopped = true;
+    };
     if (what == QLatin1String("tree")) {
         resetPeakMemory();
         watch.start();
@@ -175,7 +204,7 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
         cpu = processCpuMs();
         ShowViewListing();
         settle(ViewListingForm());
-        s.ms = t.nsecsElapsed() / 1e6;
+        stop();
         s.count = ViewListingForm()->model()->movieCount();
         if (qEnvironmentVariableIsSet("VN_BENCH_PARTS")) {
             // Where the time goes (the best of five, each from a new connection).
@@ -214,7 +243,7 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             while (win->estimatePending() && t.elapsed() < 60000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             win->repaint();
-            s.ms = t.nsecsElapsed() / 1e6;
+            stop();
             const QString title = win->windowTitle();
             const int open = title.lastIndexOf(QLatin1Char('('));
             s.count = title.mid(open + 1, title.indexOf(QLatin1Char(')'), open) - open - 1).toInt();
@@ -232,9 +261,27 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             cpu = processCpuMs();
             child<QPushButton>(win, "cmdSearch")->click();
             settle(browser);
-            s.ms = t.nsecsElapsed() / 1e6;
+            stop();
             s.count = browser->model()->movieCount();
         }
+    } else if (what == QLatin1String("firstpage")) {
+        CXMLReport(AppFolderPath()).WriteXML(false);  // up to date
+        // The first paint of the viewer's page with text on it ends the wait.
+        spy.onPaint = [&](QObject *o) {
+            frmReportView *view = ReportViewForm();
+            if (!stopped && view && o == view->web()->viewport() && !view->web()->document()->isEmpty())
+                stop();
+        };
+        resetPeakMemory();
+        watch.start();
+        t.start();
+        cpu = processCpuMs();
+        ShowReportView(10);
+        settle(ReportViewForm());
+        spy.onPaint = {};
+        if (!stopped)
+            stop();
+        s.count = ReportViewForm()->pageCount();
     } else if (what == QLatin1String("allitems") || what == QLatin1String("regen") || what == QLatin1String("browser")) {
         CXMLReport(AppFolderPath()).WriteXML(false);  // up to date
         if (what == QLatin1String("regen"))
@@ -255,7 +302,7 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             ReportViewForm()->openInBrowser();
             settle(ReportViewForm());
         }
-        s.ms = t.nsecsElapsed() / 1e6;
+        stop();
         s.count = ReportViewForm()->pageCount();
         if (qEnvironmentVariableIsSet("VN_BENCH_PARTS")) {
             const QString file = folder + QStringLiteral("/Reports/AllMovies.xml");
@@ -276,14 +323,82 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             view.grab();
             std::fprintf(stderr, "parts: open %.1f ms, render %.1f ms, show %.1f ms\n", open, render, p.nsecsElapsed() / 1e6);
         }
+    } else if (what == QLatin1String("jump")) {
+        CXMLReport(AppFolderPath()).WriteXML(false);  // up to date
+        ShowReportView(10);
+        settle(ReportViewForm());
+        frmReportView *view = ReportViewForm();
+        // Until every page is known: a jump asks for the last one.
+        QElapsedTimer scan;
+        scan.start();
+        while (view->pageCount() > 0 && !view->allPagesKnown() && scan.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        auto *last = child<QPushButton>(view, "cmdLast");
+        resetPeakMemory();
+        watch.start();
+        t.start();
+        cpu = processCpuMs();
+        last->click();
+        settle(view);
+        stop();
+        s.count = view->currentPage() + 1;
+    } else if (what == QLatin1String("store")) {
+        ShowViewListing();
+        frmViewListing *browser = ViewListingForm();
+        settle(browser);
+        // The browser's work behind its first paint (the movies' keys) done, as a user who
+        // opens an entry finds it.
+        for (int i = 0; i < 400; ++i)
+            QCoreApplication::processEvents();
+        // A movie from the middle of the tree, opened as the popup's Edit opens it.
+        MovieTreeModel *model = browser->model();
+        const qint32 id = std::max(1, movies / 2);
+        const QModelIndex node = model->indexOfMovie(id);
+        if (!node.isValid()) {
+            std::fprintf(stderr, "no movie %d in the tree\n", id);
+            return 2;
+        }
+        // Clicked first: the popup acts on a movie whose details the browser shows.
+        browser->tree()->scrollTo(node);
+        browser->tree()->setCurrentIndex(node);
+        browser->tv_Click();
+        settle(main);
+        ShowAddMovie();
+        SetAddMovieKey(model->key(node));
+        SetAddMovieReloadTreeViewOnExit(true);
+        AddMovieLoadEntriesFromDB(model->text(node), id);
+        frmAddMovie *editor = AddMovieForm();
+        settle(main);
+        if (qEnvironmentVariableIsSet("VN_BENCH_CLOSED_BROWSER")) {
+            CloseChildForm(browser);
+            settle(main);
+        }
+        child<QPlainTextEdit>(editor, "txtPlot")->setPlainText(QStringLiteral("Changed at %1").arg(QDateTime::currentMSecsSinceEpoch()));
+        auto *store = child<QAbstractButton>(editor, "cmdStore");
+        settle(main);
+        resetPeakMemory();
+        watch.start();
+        t.start();
+        cpu = processCpuMs();
+        store->click();
+        const double clicked = t.nsecsElapsed() / 1e6, clickCpu = processCpuMs() - cpu;
+        settle(main);
+        stop();
+        if (qEnvironmentVariableIsSet("VN_BENCH_PARTS"))
+            std::fprintf(stderr, "parts: click %.1f ms (CPU %.1f ms), then events and paint\n", clicked, clickCpu);
+        s.count = editor->isVisible() ? 0 : model->movieCount();
+        if (qEnvironmentVariableIsSet("VN_BENCH_PARTS")) {
+            QElapsedTimer p;
+            p.start();
+            MovieCounts(G().CatalogConnectString);
+            std::fprintf(stderr, "parts: counts %.1f ms\n", p.nsecsElapsed() / 1e6);
+        }
     } else {
         std::fprintf(stderr, "unknown measure %s\n", qPrintable(what));
         return 2;
     }
-    s.cpuMs = processCpuMs() - cpu;
-    s.gapMs = watch.gap();
-    s.busy = (watch.m_busy || spy.busy) ? 1 : 0;
-    s.peakMB = peakMemoryMB();
+    if (!stopped)
+        stop();
     std::printf("RESULT %.2f %.1f %.1f %.2f %d %d\n", s.ms, s.peakMB, s.gapMs, s.cpuMs, s.busy, s.count);
     std::fflush(stdout);
     std::_Exit(0);  // what is left is not the user's wait
@@ -376,7 +491,8 @@ int main(int argc, char **argv)
         return runChild(args.at(2), args.at(3).toInt(), root);
 
     QStringList whats = {QStringLiteral("tree"),     QStringLiteral("search"), QStringLiteral("estimate"),
-                         QStringLiteral("allitems"), QStringLiteral("regen"),  QStringLiteral("browser")};
+                         QStringLiteral("allitems"), QStringLiteral("regen"),  QStringLiteral("browser"),
+                         QStringLiteral("firstpage"), QStringLiteral("jump"),  QStringLiteral("store")};
     QList<int> sizes = {1000, 10000, 100000, 300000};
     int runs = 5;
     for (int i = 1; i + 1 < args.size(); i += 2) {

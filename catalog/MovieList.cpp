@@ -1,15 +1,14 @@
 #include "catalog/MovieList.h"
 
+#include "catalog/RawStatement.h"
 #include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
-#include "platform/TextFile.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <exception>
@@ -30,37 +29,32 @@ bool isSelect(const QString &statement)
            (s.size() == 6 || !s.at(6).isLetterOrNumber());
 }
 
-QString textOf(sqlite3_stmt *st, int column)
-{
-    // As stored (UTF-8): Qt's conversion is several times faster than the engine's.
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, column)) : QString();
-}
-
 // A column's value as the Qt driver gives it, for a value that is not what the column
 // should hold.
-QVariant variantOf(sqlite3_stmt *st, int column)
+QVariant variantOf(const RawStatement &st, int column)
 {
-    switch (sqlite3_column_type(st, column)) {
-    case SQLITE_NULL:
+    switch (st.type(column)) {
+    case RawStatement::Null:
         return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, column));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
-                                   sqlite3_column_bytes(st, column)));
+    case RawStatement::Integer:
+        return QVariant(qlonglong(st.integer(column)));
+    case RawStatement::Float:
+        return QVariant(st.real(column));
+    case RawStatement::Blob: {
+        int size = 0;
+        const char *b = st.bytes(column, &size);
+        return QVariant(QByteArray(b, size));
+    }
     default:
-        return QVariant(textOf(st, column));
+        return QVariant(st.text(column));
     }
 }
 
 // A whole number that fits: read directly; anything else as GetFieldLong reads it.
-qint32 longOf(sqlite3_stmt *st, int column, bool *ok)
+qint32 longOf(const RawStatement &st, int column, bool *ok)
 {
-    if (sqlite3_column_type(st, column) == SQLITE_INTEGER) {
-        const sqlite3_int64 v = sqlite3_column_int64(st, column);
+    if (st.type(column) == RawStatement::Integer) {
+        const qint64 v = st.integer(column);
         if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) {
             *ok = true;
             return static_cast<qint32>(v);
@@ -69,9 +63,9 @@ qint32 longOf(sqlite3_stmt *st, int column, bool *ok)
     return GetFieldLong(variantOf(st, column), 0, ok);
 }
 
-std::optional<MovieStatus> statusOf(sqlite3_stmt *st, int column)
+std::optional<MovieStatus> statusOf(const RawStatement &st, int column)
 {
-    if (sqlite3_column_type(st, column) == SQLITE_NULL)
+    if (st.isNull(column))
         return std::nullopt;
     bool ok = false;
     const qint32 code = longOf(st, column, &ok);
@@ -80,76 +74,12 @@ std::optional<MovieStatus> statusOf(sqlite3_stmt *st, int column)
     return static_cast<MovieStatus>(code);
 }
 
-int columnOf(sqlite3_stmt *st, const char *name, const QString &what)
+int columnOf(const RawStatement &st, const char *name, const QString &what)
 {
-    for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
-        if (const char *c = sqlite3_column_name(st, i); c && sqlite3_stricmp(c, name) == 0)
-            return i;
-    Fail(what, QStringLiteral("The statement returns no column %1.").arg(QLatin1String(name)));
-}
-
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
-// Calls `progress` every few thousand steps of the engine while it is set, also while a
-// single row takes long (a search reads every cast row before its first movie, the formats
-// are read from every movie before the first comes).
-class EngineProgress {
-public:
-    EngineProgress(sqlite3 *h, const std::function<void()> &progress) : m_h(h), m_progress(progress)
-    {
-        if (m_progress && m_h)
-            sqlite3_progress_handler(m_h, kSteps, &EngineProgress::call, this);
-    }
-    ~EngineProgress()
-    {
-        if (m_progress && m_h)
-            sqlite3_progress_handler(m_h, 0, nullptr, nullptr);
-    }
-    EngineProgress(const EngineProgress &) = delete;
-    EngineProgress &operator=(const EngineProgress &) = delete;
-
-private:
-    static constexpr int kSteps = 20000;
-    static int call(void *self)
-    {
-        static_cast<EngineProgress *>(self)->m_progress();
-        return 0;  // go on
-    }
-    sqlite3 *m_h;
-    const std::function<void()> &m_progress;
-};
-
-void bind(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, i, v.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        // Text from outside is made clean as every bound value is (see BindValue).
-        const QString t = platform::cleanText(v.toString());
-        sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
+    const int i = st.columnIndex(name);
+    if (i < 0)
+        Fail(what, QStringLiteral("The statement returns no column %1.").arg(QLatin1String(name)));
+    return i;
 }
 
 void readFormats(QSqlDatabase &db, MovieList &out)
@@ -172,66 +102,63 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
     const QString what = QStringLiteral("reading the movie list");
     if (!isSelect(statement))
         Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
-    sqlite3 *h = SqliteHandle(db);
-    if (!h)
+    RawStatement s(db);
+    if (s.failed())
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
     // Every movie: in title order from an index that holds the listed columns, so neither a
     // sort nor a visit of the movies' rows is needed. Any other statement selects few enough
     // to be sorted here.
     const bool everyMovie = statement == DefaultMovieListStatement();
     const QString sql = everyMovie ? statement + QStringLiteral("ORDER BY [Vondrel].Title") : statement;
-    Statement s;
-    const void *tail = nullptr;
-    if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &s.st, &tail) != SQLITE_OK || !s.st)
-        Fail(what, QString::fromUtf8(sqlite3_errmsg(h)));
+    QString rest;
+    if (!s.prepare(sql, &rest) || !s.prepared())
+        Fail(what, s.error());
     // One statement only: nothing may follow it.
-    const qsizetype used = (static_cast<const char16_t *>(tail) - reinterpret_cast<const char16_t *>(sql.utf16()));
-    if (!sql.mid(used).trimmed().isEmpty())
+    if (!rest.trimmed().isEmpty())
         Fail(what, QStringLiteral("Only one statement can list movies."));
     for (int i = 0; i < values.size(); ++i)
-        bind(s.st, i + 1, values.at(i));
-    const int id = columnOf(s.st, "ID", what);
-    const int title = columnOf(s.st, "Title", what);
-    const int format = columnOf(s.st, "Format", what);
-    const int status = columnOf(s.st, "Status", what);
+        s.bindValue(i + 1, values.at(i));
+    if (s.failed())
+        Fail(what, s.error());
+    const int id = columnOf(s, "ID", what);
+    const int title = columnOf(s, "Title", what);
+    const int format = columnOf(s, "Format", what);
+    const int status = columnOf(s, "Status", what);
     if (everyMovie) {
         // Room for every movie at once: the highest ID is a close enough count, read from
         // the table's key alone.
-        Statement top;
-        if (sqlite3_prepare_v2(h, "SELECT MAX(ID) FROM Vondrel", -1, &top.st, nullptr) == SQLITE_OK &&
-            sqlite3_step(top.st) == SQLITE_ROW)
-            out.Movies.reserve(qBound(qsizetype(0), qsizetype(sqlite3_column_int64(top.st, 0)), qsizetype(4 * 1024 * 1024)));
+        RawStatement top(db);
+        if (top.prepare("SELECT MAX(ID) FROM Vondrel") && top.next())
+            out.Movies.reserve(qBound(qsizetype(0), qsizetype(top.integer(0)), qsizetype(4 * 1024 * 1024)));
     }
     // The few formats are shared by all movies rather than copied into each.
     QString lastFormat;
     QByteArray lastFormatBytes;
     int sinceProgress = 0;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    while (s.next()) {
         MovieListEntry e;
         bool ok = false;
-        e.ID = longOf(s.st, id, &ok);
+        e.ID = longOf(s, id, &ok);
         if (!ok)
             e.ID = 0;
-        e.Title = textOf(s.st, title);
-        if (sqlite3_column_type(s.st, format) != SQLITE_NULL) {
-            const auto *f = reinterpret_cast<const char *>(sqlite3_column_text(s.st, format));
-            const int n = sqlite3_column_bytes(s.st, format);
-            if (f && QByteArrayView(f, n) != lastFormatBytes) {
-                lastFormatBytes = QByteArray(f, n);
+        e.Title = s.text(title);
+        if (!s.isNull(format)) {
+            const QByteArrayView f = s.textBytes(format);
+            if (f != lastFormatBytes) {
+                lastFormatBytes = f.toByteArray();
                 lastFormat = QString::fromUtf8(lastFormatBytes);
             }
             e.Format = lastFormat;
         }
-        e.Status = statusOf(s.st, status);
+        e.Status = statusOf(s, status);
         out.Movies.push_back(std::move(e));
         if (progress && ++sinceProgress == kProgressRows) {
             sinceProgress = 0;
             progress();
         }
     }
-    if (rc != SQLITE_DONE)
-        Fail(what, QString::fromUtf8(sqlite3_errmsg(h)));
+    if (s.failed())
+        Fail(what, s.error());
     // Titles that compare equal keep the order the catalogue gave them.
     const auto before = [](const MovieListEntry &a, const MovieListEntry &b) { return CompareNoCase(a.Title, b.Title) < 0; };
     if (!std::is_sorted(out.Movies.begin(), out.Movies.end(), before))
@@ -285,7 +212,7 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statemen
         InstallSearchLike(c.db());
         // One snapshot for both reads: every movie finds its format among the formats.
         c.db().transaction();
-        const EngineProgress engineProgress(SqliteHandle(c.db()), progress);
+        const EngineProgress engineProgress(c.db(), progress);
         readFormats(c.db(), out.value);
         readMovies(c.db(), statement.isEmpty() ? DefaultMovieListStatement() : statement, values, progress, out.value);
         c.db().commit();

@@ -1,4 +1,5 @@
 #include "catalog/UserCommand.h"
+#include "catalog/RawStatement.h"
 #include "core/Database.h"
 
 #include <QSqlDriver>
@@ -100,20 +101,18 @@ QString UserCommandGuard::check(const QString &command)
         m_refused = QStringLiteral("VACUUM");
         return refusalText(m_refused);
     }
-    sqlite3_stmt *stmt = nullptr;
-    const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &stmt, &tail);
-    QString error;
+    RawStatement statement(m_db);
+    QString rest;
+    const bool made = statement.prepare(command, &rest);
     if (!m_refused.isEmpty())
-        error = refusalText(m_refused);
-    else if (rc != SQLITE_OK)
-        error = text(sqlite3_errmsg(m_handle));
-    else if (!stmt)
-        error = QStringLiteral("There is no command to execute.");
-    else if (tail && !QString::fromUtf8(tail).trimmed().isEmpty())  // judged as the driver judges it
-        error = QStringLiteral("Only one command can be run at a time: the text holds more than one.");
-    sqlite3_finalize(stmt);
-    return error;
+        return refusalText(m_refused);
+    if (!made)
+        return statement.error();
+    if (!statement.prepared())
+        return QStringLiteral("There is no command to execute.");
+    if (!rest.trimmed().isEmpty())  // judged as the driver judges it
+        return QStringLiteral("Only one command can be run at a time: the text holds more than one.");
+    return {};
 }
 
 int UserCommandGuard::authorize(void *self, int action, const char *a, const char *b, const char *, const char *)

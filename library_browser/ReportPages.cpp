@@ -18,7 +18,8 @@ bool ReportPages::isCurrent(const QString &xmlPath) const
 }
 
 bool ReportPages::open(const QString &xmlPath, QString *error,
-                       const std::function<void(qint64 read, qint64 size)> &progress)
+                       const std::function<void(qint64 read, qint64 size)> &progress,
+                       const std::function<void(const QByteArray &doc)> &firstPage)
 {
     *this = ReportPages();
     QFile f(xmlPath);
@@ -112,6 +113,12 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                             tagStart - m_pageStarts.last() >= kBytesPerPage) {
                             m_pageStarts << tagStart;
                             pageEntries = 0;
+                            if (m_pageStarts.size() == 2 && firstPage) {
+                                QString ignored;  // the whole scan says what is wrong
+                                const QByteArray doc = documentOf(xmlPath, m_pageStarts[0], m_pageStarts[1], &ignored);
+                                if (!doc.isEmpty())
+                                    firstPage(doc);
+                            }
                         }
                         ++pageEntries;
                         ++m_entries;
@@ -199,13 +206,19 @@ QByteArray ReportPages::pageDocument(int page, QString *error) const
         *error = QStringLiteral("There is no page %1.").arg(page + 1);
         return {};
     }
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(m_path, f.errorString());
-        return {};
-    }
     const qint64 from = m_pageStarts.at(page);
     const qint64 to = page + 1 < pageCount() ? m_pageStarts.at(page + 1) : m_rootEnd;
+    return documentOf(m_path, from, to, error);
+}
+
+QByteArray ReportPages::documentOf(const QString &path, qint64 from, qint64 to, QString *error) const
+{
+    // Where the page starts is kept, so any page is read straight from there.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(path, f.errorString());
+        return {};
+    }
     QByteArray doc = f.read(m_headerEnd);
     if (!f.seek(from)) {
         *error = f.errorString();

@@ -19,8 +19,11 @@ public:
     // Reads the file's structure; false with a message when it is no readable XML report.
     // `progress`, when set, is called after every megabyte read with the bytes read so far and
     // the file's size (a window lets its events run and shows how far it is).
+    // `firstPage`, when set, is given the first page's document as soon as the scan has
+    // passed its end (a long report shows it while the rest is scanned).
     bool open(const QString &xmlPath, QString *error,
-              const std::function<void(qint64 read, qint64 size)> &progress = {});
+              const std::function<void(qint64 read, qint64 size)> &progress = {},
+              const std::function<void(const QByteArray &doc)> &firstPage = {});
     // True while the file is the one last opened, unchanged since.
     bool isCurrent(const QString &xmlPath) const;
 
@@ -34,6 +37,9 @@ public:
     QByteArray pageDocument(int page, QString *error) const;
 
 private:
+    // The document of the entries in [from, to) of the file, with its header and root.
+    QByteArray documentOf(const QString &path, qint64 from, qint64 to, QString *error) const;
+
     QString m_path;
     qint64 m_size = -1;
     QDateTime m_modified;

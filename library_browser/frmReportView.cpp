@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
+#include "report_generator/AllMoviesPage.h"
 #include "report_generator/CXMLReport.h"
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
@@ -224,6 +225,14 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(px(1500));
     m_progress->setVisible(false);
+    cmdCancelPage = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancelPage->setObjectName(QStringLiteral("cmdCancelPage"));
+    cmdCancelPage->setAccessibleName(QStringLiteral("Cancel writing the web page"));
+    cmdCancelPage->setVisible(false);
+    connect(cmdCancelPage, &QPushButton::clicked, this, [this] {
+        if (m_pageWork)
+            m_pageWork->cancel = true;
+    });
     {
         auto *l = new QHBoxLayout(m_pageBar);
         l->setContentsMargins(0, 0, 0, 0);
@@ -248,6 +257,7 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     progressRow->addStretch(1);
     progressRow->addWidget(lblProgress);
     progressRow->addWidget(m_progress);
+    progressRow->addWidget(cmdCancelPage);
     outer->addLayout(progressRow);
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_pageBar);
@@ -354,7 +364,18 @@ void frmReportView::showReportFile(const QString &path)
             setProgress(static_cast<int>(read * 1000 / size));
         m_pump();
     };
-    const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress);
+    // The first page is shown as soon as it is read, while the rest is scanned behind it;
+    // its heading states the whole report's figures, so it comes once the scan is done.
+    const auto firstPage = [this, &path](const QByteArray &doc) {
+        QString html, why;
+        if (!platform::renderXmlData(path, &doc, &html, &why, {{QByteArrayLiteral("continued"), 1}}))
+            return;
+        m_web->showHtml(html, path);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // painted now
+    };
+    m_scanning = true;
+    const bool opened = m_pages.isCurrent(path) || m_pages.open(path, &error, progress, firstPage);
+    m_scanning = false;
     stopProgress();
     if (!opened) {
         RecordLog(kForm, QStringLiteral("ViewReport"), error, LogLevel::Error);
@@ -459,6 +480,88 @@ QString frmReportView::openInBrowser()
     m_busy = true;
     Working(true);
     QString error;
+    bool cancelled = false;
+    std::optional<bool> whole = writeWholeCollectionPage(target, &error, &cancelled);
+    const bool ok = whole ? *whole : writePageByPage(target, &error);
+    stopProgress();
+    Working(false);
+    m_busy = false;
+    // A report chosen from the menu meanwhile is shown next.
+    if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
+        QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });
+    if (cancelled)
+        return {};
+    if (!ok) {
+        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, LogLevel::Error);
+        platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,
+                                   QStringLiteral("Vondrel - Report"), platform::MsgIcon::Exclamation,
+                                   platform::MsgButtons::Ok, this);
+        return {};
+    }
+    if (g_opener)
+        g_opener(target);
+    else
+        platform::OpenUrl(QUrl::fromLocalFile(target));
+    return target;
+}
+
+std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled)
+{
+    // The report of all movies through the program's own style sheet: the page around the
+    // movies comes from the sheet, the movies from one pass over the report on a thread of
+    // its own while the window answers. Any other report or sheet goes page by page.
+    const QFileInfo report(m_file);
+    if (report.fileName().compare(QLatin1String("AllMovies.xml"), Qt::CaseInsensitive) != 0 ||
+        !vnpages::IsOwnAllMoviesSheet(report.absolutePath() + QStringLiteral("/allmovies.xsl")))
+        return std::nullopt;
+    const qint64 entries = m_paged ? m_pages.movieCount() : vnpages::CountReportMovies(m_file);
+    QByteArray frame = vnpages::AllMoviesFrameDocument(m_file);
+    if (entries < 0 || frame.isEmpty())
+        return std::nullopt;  // page by page says what is wrong with it
+    QString html;
+    if (!platform::renderXmlData(m_file, &frame, &html, error,
+                                 {{QByteArrayLiteral("entries"), entries}, {QByteArrayLiteral("continued"), 0}}))
+        return false;
+    const HtmlParts parts = splitAtBody(html);
+    const QByteArray head = (parts.head + parts.body).toUtf8();
+    const QByteArray tail = parts.tail.toUtf8();
+
+    vnpages::PageWork work;
+    m_pageWork = &work;
+    QString writeError;
+    const QString file = m_file;
+    auto written = std::async(std::launch::async, [&] {
+        return vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError);
+    });
+    QElapsedTimer started;
+    started.start();
+    m_pump.restart();
+    const auto shown = [&] { return work.size > 0 ? int(work.read.load() * 1000 / work.size) : 0; };
+    for (;;) {
+        // A wait of more than a moment shows how far it is and can be cancelled.
+        if (!m_progress->isVisible() && started.elapsed() >= g_progressAfterMs) {
+            startProgress(QStringLiteral("Writing the web page"), 1000);
+            cmdCancelPage->setVisible(true);
+        }
+        if (m_progress->isVisible())
+            setProgress(shown());
+        if (written.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+            break;
+        m_pump();
+    }
+    const bool ok = written.get();
+    m_pageWork = nullptr;
+    cmdCancelPage->setVisible(false);
+    if (ok && m_progress->isVisible())
+        setProgress(1000);
+    *cancelled = !ok && work.cancel.load();
+    *error = writeError;
+    return ok;
+}
+
+bool frmReportView::writePageByPage(const QString &target, QString *errorOut)
+{
+    QString &error = *errorOut;
     QSaveFile out(target);
     bool ok = out.open(QIODevice::WriteOnly);
     if (!ok)
@@ -512,24 +615,7 @@ QString frmReportView::openInBrowser()
     }
     if (!ok && error.isEmpty())
         error = out.errorString();
-    stopProgress();
-    Working(false);
-    m_busy = false;
-    // A report chosen from the menu meanwhile is shown next.
-    if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
-        QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });
-    if (!ok) {
-        RecordLog(kForm, QStringLiteral("OpenInBrowser"), error, LogLevel::Error);
-        platform::MessageBox::show(QStringLiteral("The report could not be written as a web page.\n\n") + error,
-                                   QStringLiteral("Vondrel - Report"), platform::MsgIcon::Exclamation,
-                                   platform::MsgButtons::Ok, this);
-        return {};
-    }
-    if (g_opener)
-        g_opener(target);
-    else
-        platform::OpenUrl(QUrl::fromLocalFile(target));
-    return target;
+    return ok;
 }
 
 void frmReportView::closeEvent(QCloseEvent *e)
@@ -542,6 +628,9 @@ void frmReportView::closeEvent(QCloseEvent *e)
 
 void ShowReportView(int code)
 {
+    // The pointer shows the wait from the start: making the window takes a moment the first
+    // time in a run.
+    Working(true);
     if (!g_reportView)
         g_reportView = new frmReportView;
     if (!IsFormLoaded(g_reportView.data()))

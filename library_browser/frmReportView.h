@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -15,6 +16,9 @@ class QPushButton;
 class QSpinBox;
 namespace platform {
 class WebView;
+}
+namespace vnpages {
+struct PageWork;
 }
 
 // The report file of a code (0 Titles ... 10 AllMovies; any other code AllMovies).
@@ -39,6 +43,8 @@ public:
     // 0 while the report is shown whole or nothing is shown.
     int pageCount() const;
     int currentPage() const { return m_page; }
+    // False while the rest of a long report is still being scanned behind its first page.
+    bool allPagesKnown() const { return !m_scanning; }
     // Page 0 .. pageCount()-1; any other page number changes nothing.
     void showPage(int page);
     // Writes the report shown as one HTML file beside it and opens that in the user's
@@ -61,6 +67,10 @@ private:
     void setProgress(int value);
     void stopProgress();
     void layOut();
+    // The whole collection's page written in one pass; none when the report or its style
+    // sheet is not the program's own for it (then it goes page by page).
+    std::optional<bool> writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled);
+    bool writePageByPage(const QString &target, QString *error);
 
     platform::WebView *m_web = nullptr;
     QWidget *m_pageBar = nullptr;
@@ -74,6 +84,8 @@ private:
     QPushButton *cmdOpenInBrowser = nullptr;
     QProgressBar *m_progress = nullptr;  // shown while a long report is read or written as a web page
     QLabel *lblProgress = nullptr;
+    QPushButton *cmdCancelPage = nullptr;     // stops writing the web page
+    vnpages::PageWork *m_pageWork = nullptr;  // the page being written, while it is
     QString m_progressText;
 
     qint32 m_viewReport = 0;
@@ -82,6 +94,7 @@ private:
     int m_page = 0;
     ReportPages m_pages;
     bool m_busy = false;
+    bool m_scanning = false;  // the report's pages are being found
     platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 };
 

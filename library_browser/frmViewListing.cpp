@@ -530,7 +530,10 @@ void ViewListingReload()
 
 void ViewListingResetMovieInfo(const MovieRef &movie)
 {
-    loadedInstance()->ResetMovieInfo(movie);
+    // A closed browser builds its whole tree when it opens anyway; building it here would
+    // make every store wait as long as the collection is large.
+    if (frmViewListing *f = instance(); IsFormLoaded(f))
+        f->ResetMovieInfo(movie);
 }
 
 void ViewListingRemoveMovie(const QString &key)

@@ -360,6 +360,162 @@ TEST_F(ReportViewTest, AllItemsLabelsCrewPositionsInWords)
     EXPECT_TRUE(xml.contains("<CoDirector>Cody Co</CoDirector>"));
 }
 
+// The report of all movies as one web page, byte for byte as it was made page by page
+// through the style sheet (golden/): the reports' own odd rows and a movie of every kind of
+// field, once shown whole and once long enough to be shown a page at a time.
+QByteArray allMoviesFixture(int copies)
+{
+    QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/report_generator/golden/reports/AllMovies.xml"));
+    if (!golden.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray doc = golden.readAll();
+    const qsizetype first = doc.indexOf("    <movies>");
+    const qsizetype end = doc.lastIndexOf("</thereport>");
+    QByteArray odd = "    <movies>\r\n        <id>77</id>\r\n        <title>Odd &gt; &amp; &#13;one</title>\r\n"
+                     "        <yearreleased></yearreleased>\r\n        <status>-1</status>\r\n        <rating>True</rating>\r\n"
+                     "        <plot>False</plot>\r\n        <format>  </format>\r\n        <edition>5</edition>\r\n"
+                     "        <actors character=\"\">Nobody</actors>\r\n        <actors character=\"A &amp; B\">Some&#160;One</actors>\r\n"
+                     "        <Storyby>Sam Story</Storyby>\r\n        <CoDirector></CoDirector>\r\n"
+                     "        <DirectorofPhotography>Phil</DirectorofPhotography>\r\n        <_>Crew &lt;Member&gt;</_>\r\n"
+                     "        <SoundMixerby>Mo</SoundMixerby>\r\n    </movies>\r\n";
+    odd += "    <movies>\r\n        <title>No uploaded column</title>\r\n        <status>0</status>\r\n"
+           "        <actors>Solo</actors>\r\n        <status>1</status>\r\n    </movies>\r\n";
+    QByteArray out = doc.left(first);
+    for (int i = 0; i < copies; ++i)
+        out += doc.mid(first, end - first);
+    out += odd + doc.mid(end);
+    return out;
+}
+
+TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
+{
+    ShowReportView(10);  // the report and its style sheet are up to date now
+    // Shown whole it is the golden page; a page at a time it is what the style sheet makes of
+    // the whole report in one transformation. A report not quite as the program writes it
+    // (here its declaration in other quotes) is read by the general XML reader, alike.
+    for (const int copies : {1, 25, -1}) {
+        QByteArray doc = allMoviesFixture(std::abs(copies));
+        if (copies < 0)
+            doc.replace("encoding='ISO-8859-1'", "encoding=\"ISO-8859-1\"");
+        ASSERT_FALSE(doc.isEmpty());
+        {
+            QFile f(reports(QStringLiteral("AllMovies.xml")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(doc);
+        }
+        ShowReportView(10);  // nothing changed in the catalogue: the file stays
+        EXPECT_EQ(view()->pageCount() > 0, copies > 1);
+        QFile made(view()->openInBrowser());
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << copies;
+        const QByteArray page = made.readAll();
+        QByteArray expected;
+        if (copies < 25) {
+            QFile golden(QStringLiteral(VN_SOURCE_DIR "/tests/library_browser/golden/AllMovies.html"));
+            ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+            expected = golden.readAll();
+        } else {
+            QString html, error;
+            ASSERT_TRUE(platform::renderXmlFile(reports(QStringLiteral("AllMovies.xml")), &html, &error)) << error.toStdString();
+            expected = html.toUtf8();
+        }
+        EXPECT_EQ(page.size(), expected.size()) << copies;
+        EXPECT_TRUE(page == expected) << copies << ": the page is at " << made.fileName().toStdString();
+    }
+}
+
+// Writing the whole collection's page shows how far it is in words and can be cancelled: the
+// page that was there stays, nothing opens and nothing is reported. A style sheet the user
+// changed is used as it is.
+TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUsed)
+{
+    ShowReportView(10);
+    {
+        QFile f(reports(QStringLiteral("AllMovies.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(allMoviesFixture(25));
+    }
+    ShowReportView(10);
+    ASSERT_GT(view()->pageCount(), 0);
+    {
+        QFile before(reports(QStringLiteral("AllMovies.html")));
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        before.write("before");
+    }
+    frmReportView::setProgressAfter(0);
+    auto *bar = view()->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+    auto *text = view()->findChild<QLabel *>(QStringLiteral("lblProgress"));
+    auto *cancel = view()->findChild<QPushButton *>(QStringLiteral("cmdCancelPage"));
+    ASSERT_TRUE(bar && text && cancel);
+    EXPECT_FALSE(cancel->isVisible());
+    QStringList seen;
+    const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        seen << text->text();
+        if (cancel->isVisible())
+            cancel->click();
+    });
+    EXPECT_TRUE(view()->openInBrowser().isEmpty());
+    QObject::disconnect(connection);
+    frmReportView::setProgressAfter(500);
+    EXPECT_EQ(seen.value(0), QStringLiteral("Writing the web page: 0%"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    {
+        QFile after(reports(QStringLiteral("AllMovies.html")));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("before"));
+    }
+
+    // Next time it is written whole; with a sheet of the user's own, through that sheet.
+    EXPECT_FALSE(view()->openInBrowser().isEmpty());
+    QFile sheet(reports(QStringLiteral("allmovies.xsl")));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QByteArray own = sheet.readAll();
+    sheet.close();
+    own.replace("<b>Cast:</b>", "<b>Starring:</b>");
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sheet.write(own);
+    sheet.close();
+    QFile made(view()->openInBrowser());
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray page = made.readAll();
+    EXPECT_GT(page.count("<b>Starring:</b>"), 25);
+    EXPECT_EQ(page.count("<b>Cast:</b>"), 0);
+}
+
+// A long report's first page shows as soon as it is read, under the busy pointer and
+// without the heading, whose figures are the whole report's; the rest is scanned behind it,
+// then the first page shows with its heading.
+TEST_F(ReportViewTest, ALongReportsFirstPageShowsBeforeTheRestIsScanned)
+{
+    ShowReportView(0);
+    const int n = writeLongTitles(reports(QStringLiteral("Titles.xml")), 2000);
+    struct Seen {
+        bool scanning, busy, first, heading, last;
+    };
+    QList<Seen> seen;
+    const QString firstTitle = QStringLiteral("T%1 & ").arg(0, 4000, 10, QLatin1Char('0'));
+    const QString heading = QStringLiteral("%1 titles").arg(QLocale(QLocale::English).toString(n));
+    QObject::connect(view()->web(), &QTextEdit::textChanged, view(), [&] {
+        const QString text = shownText();
+        if (!text.isEmpty())
+            seen << Seen{!view()->allPagesKnown(), QGuiApplication::overrideCursor() != nullptr,
+                         text.contains(firstTitle), text.contains(heading), view()->pageCount() > 0};
+    });
+    ShowReportView(0);
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_TRUE(seen.first().scanning);
+    EXPECT_TRUE(seen.first().busy);
+    EXPECT_TRUE(seen.first().first);
+    EXPECT_FALSE(seen.first().heading);
+    EXPECT_FALSE(seen.last().scanning);
+    EXPECT_TRUE(seen.last().first);
+    EXPECT_TRUE(seen.last().heading) << shownText().left(200).toStdString();
+    EXPECT_TRUE(view()->allPagesKnown());
+    EXPECT_EQ(view()->currentPage(), 0);
+    EXPECT_GT(view()->pageCount(), 10);
+}
+
 // Waits over a moment show the busy pointer for their whole length, and only then: a report
 // is laid out before the pointer goes, and writing the web page says how far it is in words
 // that fit.

@@ -304,6 +304,21 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     EXPECT_TRUE(answers->asked().empty());
 }
 
+// The refresh after a store, a loan or a status change finds a closed browser closed: it
+// builds its tree when it opens again, so the store's wait builds none.
+TEST_F(BrowserTest, ARefreshLeavesAClosedBrowserClosed)
+{
+    const qint32 id = store(record(QStringLiteral("Kept")));
+    frmViewListing *f = openBrowser();
+    const QString key = model()->key(movie(id));
+    CloseChildForm(f);
+    ASSERT_FALSE(IsFormLoaded(f));
+    ViewListingResetMovieInfo(MovieRef{id, key, QStringLiteral("Kept"), std::nullopt});
+    EXPECT_FALSE(IsFormLoaded(f));
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_TRUE(answers->asked().empty());
+}
+
 TEST_F(BrowserTest, AMovieThatCannotBeReadIsLoggedOnClickAndRebuildsTheTreeOnRefresh)
 {
     MovieRecord m = record(QStringLiteral("Stored"));

@@ -1,0 +1,46 @@
+#pragma once
+// The reports of the whole collection: what each one reads and how it is written, and what
+// every writer of them shares.
+#include "report_generator/XmlText.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vnpages {
+
+enum class Body { Flat, Grouped, Years, Movies };
+
+struct ReportSpec {
+    const char *procedure;
+    const char *file;
+    const char *sheet;
+    const char *sql;
+    const char *group;     // element of one group
+    Body body;
+    const char *position;  // crew position the query is bound to, or null
+    // The rows of sql in the table's order, sorted here instead (see SortedRows), or null.
+    const char *scan = nullptr;
+};
+
+extern const ReportSpec kActors, kAllMovies, kCharacters, kDirectors, kExecProducers, kProducers, kRunningTimes,
+    kStudios, kTitles, kWriters, kYears;
+// The order in which a regeneration starts them (their file names in alphabetical order).
+extern const ReportSpec *const kAllReports[11];
+
+// What the run log names as the writers' class, and what a report of no entries holds.
+inline const QString kClass = QStringLiteral("CXMLReport");
+inline const QString kNoEntries = QStringLiteral("<html><h1>No Entries found!</h1></html>");
+
+// What a writer needs; it touches nothing else, so it can run on any thread.
+struct WriterJob {
+    QString connectString;
+    QString folder;
+    std::function<void()> pump;  // lets events run now and then; empty off the caller's thread
+    QString error;               // why the document was not written whole
+};
+
+// The document's head up to the root's start tag, naming its style sheet.
+void writeHead(DocWriter &out, const char *sheet);
+
+} // namespace vnpages
