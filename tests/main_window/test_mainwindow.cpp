@@ -713,11 +713,17 @@ TEST_F(MainWindowTest, OpenOtherDatabaseReadsALoggedCatalogueThroughOneCopy)
         EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
         ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
         EXPECT_EQ(copies(), 1);
+        // No further copy could be made now (the temporary folder is a file): the browser's
+        // reads show whether they try.
+        writeFile(QStringLiteral("not a folder"), "x");
+        qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("not a folder"))));
         for (int click = 0; click < 2; ++click) {
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Scratch VALUES (1)")));  // it goes on writing
             ViewListingReload();
             EXPECT_EQ(copies(), 1);
         }
+        EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+        EXPECT_FALSE(readFile(QStringLiteral("Log.dat")).contains("could not be copied")) << readFile(QStringLiteral("Log.dat")).toStdString();
         CloseChildForm(LoadedForm(QStringLiteral("frmViewListing")));
         EXPECT_EQ(copies(), 0);
         q = QSqlQuery();
