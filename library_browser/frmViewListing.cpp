@@ -3,6 +3,7 @@
 #include "catalog/MovieList.h"
 #include "catalog/MovieStore.h"
 #include "core/DataCheck.h"
+#include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
@@ -447,6 +448,8 @@ void frmViewListing::closeEvent(QCloseEvent *e)
     MarkFormLoaded(this, false);
     // The next load builds the tree again; its memory is not kept meanwhile.
     m_model->clear();
+    // Another catalogue opened for viewing is let go with the window that shows it.
+    ReleaseForeignSnapshot();
     e->accept();
 }
 

@@ -225,9 +225,17 @@ void MDIMain::doOpenOtherDB()
     if (file.isEmpty())
         return;
     const QString connect = file;
+    // One opening: the file as it is now, read by every window until the browser closes.
+    QString problem;
+    const std::shared_ptr<ForeignSnapshot> shown = HeldForeignSnapshot();
+    const std::shared_ptr<ForeignSnapshot> opening = ForeignSnapshot::take(connect, &problem);
     // Another catalogue is only looked at: it is checked read-only before the browser shows it.
-    const QString problem = catalog::OtherCatalogProblem(connect);
+    if (opening) {
+        HoldForeignSnapshot(opening);
+        problem = catalog::OtherCatalogProblem(connect);
+    }
     if (!problem.isEmpty()) {
+        HoldForeignSnapshot(shown);  // the browser goes on showing what it showed
         platform::MessageBox::show(problem, QStringLiteral("Vondrel - Open Other DB"), MsgIcon::Exclamation);
         return;
     }

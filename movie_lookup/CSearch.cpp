@@ -107,7 +107,8 @@ struct Refusals {
     int droppedCrew = 0;
 
     bool any() const { return !cutFields.isEmpty() || droppedHits || droppedCast || droppedCrew; }
-    QString text() const
+    // `source` names what held too much: an answer, the reference database.
+    QString text(const QString &source = QStringLiteral("The answer")) const
     {
         QStringList parts;
         QStringList fields = cutFields.keys();
@@ -120,7 +121,7 @@ struct Refusals {
             parts << QStringLiteral("%1 cast entries beyond %2 per movie dropped").arg(droppedCast).arg(kMostPeople);
         if (droppedCrew)
             parts << QStringLiteral("%1 crew entries beyond %2 per movie dropped").arg(droppedCrew).arg(kMostPeople);
-        return QStringLiteral("The answer held more than a movie may: ") + parts.join(QStringLiteral("; ")) +
+        return source + QStringLiteral(" held more than a movie may: ") + parts.join(QStringLiteral("; ")) +
                QLatin1Char('.');
     }
 };
@@ -284,25 +285,87 @@ PositionBreakdown &nextEntry(QVector<PositionBreakdown> &list)
     return list.last();
 }
 
+// `value` cut to `most` characters (never between the halves of a pair), counted as refused.
+QString bounded(QString value, int most, const char *field, Refusals &refused)
+{
+    if (value.size() > most) {
+        qsizetype n = most;
+        if (n > 0 && value.at(n - 1).isHighSurrogate())
+            --n;
+        value.truncate(n);
+        ++refused.cutFields[QLatin1String(field)];
+    }
+    return value;
+}
+
+// The longest text each place of a record takes: a field its catalogue column, a list value
+// kLongestListValue, the plot what the plot box takes.
+struct FieldLengths {
+    int title = columnLength("Vondrel", "Title"), runningTime = columnLength("Vondrel", "RunningTime"),
+        plot = std::min(columnLength("Vondrel", "Plot"), kLongestMemo), upc = columnLength("Vondrel", "UPC"),
+        actor = columnLength("ActorCharacterList", "ActorName"),
+        character = columnLength("ActorCharacterList", "CharacterName"), person = columnLength("PeopleList", "Name"),
+        position = columnLength("PeopleList", "Position");
+};
+
+const FieldLengths &lengths()
+{
+    static const FieldLengths l;
+    return l;
+}
+
+// Puts a text field into the record, bounded; false for a name that is no text field.
+bool setTextField(MovieData &m, const QString &name, const QString &text, Refusals &refused)
+{
+    const FieldLengths &l = lengths();
+    struct Field {
+        const char *names[3];  // the first names it; nullptr ends the list
+        QString MovieData::*member;
+        int most;
+        const char *logged;
+    };
+    const Field fields[] = {
+        {{"title"}, &MovieData::theTitle, l.title, "title"},
+        {{"yearreleased"}, &MovieData::theYearReleased, kLongestNumberText, "yearreleased"},
+        {{"genre", "genres"}, &MovieData::theGenre, kLongestListValue, "genre"},
+        {{"presentation", "presentations"}, &MovieData::thePresentation, kLongestListValue, "presentation"},
+        {{"studio", "studios"}, &MovieData::theStudio, kLongestListValue, "studio"},
+        {{"format", "formats"}, &MovieData::theFormat, kLongestListValue, "format"},
+        {{"runningtime"}, &MovieData::theRunningTime, l.runningTime, "runningtime"},
+        {{"plot"}, &MovieData::thePlot, l.plot, "plot"},
+        {{"rating"}, &MovieData::theRating, kLongestListValue, "rating"},
+        {{"language", "languages"}, &MovieData::theLanguage, kLongestListValue, "language"},
+        {{"sides", "side"}, &MovieData::theSides, kLongestListValue, "sides"},
+        {{"layers", "layer"}, &MovieData::theLayers, kLongestListValue, "layers"},
+        {{"sounds", "sound", "soundcert"}, &MovieData::theSounds, kLongestListValue, "sounds"},
+        {{"upc"}, &MovieData::theUPC, l.upc, "upc"},
+    };
+    for (const Field &f : fields)
+        for (const char *n : f.names)
+            if (n && name == QLatin1String(n)) {
+                m.*f.member = bounded(text, f.most, f.logged, refused);
+                return true;
+            }
+    return false;
+}
+
+// A cast entry's name and character, or a crew entry's name and position, bounded.
+PositionBreakdown castEntry(const QString &name, const QString &character, Refusals &refused)
+{
+    return {bounded(name, lengths().actor, "actor", refused), bounded(character, lengths().character, "character", refused)};
+}
+PositionBreakdown crewEntry(const QString &name, const QString &position, Refusals &refused)
+{
+    return {bounded(name, lengths().person, "crew name", refused),
+            bounded(position, lengths().position, "position", refused)};
+}
+
 void applyField(MovieData &m, const xmlNode *e, Refusals &refused)
 {
     const QString name = utf8(e->name);
     QString text = textOf(e);
-    const auto bounded = [&refused](QString value, int most, const char *field) {
-        if (value.size() > most) {
-            // Never split a surrogate pair.
-            qsizetype n = most;
-            if (n > 0 && value.at(n - 1).isHighSurrogate())
-                --n;
-            value.truncate(n);
-            ++refused.cutFields[QLatin1String(field)];
-        }
-        return value;
-    };
-    static const int title = columnLength("Vondrel", "Title"), runningTime = columnLength("Vondrel", "RunningTime"),
-                     plot = columnLength("Vondrel", "Plot"), actor = columnLength("ActorCharacterList", "ActorName"),
-                     character = columnLength("ActorCharacterList", "CharacterName"),
-                     person = columnLength("PeopleList", "Name"), position = columnLength("PeopleList", "Position");
+    if (name != QLatin1String("upc") && setTextField(m, name, text, refused))
+        return;
     // Flags read only a few letters; the rest is not kept anywhere.
     const QString flag = text.left(64);
     auto is = [&name](std::initializer_list<const char *> names) {
@@ -311,59 +374,34 @@ void applyField(MovieData &m, const xmlNode *e, Refusals &refused)
                 return true;
         return false;
     };
-    if (is({"title"}))
-        m.theTitle = bounded(text, title, "title");
-    else if (is({"yearreleased"}))
-        m.theYearReleased = bounded(text, kLongestNumberText, "yearreleased");
-    else if (is({"genre", "genres"}))
-        m.theGenre = bounded(text, kLongestListValue, "genre");
-    else if (is({"presentation", "presentations"}))
-        m.thePresentation = bounded(text, kLongestListValue, "presentation");
-    else if (is({"studio", "studios"}))
-        m.theStudio = bounded(text, kLongestListValue, "studio");
-    else if (is({"format", "formats"}))
-        m.theFormat = bounded(text, kLongestListValue, "format");
-    else if (is({"runningtime"}))
-        m.theRunningTime = bounded(text, runningTime, "runningtime");
-    else if (is({"plot"}))
-        m.thePlot = bounded(text, std::min(plot, kLongestMemo), "plot");
-    else if (is({"rating"}))
-        m.theRating = bounded(text, kLongestListValue, "rating");
-    else if (is({"language", "languages"}))
-        m.theLanguage = bounded(text, kLongestListValue, "language");
-    else if (is({"color"}))
+    if (is({"color"}))
         m.InColor = CSearch::TextToBoolean(flag);
     else if (is({"subtitles", "subtitle"}))
         m.SubTitles = CSearch::TextToBoolean(flag);
     else if (is({"closecaptioning"}))
         m.CloseCaptioning = CSearch::TextToBoolean(flag);
-    else if (is({"sides", "side"}))
-        m.theSides = bounded(text, kLongestListValue, "sides");
-    else if (is({"layers", "layer"}))
-        m.theLayers = bounded(text, kLongestListValue, "layers");
-    else if (is({"sounds", "sound", "soundcert"}))
-        m.theSounds = bounded(text, kLongestListValue, "sounds");
     else if (is({"actor", "actors"})) {
         if (m.theActors.size() >= kMostPeople && !m.theActors.last().theName.isEmpty()) {
             ++refused.droppedCast;
             return;
         }
         PositionBreakdown &p = nextEntry(m.theActors);
-        p.theName = bounded(text, actor, "actor");
         QString characterText;
-        if (firstAttribute(e, &characterText))
-            p.thePosition = bounded(characterText, character, "character");
+        firstAttribute(e, &characterText);
+        const PositionBreakdown bound = castEntry(text, characterText, refused);
+        p.theName = bound.theName;
+        if (e->properties)
+            p.thePosition = bound.thePosition;
     } else {
         if (m.thePeople.size() >= kMostPeople && !m.thePeople.last().theName.isEmpty()) {
             ++refused.droppedCrew;
             return;
         }
         PositionBreakdown &p = nextEntry(m.thePeople);
-        p.theName = bounded(text, person, "crew name");
         QString positionText;
         if (!firstAttribute(e, &positionText))
             positionText = name;
-        p.thePosition = bounded(positionText.replace(QLatin1Char('_'), QLatin1Char(' ')), position, "position");
+        p = crewEntry(text, positionText.replace(QLatin1Char('_'), QLatin1Char(' ')), refused);
     }
 }
 
@@ -653,15 +691,17 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
         return MovieData::blank();
 
     SearchState &s = mdlSearch();
-    QString error;
+    QString error;  // for the log: the engine's words
+    QString shown;  // for the user
     try {
         s.SelectedMovie = -1;
         s.FoundMovies.clear();
         platform::EventPump pump;
+        Refusals refused;
         {
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
             if (!conn.isOpen())
-                error = conn.errorText();
+                error = shown = conn.errorText();
             else
                 catalog::InstallSearchLike(conn.db());  // "été" finds "Été"
 
@@ -675,6 +715,14 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                 where += where.isEmpty() ? QStringLiteral("UPC = ?") : QStringLiteral(" AND UPC = ?");
                 binds << theUPC;
             }
+            auto failed = [&](const QSqlQuery &q) {
+                if (!error.isEmpty() || !q.lastError().isValid())
+                    return;
+                error = q.lastError().text();
+                // A view without end, or one that eats memory, was stopped at the read limits.
+                if (q.lastError().nativeErrorCode() == QLatin1String("9"))
+                    shown = QString::fromLatin1(kForeignLimitText);
+            };
             auto run = [&](QSqlQuery &q, const QString &sql) {
                 if (!error.isEmpty())
                     return false;
@@ -684,51 +732,68 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                     q.addBindValue(b);
                 ok = ok && q.exec();
                 if (!ok)
-                    error = q.lastError().text();
+                    failed(q);
                 return ok;
             };
+            // The engine gives no more of a text than its place takes (and one character
+            // more, to tell a cut value): a megabyte plot never leaves the database whole.
+            auto cut = [](const char *column, int most) {
+                return QStringLiteral("substr(%1, 1, %2)").arg(QLatin1String(column)).arg(most + 1);
+            };
+            const FieldLengths &l = lengths();
+            // Read as text, by the name of the record's field they fill.
+            const struct {
+                const char *column;
+                int most;
+            } texts[] = {{"Title", l.title},          {"YearReleased", kLongestNumberText},
+                         {"Genre", kLongestListValue}, {"Presentation", kLongestListValue},
+                         {"Studio", kLongestListValue}, {"Format", kLongestListValue},
+                         {"RunningTime", l.runningTime}, {"Plot", l.plot},
+                         {"Rating", kLongestListValue}, {"Language", kLongestListValue},
+                         {"Sides", kLongestListValue}, {"Layers", kLongestListValue},
+                         {"Sounds", kLongestListValue}, {"UPC", l.upc}};
+            QStringList columns{QStringLiteral("ID")};
+            for (const auto &t : texts)
+                columns << cut(t.column, t.most);
+            for (const char *flag : {"InColor", "CloseCaptioning", "SubTitles"})
+                columns << cut(flag, 64);
 
             QSqlQuery movies(conn.db());
             QHash<qlonglong, QVector<int>> byId;  // the records of a movie ID
-            if (run(movies, QStringLiteral("SELECT ID, Title, YearReleased, Genre, Presentation, Studio, Format, "
-                                           "RunningTime, Plot, Rating, Language, InColor, CloseCaptioning, SubTitles, "
-                                           "Sides, Layers, Sounds, UPC FROM MovieList WHERE ") +
-                                where)) {
+            if (run(movies, QStringLiteral("SELECT %1 FROM MovieList WHERE %2 LIMIT %3")
+                                .arg(columns.join(QStringLiteral(", ")), where)
+                                .arg(kMostHits + 1))) {
                 while (movies.next()) {
                     pump();
+                    if (s.FoundMovies.size() >= kMostHits) {
+                        ++refused.droppedHits;
+                        continue;
+                    }
                     MovieData m = MovieData::blank();
-                    m.theTitle = columnText(movies.value(1));
-                    m.theYearReleased = columnText(movies.value(2));
-                    m.theGenre = columnText(movies.value(3));
-                    m.thePresentation = columnText(movies.value(4));
-                    m.theStudio = columnText(movies.value(5));
-                    m.theFormat = columnText(movies.value(6));
-                    m.theRunningTime = columnText(movies.value(7));
-                    m.thePlot = columnText(movies.value(8));
-                    m.theRating = columnText(movies.value(9));
-                    m.theLanguage = columnText(movies.value(10));
-                    m.InColor = columnBoolean(movies.value(11), "InColor", &error);
-                    m.CloseCaptioning = columnBoolean(movies.value(12), "CloseCaptioning", &error);
-                    m.SubTitles = columnBoolean(movies.value(13), "SubTitles", &error);
-                    m.theSides = columnText(movies.value(14));
-                    m.theLayers = columnText(movies.value(15));
-                    m.theSounds = columnText(movies.value(16));
-                    m.theUPC = columnText(movies.value(17));
+                    int at = 1;
+                    for (const auto &t : texts)
+                        setTextField(m, QString::fromLatin1(t.column).toLower(), columnText(movies.value(at++)), refused);
+                    m.InColor = columnBoolean(movies.value(at++), "InColor", &error);
+                    m.CloseCaptioning = columnBoolean(movies.value(at++), "CloseCaptioning", &error);
+                    m.SubTitles = columnBoolean(movies.value(at++), "SubTitles", &error);
                     if (!movies.value(0).isNull())
                         byId[movies.value(0).toLongLong()].append(static_cast<int>(s.FoundMovies.size()));
                     s.FoundMovies.append(std::move(m));
                 }
-                if (error.isEmpty() && movies.lastError().isValid())
-                    error = movies.lastError().text();
+                failed(movies);
             }
             movies = QSqlQuery();
 
-            // Cast and crew of all found movies in one read each, in the database's order.
-            auto readPeople = [&](const QString &sql, QVector<PositionBreakdown> MovieData::*list) {
+            // Cast and crew of all found movies in one read each, in the database's order;
+            // a record takes at most kMostPeople of each.
+            auto readPeople = [&](const char *table, const char *name, const char *second, int nameMost, int secondMost,
+                                  QVector<PositionBreakdown> MovieData::*list, int *dropped,
+                                  PositionBreakdown (*entry)(const QString &, const QString &, Refusals &)) {
                 if (s.FoundMovies.isEmpty())
                     return;
                 QSqlQuery q(conn.db());
-                if (!run(q, sql))
+                if (!run(q, QStringLiteral("SELECT ID, %1, %2 FROM %3 WHERE ID IN (SELECT ID FROM MovieList WHERE %4)")
+                                .arg(cut(name, nameMost), cut(second, secondMost), QLatin1String(table), where)))
                     return;
                 QVector<int> filled(s.FoundMovies.size(), 0);
                 while (q.next()) {
@@ -736,29 +801,34 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                     const auto it = byId.constFind(q.value(0).toLongLong());
                     if (q.value(0).isNull() || it == byId.constEnd())
                         continue;
-                    const PositionBreakdown p{columnText(q.value(1)), columnText(q.value(2))};
+                    const PositionBreakdown p = entry(columnText(q.value(1)), columnText(q.value(2)), refused);
                     // The first row fills the record's empty entry, later rows are appended.
                     for (int record : *it) {
                         QVector<PositionBreakdown> &entries = s.FoundMovies[record].*list;
-                        if (filled[record]++ == 0)
+                        if (filled[record] >= kMostPeople)
+                            ++*dropped;
+                        else if (filled[record]++ == 0)
                             entries.first() = p;
                         else
                             entries.append(p);
                     }
                 }
-                if (error.isEmpty() && q.lastError().isValid())
-                    error = q.lastError().text();
+                failed(q);
             };
-            readPeople(QStringLiteral("SELECT ID, ActorName, CharacterName FROM ActorList "
-                                      "WHERE ID IN (SELECT ID FROM MovieList WHERE ") + where + QLatin1Char(')'),
-                       &MovieData::theActors);
-            readPeople(QStringLiteral("SELECT ID, Name, Position FROM PeopleList "
-                                      "WHERE ID IN (SELECT ID FROM MovieList WHERE ") + where + QLatin1Char(')'),
-                       &MovieData::thePeople);
+            readPeople("ActorList", "ActorName", "CharacterName", l.actor, l.character, &MovieData::theActors,
+                       &refused.droppedCast, castEntry);
+            readPeople("PeopleList", "Name", "Position", l.person, l.position, &MovieData::thePeople,
+                       &refused.droppedCrew, crewEntry);
         }
+        if (refused.any())
+            RecordLog(QStringLiteral("SearchLocal"), refused.text(QStringLiteral("The reference database")),
+                      LogLevel::Warning);
         if (!error.isEmpty()) {
             RecordLog(QStringLiteral("SearchLocal"), error, LogLevel::Error);
             s.FoundMovies.clear();
+            if (shown.isEmpty())
+                shown = QStringLiteral("The reference database \"%1\" could not be read: %2").arg(file, error);
+            platform::MessageBox::show(shown, QStringLiteral("Vondrel - Search Local"), platform::MsgIcon::Exclamation);
             return MovieData::blank();
         }
         return offerChoiceAndBuildResult();

@@ -4,12 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class DatabaseTest : public vntest::Env {};
 
@@ -277,6 +283,202 @@ TEST_F(DatabaseTest, AnotherProgramsLoggedDatabaseIsReadWithoutTouchingAnythingB
             EXPECT_EQ(in.readAll(), contents.value(f)) << f.toStdString();
         }
     }
+}
+
+namespace {
+
+// Points the temporary folder at `folder` while it lives.
+class TempFolder {
+public:
+    explicit TempFolder(const QString &folder) : m_old(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(folder);
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TempFolder() { m_old.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+QStringList foldersIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A database of another program in write-ahead logging with `rows` rows in the log, the
+// program still running; `whileOpen` runs while it is.
+void loggedDatabase(const QString &file, int rows, const std::function<void(QSqlDatabase &)> &whileOpen)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another-writer"));
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        for (const QString &sql : {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA wal_autocheckpoint=0"),
+                                   QStringLiteral("CREATE TABLE MovieList (Title TEXT)")})
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        for (int i = 0; i < rows; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MovieList VALUES ('Movie %1')").arg(i)));
+        whileOpen(db);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("another-writer"));
+}
+
+int countMovies(DbConnection &c)
+{
+    QSqlQuery q(c.db());
+    return q.exec(QStringLiteral("SELECT count(*) FROM MovieList")) && q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+// The attack: a named pipe renamed into the file's place after the regular-file check hung
+// the program for good. The engine reads the very file that was checked.
+TEST_F(DatabaseTest, AFileSwappedForAPipeAfterItsCheckIsNeverRead)
+{
+    const QString file = path(QStringLiteral("lvndb.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE MovieList (Title TEXT)"),
+                        QStringLiteral("INSERT INTO MovieList VALUES ('In the file')")});
+    const QByteArray fifo = QFile::encodeName(path(QStringLiteral("pipe")));
+    std::thread writer;
+    // However the case ends, a writer still waiting is let go (it opens the pipe only to meet
+    // a reader) and ended.
+    const auto endWriter = qScopeGuard([&] {
+        SetForeignCheckedHookForTests({});
+        const int reader = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer.joinable())
+            writer.join();
+        if (reader >= 0)
+            ::close(reader);
+    });
+    SetForeignCheckedHookForTests([&](const QString &checked) {
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        ASSERT_EQ(::rename(fifo.constData(), QFile::encodeName(checked).constData()), 0);
+        // Whoever opens the pipe to read meets this writer, which gives it nothing.
+        writer = std::thread([name = QFile::encodeName(checked)] {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    });
+    {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        SetForeignCheckedHookForTests({});
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Title FROM MovieList")) && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("In the file"));
+    }
+    EXPECT_TRUE(writer.joinable());
+}
+
+// The attack: a file's write-ahead log was copied in full for every connection, on the
+// window's thread (three copies to open one file, one more per click), and a catalogue that
+// another program was writing showed other counts at each read. One opening holds one copy,
+// and every read of it sees the same state.
+TEST_F(DatabaseTest, ALoggedFileIsCopiedOncePerOpeningAndReadAsOneState)
+{
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    QDir().mkpath(path(QStringLiteral("theirs")));
+    const TempFolder temp(path(QStringLiteral("temp")));
+    loggedDatabase(file, 3, [&](QSqlDatabase &theirs) {
+        QString error;
+        std::shared_ptr<ForeignSnapshot> opening = ForeignSnapshot::take(file, &error);
+        ASSERT_TRUE(opening) << error.toStdString();
+        HoldForeignSnapshot(opening);
+        opening.reset();
+        for (int click = 0; click < 3; ++click) {
+            DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
+            ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+            EXPECT_EQ(countMovies(c), 3);
+            EXPECT_EQ(foldersIn(path(QStringLiteral("temp"))).size(), 1);
+            // The other program goes on writing.
+            ASSERT_TRUE(QSqlQuery(theirs).exec(QStringLiteral("INSERT INTO MovieList VALUES ('Later')")));
+        }
+        ReleaseForeignSnapshot();
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+        // A new opening sees the file as it is now.
+        DbConnection again(file, DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
+        EXPECT_EQ(countMovies(again), 6);
+    });
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+}
+
+// A file read in place that another program changes after the opening is said to be
+// changing, not read as damaged pages.
+TEST_F(DatabaseTest, AFileChangedSinceItsOpeningIsSaidToBeChanging)
+{
+    const QString file = path(QStringLiteral("Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE MovieList (Title TEXT)"), QStringLiteral("INSERT INTO MovieList VALUES ('One')")});
+    QString error;
+    HoldForeignSnapshot(ForeignSnapshot::take(file, &error));
+    {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
+        EXPECT_EQ(countMovies(c), 1);
+    }
+    otherProgram(file, {QStringLiteral("INSERT INTO MovieList VALUES ('Two')")});
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.failure(), DbConnection::Failure::Changing);
+    EXPECT_TRUE(c.errorText().contains(QStringLiteral("was changed by another program"))) << c.errorText().toStdString();
+    ReleaseForeignSnapshot();
+    DbConnection after(file, DbOpenMode::ReadOnly, QStringLiteral("frmViewListing"));
+    EXPECT_EQ(countMovies(after), 2);
+}
+
+// The attacks: a 3 GB (sparse) log was copied whole, and on a full temporary disk the
+// copy failed as "Unknown error". The copy is bounded, and a full disk is said as one.
+TEST_F(DatabaseTest, TheCopyOfALoggedFileIsBoundedAndAFullDiskIsSaid)
+{
+    const QString file = path(QStringLiteral("theirs/lvndb.mdb"));
+    QDir().mkpath(path(QStringLiteral("theirs")));
+    const TempFolder temp(path(QStringLiteral("temp")));
+    loggedDatabase(file, 200, [&](QSqlDatabase &) {
+        for (const char *side : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(file + QLatin1String(side), path(QStringLiteral("made.mdb")) + QLatin1String(side)));
+    });
+    const QString made = path(QStringLiteral("made.mdb"));
+    ASSERT_GT(QFileInfo(made + QStringLiteral("-wal")).size(), 8 * 1024);
+    {
+        // A log of 3 GB, nearly all a hole.
+        QFile wal(file + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(wal.resize(3LL * 1024 * 1024 * 1024));
+        wal.close();
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("more than the 1024 MB that are copied for reading")))
+            << c.errorText().toStdString();
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    for (const char *side : {"", "-wal"}) {
+        QFile::remove(file + QLatin1String(side));
+        ASSERT_TRUE(QFile::copy(made + QLatin1String(side), file + QLatin1String(side)));
+    }
+    {
+        // No file in the temporary folder may grow past 4 KB: the disk is as good as full.
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(c.failure(), DbConnection::Failure::DiskFull);
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("the disk of the temporary folder")) &&
+                    c.errorText().contains(QStringLiteral("is full")))
+            << c.errorText().toStdString();
+        EXPECT_FALSE(c.errorText().contains(QStringLiteral("Unknown error")));
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    EXPECT_EQ(countMovies(c), 200);
 }
 
 // The attack: a reference database cut off in a copy was called "not a Vondrel catalogue".

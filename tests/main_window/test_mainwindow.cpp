@@ -1,5 +1,6 @@
 #include "widgets/AdvProgressBar.h"
 #include "core/Registry.h"
+#include "library_browser/BrowserAccess.h"
 #include "main_window/SideBar.h"
 #include "platform/Application.h"
 #include "platform/ModalDialog.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -677,6 +679,57 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     EXPECT_EQ(KnownForm(QStringLiteral("frmViewListing"))->property("theConnection").toString(),
               chosenFile);
     EXPECT_EQ(G().CatalogConnectString, own);
+    EXPECT_EQ(DbConnection::openCount(), 0);
+}
+
+// The attack: a catalogue that another copy of the program was writing had its log copied
+// in full for every read the browser made (three to open it, one more per click). One
+// opening makes one private copy, which goes when the browser closes.
+TEST_F(MainWindowTest, OpenOtherDatabaseReadsALoggedCatalogueThroughOneCopy)
+{
+    openMain();
+    logIn(1);
+    const QString temp = path(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto restore = qScopeGuard([&] { oldTemp.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp); });
+    const auto copies = [&] { return QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+
+    const QString friendFile = path(QStringLiteral("Friend.mdb"));
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("Vondrel.mdb")), friendFile));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("friend"));
+        db.setDatabaseName(friendFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Scratch (x INTEGER)")));
+        ASSERT_GT(QFileInfo(friendFile + QStringLiteral("-wal")).size(), 0);
+
+        chosenFile = friendFile;
+        act("menuFileOpenOtherDBForViewing")->trigger();
+        EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+        ASSERT_TRUE(formOpen(QStringLiteral("frmViewListing")));
+        EXPECT_EQ(copies(), 1);
+        // No further copy could be made now (the temporary folder is a file): the browser's
+        // reads show whether they try.
+        writeFile(QStringLiteral("not a folder"), "x");
+        qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("not a folder"))));
+        for (int click = 0; click < 2; ++click) {
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Scratch VALUES (1)")));  // it goes on writing
+            ViewListingReload();
+            EXPECT_EQ(copies(), 1);
+        }
+        EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+        EXPECT_FALSE(readFile(QStringLiteral("Log.dat")).contains("could not be copied")) << readFile(QStringLiteral("Log.dat")).toStdString();
+        CloseChildForm(LoadedForm(QStringLiteral("frmViewListing")));
+        EXPECT_EQ(copies(), 0);
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("friend"));
     EXPECT_EQ(DbConnection::openCount(), 0);
 }
 

@@ -2,11 +2,14 @@
 #include "tests/movie_lookup/LookupFixture.h"
 
 #include "bench/ReferenceGenerator.h"
+#include "catalog/Schema.h"
+#include "core/Database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace vntest;
@@ -186,30 +189,95 @@ TEST_F(LocalLookupTest, NullColumnsReadAsEmptyOrNo)
     EXPECT_FALSE(logText().contains(QStringLiteral("ERROR")));
 }
 
-TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedAndGivesNothing)
+// The attack of the endless view: a reference database whose MovieList never ends was only
+// logged, and the user saw nothing happen. Every failure is logged and said.
+TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedSaidAndGivesNothing)
 {
     struct Case {
         const char *name;
         std::function<void()> make;
+        QString said;  // what the message holds
+        QString title = QStringLiteral("%");
     };
+    const QString endless = QString::fromLatin1(kForeignLimitText);
     const Case cases[] = {
-        {"not sqlite", [this] { writeFile(QStringLiteral("lvndb.mdb"), "Standard Jet DB\0\0\0 not this one"); }},
+        {"not sqlite", [this] { writeFile(QStringLiteral("lvndb.mdb"), "Standard Jet DB\0\0\0 not this one"); },
+         QStringLiteral("is not a Vondrel catalogue")},
         {"other tables", [this] {
              makeReferenceDb(2, [](QSqlDatabase &db) { QSqlQuery(db).exec(QStringLiteral("DROP TABLE ActorList")); });
-         }},
+         }, QStringLiteral("could not be read: no such table: ActorList")},
+        {"an endless view", [this] {
+             makeReferenceDb(2, [](QSqlDatabase &db) {
+                 QSqlQuery q(db);
+                 q.exec(QStringLiteral("DROP TABLE MovieList"));
+                 q.exec(QStringLiteral("CREATE VIEW MovieList AS WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 "
+                                       "FROM n) SELECT v AS ID, 'Movie ' || v AS Title, NULL AS YearReleased, NULL AS "
+                                       "Genre, NULL AS Presentation, NULL AS Studio, NULL AS Format, NULL AS RunningTime, "
+                                       "NULL AS Plot, NULL AS Rating, NULL AS Language, 0 AS InColor, 0 AS "
+                                       "CloseCaptioning, 0 AS SubTitles, NULL AS Sides, NULL AS Layers, NULL AS Sounds, "
+                                       "NULL AS UPC FROM n"));
+             });
+         }, endless, QStringLiteral("Nothing like this")},  // looked for through the whole view
     };
+    SetForeignReadLimits(300, 0, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path(QStringLiteral("lvndb.mdb")));
         QFile::remove(path(QStringLiteral("Log.dat")));
+        answers->clear();
         c.make();
-        EXPECT_EQ(CSearch(referenceFile()).SearchLocal(QStringLiteral("%")), MovieData::blank());
+        EXPECT_EQ(CSearch(referenceFile()).SearchLocal(c.title), MovieData::blank());
         EXPECT_TRUE(logText().startsWith(QStringLiteral("20")));
         EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CSearch::SearchLocal:"))) << logText().toStdString();
-        EXPECT_TRUE(answers->asked().empty());
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Search Local"));
+        EXPECT_EQ(answers->asked()[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_TRUE(answers->asked()[0].text.contains(c.said)) << answers->asked()[0].text.toStdString();
         EXPECT_TRUE(CSearch::FoundMovies().isEmpty());
     }
+    SetForeignReadLimits(0, 0, 0);
     EXPECT_EQ(choiceWindowsShown, 0);
+}
+
+// The attack: a reference movie with a 1 MB plot without blanks froze the editor's plot box
+// for close to a minute, and one with 100,000 cast and 20,000 crew rows made its Store take
+// minutes. The lookup keeps what the online answers may hold, before any window sees it.
+TEST_F(LocalLookupTest, AnOversizedReferenceMovieIsBoundedWhileReading)
+{
+    makeReferenceDb(5, [](QSqlDatabase &db) {
+        add(db, 4001, movie(QStringLiteral("Huge"), QStringLiteral("401"), {QStringLiteral("Ann")}));
+        QSqlQuery q(db);
+        const char *sql[] = {
+            "UPDATE MovieList SET Plot = replace(hex(zeroblob(524288)), '0', 'p'), "
+            "Studio = replace(hex(zeroblob(1000)), '0', 's'), UPC = '12345678901234567890' WHERE ID = 4001",
+            "INSERT INTO ActorList (ID, ActorName, CharacterName) WITH RECURSIVE n(v) AS (SELECT 2 UNION ALL "
+            "SELECT v + 1 FROM n WHERE v < 100000) SELECT 4001, 'Actor ' || v, 'Role ' || v FROM n",
+            "INSERT INTO PeopleList (ID, Name, Position) WITH RECURSIVE n(v) AS (SELECT 2 UNION ALL "
+            "SELECT v + 1 FROM n WHERE v < 20000) SELECT 4001, 'Crew ' || v, 'Grip ' || v FROM n",
+            "UPDATE ActorList SET ActorName = replace(hex(zeroblob(200)), '0', 'a') WHERE ID = 4001 AND ActorName = 'Actor 2'",
+        };
+        for (const char *s : sql)
+            ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s << ": " << q.lastError().text().toStdString();
+    });
+    importRow(0);
+    const MovieData m = CSearch(referenceFile()).SearchLocal(QStringLiteral("Huge"));
+    ASSERT_EQ(m.theTitle, QStringLiteral("Huge"));
+    EXPECT_EQ(m.thePlot, QString(32768, QLatin1Char('p')));
+    EXPECT_EQ(m.theStudio, QString(255, QLatin1Char('s')));  // a list value: whole up to 255
+    EXPECT_EQ(m.theUPC, QStringLiteral("123456789012345"));
+    ASSERT_EQ(m.theActors.size(), 200);
+    EXPECT_EQ(m.theActors.first(), (PositionBreakdown{QStringLiteral("Ann"), QStringLiteral("as Ann")}));
+    EXPECT_EQ(m.theActors.at(1).theName, QString(TextColumnSize(QStringLiteral("ActorCharacterList"), QStringLiteral("ActorName")), QLatin1Char('a')));
+    EXPECT_EQ(m.theActors.last().theName, QStringLiteral("Actor 200"));
+    ASSERT_EQ(m.thePeople.size(), 200);
+    EXPECT_EQ(m.thePeople.last(), (PositionBreakdown{QStringLiteral("Crew 200"), QStringLiteral("Grip 200")}));
+    // Said once in the log, with what was left out.
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("The reference database held more than a movie may")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("99800 cast entries beyond 200 per movie dropped"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("19800 crew entries beyond 200 per movie dropped"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("plot cut to its length (1x)"))) << log.toStdString();
+    EXPECT_TRUE(answers->asked().empty());
 }
 
 // Letters beyond A-Z are found whatever their case; "[...]" is a set of characters.
