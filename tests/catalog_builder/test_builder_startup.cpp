@@ -193,7 +193,7 @@ TEST_F(StartupWithBuilder, DamagedOrOldOrUnreadableCataloguesGetOneClearMessage)
     jet.replace(4, 15, "Standard Jet DB");
 
     Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
-    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), SettingKind::Number);
     const struct {
         const char *name;
         QByteArray content;
@@ -263,7 +263,7 @@ TEST_F(StartupWithBuilder, AJournalLeftBehindIsPlayedBackOrItsRealObstacleNamedO
     }
     QSqlDatabase::removeDatabase(QStringLiteral("killed"));
     Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
-    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
     const auto leaveKilled = [&] {
         for (const char *side : {"-wal", "-shm"})
             QFile::remove(mdb() + QLatin1String(side));
