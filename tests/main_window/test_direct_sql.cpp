@@ -137,7 +137,7 @@ TEST_F(DirectSqlTest, ChangesStayInvisibleToOthersUntilTheAnswer)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
 }
 
-TEST_F(DirectSqlTest, SelectIsRefusedOnlyWhenTheTextStartsWithIt)
+TEST_F(DirectSqlTest, SelectIsRefusedWhateverBlanksComeFirst)
 {
     frmDirectSQL *f = open();
     platform::ScriptedAnswerer answers;
@@ -154,14 +154,18 @@ TEST_F(DirectSqlTest, SelectIsRefusedOnlyWhenTheTextStartsWithIt)
         auto *txt = child<QPlainTextEdit>(f, "txtSQL");
         EXPECT_TRUE(txt->textCursor().hasSelection());
     }
-    // Blanks or a line break before SELECT: it runs, changes nothing, and asks with 0 rows.
-    for (const char *sql : {"  select * from Vondrel", "\nSELECT Title FROM Vondrel"}) {
+    // Blanks, line breaks or a comment before SELECT change nothing.
+    for (const char *sql : {"  select * from Vondrel", "\nSELECT Title FROM Vondrel", "\t -- the titles\n select Title from Vondrel"}) {
         SCOPED_TRACE(sql);
         answers.clear();
-        answers.push(MsgAnswer::Yes);
         run(f, QString::fromLatin1(sql));
-        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 0 rows. Proceed?")});
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Selecting records isn't enabled.")});
     }
+    // A SELECT inside another command is no SELECT: it runs and asks.
+    answers.clear();
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("  UPDATE Vondrel SET Title = 'x' WHERE ID IN (SELECT ID FROM Vondrel WHERE Status = 0)"));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
     EXPECT_EQ(titles(), original);
 }
 
@@ -329,3 +333,4 @@ TEST_F(DirectSqlTest, TwoCommandsAtOnceNameTheRealProblem)
     EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
     EXPECT_EQ(titles(), original);
 }
+
