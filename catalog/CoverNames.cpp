@@ -80,9 +80,10 @@ QString CoverFileName(qint32 id, bool front, const QString &source, int variant)
 
 bool IsStoreCoverName(const QString &fileName)
 {
-    // QTemporaryFile fills the template with letters and digits.
-    static const QRegularExpression staged(QStringLiteral("^new_cover_[A-Za-z0-9]{6}(\\.[^/]*)?$"));
-    static const QRegularExpression placed(QStringLiteral("^tid[0-9]+_[fb](_[0-9]+)?(\\.[^/]*)?$"));
+    // QTemporaryFile fills the template with letters and digits; the extension is what follows
+    // the last dot of the picture's name, so it holds no dot ("tid1_f.jpg.bak" is no store's).
+    static const QRegularExpression staged(QStringLiteral("^new_cover_[A-Za-z0-9]{6}(\\.[^./]+)?$"));
+    static const QRegularExpression placed(QStringLiteral("^tid[0-9]+_[fb](_[0-9]+)?(\\.[^./]+)?$"));
     return staged.match(fileName).hasMatch() || placed.match(fileName).hasMatch();
 }
 

@@ -238,6 +238,7 @@ TEST(EditorRules, StoreCoverNamesAreKnownByTheirShape)
     for (const QString &name : made)
         EXPECT_TRUE(catalog::IsStoreCoverName(name)) << name.toStdString();
     for (const char *other : {"holiday.jpg", "tid42_front.jpg", "tidy_f.jpg", "tid_f.jpg", "tid42_x.jpg", "xtid42_f.jpg",
-                              "new_cover_abc.jpg", "new_cover_abcdefg.jpg", "new_cover_ab-cd1.jpg", "TID42_F.JPG"})
+                              "new_cover_abc.jpg", "new_cover_abcdefg.jpg", "new_cover_ab-cd1.jpg", "TID42_F.JPG", "tid42_f.jpg.bak",
+                              "new_cover_a1b2c3.png.old", "tid42_f."})
         EXPECT_FALSE(catalog::IsStoreCoverName(QLatin1String(other))) << other;
 }
