@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "catalog/CatalogFile.h"
+#include "catalog/CoverNames.h"
 #include "catalog/MovieCounts.h"
 #include "catalog/ValidateData.h"
 #include "catalog_builder/CFormat.h"
@@ -16,6 +17,7 @@
 #include "list_editor/ListEditorAccess.h"
 #include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
+#include "movie_editor/CoverFiles.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
@@ -40,6 +42,21 @@ StartupSteps defaultSteps()
         auto f = std::make_unique<CFormat>();
         f->CreateDB(false);
         return f->CreateDBStruct();
+    };
+    s.removeUnusedCovers = [] {
+        // Only files written before this start: a store of another instance running now keeps its own.
+        const auto removed =
+            catalog::RemoveUnusedCoverFiles(G().CatalogConnectString, editor::PicturesFolder(), G().StartTime);
+        if (!removed.ok())
+            RecordLog(QString(), QStringLiteral("Main()"),
+                      QStringLiteral("The cover files of stores that did not finish were not looked for: ") + removed.error,
+                      LogLevel::Warning);
+        else if (!removed.value.isEmpty())
+            RecordLog(QString(), QStringLiteral("Main()"),
+                      QStringLiteral("Removed %1 cover file(s) that no movie uses, left by stores that did not finish: %2")
+                          .arg(removed.value.size())
+                          .arg(removed.value.join(QStringLiteral(", "))),
+                      LogLevel::Information);
     };
     s.verifyData = [] { VerifyData(G().CatalogConnectString); };
     s.enableMenus = [] { EnableMenus(); };
@@ -183,6 +200,9 @@ void Main(const QStringList &args)
         bool tablesCreated = false;
         if (g.CatalogProblem.isEmpty()) {
             tablesCreated = steps.validateTables();
+            // A catalogue made at this start names no cover yet: pictures beside it stay.
+            if (!tablesCreated && steps.removeUnusedCovers)
+                steps.removeUnusedCovers();
         } else {
             RecordLog(QString(), QStringLiteral("Main()"), g.CatalogProblem, LogLevel::Error);
             if (SplashExists())

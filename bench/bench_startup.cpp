@@ -231,9 +231,9 @@ bool prepareCatalogue(int movies, QString *error)
 // The settings of a later start: no tip window, free access as the first start leaves it.
 void writeSettings(bool verify)
 {
-    SaveRegSetting(QStringLiteral("ShowTips"), QString(), 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), verify ? -1 : 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("ShowTips"), QString(), 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), verify ? -1 : 0, QString(), SettingKind::Number);
 }
 
 void addCounters(benchmark::State &state, const Timings &t, double beforeMain)

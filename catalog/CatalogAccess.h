@@ -39,13 +39,12 @@ Outcome<T> onCatalog(const QString &catalog, const char *owner, bool write, Work
 }
 
 template <typename Work>
-QString changeCatalog(const QString &catalog, const char *owner, Work &&work)
+Outcome<void> changeCatalog(const QString &catalog, const char *owner, Work &&work)
 {
-    return onCatalog<bool>(catalog, owner, true, [&](QSqlDatabase &db) {
-               work(db);
-               return true;
-           })
-        .error;
+    return Outcome<void>{onCatalog<bool>(catalog, owner, true, [&](QSqlDatabase &db) {
+                             work(db);
+                             return true;
+                         }).error};
 }
 
 } // namespace catalog

@@ -2,25 +2,110 @@
 
 #include "catalog/SqlUtil.h"
 
+#include <QHash>
+#include <QVector>
+
 namespace catalog {
 
 namespace {
 
 const char *const kTable = "ChangeCounter";
+const char *const kStatusTable = "StatusCounts";
 const char *const kEvents[] = {"Insert", "Update", "Delete"};
 
-QString triggerName(const QString &table, const char *event)
+// A trigger as this file makes it: `sql` is the text the engine keeps of it.
+struct TriggerDef {
+    QString name;
+    QString table;
+    QString sql;
+};
+
+QVector<TriggerDef> changeTriggers()
 {
-    return QStringLiteral("trg") + table + QLatin1String(event);
+    // Row by row (SQLite has no statement triggers); one small row, so a bulk change pays
+    // about a microsecond per row.
+    QVector<TriggerDef> out;
+    for (const QString &t : CountedTables())
+        for (const char *e : kEvents) {
+            const QString name = QStringLiteral("trg") + t + QLatin1String(e);
+            out << TriggerDef{name, t,
+                              QStringLiteral("CREATE TRIGGER [%1] AFTER %2 ON [%3] BEGIN UPDATE [%4] SET [Changes] = [Changes] + 1; END")
+                                  .arg(name, QLatin1String(e).toString().toUpper(), t, QLatin1String(kTable))};
+        }
+    return out;
 }
 
-QStringList triggerNames()
+QVector<TriggerDef> statusTriggers()
 {
-    QStringList names;
-    for (const QString &t : CountedTables())
-        for (const char *e : kEvents)
-            names << triggerName(t, e);
-    return names;
+    // Titles per status as "SELECT Status, Count(Title) ... GROUP BY Status" counts them: a
+    // movie without a title or without a status counts for nothing.
+    const QString t = QLatin1String(kStatusTable);
+    const QString add = QStringLiteral("INSERT OR IGNORE INTO [%1] ([Status], [Titles]) SELECT NEW.Status, 0 "
+                                       "WHERE NEW.Status IS NOT NULL AND NEW.Title IS NOT NULL; "
+                                       "UPDATE [%1] SET [Titles] = [Titles] + 1 WHERE NEW.Title IS NOT NULL AND [Status] = NEW.Status;")
+                            .arg(t);
+    const QString remove =
+        QStringLiteral("UPDATE [%1] SET [Titles] = [Titles] - 1 WHERE OLD.Title IS NOT NULL AND [Status] = OLD.Status;").arg(t);
+    const QString movies = QStringLiteral("Vondrel");
+    const auto def = [&](const char *name, const QString &sql) {
+        return TriggerDef{QLatin1String(name), movies, sql.arg(QLatin1String(name))};
+    };
+    return {
+        def("trgVondrelInsertStatus", QStringLiteral("CREATE TRIGGER [%1] AFTER INSERT ON [Vondrel] BEGIN ") + add + QStringLiteral(" END")),
+        def("trgVondrelUpdateStatus", QStringLiteral("CREATE TRIGGER [%1] AFTER UPDATE OF [Status], [Title] ON [Vondrel] BEGIN ") +
+                                          remove + QLatin1Char(' ') + add + QStringLiteral(" END")),
+        def("trgVondrelDeleteStatus", QStringLiteral("CREATE TRIGGER [%1] AFTER DELETE ON [Vondrel] BEGIN ") + remove + QStringLiteral(" END")),
+    };
+}
+
+// Every trigger made anew: one of the name that is not as made (left on a table renamed
+// since, say) would keep the new one from being made.
+QStringList remakeTriggers(const QVector<TriggerDef> &triggers)
+{
+    QStringList sql;
+    for (const TriggerDef &t : triggers)
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS [%1]").arg(t.name) << t.sql;
+    return sql;
+}
+
+struct TriggerCheck {
+    int missing = 0;
+    QStringList astray;  // there, but on another table or changed
+};
+
+TriggerCheck check(QSqlDatabase &db, const QVector<TriggerDef> &triggers)
+{
+    TriggerCheck out;
+    QString marks;
+    QVariantList names;
+    for (const TriggerDef &t : triggers) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        names << t.name;
+    }
+    QHash<QString, QVariantList> found;
+    for (const QVariantList &r : Rows(db,
+                                      QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
+                                          .arg(marks),
+                                      names, QStringLiteral("looking for the change counter")))
+        found.insert(r.at(0).toString(), r);
+    for (const TriggerDef &t : triggers) {
+        const auto it = found.constFind(t.name);
+        if (it == found.constEnd())
+            ++out.missing;
+        else if (it->at(1).toString().compare(t.table, Qt::CaseInsensitive) != 0)
+            out.astray << QStringLiteral("the trigger %1 is on the table \"%2\" instead of %3").arg(t.name, it->at(1).toString(), t.table);
+        else if (it->at(2).toString() != t.sql)
+            out.astray << QStringLiteral("the trigger %1 is not as made").arg(t.name);
+    }
+    return out;
+}
+
+bool whole(QSqlDatabase &db, const char *table, const QVector<TriggerDef> &triggers)
+{
+    if (!TableExists(db, QLatin1String(table)))
+        return false;
+    const TriggerCheck c = check(db, triggers);
+    return c.missing == 0 && c.astray.isEmpty();
 }
 
 } // namespace
@@ -42,80 +127,42 @@ QStringList ChangeCounterStatements()
                        "WHERE NOT EXISTS (SELECT 1 FROM [%1])")
             .arg(table),
     };
-    // Row by row (SQLite has no statement triggers); one small row, so a bulk change pays
-    // about a microsecond per row.
-    for (const QString &t : CountedTables())
-        for (const char *e : kEvents)
-            sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER %2 ON [%3] BEGIN UPDATE [%4] SET [Changes] = [Changes] + 1; END")
-                       .arg(triggerName(t, e), QLatin1String(e).toString().toUpper(), t, table);
-    return sql;
+    return sql + remakeTriggers(changeTriggers());
 }
 
-namespace {
-
-// The table and the triggers by name are all there.
-bool allThere(QSqlDatabase &db, const QString &table, const QStringList &triggers)
+QStringList ChangeCounterFindings(QSqlDatabase &db)
 {
-    const QStringList &names = triggers;
-    QString marks;
-    QVariantList values{table};
-    for (const QString &n : names) {
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        values << n;
-    }
-    const auto rows = Rows(db,
-                           QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = ?) "
-                                          "OR (type = 'trigger' AND name IN (%1))")
-                               .arg(marks),
-                           values, QStringLiteral("looking for the change counter"));
-    return !rows.isEmpty() && rows.first().at(0).toInt() == names.size() + 1;
+    return check(db, changeTriggers()).astray;
 }
 
-const char *const kStatusTable = "StatusCounts";
-
-QStringList statusTriggerNames()
+QStringList StatusCountFindings(QSqlDatabase &db)
 {
-    return {QStringLiteral("trgVondrelInsertStatus"), QStringLiteral("trgVondrelUpdateStatus"),
-            QStringLiteral("trgVondrelDeleteStatus")};
+    return check(db, statusTriggers()).astray;
 }
-
-} // namespace
 
 bool HasChangeCounter(QSqlDatabase &db)
 {
-    return allThere(db, QLatin1String(kTable), triggerNames());
+    return whole(db, kTable, changeTriggers());
 }
 
 bool HasStatusCounts(QSqlDatabase &db)
 {
-    return allThere(db, QLatin1String(kStatusTable), statusTriggerNames());
+    return whole(db, kStatusTable, statusTriggers());
 }
 
 QStringList StatusCountStatements()
 {
-    // Titles per status as "SELECT Status, Count(Title) ... GROUP BY Status" counts them: a
-    // movie without a title or without a status counts for nothing.
     const QString t = QLatin1String(kStatusTable);
-    const QString add = QStringLiteral("INSERT OR IGNORE INTO [%1] ([Status], [Titles]) SELECT NEW.Status, 0 "
-                                       "WHERE NEW.Status IS NOT NULL AND NEW.Title IS NOT NULL; "
-                                       "UPDATE [%1] SET [Titles] = [Titles] + 1 WHERE NEW.Title IS NOT NULL AND [Status] = NEW.Status;")
-                            .arg(t);
-    const QString remove =
-        QStringLiteral("UPDATE [%1] SET [Titles] = [Titles] - 1 WHERE OLD.Title IS NOT NULL AND [Status] = OLD.Status;").arg(t);
-    const QStringList names = statusTriggerNames();
-    return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([Status] NUMERIC PRIMARY KEY, [Titles] INTEGER NOT NULL DEFAULT 0)").arg(t),
-        // Counted afresh whenever a part was missing: while a trigger was gone, the counts
-        // may have gone wrong.
-        QStringLiteral("DELETE FROM [%1]").arg(t),
-        QStringLiteral("INSERT INTO [%1] ([Status], [Titles]) SELECT Status, Count(Title) FROM Vondrel "
-                       "WHERE Status IS NOT NULL GROUP BY Status")
-            .arg(t),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER INSERT ON [Vondrel] BEGIN %2 END").arg(names.at(0), add),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER UPDATE OF [Status], [Title] ON [Vondrel] BEGIN %2 %3 END")
-            .arg(names.at(1), remove, add),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [%1] AFTER DELETE ON [Vondrel] BEGIN %2 END").arg(names.at(2), remove),
-    };
+    return QStringList{
+               QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([Status] NUMERIC PRIMARY KEY, [Titles] INTEGER NOT NULL DEFAULT 0)").arg(t),
+               // Counted afresh whenever a part was missing: while a trigger was gone, the counts
+               // may have gone wrong.
+               QStringLiteral("DELETE FROM [%1]").arg(t),
+               QStringLiteral("INSERT INTO [%1] ([Status], [Titles]) SELECT Status, Count(Title) FROM Vondrel "
+                              "WHERE Status IS NOT NULL GROUP BY Status")
+                   .arg(t),
+           } +
+           remakeTriggers(statusTriggers());
 }
 
 ChangeMark ReadChangeMark(QSqlDatabase &db)

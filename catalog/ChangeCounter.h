@@ -23,19 +23,24 @@ struct ChangeMark {
 
 // The tables whose changes are counted.
 VN_CATALOG_EXPORT const QStringList &CountedTables();
-// The statements that add the counter table, its one row and the triggers. Each of them
-// does nothing where its part is there already; the three counted tables must exist.
+// The statements that add the counter table and its one row where missing, and make every
+// trigger anew; the three counted tables must exist.
 VN_CATALOG_EXPORT QStringList ChangeCounterStatements();
-// True when the counter table and every trigger are there.
+// The counter's triggers that are there but not as made: on another table (a counted table
+// renamed takes its triggers along) or changed; one text each. Missing ones are not named.
+VN_CATALOG_EXPORT QStringList ChangeCounterFindings(QSqlDatabase &db);
+// True when the counter table and every trigger are there as made.
 VN_CATALOG_EXPORT bool HasChangeCounter(QSqlDatabase &db);
 // The counter as it stands; throws SqlFailure when the catalogue keeps no whole counter.
 VN_CATALOG_EXPORT ChangeMark ReadChangeMark(QSqlDatabase &db);
 VN_CATALOG_EXPORT Outcome<ChangeMark> ReadChangeMark(const QString &catalog);
 
-// The statements that add the kept status counts: the table and triggers where missing,
-// and the counts of the movies there, made afresh.
+// The statements that add the kept status counts: the table where missing, every trigger
+// made anew, and the counts of the movies there, made afresh.
 VN_CATALOG_EXPORT QStringList StatusCountStatements();
-// True when the status count table and its triggers are there.
+// As ChangeCounterFindings, for the status counts.
+VN_CATALOG_EXPORT QStringList StatusCountFindings(QSqlDatabase &db);
+// True when the status count table and its triggers are there as made.
 VN_CATALOG_EXPORT bool HasStatusCounts(QSqlDatabase &db);
 
 } // namespace catalog

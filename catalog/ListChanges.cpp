@@ -131,7 +131,7 @@ QString NoOwnerLeftText()
     return QStringLiteral("You must have at least one (1) name in the owners table");
 }
 
-QString WriteListChanges(const QString &catalog, const QVector<ListChange> &changes, int *failedAt)
+Outcome<void> WriteListChanges(const QString &catalog, const QVector<ListChange> &changes, int *failedAt)
 {
     int current = -1;
     const auto failed = qScopeGuard([&] {
@@ -142,10 +142,10 @@ QString WriteListChanges(const QString &catalog, const QVector<ListChange> &chan
         for (const ListChange &change : changes)
             LookupListDef(change.table);  // no statement runs for a set that names another table
         if (changes.isEmpty())
-            return QString();
+            return {};
         DbConnection c(catalog, DbOpenMode::ReadWrite, QStringLiteral("WriteListChanges"));
         if (!c.isOpen())
-            return c.errorText();
+            return {c.errorText()};
         Transaction t(c.db());
         bool owners = false;
         for (current = 0; current < changes.size(); ++current) {
@@ -162,11 +162,11 @@ QString WriteListChanges(const QString &catalog, const QVector<ListChange> &chan
         }
         t.commit();
         current = -1;
-        return QString();
+        return {};
     } catch (const SqlFailure &f) {
-        return f.text();
+        return {f.text()};
     } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
+        return {QString::fromLocal8Bit(e.what())};
     }
 }
 

@@ -27,13 +27,13 @@ struct ListChange {
     bool operator==(const ListChange &) const = default;
 };
 
-// Writes the changes in their order in one transaction: all of them or none. Empty text on
-// success, else what failed. An update, flag change or removal that finds no entry fails, as
+// Writes the changes in their order in one transaction: all of them or none. The error says
+// what failed. An update, flag change or removal that finds no entry fails, as
 // does a removal of an entry that rows of the catalogue use, an empty key, a value longer
 // than its column and a set that leaves the owner list empty. *failedAt (when given) gets the
 // index of the change that failed, -1 when the failure was no single change's.
-VN_CATALOG_EXPORT QString WriteListChanges(const QString &catalog, const QVector<ListChange> &changes,
-                                           int *failedAt = nullptr);
+VN_CATALOG_EXPORT Outcome<void> WriteListChanges(const QString &catalog, const QVector<ListChange> &changes,
+                                                 int *failedAt = nullptr);
 
 // The text of the refusal of a set that would leave the catalogue without an owner.
 VN_CATALOG_EXPORT QString NoOwnerLeftText();

@@ -261,7 +261,7 @@ Outcome<QVector<LoanRecord>> ReadLoans(const QString &catalog)
     });
 }
 
-QString CheckOut(const QString &catalog, const CheckOutRequest &request)
+Outcome<void> CheckOut(const QString &catalog, const CheckOutRequest &request)
 {
     // The text goes to the user as it stands: a refusal says why in a sentence of its own.
     const QString &what = kCatalogueFailed;

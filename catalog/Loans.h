@@ -79,7 +79,7 @@ struct CheckOutRequest {
 // Adds the loan row and sets the movie's status to Borrowed. Fails, changing nothing, when
 // the borrower is empty, a text is longer than its column, a date is not valid, no movie has
 // that ID and title, or the title is on loan already (a second copy of one title included).
-VN_CATALOG_EXPORT QString CheckOut(const QString &catalog, const CheckOutRequest &request);
+VN_CATALOG_EXPORT Outcome<void> CheckOut(const QString &catalog, const CheckOutRequest &request);
 
 struct CheckInRequest {
     QString Title;              // the title on loan, as stored

@@ -78,7 +78,7 @@ Outcome<QVector<LookupEntry>> ReadLookupList(const QString &catalog, const QStri
     return out;
 }
 
-QString AddLookupEntry(const QString &catalog, const QString &table, const QString &value)
+Outcome<void> AddLookupEntry(const QString &catalog, const QString &table, const QString &value)
 {
     try {
         const TableDef &t = LookupListDef(table);
@@ -86,17 +86,17 @@ QString AddLookupEntry(const QString &catalog, const QString &table, const QStri
         const QString what = QStringLiteral("adding to ") + t.Name;
         const int size = TextColumnSize(t.Name, key);
         if (size > 0 && value.size() > size)
-            return what + QStringLiteral(": \"%1\" is longer than %2 characters.").arg(value, QString::number(size));
+            return {what + QStringLiteral(": \"%1\" is longer than %2 characters.").arg(value, QString::number(size))};
         DbConnection c(catalog, DbOpenMode::ReadWrite, QStringLiteral("AddLookupEntry"));
         if (!c.isOpen())
-            return c.errorText();
+            return {c.errorText()};
         ExecBound(c.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(bracket(t.Name), bracket(key)),
                   {value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value)}, what);
-        return QString();
+        return {};
     } catch (const SqlFailure &f) {
-        return f.text();
+        return {f.text()};
     } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
+        return {QString::fromLocal8Bit(e.what())};
     }
 }
 

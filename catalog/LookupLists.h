@@ -31,6 +31,6 @@ VN_CATALOG_EXPORT Outcome<QVector<LookupEntry>> ReadLookupList(const QString &ca
 
 // Adds an entry with the value as key, its other columns left to their defaults (not the
 // default entry, no description). Fails when the value is already listed or too long.
-VN_CATALOG_EXPORT QString AddLookupEntry(const QString &catalog, const QString &table, const QString &value);
+VN_CATALOG_EXPORT Outcome<void> AddLookupEntry(const QString &catalog, const QString &table, const QString &value);
 
 } // namespace catalog

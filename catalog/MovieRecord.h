@@ -29,7 +29,8 @@ inline constexpr const char *kDesiredMarker = "#ISDESIRED#";
 inline constexpr const char *kOrderedMarker = "#ISORDERED";
 
 VN_CATALOG_EXPORT bool IsKnownStatus(qint32 code);
-// "Desired", "Ordered", "Borrowed", "In Library"; empty for any other code.
+// "Desired", "Ordered", "Borrowed", "In Library"; empty for any other code. Kept because the
+// design names it; no code of the program calls it (only its tests).
 VN_CATALOG_EXPORT QString StatusName(MovieStatus status);
 // The tree marker of a stored status: Borrowed, Desired and Ordered have one; In Library,
 // Null and unknown codes none.

@@ -288,7 +288,7 @@ Outcome<qint32> StoreMovie(const QString &catalog, const MovieRecord &movie)
     });
 }
 
-QString DeleteMovie(const QString &catalog, qint32 id)
+Outcome<void> DeleteMovie(const QString &catalog, qint32 id)
 {
     return changeCatalog(catalog, "DeleteMovie", [&](QSqlDatabase &db) {
         const QString what = QStringLiteral("deleting the movie");
@@ -309,7 +309,7 @@ QString DeleteMovie(const QString &catalog, qint32 id)
     });
 }
 
-QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status, const std::optional<QString> &title)
+Outcome<void> SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status, const std::optional<QString> &title)
 {
     return changeCatalog(catalog, "SetMovieStatus", [&](QSqlDatabase &db) {
         const QString what = QStringLiteral("setting the status");
@@ -325,11 +325,11 @@ QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status, co
     });
 }
 
-QString CopyChangedMovies(const QString &catalog, const QDateTime &since)
+Outcome<void> CopyChangedMovies(const QString &catalog, const QDateTime &since)
 {
     // Without a start time every row would count as changed.
     if (!since.isValid())
-        return QStringLiteral("copying the changed movies: no start time");
+        return {QStringLiteral("copying the changed movies: no start time")};
     return changeCatalog(catalog, "CopyChangedMovies", [&](QSqlDatabase &db) {
         const QString columns = columnList(schemaTable("VondrelCopy").Columns);
         ExecBound(db, QStringLiteral("INSERT INTO [VondrelCopy] (%1) SELECT %1 FROM [Vondrel] WHERE [Modified] >= ?").arg(columns),

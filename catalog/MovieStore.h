@@ -1,8 +1,8 @@
 #pragma once
 // Reads and whole changes of the movie tables. Each function opens its own connection to the
 // catalogue file it is given (G().CatalogConnectString for the program's own), runs one
-// transaction where it changes anything, and returns the error text (empty on success) for
-// the caller to log and show. After a failure nothing was changed.
+// transaction where it changes anything, and returns an Outcome whose error text (empty on
+// success) is for the caller to log and show. After a failure nothing was changed.
 #include "catalog/Export.h"
 #include "catalog/MovieRecord.h"
 #include "catalog/Outcome.h"
@@ -37,16 +37,16 @@ VN_CATALOG_EXPORT Outcome<qint32> StoreMovie(const QString &catalog, const Movie
 
 // Moves the movie, its crew and its cast into DeletedMovies, DeletedPeopleList and
 // DeletedActorCharacterList. Fails when no row has the ID. Loans and cover files stay.
-VN_CATALOG_EXPORT QString DeleteMovie(const QString &catalog, qint32 id);
+VN_CATALOG_EXPORT Outcome<void> DeleteMovie(const QString &catalog, qint32 id);
 
 // Sets the movie's `Status`; fails when no row has the ID, or, when a title is given, when
 // the row's title differs (compared as LoadMovie compares it).
-VN_CATALOG_EXPORT QString SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status,
-                                         const std::optional<QString> &title = std::nullopt);
+VN_CATALOG_EXPORT Outcome<void> SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status,
+                                               const std::optional<QString> &title = std::nullopt);
 
 // Appends to `VondrelCopy` every row of `Vondrel` modified at or after `since` (the start of
 // the run), at shut-down. Fails without a valid time.
-VN_CATALOG_EXPORT QString CopyChangedMovies(const QString &catalog, const QDateTime &since);
+VN_CATALOG_EXPORT Outcome<void> CopyChangedMovies(const QString &catalog, const QDateTime &since);
 
 // Movies per status, Null titles not counted; Null and unknown statuses count for nothing.
 struct StatusCounts {

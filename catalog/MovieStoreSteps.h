@@ -24,7 +24,9 @@ struct StoreSteps {
     // Before the row is written; may change what is written (nullopt leaves a column as it is).
     std::function<void(const StoredColumns &stored, MovieRecord &movie)> beforeWrite;
     // Once the row has its ID, before the commit: the cover columns to write (nullopt keeps
-    // the column). Throwing SqlFailure rolls the whole store back.
+    // the column). Throwing rolls the whole store back, whatever is thrown: an SqlFailure or
+    // any std::exception (the record editor throws std::runtime_error when a cover cannot be
+    // placed); its text becomes the outcome's error.
     std::function<void(qint32 id, const StoredColumns &stored, std::optional<QString> &front,
                        std::optional<QString> &back)>
         covers;

@@ -34,11 +34,12 @@ const char *skipNothing(const char *p, bool semicolons)
     }
 }
 
-// VACUUM compiles without asking the authorizer, so it is known by its first word.
-bool startsWithVacuum(const char *p)
+// The command's first word is `word` (ASCII letters, any case), after blanks and comments.
+bool firstWordIs(const char *p, const char *word)
 {
     p = skipNothing(p, true);
-    return sqlite3_strnicmp(p, "vacuum", 6) == 0 && !(std::isalnum(static_cast<unsigned char>(p[6])) || p[6] == '_');
+    const size_t n = std::strlen(word);
+    return sqlite3_strnicmp(p, word, int(n)) == 0 && !(std::isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_');
 }
 
 QString text(const char *s)
@@ -91,13 +92,19 @@ QString UserCommandGuard::refusalText(const QString &what)
         .arg(what);
 }
 
+bool UserCommandGuard::isSelect(const QString &command)
+{
+    return firstWordIs(command.toUtf8().constData(), "select");
+}
+
 QString UserCommandGuard::check(const QString &command)
 {
     m_refused.clear();
     if (!m_handle)
         return QStringLiteral("The catalogue's connection cannot be guarded, so no command is run.");
     const QByteArray sql = command.toUtf8();
-    if (startsWithVacuum(sql.constData())) {
+    // VACUUM compiles without asking the authorizer, so it is known by its first word.
+    if (firstWordIs(sql.constData(), "vacuum")) {
         m_refused = QStringLiteral("VACUUM");
         return refusalText(m_refused);
     }

@@ -33,6 +33,8 @@ public:
     QString refused() const { return m_refused; }
     // The message for a refused command.
     static QString refusalText(const QString &what);
+    // The command starts with SELECT, whatever blanks or comments come first.
+    static bool isSelect(const QString &command);
 
 private:
     static int authorize(void *self, int action, const char *a, const char *b, const char *c, const char *d);

@@ -505,6 +505,17 @@ void CFormat::EnsureCounters(QSqlDatabase &db)
     for (const QString &t : CountedTables())
         if (!TableExists(db, t))
             return;  // nothing to count yet; the table check has logged why
+    // Triggers found on a renamed table (they go along with it) or changed are said; missing
+    // ones are only added.
+    const auto say = [this](const char *counts, const QStringList &found) {
+        if (!found.isEmpty())
+            RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDBStruct"),
+                      QStringLiteral("The %1 were made anew on the live tables: %2.")
+                          .arg(QLatin1String(counts), found.join(QStringLiteral("; "))),
+                      LogLevel::Warning);
+    };
+    say("triggers of the change counter", changes ? QStringList() : ChangeCounterFindings(db));
+    say("triggers of the status counts", statuses ? QStringList() : StatusCountFindings(db));
     Transaction tx(db);
     if (!changes)
         for (const QString &sql : ChangeCounterStatements())

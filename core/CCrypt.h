@@ -28,6 +28,8 @@ public:
     // OutBuffer = RC4 of InBuffer; empty when this fails.
     void Decrypt();
     // Signature = RSA signature over the MD5 hash of InBuffer; empty when this fails.
+    // Sign and Validate are kept because the design names them; no code of the program calls
+    // them (only their tests).
     void Sign();
     // Status 2 when Signature is a valid signature of InBuffer, else 1.
     void Validate();

@@ -35,6 +35,8 @@ enum FileOpResult : qint32 {
     FileOpCancelled = 1223,       // the user answered No to a question
 };
 
+// Kept because the design names it; no code of the program calls it (only its tests): the
+// record editor copies covers through its own staging.
 class VN_CORE_EXPORT CFileFunctions {
 public:
     // A target that is an existing folder receives the source under its own name. An

@@ -130,14 +130,14 @@ void ProcessLogin(bool fromStartup)
         // Users exist: a login is required, also when the setting is missing.
         RunLoginWindow();
     } else if (firstRun) {
-        SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
         freeAccess();
         setLoginItemEnabled(false);
     } else {
         platform::MessageBox::show(
             QStringLiteral("Login required, but no users exist! Please add users. Required login has be removed."),
             QStringLiteral("Vondrel - Required Login"), platform::MsgIcon::Information);
-        SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
         freeAccess();
     }
 }

@@ -27,22 +27,22 @@ QString readText(const QString &section, const QString &valueName, const QString
 
 } // namespace
 
-RegSettingValue GetRegSetting(const QString &valueName, const QString &section, const RegSettingValue &defaultValue, int kind)
+RegSettingValue GetRegSetting(const QString &valueName, const QString &section, const RegSettingValue &defaultValue, SettingKind kind)
 {
     RegSettingValue result;
-    if (kind == kRegNumber)
+    if (kind == SettingKind::Number)
         result.NumValue =
             platform::SettingsStore::readNumber(sectionOf(section), valueName).value_or(defaultValue.NumValue);
-    else if (kind == kRegText)
+    else if (kind == SettingKind::Text)
         result.StrValue = readText(section, valueName, defaultValue.StrValue);
     return result;
 }
 
-void SaveRegSetting(const QString &valueName, const QString &section, qint32 numValue, const QString &strValue, int kind)
+void SaveRegSetting(const QString &valueName, const QString &section, qint32 numValue, const QString &strValue, SettingKind kind)
 {
-    if (kind == kRegNumber)
+    if (kind == SettingKind::Number)
         platform::SettingsStore::writeNumber(sectionOf(section), valueName, numValue);
-    else if (kind == kRegText)
+    else if (kind == SettingKind::Text)
         platform::SettingsStore::writeText(sectionOf(section), valueName, strValue);
 }
 
@@ -50,12 +50,12 @@ qint32 GetRegNumber(const QString &valueName, const QString &section, qint32 def
 {
     RegSettingValue d;
     d.NumValue = defaultValue;
-    return GetRegSetting(valueName, section, d, kRegNumber).NumValue;
+    return GetRegSetting(valueName, section, d, SettingKind::Number).NumValue;
 }
 
 QString GetRegText(const QString &valueName, const QString &section, const QString &defaultValue)
 {
     RegSettingValue d;
     d.StrValue = defaultValue;
-    return GetRegSetting(valueName, section, d, kRegText).StrValue;
+    return GetRegSetting(valueName, section, d, SettingKind::Text).StrValue;
 }

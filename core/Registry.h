@@ -1,7 +1,7 @@
 #pragma once
 // Settings access in the shape the program uses everywhere: GetRegSetting / SaveRegSetting,
-// stored in the per-user settings file. A section is a sub-key of the program's own ("Main",
-// "Reports"; one leading backslash is ignored); "" is the program's key itself.
+// kept in the per-user settings file (an INI file). A section is a group of that file ("Main",
+// "Reports"; one leading backslash is ignored); "" is the file's general group.
 #include "core/Export.h"
 
 #include <QString>
@@ -11,13 +11,15 @@ struct RegSettingValue {
     QString StrValue;
 };
 
-constexpr int kRegText = 0;    // REG_SZ
-constexpr int kRegNumber = 1;  // REG_DWORD
+// How a value is read and written. The file holds text either way: a Text value as it is, a
+// Number as its decimal digits, read back strictly as a 32-bit integer (anything else gives
+// the caller's default). Any other kind reads and writes nothing.
+enum class SettingKind { Text = 0, Number = 1 };
 
 VN_CORE_EXPORT RegSettingValue GetRegSetting(const QString &valueName, const QString &section,
-                                             const RegSettingValue &defaultValue, int kind);
+                                             const RegSettingValue &defaultValue, SettingKind kind);
 VN_CORE_EXPORT void SaveRegSetting(const QString &valueName, const QString &section, qint32 numValue,
-                                   const QString &strValue, int kind);
+                                   const QString &strValue, SettingKind kind);
 
 // Convenience forms of the two calls above.
 VN_CORE_EXPORT qint32 GetRegNumber(const QString &valueName, const QString &section, qint32 defaultValue);

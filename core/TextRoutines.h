@@ -9,6 +9,7 @@
 VN_CORE_EXPORT QString trimBlanks(const QString &s);
 
 // 1 when both texts are equal, 2 when they are equal only without regard to case, 0 otherwise.
+// Kept because the design names it; no code of the program calls it (only its tests).
 VN_CORE_EXPORT qint16 CompareText(const QString &a, const QString &b);
 
 // "The Matrix" -> "Matrix, The"; also "An " and "A ". Leading blanks are not skipped.
@@ -21,7 +22,8 @@ VN_CORE_EXPORT QString ProperCase(const QString &text);
 // as "(ii)" or "ii:" are upper-cased wherever they occur in the word.
 VN_CORE_EXPORT QString ProperCaseWord(const QString &word);
 
-// Four-character sound code of a name ("Robert" -> "R163").
+// Four-character sound code of a name ("Robert" -> "R163"). Kept because the design names it;
+// no code of the program calls it (only its tests).
 class VN_CORE_EXPORT CSoundex {
 public:
     QString Soundex(const QString &text) const;

@@ -500,7 +500,7 @@ void frmBorrowed::cmdCheckOut_Click()
     r.Condition = txtCondition->text();
     r.DateOut = QDate::currentDate();
     r.DateDue = dateDue->date();
-    const QString error = catalog::CheckOut(catalogFile(), r);
+    const QString error = catalog::CheckOut(catalogFile(), r).error;
     if (!error.isEmpty()) {
         // The user's entries stay as they are, to be corrected and tried again.
         RecordLog(kForm, QStringLiteral("cmdCheckOut"), error, 1);

@@ -286,7 +286,7 @@ void frmReportSettings::SaveColors()
     // Written before the rebuild: a new report generator takes its colours from the settings.
     for (int r = 0; r < kRows; ++r)
         SaveRegSetting(QLatin1String(kRowDefs[r].name), QStringLiteral("Reports"), g.*kRowDefs[r].global, QString(),
-                       kRegNumber);
+                       SettingKind::Number);
     cmdRecreateXSL_Click();
 }
 

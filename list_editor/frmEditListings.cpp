@@ -325,7 +325,7 @@ bool frmEditListings::commitChanges(const QString &procedure)
         return false;
     }
     int failedAt = -1;
-    const QString error = catalog::WriteListChanges(G().CatalogConnectString, changes, &failedAt);
+    const QString error = catalog::WriteListChanges(G().CatalogConnectString, changes, &failedAt).error;
     if (!error.isEmpty()) {
         RecordLog(kForm, procedure, error, 1);
         if (failedAt >= 0)

@@ -279,7 +279,7 @@ void MDIMain::doShowTips()
     QAction *tips = action(QStringLiteral("menuHelpShowTipsAtStartup"));
     if (!tips)
         return;
-    SaveRegSetting(QStringLiteral("ShowTips"), QString(), tips->isChecked() ? -1 : 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("ShowTips"), QString(), tips->isChecked() ? -1 : 0, QString(), SettingKind::Number);
 }
 
 void MDIMain::doDirectSQL()

@@ -66,11 +66,11 @@ void MDIMain::savePlacement()
 {
     const qint32 state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
     const auto twips = [this](int px) { return qint32(qRound(platform::pixelsToTwips(px, this))); };
-    SaveRegSetting(QStringLiteral("State"), kMain, state, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Top"), kMain, twips(y()), QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Left"), kMain, twips(x()), QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Width"), kMain, twips(width()), QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Height"), kMain, twips(height()), QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("State"), kMain, state, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Top"), kMain, twips(y()), QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Left"), kMain, twips(x()), QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Width"), kMain, twips(width()), QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Height"), kMain, twips(height()), QString(), SettingKind::Number);
 }
 
 // --- window arrangement ----------------------------------------------------------------

@@ -217,9 +217,9 @@ bool MDIMain::copyChangedMovies()
     const GlobalState &g = G();
     if (!g.StartTime.isValid())
         return false;  // without a start time every row would count as changed
-    const QString error = catalog::CopyChangedMovies(g.CatalogConnectString, g.StartTime);
-    if (!error.isEmpty()) {
-        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), error, LogLevel::Error);
+    const auto copied = catalog::CopyChangedMovies(g.CatalogConnectString, g.StartTime);
+    if (!copied.ok()) {
+        RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"), copied.error, LogLevel::Error);
         return false;
     }
     return true;

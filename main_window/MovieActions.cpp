@@ -22,11 +22,11 @@ void setStatus(const MovieRef &movie, MovieStatus status, const QString &procedu
 {
     if (movie.title.isEmpty())
         return;
-    const QString error = catalog::SetMovieStatus(G().CatalogConnectString, movie.id, status, std::nullopt);
-    if (error.isEmpty()) {
+    const auto set = catalog::SetMovieStatus(G().CatalogConnectString, movie.id, status, std::nullopt);
+    if (set.ok()) {
         ViewListingResetMovieInfo(MovieRef{movie.id, movie.key, QString(), status});
     } else {
-        RecordLog(kForm, procedure, error, LogLevel::Error, false, true);
+        RecordLog(kForm, procedure, set.error, LogLevel::Error, false, true);
         AddMovieLoadEntriesFromDB(movie.title, movie.id);
     }
     MovieCounts(G().CatalogConnectString);
@@ -69,12 +69,12 @@ void MDIMain::menuMovieEditDelete_Click()
             MsgIcon::Information, MsgButtons::YesNo, 1) != MsgAnswer::Yes)
         return;
     // The row, its crew and its cast go to the Deleted tables in one transaction.
-    const QString error = catalog::DeleteMovie(G().CatalogConnectString, movie.id);
+    const auto deleted = catalog::DeleteMovie(G().CatalogConnectString, movie.id);
     MovieCounts(G().CatalogConnectString);
-    if (!error.isEmpty()) {
+    if (!deleted.ok()) {
         platform::MessageBox::show(QStringLiteral("An error occured while attempting to delete the movie."),
                                    QStringLiteral("Error Deleting"), MsgIcon::Information);
-        RecordLog(kForm, QStringLiteral("menuMovieEditDelete"), error, LogLevel::Error);
+        RecordLog(kForm, QStringLiteral("menuMovieEditDelete"), deleted.error, LogLevel::Error);
         return;
     }
     platform::MessageBox::show(QStringLiteral("Movie Deleted"), QStringLiteral("Movie Deleted"), MsgIcon::Information);

@@ -106,7 +106,7 @@ void frmDirectSQL::cmdExecute_Click()
         return;
     }
     const QString typed = txtSQL->toPlainText();
-    if (typed.left(6).toUpper() == QLatin1String("SELECT")) {
+    if (catalog::UserCommandGuard::isSelect(typed)) {
         platform::MessageBox::show(QStringLiteral("Selecting records isn't enabled."), kTitle,
                                    platform::MsgIcon::Information);
         txtSQL->setFocus();

@@ -393,23 +393,23 @@ void frmOptions::cmdSave_Click()
                                                           : qBound<int>(kFontSizeLow, g.FontSize, kFontSizeHigh);
 
     if (m_mayChangeLogin && g.PermissionLevel >= kLevelSecurity)
-        SaveRegSetting(QStringLiteral("Login"), QString(), chkRequireLogin->isChecked() ? 1 : 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("RmbrWndPos"), QString(), rememberPos ? 1 : 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("FontName"), QString(), 0, fontName, kRegText);
-    SaveRegSetting(QStringLiteral("FontSize"), QString(), fontSize, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), verify ? 1 : 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("CompactRepairStartup"), QString(), compact ? 1 : 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("Login"), QString(), chkRequireLogin->isChecked() ? 1 : 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("RmbrWndPos"), QString(), rememberPos ? 1 : 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("FontName"), QString(), 0, fontName, SettingKind::Text);
+    SaveRegSetting(QStringLiteral("FontSize"), QString(), fontSize, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), verify ? 1 : 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("CompactRepairStartup"), QString(), compact ? 1 : 0, QString(), SettingKind::Number);
 
     if (txtLogFileKB->isEnabled()) {
         // Kilobytes, kept within the bounds whether or not the box was left before Save.
         const int kb = clampLogLimit(txtLogFileKB->text().trimmed().toLongLong());
-        SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), -1, QString(), kRegNumber);
-        SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), kb, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), -1, QString(), SettingKind::Number);
+        SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), kb, QString(), SettingKind::Number);
         g.LimitLogFile = true;
         g.LimitLogFileKB = kb;
     } else {
-        SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 0, QString(), kRegNumber);
-        SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 0, QString(), SettingKind::Number);
+        SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), 0, QString(), SettingKind::Number);
         g.LimitLogFile = false;
         g.LimitLogFileKB = 0;
     }

@@ -347,7 +347,7 @@ void frmSecurity::cmdSave_Click()
         return;
     }
     if (saved.value.usersLeft == 0)
-        SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
     UsersExist();  // enables or disables the Login/Logout item
     closeForm();
 }

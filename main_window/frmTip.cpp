@@ -94,7 +94,7 @@ frmTip::frmTip(QWidget *parent)
 
     connect(chkLoadTipsAtStartup, &QCheckBox::toggled, this, [](bool on) {
         // Written at once: closing with the close box keeps the choice too.
-        SaveRegSetting(QStringLiteral("ShowTips"), QString(), on ? 1 : 0, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("ShowTips"), QString(), on ? 1 : 0, QString(), SettingKind::Number);
     });
     connect(cmdNextTip, &QPushButton::clicked, this, [this] { ShowRandomTip(); });
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,6 @@
 #include "movie_editor/CoverFiles.h"
 
+#include "catalog/CoverNames.h"
 #include "core/Globals.h"
 #include "movie_editor/EditorRules.h"
 #include "platform/SafeFile.h"
@@ -47,9 +48,7 @@ catalog::Outcome<StagedCover> StageCover(const QString &typed, const QString &lo
     // Written under a name of its own; it takes the cover's name once the row has its ID.
     const QString folder = PicturesFolder();
     QDir().mkpath(folder);
-    const QString suffix = QFileInfo(source).suffix();
-    QTemporaryFile staged(QDir(folder).filePath(QStringLiteral("new_cover_XXXXXX") +
-                                                (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)));
+    QTemporaryFile staged(QDir(folder).filePath(catalog::StagedCoverTemplate(QFileInfo(source).suffix())));
     staged.setAutoRemove(false);
     if (!staged.open()) {
         out.error = QStringLiteral("the folder \"%1\" cannot be written: %2").arg(folder, staged.errorString());

@@ -129,9 +129,9 @@ void frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QS
     const QString shown = combo->currentText();
     if (shown.compare(value, Qt::CaseInsensitive) == 0 || shown.contains(value, Qt::CaseInsensitive))
         return;
-    const QString error = catalog::AddLookupEntry(G().CatalogConnectString, table, value);
-    if (!error.isEmpty()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), error, 1);
+    const auto added = catalog::AddLookupEntry(G().CatalogConnectString, table, value);
+    if (!added.ok()) {
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
         return;
     }
     combo->addItem(value);

@@ -552,10 +552,9 @@ void frmAddMovie::addPosition(const QString &position, QString &listed)
         listed = cboJobFunction->itemText(i);
         return;
     }
-    const QString error =
-        catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
-    if (!error.isEmpty()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), error, 1);
+    const auto added = catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
+    if (!added.ok()) {
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
         return;
     }
     const QString keep = cboJobFunction->currentText();

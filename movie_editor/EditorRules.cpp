@@ -224,17 +224,6 @@ StatusDecision DecideStatus(bool editMode, int position, bool wasBorrowed, const
     return d;
 }
 
-QString CoverFileName(qint32 id, bool front, const QString &source, int variant)
-{
-    const QString suffix = QFileInfo(source).suffix();
-    QString name = QStringLiteral("tid%1%2").arg(id).arg(front ? QStringLiteral("_f") : QStringLiteral("_b"));
-    if (variant > 0)
-        name += QLatin1Char('_') + QString::number(variant);
-    if (!suffix.isEmpty())
-        name += QLatin1Char('.') + suffix;
-    return name;
-}
-
 bool SameFile(const QString &a, const QString &b)
 {
     const QFileInfo fa(a), fb(b);

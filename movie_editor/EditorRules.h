@@ -1,6 +1,7 @@
 #pragma once
 // The record editor's rules on values, apart from its controls: running time, year,
 // money and dates, combo selection, the rating guess, the status rule and cover names.
+#include "catalog/CoverNames.h"
 #include "catalog/MovieRecord.h"
 
 #include <QDateTime>
@@ -58,11 +59,8 @@ struct StatusDecision {
 StatusDecision DecideStatus(bool editMode, int position, bool wasBorrowed,
                             const std::optional<catalog::MovieStatus> &stored);
 
-// "tid42_f.jpg": the cover's file name in the picture folder, with the extension of the
-// source file (none when the source file name has none). A variant above 0 gives another
-// name for the same cover ("tid42_f_1.jpg"), used while the first one still holds the
-// picture being replaced.
-QString CoverFileName(qint32 id, bool front, const QString &source, int variant = 0);
+// The cover's file name in the picture folder ("tid42_f.jpg"); the start-up's tidying knows it too.
+using catalog::CoverFileName;
 // True when both paths name one file (also when neither exists yet).
 bool SameFile(const QString &a, const QString &b);
 // The access key of a caption ("&Sides" -> 's'), none when it has none ("&&" is a plain "&").

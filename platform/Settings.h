@@ -10,7 +10,7 @@ namespace platform {
 
 class VN_PLATFORM_EXPORT SettingsStore {
 public:
-    // Section "" addresses the program's own key; "Main", "Reports" are sub-keys.
+    // Section "" is the file's general group; "Main", "Reports" are groups of their own.
     static std::optional<qint32> readNumber(const QString &section, const QString &name);
     static std::optional<QString> readText(const QString &section, const QString &name);
     static bool writeNumber(const QString &section, const QString &name, qint32 value);

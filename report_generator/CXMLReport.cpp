@@ -30,7 +30,7 @@ qint32 readColour(const char *name, qint32 fallback)
 {
     RegSettingValue def;
     def.NumValue = fallback;
-    return GetRegSetting(QLatin1String(name), QStringLiteral("Reports"), def, kRegNumber).NumValue;
+    return GetRegSetting(QLatin1String(name), QStringLiteral("Reports"), def, SettingKind::Number).NumValue;
 }
 
 } // namespace

@@ -45,6 +45,7 @@ public:
     Program_Status programStatus() const { return m_status; }
 
     // Positions 0 to 500; any other position is ignored. Values are kept as given.
+    // StoreIFrame is kept because the design names it; no code calls it, so IFrames stays empty.
     void StoreIFrame(const QString &Code, qint16 WhichOne);
     void StoreLinks(const QString &Link, const QString &Text, qint16 WhichOne);
     void StoreMisc(const QString &Data, qint16 WhichOne);

@@ -85,9 +85,9 @@ TEST_F(StartupTest, StepsRunInOrder)
 
 TEST_F(StartupTest, SettingsDecideTheOptionalSteps)
 {
-    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("ShowTips"), QString(), 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("VerifyOnStartup"), QString(), 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("ShowTips"), QString(), 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 1, QString(), SettingKind::Number);
     Main({});
     EXPECT_FALSE(calls.join(QLatin1Char(',')).contains(QStringLiteral("verifyData")));
     EXPECT_FALSE(calls.join(QLatin1Char(',')).contains(QStringLiteral("showTipWindow")));
@@ -99,7 +99,7 @@ TEST_F(StartupTest, CancelledLoginSkipsCountsTipsAndListEditor)
 {
     tablesCreated = true;
     loginSucceeds = false;
-    SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("LimitLogFile"), QString(), 1, QString(), SettingKind::Number);
     platform::ScriptedAnswerer answers;
     Main({});
     const QString all = calls.join(QLatin1Char(','));
@@ -180,11 +180,11 @@ TEST_F(StartupTest, DebugMakesTheApplicationFolderCurrent)
 
 TEST_F(StartupTest, InitializeVariablesReadsEverySetting)
 {
-    SaveRegSetting(QStringLiteral("RmbrWndPos"), QString(), 1, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), 64, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("FontSize"), QString(), 70000, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("FontName"), QString(), 0, QStringLiteral("DejaVu Sans"), kRegText);
-    SaveRegSetting(QStringLiteral("CategoryBackColor"), QStringLiteral("Reports"), 0x123456, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("RmbrWndPos"), QString(), 1, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("LimitLogFileKB"), QString(), 64, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("FontSize"), QString(), 70000, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("FontName"), QString(), 0, QStringLiteral("DejaVu Sans"), SettingKind::Text);
+    SaveRegSetting(QStringLiteral("CategoryBackColor"), QStringLiteral("Reports"), 0x123456, QString(), SettingKind::Number);
     writeFile(QStringLiteral("amazon.dat"), "https://shop.example/?q=%TITLE%\r\nsecond\r\n");
     InitializeVariables();
     const GlobalState &g = G();
@@ -227,7 +227,7 @@ TEST_F(StartupTest, HostileFontSizesAndLanguageCodesFromTheSettingsAreTamed)
         qint16 used;
     } sizes[] = {{32767, 14}, {-5, 6}, {0, 6}, {6, 6}, {11, 11}, {14, 14}, {15, 14}};
     for (const auto &c : sizes) {
-        SaveRegSetting(QStringLiteral("FontSize"), QString(), c.stored, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("FontSize"), QString(), c.stored, QString(), SettingKind::Number);
         InitializeVariables();
         EXPECT_EQ(G().FontSize, c.used) << c.stored;
     }
@@ -240,7 +240,7 @@ TEST_F(StartupTest, HostileFontSizesAndLanguageCodesFromTheSettingsAreTamed)
         const char *used;
     } codes[] = {{"xx", "xx"}, {"../evil", "en"}, {"../../../../etc", "en"}, {"zz", "en"}, {"", "en"}};
     for (const auto &c : codes) {
-        SaveRegSetting(QStringLiteral("DefaultLang"), QString(), 0, QString::fromLatin1(c.stored), kRegText);
+        SaveRegSetting(QStringLiteral("DefaultLang"), QString(), 0, QString::fromLatin1(c.stored), SettingKind::Text);
         InitializeVariables();
         EXPECT_EQ(G().CurrentLanguage, QString::fromLatin1(c.used)) << c.stored;
         EXPECT_NE(G().MenuCaptions.at(0), QStringLiteral("EVIL"));

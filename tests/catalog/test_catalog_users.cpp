@@ -209,7 +209,7 @@ TEST_F(UserStoreTest, AStoredHashAboveTheProgramsCostIsRefusedUnchecked)
 
 TEST_F(UserStoreTest, AnOldStoredTextBecomesAHashAtItsLogin)
 {
-    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), kRegText);
+    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), SettingKind::Text);
     const QString old = *LegacyPasswordText(QStringLiteral("pw"));
     addUser(QStringLiteral("old"), old, 4);
     addUser(QStringLiteral("other"), old, 1);

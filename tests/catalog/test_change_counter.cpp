@@ -87,6 +87,25 @@ TEST_F(ChangeCounterTest, ACatalogueWithoutAWholeCounterCannotBeRead)
     EXPECT_TRUE(m.error.contains(QStringLiteral("change counter"))) << m.error.toStdString();
 }
 
+// A counted table renamed takes its triggers along: the live table's changes go uncounted,
+// so the counter is not whole, and each misplaced or changed trigger is named.
+TEST_F(ChangeCounterTest, TriggersOnARenamedTableOrChangedMakeNoWholeCounter)
+{
+    run(QStringLiteral("ALTER TABLE PeopleList RENAME TO OldCrew"));
+    run(QStringLiteral("CREATE TABLE PeopleList AS SELECT * FROM OldCrew"));
+    run(QStringLiteral("DROP TRIGGER trgVondrelInsert"));
+    run(QStringLiteral("CREATE TRIGGER trgVondrelInsert AFTER INSERT ON Vondrel BEGIN SELECT 1; END"));
+    EXPECT_FALSE(ReadChangeMark(mdb()).ok());
+    DbConnection c(mdb(), DbOpenMode::ReadOnly, QStringLiteral("test"));
+    ASSERT_TRUE(c.isOpen());
+    EXPECT_EQ(ChangeCounterFindings(c.db()),
+              (QStringList{QStringLiteral("the trigger trgVondrelInsert is not as made"),
+                           QStringLiteral("the trigger trgPeopleListInsert is on the table \"OldCrew\" instead of PeopleList"),
+                           QStringLiteral("the trigger trgPeopleListUpdate is on the table \"OldCrew\" instead of PeopleList"),
+                           QStringLiteral("the trigger trgPeopleListDelete is on the table \"OldCrew\" instead of PeopleList")}));
+    EXPECT_TRUE(StatusCountFindings(c.db()).isEmpty());
+}
+
 } // namespace
 
 namespace {

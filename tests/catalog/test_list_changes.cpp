@@ -56,7 +56,7 @@ TEST_F(ListChangesTest, EveryKindOfChangeIsWrittenInOrder)
         change(Kind::Remove, "OwnerList", QStringLiteral("Brief")),
         change(Kind::Add, "OwnerList", QStringLiteral("Zoë")),
     };
-    EXPECT_EQ(WriteListChanges(mdb(), set), QString());
+    EXPECT_EQ(WriteListChanges(mdb(), set).error, QString());
 
     const QStringList genres = list("GenreList");
     EXPECT_TRUE(genres.contains(QStringLiteral("Giallo|Italian thriller|T")));
@@ -72,7 +72,7 @@ TEST_F(ListChangesTest, EveryKindOfChangeIsWrittenInOrder)
     EXPECT_FALSE(studios.contains(QStringLiteral("Universal||F")));
     EXPECT_TRUE(studios.contains(QStringLiteral("Vivendi Universal||F")));
     EXPECT_EQ(list("OwnerList"), (QStringList{"Me||T", "O'Brien||F", "Zoë||F", "Дмитрий 李||F"}));
-    EXPECT_EQ(WriteListChanges(mdb(), {}), QString());
+    EXPECT_EQ(WriteListChanges(mdb(), {}).error, QString());
 }
 
 TEST_F(ListChangesTest, ARefusedChangeLeavesTheCatalogueAsItWas)
@@ -107,14 +107,14 @@ TEST_F(ListChangesTest, ARefusedChangeLeavesTheCatalogueAsItWas)
     };
     for (const Case &c : cases) {
         int failedAt = 99;
-        const QString error = WriteListChanges(mdb(), {good, c.bad, good}, &failedAt);
+        const QString error = WriteListChanges(mdb(), {good, c.bad, good}, &failedAt).error;
         EXPECT_FALSE(error.isEmpty()) << c.why;
         EXPECT_EQ(failedAt, c.failedAt) << c.why;
         EXPECT_EQ(everything(), before) << c.why;
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
     // A refused value is named as it was typed, even one that holds placeholder signs.
-    EXPECT_TRUE(WriteListChanges(mdb(), {change(Kind::Add, "FormatList", QStringLiteral("%2%1 Disc"))})
+    EXPECT_TRUE(WriteListChanges(mdb(), {change(Kind::Add, "FormatList", QStringLiteral("%2%1 Disc"))}).error
                     .contains(QStringLiteral("\"%2%1 Disc\" is longer than 8 characters.")));
 
     // A set that would leave no owner writes nothing; one that adds another owner goes through.
@@ -124,14 +124,14 @@ TEST_F(ListChangesTest, ARefusedChangeLeavesTheCatalogueAsItWas)
     for (const QString &o : owners)
         emptying << change(Kind::Remove, "OwnerList", o);
     int failedAt = 99;
-    EXPECT_TRUE(WriteListChanges(mdb(), QVector<ListChange>{good} + emptying, &failedAt).contains(NoOwnerLeftText()));
+    EXPECT_TRUE(WriteListChanges(mdb(), QVector<ListChange>{good} + emptying, &failedAt).error.contains(NoOwnerLeftText()));
     EXPECT_EQ(failedAt, -1);
     EXPECT_EQ(table(QStringLiteral("SELECT OwnerName FROM OwnerList ORDER BY OwnerName")), owners);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM StudioList WHERE StudioName = 'Fine Films'")).toInt(), 0);
-    EXPECT_EQ(WriteListChanges(mdb(), emptying + QVector<ListChange>{change(Kind::Add, "OwnerList", QStringLiteral("New"))}),
+    EXPECT_EQ(WriteListChanges(mdb(), emptying + QVector<ListChange>{change(Kind::Add, "OwnerList", QStringLiteral("New"))}).error,
               QString());
     EXPECT_EQ(table(QStringLiteral("SELECT OwnerName FROM OwnerList")), QStringList{"New"});
-    EXPECT_FALSE(WriteListChanges(path(QStringLiteral("nowhere/Vondrel.mdb")), {good}).isEmpty());
+    EXPECT_FALSE(WriteListChanges(path(QStringLiteral("nowhere/Vondrel.mdb")), {good}).error.isEmpty());
 }
 
 TEST_F(ListChangesTest, UsesAreCountedWithoutRegardToCase)

@@ -30,7 +30,7 @@ protected:
     QString lend(qint32 id, const QString &title, const QString &borrower = QStringLiteral(" Ann O'Hara "))
     {
         return CheckOut(mdb(), CheckOutRequest{id, title, borrower, QStringLiteral(" mint "), QDate(2024, 3, 1),
-                                               QDate(2024, 3, 15)});
+                                               QDate(2024, 3, 15)}).error;
     }
 
     // Everything the loan tables and the statuses hold, for before/after comparisons.
@@ -111,13 +111,13 @@ TEST_F(LoansTest, CheckOutFailuresChangeNothing)
         {"deleted since", {999, QStringLiteral("Gone"), QStringLiteral("Bob"), QString(), d, d}},
     };
     for (const Case &c : cases) {
-        const QString error = CheckOut(mdb(), c.r);
+        const QString error = CheckOut(mdb(), c.r).error;
         EXPECT_FALSE(error.isEmpty()) << c.why;
         // Said to the user as it stands: a sentence, no name of the step that failed.
         EXPECT_TRUE(error.at(0).isUpper() && !error.contains(QLatin1String("checking out"))) << error.toStdString();
         EXPECT_EQ(snapshot(), before) << c.why;
     }
-    EXPECT_TRUE(CheckOut(mdb(), cases[0].r).contains(QStringLiteral("already lent to Ann O'Hara")));
+    EXPECT_TRUE(CheckOut(mdb(), cases[0].r).error.contains(QStringLiteral("already lent to Ann O'Hara")));
     // Fifty characters fit.
     EXPECT_EQ(lend(1234, QStringLiteral("Ocean's Eleven"), QString(50, QLatin1Char('b'))), QString());
 }
@@ -307,7 +307,7 @@ TEST_F(LoansTest, AMissingCatalogueIsAnErrorNotAnEmptyList)
 {
     EXPECT_FALSE(ReadLendableFirstLetters(path(QStringLiteral("none.mdb"))).ok());
     EXPECT_FALSE(CheckOut(path(QStringLiteral("none.mdb")), {7, QStringLiteral("Heat"), QStringLiteral("x"), QString(),
-                                                             QDate(2024, 1, 1), QDate(2024, 1, 1)})
+                                                             QDate(2024, 1, 1), QDate(2024, 1, 1)}).error
                      .isEmpty());
 }
 

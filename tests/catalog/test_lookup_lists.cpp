@@ -77,7 +77,7 @@ TEST_F(LookupListTest, EveryListOfTheSchemaReadsAndNoOtherTable)
         const Outcome<QVector<LookupEntry>> r = ReadLookupList(mdb(), QString::fromUtf8(t));
         EXPECT_FALSE(r.ok()) << t;
         EXPECT_TRUE(r.value.isEmpty()) << t;
-        EXPECT_FALSE(AddLookupEntry(mdb(), QString::fromUtf8(t), QStringLiteral("x")).isEmpty()) << t;
+        EXPECT_FALSE(AddLookupEntry(mdb(), QString::fromUtf8(t), QStringLiteral("x")).error.isEmpty()) << t;
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Vondrel'")), 1);
     EXPECT_FALSE(ReadLookupList(path(QStringLiteral("nowhere/Vondrel.mdb")), QStringLiteral("FormatList")).ok());
@@ -85,17 +85,17 @@ TEST_F(LookupListTest, EveryListOfTheSchemaReadsAndNoOtherTable)
 
 TEST_F(LookupListTest, AddedEntriesAreNoDefaultAndDuplicatesOrLongValuesAreRefused)
 {
-    EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("StudioList"), QStringLiteral("Studio Ünïcode's")).isEmpty());
-    EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("GenreList"), QStringLiteral("Noir")).isEmpty());
+    EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("StudioList"), QStringLiteral("Studio Ünïcode's")).error.isEmpty());
+    EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("GenreList"), QStringLiteral("Noir")).error.isEmpty());
     const QVector<LookupEntry> studios = read(QStringLiteral("StudioList"));
     EXPECT_TRUE(studios.contains(LookupEntry{QStringLiteral("Studio Ünïcode's"), QString(), false}));
     EXPECT_TRUE(read(QStringLiteral("GenreList")).contains(LookupEntry{QStringLiteral("Noir"), QString(), false}));
 
-    EXPECT_FALSE(AddLookupEntry(mdb(), QStringLiteral("StudioList"), QStringLiteral("universal")).isEmpty());  // keys ignore case
-    EXPECT_EQ(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("Blu-ray Disc")),  // over 8
+    EXPECT_FALSE(AddLookupEntry(mdb(), QStringLiteral("StudioList"), QStringLiteral("universal")).error.isEmpty());  // keys ignore case
+    EXPECT_EQ(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("Blu-ray Disc")).error,  // over 8
               QStringLiteral("adding to FormatList: \"Blu-ray Disc\" is longer than 8 characters."));
-    EXPECT_EQ(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("%2%1 Disc")),
+    EXPECT_EQ(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("%2%1 Disc")).error,
               QStringLiteral("adding to FormatList: \"%2%1 Disc\" is longer than 8 characters."));
-    EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("Blu-ray")).isEmpty());
+    EXPECT_TRUE(AddLookupEntry(mdb(), QStringLiteral("FormatList"), QStringLiteral("Blu-ray")).error.isEmpty());
     EXPECT_EQ(values(read(QStringLiteral("FormatList"))), (QStringList{"Blu-ray", "DVD", "VHS"}));
 }

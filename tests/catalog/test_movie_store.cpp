@@ -179,7 +179,7 @@ TEST_F(MovieStoreTest, DeleteArchivesTheMovieWithItsCrewAndCast)
     const QStringList castRows =
         table(QStringLiteral("SELECT ActorName, CharacterName, Title, ID FROM ActorCharacterList WHERE ID = ? ORDER BY rowid"), {id});
 
-    const QString error = DeleteMovie(mdb(), id);
+    const QString error = DeleteMovie(mdb(), id).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(table(QStringLiteral("SELECT %1 FROM DeletedMovies").arg(movieColumns)), movieRow);
     EXPECT_EQ(table(QStringLiteral("SELECT LID, Name, Position, Title, TID FROM DeletedPeopleList ORDER BY LID")), crewRows);
@@ -194,8 +194,8 @@ TEST_F(MovieStoreTest, DeleteArchivesTheMovieWithItsCrewAndCast)
     EXPECT_EQ(LoadMovie(mdb(), other).value->Cast.size(), 10);
 
     // A movie without cast or crew is deleted too; one that is gone is a failure that archives nothing.
-    EXPECT_TRUE(DeleteMovie(mdb(), bareId).isEmpty());
-    EXPECT_FALSE(DeleteMovie(mdb(), id).isEmpty());
+    EXPECT_TRUE(DeleteMovie(mdb(), bareId).error.isEmpty());
+    EXPECT_FALSE(DeleteMovie(mdb(), id).error.isEmpty());
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM DeletedMovies")), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM DeletedPeopleList")), 5);
 }
@@ -204,7 +204,7 @@ TEST_F(MovieStoreTest, ADeleteThatFailsHalfWayChangesNothing)
 {
     const qint32 id = StoreMovie(mdb(), fullMovie()).value;
     run(QStringLiteral("CREATE TRIGGER keep_cast BEFORE DELETE ON ActorCharacterList BEGIN SELECT RAISE(ABORT, 'cast locked'); END"));
-    const QString error = DeleteMovie(mdb(), id);
+    const QString error = DeleteMovie(mdb(), id).error;
     EXPECT_TRUE(error.contains(QStringLiteral("cast locked"))) << error.toStdString();
     EXPECT_TRUE(LoadMovie(mdb(), id).value.has_value());
     EXPECT_EQ(LoadMovie(mdb(), id).value->Crew.size(), 5);
@@ -219,12 +219,12 @@ TEST_F(MovieStoreTest, SetStatusChangesOnlyTheStatusAndFailsForAMissingMovie)
     const qint32 id = StoreMovie(mdb(), m).value;
     const MovieRecord before = *LoadMovie(mdb(), id).value;
     for (const MovieStatus s : kStatusListOrder) {
-        EXPECT_TRUE(SetMovieStatus(mdb(), id, s).isEmpty());
+        EXPECT_TRUE(SetMovieStatus(mdb(), id, s).error.isEmpty());
         MovieRecord expected = before;
         expected.Status = s;
         EXPECT_EQ(*LoadMovie(mdb(), id).value, expected);
     }
-    const QString error = SetMovieStatus(mdb(), id + 1, MovieStatus::Ordered);
+    const QString error = SetMovieStatus(mdb(), id + 1, MovieStatus::Ordered).error;
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel WHERE Status = -1")), 0);
 }
@@ -237,16 +237,16 @@ TEST_F(MovieStoreTest, SetStatusWithATitleNeedsThatTitleOnTheRow)
     const qint32 id = StoreMovie(mdb(), m).value;
     const auto status = [&] { return value(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = ?"), {id}).toInt(); };
     // The apostrophe is part of the title, and the catalogue compares titles without regard to case.
-    EXPECT_TRUE(SetMovieStatus(mdb(), id, MovieStatus::Ordered, QStringLiteral("Ocean's Eleven")).isEmpty());
+    EXPECT_TRUE(SetMovieStatus(mdb(), id, MovieStatus::Ordered, QStringLiteral("Ocean's Eleven")).error.isEmpty());
     EXPECT_EQ(status(), -1);
-    EXPECT_TRUE(SetMovieStatus(mdb(), id, MovieStatus::InLibrary, QStringLiteral("OCEAN'S ELEVEN")).isEmpty());
+    EXPECT_TRUE(SetMovieStatus(mdb(), id, MovieStatus::InLibrary, QStringLiteral("OCEAN'S ELEVEN")).error.isEmpty());
     EXPECT_EQ(status(), 1);
     // A title changed meanwhile (or another movie's ID) is a failure that changes nothing.
     for (const QString &title : {QStringLiteral("Ocean's Twelve"), QStringLiteral("Ocean''s Eleven"), QString()}) {
-        EXPECT_FALSE(SetMovieStatus(mdb(), id, MovieStatus::Desired, title).isEmpty()) << title.toStdString();
+        EXPECT_FALSE(SetMovieStatus(mdb(), id, MovieStatus::Desired, title).error.isEmpty()) << title.toStdString();
         EXPECT_EQ(status(), 1);
     }
-    EXPECT_FALSE(SetMovieStatus(mdb(), id + 1, MovieStatus::Desired, QStringLiteral("Ocean's Eleven")).isEmpty());
+    EXPECT_FALSE(SetMovieStatus(mdb(), id + 1, MovieStatus::Desired, QStringLiteral("Ocean's Eleven")).error.isEmpty());
 }
 
 TEST_F(MovieStoreTest, CopyChangedMoviesAppendsTheRowsModifiedSinceTheStart)
@@ -257,8 +257,8 @@ TEST_F(MovieStoreTest, CopyChangedMoviesAppendsTheRowsModifiedSinceTheStart)
     run(QStringLiteral("INSERT INTO VondrelCopy (ID, Title) VALUES (99, 'Earlier run')"));
     const QDateTime start(QDate(2001, 1, 1), QTime(10, 0, 1));
 
-    EXPECT_FALSE(CopyChangedMovies(mdb(), QDateTime()).isEmpty());  // no start time: nothing is copied
-    const QString error = CopyChangedMovies(mdb(), start);
+    EXPECT_FALSE(CopyChangedMovies(mdb(), QDateTime()).error.isEmpty());  // no start time: nothing is copied
+    const QString error = CopyChangedMovies(mdb(), start).error;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT ID FROM VondrelCopy ORDER BY ID")),
               (QStringList{QString::number(changed), QStringLiteral("99")}));
@@ -270,6 +270,6 @@ TEST_F(MovieStoreTest, CopyChangedMoviesAppendsTheRowsModifiedSinceTheStart)
     EXPECT_EQ(table(select.arg(QStringLiteral("VondrelCopy")), {changed}), table(select.arg(QStringLiteral("Vondrel")), {changed}));
 
     // The same boundary: a row modified exactly at the start is copied.
-    EXPECT_TRUE(CopyChangedMovies(mdb(), QDateTime(QDate(2001, 1, 1), QTime(10, 0, 0))).isEmpty());
+    EXPECT_TRUE(CopyChangedMovies(mdb(), QDateTime(QDate(2001, 1, 1), QTime(10, 0, 0))).error.isEmpty());
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM VondrelCopy WHERE ID = ?"), {old}), 1);
 }

@@ -9,8 +9,10 @@
 #include "tests/catalog_builder/BuilderFixture.h"
 #include "tests/catalog_builder/FullDisk.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 
 #include <unistd.h>
@@ -193,7 +195,7 @@ TEST_F(StartupWithBuilder, DamagedOrOldOrUnreadableCataloguesGetOneClearMessage)
     jet.replace(4, 15, "Standard Jet DB");
 
     Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
-    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), SettingKind::Number);
     const struct {
         const char *name;
         QByteArray content;
@@ -263,7 +265,7 @@ TEST_F(StartupWithBuilder, AJournalLeftBehindIsPlayedBackOrItsRealObstacleNamedO
     }
     QSqlDatabase::removeDatabase(QStringLiteral("killed"));
     Steps().processLogin = [](bool fromStartup) { ProcessLogin(fromStartup); };
-    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
     const auto leaveKilled = [&] {
         for (const char *side : {"-wal", "-shm"})
             QFile::remove(mdb() + QLatin1String(side));
@@ -295,4 +297,81 @@ TEST_F(StartupWithBuilder, AJournalLeftBehindIsPlayedBackOrItsRealObstacleNamedO
         EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 3000);
         EXPECT_EQ(value(QStringLiteral("PRAGMA quick_check")), QVariant(QStringLiteral("ok")));
     }
+}
+
+namespace {
+
+// The picture folder's file names.
+QStringList pictureFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+// The attack: stores of the record editor killed between their steps left their pictures in
+// the picture folder for good (each killed store up to two of 64 MB). The next start removes
+// the copies no row names; whatever a row names, in any table, stays, and so do other files.
+TEST_F(StartupWithBuilder, CoverFilesOfKilledStoresGoAtTheNextStartWhatARowUsesStays)
+{
+    ASSERT_TRUE(startBuilder());
+    const QString pictures = path(QStringLiteral("pictures"));
+    // Named by rows: the movie's own covers (the back one as the row of a collection moved
+    // from another machine names it) and the cover of a deleted movie.
+    writeFile(QStringLiteral("pictures/tid1_f.jpg"), "front");
+    writeFile(QStringLiteral("pictures/tid1_b.jpg"), "back");
+    writeFile(QStringLiteral("pictures/tid9_f.png"), "deleted");
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title, FrontCoverID, BackCoverID) VALUES (1, 'Heat', ?, ?)"),
+        {path(QStringLiteral("pictures/tid1_f.jpg")), QStringLiteral("/home/old/Vondrel/pictures/tid1_b.jpg")});
+    run(QStringLiteral("INSERT INTO DeletedMovies (ID, Title, FrontCoverID) VALUES (9, 'Gone', ?)"),
+        {path(QStringLiteral("pictures/tid9_f.png"))});
+    // Not a store's: the user's own picture, a link with a store's name, and a store's name
+    // written after the start (another instance storing right now).
+    writeFile(QStringLiteral("pictures/holiday.jpg"), "mine");
+    writeFile(QStringLiteral("elsewhere/tid5_f.jpg"), "linked");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/tid5_f.jpg")), path(QStringLiteral("pictures/tid5_f.jpg"))));
+    writeFile(QStringLiteral("pictures/tid6_f.jpg"), "storing now");
+    {
+        QFile fresh(path(QStringLiteral("pictures/tid6_f.jpg")));
+        ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(fresh.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    const QStringList kept = pictureFiles(pictures);
+
+    // Killed once the picture was copied in, and twice inside the store's transaction once
+    // it had the cover's name: over the movie's cover, and for a new movie.
+    writeFile(QStringLiteral("scans/cover.jpg"), QByteArray(4096, 'p'));
+    const struct {
+        const char *step;
+        qint32 id;
+    } kills[] = {{"staged", 0}, {"placed", 1}, {"placed", 0}};
+    for (const auto &k : kills) {
+        QProcess store;
+        store.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_test_killedstore"),
+                    {home(), path(QStringLiteral("scans/cover.jpg")), QLatin1String(k.step), QString::number(k.id)});
+        ASSERT_TRUE(store.waitForFinished(60000));
+        ASSERT_EQ(store.exitStatus(), QProcess::CrashExit) << k.step << ' ' << store.readAllStandardError().toStdString();
+    }
+    QStringList left = pictureFiles(pictures);
+    for (const QString &name : kept)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
+
+    platform::ScriptedAnswerer answers;
+    Main({});
+    EXPECT_TRUE(answers.asked().empty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(pictureFiles(pictures), kept);
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/tid5_f.jpg")), QByteArray("linked"));
+    EXPECT_EQ(table(QStringLiteral("SELECT FrontCoverID, BackCoverID FROM Vondrel")),
+              QStringList{path(QStringLiteral("pictures/tid1_f.jpg")) + QStringLiteral("|/home/old/Vondrel/pictures/tid1_b.jpg")});
+    const QStringList said = logLines(QStringLiteral("INFO: Main():Removed 3 cover file(s)"));
+    ASSERT_EQ(said.size(), 1) << logLines().join('\n').toStdString();
+    for (const QString &name : left)
+        EXPECT_TRUE(said.first().contains(name)) << said.first().toStdString();
+
+    // Nothing more goes at the next start.
+    Main({});
+    EXPECT_EQ(pictureFiles(pictures), kept);
+    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Removed")).size(), 1);
 }

@@ -68,7 +68,7 @@ TEST_F(PasswordTest, RoundTripKeepsLengthAndNeedsTheSamePassPhrase)
     QString plain;
     for (int i = 0; plain.size() < 64; ++i)
         plain += QString::fromUtf8("aZ9 €éÿ~").at(i % 8);
-    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("s3cret phrase"), kRegText);
+    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("s3cret phrase"), SettingKind::Text);
 
     CCrypt enc;
     EXPECT_EQ(enc.Password(), QStringLiteral("s3cret phrase"));
@@ -171,7 +171,7 @@ TEST_F(PasswordTest, OldFormMatchesOnlyWhatItStores)
     EXPECT_EQ(CheckPassword(QString(), QString()), PasswordMatch::NoMatch);
     // The old text follows the pass phrase setting.
     const QString underEmpty = *LegacyPasswordText(QStringLiteral("pw"));
-    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), kRegText);
+    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), SettingKind::Text);
     EXPECT_EQ(CheckPassword(underEmpty, QStringLiteral("pw")), PasswordMatch::NoMatch);
     EXPECT_EQ(CheckPassword(*LegacyPasswordText(QStringLiteral("pw")), QStringLiteral("pw")), PasswordMatch::MatchOldForm);
 }

@@ -123,7 +123,7 @@ TEST_F(ReportViewTest, ALoanShowsInTheReportOfAllMoviesNextTime)
     };
     EXPECT_EQ(statusOfHeat(), QByteArray("<status>1</status>"));
     ASSERT_EQ(catalog::CheckOut(G().CatalogConnectString, {7, QStringLiteral("Heat"), QStringLiteral("Ann"), QString(),
-                                                           QDate::currentDate(), QDate::currentDate()}),
+                                                           QDate::currentDate(), QDate::currentDate()}).error,
               QString());
     ShowReportView(10);
     EXPECT_EQ(statusOfHeat(), QByteArray("<status>0</status>"));

@@ -358,7 +358,7 @@ TEST_F(BrowserTest, ADeletedMovieLeavesTheTreeAloneWithoutARebuild)
     click(movie(beta));
     const QString castKey = model()->key(model()->index(0, 0, movie(beta)));
 
-    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, beta).isEmpty());
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, beta).error.isEmpty());
     ViewListingRemoveMovie(castKey);  // a detail node's key names its movie
     EXPECT_EQ(model()->movieCount(), 2);
     EXPECT_FALSE(movie(beta).isValid());

@@ -55,7 +55,7 @@ protected:
     }
     static void setRegNumber(const char *name, qint32 value)
     {
-        SaveRegSetting(QString::fromLatin1(name), QString(), value, QString(), kRegNumber);
+        SaveRegSetting(QString::fromLatin1(name), QString(), value, QString(), SettingKind::Number);
     }
     // True while a window of that name is loaded and not yet closed.
     static bool isOpen(const char *name)

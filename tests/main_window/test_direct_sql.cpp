@@ -1,9 +1,14 @@
 #include "tests/main_window/AdminTestSupport.h"
 
+#include "catalog/ChangeCounter.h"
+#include "catalog/MovieStore.h"
 #include "core/Database.h"
+#include "report_generator/CXMLReport.h"
+#include "tests/support/BuiltCatalogue.h"
 #include "main_window/frmDirectSQL.h"
 #include "platform/MessageBox.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -137,7 +142,7 @@ TEST_F(DirectSqlTest, ChangesStayInvisibleToOthersUntilTheAnswer)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
 }
 
-TEST_F(DirectSqlTest, SelectIsRefusedOnlyWhenTheTextStartsWithIt)
+TEST_F(DirectSqlTest, SelectIsRefusedWhateverBlanksComeFirst)
 {
     frmDirectSQL *f = open();
     platform::ScriptedAnswerer answers;
@@ -154,14 +159,18 @@ TEST_F(DirectSqlTest, SelectIsRefusedOnlyWhenTheTextStartsWithIt)
         auto *txt = child<QPlainTextEdit>(f, "txtSQL");
         EXPECT_TRUE(txt->textCursor().hasSelection());
     }
-    // Blanks or a line break before SELECT: it runs, changes nothing, and asks with 0 rows.
-    for (const char *sql : {"  select * from Vondrel", "\nSELECT Title FROM Vondrel"}) {
+    // Blanks, line breaks or a comment before SELECT change nothing.
+    for (const char *sql : {"  select * from Vondrel", "\nSELECT Title FROM Vondrel", "\t -- the titles\n select Title from Vondrel"}) {
         SCOPED_TRACE(sql);
         answers.clear();
-        answers.push(MsgAnswer::Yes);
         run(f, QString::fromLatin1(sql));
-        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 0 rows. Proceed?")});
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Selecting records isn't enabled.")});
     }
+    // A SELECT inside another command is no SELECT: it runs and asks.
+    answers.clear();
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("  UPDATE Vondrel SET Title = 'x' WHERE ID IN (SELECT ID FROM Vondrel WHERE Status = 0)"));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
     EXPECT_EQ(titles(), original);
 }
 
@@ -328,4 +337,81 @@ TEST_F(DirectSqlTest, TwoCommandsAtOnceNameTheRealProblem)
     run(f, QStringLiteral("DELETE FROM Vondrel WHERE Status = 0;"));
     EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
     EXPECT_EQ(titles(), original);
+}
+
+namespace {
+
+// A whole catalogue, as the start-up makes it, with one movie and its cast.
+class DirectSqlOnACatalogue : public AdminEnv {
+protected:
+    void SetUp() override
+    {
+        AdminEnv::SetUp();
+        ASSERT_TRUE(vntest::CopyBuiltCatalogue(home()));
+        G().AppFolder = home();
+        G().CatalogConnectString = path(QStringLiteral("Vondrel.mdb"));
+        catalog::MovieRecord heat;
+        heat.Title = QStringLiteral("Heat");
+        heat.Cast << catalog::CastEntry{QStringLiteral("Ann Actor"), QStringLiteral("Thief")};
+        const auto stored = catalog::StoreMovie(G().CatalogConnectString, heat);
+        ASSERT_TRUE(stored.ok()) << stored.error.toStdString();
+        heatId = stored.value;
+    }
+    void runYes(const QString &sql)
+    {
+        platform::ScriptedAnswerer answers;
+        answers.push(MsgAnswer::Yes);
+        ShowDirectSQL();
+        auto *f = qobject_cast<frmDirectSQL *>(form(QStringLiteral("frmDirectSQL")));
+        ASSERT_TRUE(f);
+        child<QPlainTextEdit>(f, "txtSQL")->setPlainText(sql);
+        child<QPushButton>(f, "cmdExecute")->click();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        ASSERT_TRUE(answers.asked()[0].text.startsWith(QStringLiteral("This will effect"))) << answers.asked()[0].text.toStdString();
+        MainWindowArea()->closeAllSubWindows();
+        flush();
+    }
+    qint64 changes()
+    {
+        const auto mark = catalog::ReadChangeMark(G().CatalogConnectString);
+        EXPECT_TRUE(mark.ok()) << mark.error.toStdString();
+        return mark.value.changes;
+    }
+    QByteArray actorsReport()
+    {
+        CXMLReport(home()).WriteXML(false);
+        return readFile(QStringLiteral("Reports/Actors.xml"));
+    }
+    qint32 heatId = 0;
+};
+
+} // namespace
+
+// The attack: a counted table renamed through Direct SQL took its counting triggers along.
+// The start-up made the table anew, but changes to it were never counted, so the reports kept
+// saying the cast was gone. The start-up check makes the triggers anew on the live tables and
+// logs what it found.
+TEST_F(DirectSqlOnACatalogue, ACountedTableRenamedKeepsItsChangesCountedAfterTheNextStart)
+{
+    ASSERT_TRUE(actorsReport().contains("Ann Actor"));
+    runYes(QStringLiteral("ALTER TABLE ActorCharacterList RENAME TO OldCast"));
+
+    // The next start: the live table is made anew, and its triggers with it.
+    vntest::BuildCatalogue();
+    const QString log = QString::fromUtf8(readFile(QStringLiteral("Log.dat")));
+    EXPECT_TRUE(log.contains(QStringLiteral("the trigger trgActorCharacterListInsert is on the table \"OldCast\" instead of "
+                                            "ActorCharacterList")))
+        << log.toStdString();
+
+    // A cast entry typed in later, into the live table.
+    const qint64 before = changes();
+    runYes(QStringLiteral("INSERT INTO ActorCharacterList (ActorName, CharacterName, Title, ID) VALUES ('Bo Actor', 'Cop', 'Heat', %1)")
+               .arg(heatId));
+    EXPECT_GT(changes(), before);
+    EXPECT_TRUE(actorsReport().contains("Bo Actor"));
+
+    // Made once: a further start finds nothing to say.
+    QFile::remove(path(QStringLiteral("Log.dat")));
+    vntest::BuildCatalogue();
+    EXPECT_FALSE(readFile(QStringLiteral("Log.dat")).contains("made anew"));
 }

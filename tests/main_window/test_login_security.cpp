@@ -253,7 +253,7 @@ TEST_F(LoginSecurityTest, LoginDecisionTable)
 
 TEST_F(LoginSecurityTest, OldStoredTextLogsInOnceAndBecomesAHash)
 {
-    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), kRegText);
+    SaveRegSetting(QStringLiteral("PassPhrase"), QString(), 0, QStringLiteral("phrase"), SettingKind::Text);
     addUser(QStringLiteral("old"), *LegacyPasswordText(QStringLiteral("pw")), 4);
     addUser(QStringLiteral("empty"), QStringLiteral(""), 1);
 
@@ -652,7 +652,7 @@ TEST_F(LoginSecurityTest, RemovingEveryUserEndsTheRequiredLogin)
 {
     addUser(QStringLiteral("root"), HashPassword(QStringLiteral("r")), kLevelAdmin);
     addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("b")), 1);
-    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), SettingKind::Number);
     G().PermissionLevel = kLevelAdmin;
     SecurityUi ui;
     ui.select({QStringLiteral("root"), QStringLiteral("bob")});
@@ -668,7 +668,7 @@ TEST_F(LoginSecurityTest, LoginNeverLosesItsLastAdmin)
 {
     addUser(QStringLiteral("root"), HashPassword(QStringLiteral("r")), kLevelAdmin);
     addUser(QStringLiteral("bob"), HashPassword(QStringLiteral("b")), 1);
-    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), SettingKind::Number);
     G().PermissionLevel = kLevelAdmin;
     const auto before = table();
 
@@ -682,7 +682,7 @@ TEST_F(LoginSecurityTest, LoginNeverLosesItsLastAdmin)
     EXPECT_EQ(table()[QStringLiteral("root")].permissions.toInt(), kLevelAdmin);
 
     // Without a required login the same change is saved.
-    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 0, QString(), SettingKind::Number);
     ui.save->click();
     EXPECT_FALSE(SecurityUi::loaded());
     EXPECT_EQ(table()[QStringLiteral("root")].permissions.toInt(), 1);

@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, LoginDecisionTable)
         TearDown();
         SetUp();
         if (c.login)
-            SaveRegSetting(QStringLiteral("Login"), QString(), *c.login, QString(), kRegNumber);
+            SaveRegSetting(QStringLiteral("Login"), QString(), *c.login, QString(), SettingKind::Number);
         if (c.users == Users::Some)
             addUser();
         if (c.users == Users::Error)
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, LoginDecisionTable)
 TEST_F(MainWindowTest, CancelledLoginLeavesNobodyLoggedIn)
 {
     addUser();
-    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("Login"), QString(), 1, QString(), SettingKind::Number);
     openMain();
     loginSucceeds = false;
     // A window that cancels but leaves stale rights behind must not let them through.
@@ -565,7 +565,7 @@ TEST_F(MainWindowTest, ClearRunLogAsksAndEmptiesTheLog)
 
 TEST_F(MainWindowTest, ShowTipsToggleTwiceRestoresMarkAndSetting)
 {
-    SaveRegSetting(QStringLiteral("ShowTips"), QString(), -1, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("ShowTips"), QString(), -1, QString(), SettingKind::Number);
     openMain();
     QAction *tips = act("menuHelpShowTipsAtStartup");
     ASSERT_TRUE(tips->isChecked());

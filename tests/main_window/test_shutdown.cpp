@@ -326,11 +326,11 @@ TEST_F(ShutdownTest, PlacementRoundTrips)
         TearDown();
         SetUp();
         G().RmbrWndPos = true;
-        SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), c.state, QString(), kRegNumber);
-        SaveRegSetting(QStringLiteral("Top"), QStringLiteral("Main"), 1500, QString(), kRegNumber);
-        SaveRegSetting(QStringLiteral("Left"), QStringLiteral("Main"), 1200, QString(), kRegNumber);
-        SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 12300, QString(), kRegNumber);
-        SaveRegSetting(QStringLiteral("Height"), QStringLiteral("Main"), 9300, QString(), kRegNumber);
+        SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), c.state, QString(), SettingKind::Number);
+        SaveRegSetting(QStringLiteral("Top"), QStringLiteral("Main"), 1500, QString(), SettingKind::Number);
+        SaveRegSetting(QStringLiteral("Left"), QStringLiteral("Main"), 1200, QString(), SettingKind::Number);
+        SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 12300, QString(), SettingKind::Number);
+        SaveRegSetting(QStringLiteral("Height"), QStringLiteral("Main"), 9300, QString(), SettingKind::Number);
         openMain();
         EXPECT_EQ(win->isMaximized(), c.maximised);
         EXPECT_FALSE(win->isMinimized());
@@ -377,8 +377,8 @@ TEST_F(ShutdownTest, PlacementEdgeCases)
 {
     // Without the option nothing is read or written: the window takes the screen, and
     // restored it keeps most of the screen, never the small designed size.
-    SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 100, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 100, QString(), SettingKind::Number);
     openMain();
     EXPECT_TRUE(win->isMaximized());
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -391,11 +391,11 @@ TEST_F(ShutdownTest, PlacementEdgeCases)
     TearDown();
     SetUp();
     G().RmbrWndPos = true;
-    SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), 0, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Left"), QStringLiteral("Main"), 1500000, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Top"), QStringLiteral("Main"), -900000, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 100, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("Height"), QStringLiteral("Main"), 100, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("State"), QStringLiteral("Main"), 0, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Left"), QStringLiteral("Main"), 1500000, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Top"), QStringLiteral("Main"), -900000, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Width"), QStringLiteral("Main"), 100, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("Height"), QStringLiteral("Main"), 100, QString(), SettingKind::Number);
     openMain();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(win->pos())) << win->x() << "," << win->y();

@@ -227,3 +227,18 @@ TEST(EditorRules, CoverNames)
     EXPECT_FALSE(SameFile(a, QDir(dir.path()).filePath(QStringLiteral("b.jpg"))));
     EXPECT_TRUE(SameFile(QDir(dir.path()).filePath(QStringLiteral("n.jpg")), QDir(dir.path()).filePath(QStringLiteral("./n.jpg"))));
 }
+
+// The start-up's tidying knows a store's files by their names alone.
+TEST(EditorRules, StoreCoverNamesAreKnownByTheirShape)
+{
+    const QString made[] = {CoverFileName(42, true, QStringLiteral("/a/front.jpg")),
+                            CoverFileName(42, false, QStringLiteral("/a/scan"), 3),
+                            QString(catalog::StagedCoverTemplate(QStringLiteral("png"))).replace(QStringLiteral("XXXXXX"), QStringLiteral("a1B2c3")),
+                            QString(catalog::StagedCoverTemplate(QString())).replace(QStringLiteral("XXXXXX"), QStringLiteral("zzzzzz"))};
+    for (const QString &name : made)
+        EXPECT_TRUE(catalog::IsStoreCoverName(name)) << name.toStdString();
+    for (const char *other : {"holiday.jpg", "tid42_front.jpg", "tidy_f.jpg", "tid_f.jpg", "tid42_x.jpg", "xtid42_f.jpg",
+                              "new_cover_abc.jpg", "new_cover_abcdefg.jpg", "new_cover_ab-cd1.jpg", "TID42_F.JPG", "tid42_f.jpg.bak",
+                              "new_cover_a1b2c3.png.old", "tid42_f."})
+        EXPECT_FALSE(catalog::IsStoreCoverName(QLatin1String(other))) << other;
+}

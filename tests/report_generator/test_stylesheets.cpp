@@ -158,12 +158,12 @@ TEST_F(StyleSheets, LoopsUnrollWithEveryPattern)
 
 TEST_F(StyleSheets, ColoursFromSettingsMaskedTo24Bits)
 {
-    SaveRegSetting(QStringLiteral("BodyBackColor"), QStringLiteral("Reports"), 255, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("CategoryBackColor"), QStringLiteral("Reports"), 0x1000FF, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("CategoryForeColor"), QStringLiteral("Reports"), 0x7F0000FF, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("SubItemBackColor"), QStringLiteral("Reports"), -1, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("SubItemForeColor"), QStringLiteral("Reports"), 0x0A0B0C, QString(), kRegNumber);
-    SaveRegSetting(QStringLiteral("BodyForeColor"), QStringLiteral("Reports"), 0x123456, QString(), kRegNumber);
+    SaveRegSetting(QStringLiteral("BodyBackColor"), QStringLiteral("Reports"), 255, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("CategoryBackColor"), QStringLiteral("Reports"), 0x1000FF, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("CategoryForeColor"), QStringLiteral("Reports"), 0x7F0000FF, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("SubItemBackColor"), QStringLiteral("Reports"), -1, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("SubItemForeColor"), QStringLiteral("Reports"), 0x0A0B0C, QString(), SettingKind::Number);
+    SaveRegSetting(QStringLiteral("BodyForeColor"), QStringLiteral("Reports"), 0x123456, QString(), SettingKind::Number);
     const QByteArray out = expand("%BODYBACKCOLOR%|%CATEGORYBACKCOLOR%|%CATEGORYFORECOLOR%|%SUBITEMBACKCOLOR%|"
                                   "%SUBITEMFORECOLOR%|%BODYFORECOLOR%|%bodybackcolor%|%BODYBACKCOLOR%\r\n");
     EXPECT_EQ(out, QByteArray("#FF0000|#FF0010|#FF0000|#FFFFFF|#0C0B0A|%BODYFORECOLOR%|%bodybackcolor%|#FF0000\r\n"));
