@@ -22,14 +22,6 @@ namespace {
 
 constexpr int kProgressRows = 256;
 
-// The statement must read and nothing else (the connection is read-only as well).
-bool isSelect(const QString &statement)
-{
-    const QString s = statement.trimmed();
-    return s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           (s.size() == 6 || !s.at(6).isLetterOrNumber());
-}
-
 QString textOf(sqlite3_stmt *st, int column)
 {
     // As stored (UTF-8): Qt's conversion is several times faster than the engine's.
@@ -166,20 +158,17 @@ void readFormats(QSqlDatabase &db, MovieList &out)
         Fail(what, q.lastError());
 }
 
-void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                const std::function<void()> &progress, MovieList &out)
+void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<void()> &progress, MovieList &out)
 {
     const QString what = QStringLiteral("reading the movie list");
-    if (!isSelect(statement))
-        Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
     sqlite3 *h = SqliteHandle(db);
     if (!h)
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
     // Every movie: in title order from an index that holds the listed columns, so neither a
     // sort nor a visit of the movies' rows is needed. Any other statement selects few enough
     // to be sorted here.
-    const bool everyMovie = statement == DefaultMovieListStatement();
-    const QString sql = everyMovie ? statement + QStringLiteral("ORDER BY [Vondrel].Title") : statement;
+    const bool everyMovie = query.isEveryMovie();
+    const QString sql = everyMovie ? DefaultMovieListStatement() + QStringLiteral("ORDER BY [Vondrel].Title") : query.statement();
     Statement s;
     const void *tail = nullptr;
     if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &s.st, &tail) != SQLITE_OK || !s.st)
@@ -188,8 +177,11 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
     const qsizetype used = (static_cast<const char16_t *>(tail) - reinterpret_cast<const char16_t *>(sql.utf16()));
     if (!sql.mid(used).trimmed().isEmpty())
         Fail(what, QStringLiteral("Only one statement can list movies."));
-    for (int i = 0; i < values.size(); ++i)
-        bind(s.st, i + 1, values.at(i));
+    // The engine's own word that the statement only reads (the connection is read-only too).
+    if (!sqlite3_stmt_readonly(s.st))
+        Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
+    for (int i = 0; i < query.values().size(); ++i)
+        bind(s.st, i + 1, query.values().at(i));
     const int id = columnOf(s.st, "ID", what);
     const int title = columnOf(s.st, "Title", what);
     const int format = columnOf(s.st, "Format", what);
@@ -271,8 +263,7 @@ QString DefaultMovieListStatement()
     return QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ");
 }
 
-Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statement, const QVariantList &values,
-                                 const std::function<void()> &progress)
+Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query, const std::function<void()> &progress)
 {
     Outcome<MovieList> out;
     try {
@@ -287,7 +278,7 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statemen
         c.db().transaction();
         const EngineProgress engineProgress(SqliteHandle(c.db()), progress);
         readFormats(c.db(), out.value);
-        readMovies(c.db(), statement.isEmpty() ? DefaultMovieListStatement() : statement, values, progress, out.value);
+        readMovies(c.db(), query, progress, out.value);
         c.db().commit();
     } catch (const SqlFailure &f) {
         out.error = f.text();

@@ -600,12 +600,11 @@ void frmSearch::ShowMatchEstimateNow()
     auto run = std::make_shared<EstimateRun>();
     m_estimate = run;
     const quint64 generation = ++m_estimateGeneration;
-    const QString statement = m_criteria.SearchSQL();
-    const QVariantList values = m_criteria.SearchValues();
+    const catalog::MovieQuery query = m_criteria.Query();
     const QString file = G().CatalogConnectString;
     const QPointer<frmSearch> self(this);
-    QThreadPool::globalInstance()->start([run, generation, statement, values, file, self] {
-        const qint32 n = catalog::CountMatchesOf(file, statement, values);
+    QThreadPool::globalInstance()->start([run, generation, query, file, self] {
+        const qint32 n = catalog::CountMatchesOf(file, query);
         {
             QMutexLocker l(&run->lock);
             run->n = n;
@@ -631,9 +630,9 @@ void frmSearch::showEstimate(quint64 generation, qint32 n)
 
 void frmSearch::cmdSearch_Click()
 {
-    // The browser loads when needed and lists what the statement selects; one already open
+    // The browser loads when needed and lists what the search selects; one already open
     // comes to the front with the result.
-    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues());
+    SetViewListingConditions(m_criteria.Query());
 }
 
 // --- window ------------------------------------------------------------------------------

@@ -124,16 +124,15 @@ frmViewListing::~frmViewListing() = default;
 
 void frmViewListing::Form_Load()
 {
-    Form_Load(QString(), {});
+    Form_Load(catalog::MovieQuery());
 }
 
-void frmViewListing::Form_Load(const QString &conditions, const QVariantList &values)
+void frmViewListing::Form_Load(const catalog::MovieQuery &conditions)
 {
     SetMinimumWindowSize(this, 8625, 6135);
     SetHelpContext(this, 1002);
     m_connection = G().CatalogConnectString;
     m_conditions = conditions;
-    m_conditionValues = values;
     setWindowTitle(FormCaption(16));
     SetupForm(this);
     // Loaded before the tree fills: a call that comes in meanwhile finds the window.
@@ -149,10 +148,9 @@ void frmViewListing::setTheConnection(const QString &connection)
     LoadMovieList();
 }
 
-void frmViewListing::setTheConditions(const QString &conditions, const QVariantList &values)
+void frmViewListing::setTheConditions(const catalog::MovieQuery &conditions)
 {
     m_conditions = conditions;
-    m_conditionValues = values;
     LoadMovieList();
 }
 
@@ -175,15 +173,11 @@ void frmViewListing::LoadMovieList()
     do {
         m_rebuildPending = false;
         m_model->clear();
-        if (m_conditions.isEmpty()) {
-            m_conditions = catalog::DefaultMovieListStatement();
-            m_conditionValues.clear();
-        }
         m_pump.restart();
         if (gui)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const Outcome<catalog::MovieList> read =
-            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); });
+            catalog::ReadMovieList(m_connection, m_conditions, [this] { m_pump(); });
         if (!m_rebuildPending) {
             // A window closed meanwhile keeps no tree (closing clears the model, which drops a
             // tree still being built).
@@ -331,7 +325,7 @@ void frmViewListing::blankPane()
 
 bool frmViewListing::showsSearchResult() const
 {
-    return !m_conditions.isEmpty() && m_conditions != catalog::DefaultMovieListStatement();
+    return !m_conditions.isEveryMovie();
 }
 
 void frmViewListing::showListTitle()
@@ -442,8 +436,7 @@ void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStat
 
 void frmViewListing::closeEvent(QCloseEvent *e)
 {
-    m_conditions.clear();
-    m_conditionValues.clear();
+    m_conditions = catalog::MovieQuery();
     MarkFormLoaded(this, false);
     // The next load builds the tree again; its memory is not kept meanwhile.
     m_model->clear();
@@ -501,7 +494,7 @@ void ShowViewListing()
     }
     // The whole collection again, after a search.
     if (f->showsSearchResult())
-        f->setTheConditions(QString());
+        f->setTheConditions(catalog::MovieQuery());
     RaiseChildForm(f);
 }
 
@@ -510,22 +503,17 @@ void SetViewListingConnection(const QString &connectString)
     loadedInstance()->setTheConnection(connectString);
 }
 
-void SetViewListingConditions(const QString &conditions, const QVariantList &values)
+void SetViewListingConditions(const catalog::MovieQuery &conditions)
 {
     frmViewListing *f = instance();
     // Opened for these conditions: the tree is built and painted once, not first with every
     // movie.
     if (!IsFormLoaded(f)) {
-        f->Form_Load(conditions, values);
+        f->Form_Load(conditions);
         return;
     }
-    f->setTheConditions(conditions, values);
+    f->setTheConditions(conditions);
     RaiseChildForm(f);
-}
-
-void ViewListingReload()
-{
-    loadedInstance()->Reload();
 }
 
 void ViewListingResetMovieInfo(const MovieRef &movie)
