@@ -85,12 +85,6 @@ public:
     // first member by name, and a node per column that holds a value.
     void addDetails(const QModelIndex &movie, const catalog::MovieRecord &record);
 
-    // The crew in name order, then position (as the catalogue orders them).
-    static QVector<catalog::CrewEntry> CrewByName(const QVector<catalog::CrewEntry> &crew);
-    // "Name: value" texts of the columns that hold a value, in the table's order, without
-    // ID and Title; values as the user's regional settings write them.
-    static QVector<QPair<QString, QString>> ColumnTexts(const catalog::MovieRecord &record);
-
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

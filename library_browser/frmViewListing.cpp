@@ -35,8 +35,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmViewListing");
 const QString kBlank = QStringLiteral("about:blank");
-// Positions the report generator keeps (1 to 500).
-constexpr int kLastReportPosition = 500;
 
 QPointer<frmViewListing> g_viewListing;
 
@@ -73,14 +71,6 @@ QMenu *MoviePopup(const MovieRef &movie)
 }
 
 } // namespace
-
-QString MakeBuyLink(const QString &linkTemplate, const QString &title)
-{
-    QString link = linkTemplate;
-    link.replace(QStringLiteral("#MOVIETITLE#"), UrlEncode(title));
-    link.replace(QStringLiteral("&"), QStringLiteral("&amp;"));
-    return link;
-}
 
 frmViewListing::frmViewListing(QWidget *parent)
     : QWidget(parent)
@@ -241,67 +231,8 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
         return {};  // gone since the tree was built: the pane stays empty
     const MovieRecord &m = *record;
 
-    // The values as the column nodes show them; a Null or blank column gives the empty text.
-    QHash<QString, QString> values;
-    for (const auto &[name, value] : MovieTreeModel::ColumnTexts(m))
-        values.insert(name, value);
-    const auto v = [&values](const char *name) { return values.value(QLatin1String(name)); };
-
     CXMLReport r(AppFolderPath());
-    r.setEdition(v("Edition"));
-    r.setEncoding(v("Region"));
-    r.setGenre(v("Genre"));
-    r.setLanguage(v("Language"));
-    r.setLayers(v("Layer"));
-    r.setMovieFormat(v("Format"));
-    r.setMovieType(v("MovieType"));
-    r.setOwner(v("Owner"));
-    r.setPresentation(v("Presentation"));
-    r.setRating(v("Rating"));
-    r.setRunningTime(v("RunningTime"));
-    r.setSides(v("Side"));
-    r.setStudio(v("Studio"));
-    r.setTitle(m.Title.value_or(QString()));
-    r.setYearReleased(v("YearReleased"));
-    r.setPurchaseDate(v("PurchaseDate"));
-    r.setPurchasePrice(v("PurchasePrice"));
-    r.setPurchaseCondition(v("PurchaseCondition"));
-    r.setYourRating(v("YourRating"));
-    r.setWebsite(v("Website"));
-    r.setFrontCoverPic(v("FrontCoverID"));
-    r.setBackCoverPic(v("BackCoverID"));
-    r.setAdditionalInfo(v("AdditionalInfo"));
-
-    if (m.Status == catalog::MovieStatus::Desired)
-        r.StoreLinks(MakeBuyLink(G().BuyLinkTemplate, m.Title.value_or(QString())), QStringLiteral("Buy It Now"), 0);
-
-    const int castShown = qMin(static_cast<int>(m.Cast.size()), kLastReportPosition);
-    for (int i = 0; i < castShown; ++i) {
-        r.StoreActor(m.Cast.at(i).Actor, static_cast<qint16>(i + 1));
-        r.StoreCharacter(m.Cast.at(i).Character, static_cast<qint16>(i + 1));
-    }
-
-    int directors = 1, producers = 1, execProducers = 1, writers = 1, others = 1;
-    // Counts past the last position the report keeps are not stored at all.
-    const auto store = [](int &counter, auto &&member) {
-        if (counter <= kLastReportPosition)
-            member(static_cast<qint16>(counter));
-        ++counter;
-    };
-    for (const catalog::CrewEntry &e : MovieTreeModel::CrewByName(m.Crew)) {
-        if (e.Position == QLatin1String("Director"))
-            store(directors, [&](qint16 at) { r.StoreDirector(e.Name, at); });
-        else if (e.Position == QLatin1String("Producer"))
-            store(producers, [&](qint16 at) { r.StoreProducer(e.Name, at); });
-        else if (e.Position == QLatin1String("Executive Producer"))
-            store(execProducers, [&](qint16 at) { r.StoreExecProducer(e.Name, at); });
-        else if (e.Position == QLatin1String("Writer"))
-            store(writers, [&](qint16 at) { r.StoreWriter(e.Name, at); });
-        else
-            store(others, [&](qint16 at) { r.StoreMisc(e.Name, at); });
-    }
-
-    if (!r.WriteXML(true)) {
+    if (!r.WriteMovieDetails(m)) {
         // Whatever the folder still holds is another movie's page.
         html->setPlainText(QStringLiteral("The details of \"%1\" cannot be shown: the page could not be written in \"%2\".")
                                .arg(m.Title.value_or(text), QDir::toNativeSeparators(ReportsFolderPath())));

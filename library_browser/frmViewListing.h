@@ -22,10 +22,6 @@ namespace platform {
 class WebView;
 }
 
-// The "Buy It Now" address: the template with every "#MOVIETITLE#" replaced by the title,
-// percent-encoded as UTF-8, and every "&" then written as "&amp;" for the report document.
-QString MakeBuyLink(const QString &linkTemplate, const QString &title);
-
 class frmViewListing : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString theConnection READ theConnection WRITE setTheConnection)

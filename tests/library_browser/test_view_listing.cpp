@@ -3,6 +3,8 @@
 #include "tests/library_browser/BrowserFixture.h"
 
 #include "catalog/MovieList.h"
+#include "report_generator/CXMLReport.h"
+#include "tests/support/MovieQueryTestSeam.h"
 #include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
 
