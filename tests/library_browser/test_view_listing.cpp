@@ -214,10 +214,10 @@ TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
         EXPECT_EQ(visible("menuMovieEditOrdered"), c.ordered) << c.id;
         EXPECT_TRUE(visible("menuMovieEditEdit"));
         EXPECT_TRUE(visible("menuMovieEditDelete"));
-        EXPECT_EQ(win->popupMovie().id, c.id);
-        EXPECT_EQ(win->popupMovie().title, model()->text(movie(c.id)));
-        EXPECT_EQ(win->popupMovie().key, model()->key(movie(c.id)));
-        EXPECT_EQ(win->popupMovie().status, model()->status(movie(c.id)));
+        EXPECT_EQ(win->moviePopup().movie().id, c.id);
+        EXPECT_EQ(win->moviePopup().movie().title, model()->text(movie(c.id)));
+        EXPECT_EQ(win->moviePopup().movie().key, model()->key(movie(c.id)));
+        EXPECT_EQ(win->moviePopup().movie().status, model()->status(movie(c.id)));
     }
 
     // A detail node three levels down names its movie; the key is the movie node's.
@@ -235,9 +235,9 @@ TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
     QTest::mouseRelease(f->tree()->viewport(), Qt::RightButton, {}, f->tree()->visualRect(person).center());
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(f->tree()->currentIndex(), person);
-    EXPECT_EQ(win->popupMovie().id, withCrew);
+    EXPECT_EQ(win->moviePopup().movie().id, withCrew);
     EXPECT_EQ(f->Title(), QStringLiteral("Crew"));
-    EXPECT_EQ(win->popupMovie().key, model()->key(movie(withCrew)));
+    EXPECT_EQ(win->moviePopup().movie().key, model()->key(movie(withCrew)));
 
     // The gates: the left button, a view-only user, another catalogue.
     popups = 0;
