@@ -8,6 +8,7 @@
 #include "list_editor/ListEditorRoutines.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "widgets/Controls.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QCloseEvent>
@@ -87,8 +88,7 @@ frmEditListings::~frmEditListings() = default;
 
 QLayout *frmEditListings::buildCategoryList()
 {
-    lblCategory = new QLabel(QStringLiteral("Category:"), this);
-    lblCategory->setObjectName(QStringLiteral("lblCategory"));
+    lblCategory = MakeLabel(this, "lblCategory", QStringLiteral("Category:"));
     lstCategory = new QListWidget(this);
     lstCategory->setObjectName(QStringLiteral("lstCategory"));
     lstCategory->setFixedWidth(platform::twipsToPixels(1515, this));
@@ -124,13 +124,10 @@ QWidget *frmEditListings::buildPages()
 
 QLayout *frmEditListings::buildButtons()
 {
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("OK"));
+    cmdApply = MakeButton(this, "cmdApply", QStringLiteral("&Apply"));
     cmdApply->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
     for (QPushButton *b : {cmdOK, cmdApply, cmdCancel})
         b->setMinimumSize(px(1215), px(540));
