@@ -39,7 +39,8 @@ public:
     static QString MakeNodeKey(const QString &text, const QTime &time);
     QString MakeNodeKey(const QString &text) const;
 
-    // A tag's ID: the number between its first and second "#"; nullopt without one.
+    // Test seam: a tag's ID, the number between its first and second "#"; nullopt without one.
+    // The program reads a node's ID from the node (movieId); the tests read the tag's form.
     static std::optional<qint32> IdFromTag(const QString &tag);
 
     // Replaces the whole tree: a root per group of formats in the order the sorted formats

@@ -120,7 +120,7 @@ frmBorrowed *BorrowedForm()
     return g_borrowed;
 }
 
-void frmBorrowed::setHandBack(HandBack handBack)
+void frmBorrowed::setHandBackForTests(HandBack handBack)
 {
     g_handBack = std::move(handBack);
 }
