@@ -33,8 +33,6 @@ namespace {
 const QString kForm = QStringLiteral("frmEditListings");
 const QString kOwnerTitle = QStringLiteral("Vondrel - Enter Owner");
 
-QPointer<frmEditListings> g_form;
-
 // The owner rule holds while the user works; logout (which clears LoggedIn before it closes
 // the windows) and shut-down pass over it.
 bool ownerRuleApplies()
@@ -57,11 +55,6 @@ ListEditorHandOffs &frmEditListings::handOffs()
 {
     static ListEditorHandOffs h;
     return h;
-}
-
-frmEditListings *ListEditorForm()
-{
-    return IsFormLoaded(g_form.data()) ? g_form.data() : nullptr;
 }
 
 frmEditListings::frmEditListings(QWidget *parent)
@@ -168,7 +161,6 @@ void frmEditListings::Form_Load()
         UpdateApplyButton();
     });
     MarkFormLoaded(this, true);
-    g_form = this;
     ShowChildForm(this);
     // After "Please enter one now." the typing goes into the owner box.
     if (owners()->listIsEmpty() && lstCategory->currentRow() == kCategoryOwners)
