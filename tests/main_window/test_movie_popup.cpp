@@ -280,6 +280,49 @@ TEST_F(MoviePopupTest, DeleteArchivesTheMovieItsCrewAndItsCast)
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM DeletedMovies")), QStringList{QStringLiteral("2")});
 }
 
+// Delete from the open library: the popup, raised on a node below the movie, takes the movie's
+// node out of the tree it came from, and the rest of the tree stays as the user left it.
+TEST_F(MoviePopupTest, DeleteFromTheOpenLibraryTakesItsNodeOut)
+{
+    const qint32 gone = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
+    const qint32 stays = store(QStringLiteral("Ronin"), MovieStatus::InLibrary);
+    frmViewListing *browser = ViewListingForm();
+    QMenu *shown = nullptr;
+    browser->popupMenu = [&shown](QMenu *menu, const QPoint &) { shown = menu; };
+    ShowViewListing();
+    MovieTreeModel *tree = browser->model();
+    const auto clickOn = [&](const QModelIndex &node) {
+        browser->tree()->setCurrentIndex(node);
+        browser->tv_Click();
+    };
+    clickOn(tree->indexOfMovie(stays));
+    clickOn(tree->indexOfMovie(gone));
+    const QModelIndex goneNode = tree->indexOfMovie(gone);
+    ASSERT_GT(tree->rowCount(goneNode), 0);
+    const QString goneKey = tree->key(goneNode);
+    // The right click on the movie's first detail node.
+    browser->tree()->setCurrentIndex(tree->index(0, 0, goneNode));
+    browser->tv_MouseUp(Qt::RightButton, QPoint(5, 5));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(win->moviePopup().movie().id, gone);
+    EXPECT_EQ(win->moviePopup().movie().key, goneKey);
+
+    answers->push(MsgAnswer::Yes);
+    act("menuMovieEditDelete")->trigger();
+    EXPECT_EQ(answers->texts(), QStringList({QStringLiteral("This will DELETE the movie! Are you sure?"),
+                                             QStringLiteral("Movie Deleted")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID FROM Vondrel")), QStringList{QString::number(stays)});
+    EXPECT_FALSE(tree->indexOfMovie(gone).isValid());
+    EXPECT_FALSE(tree->indexOfKey(goneKey).isValid());
+    EXPECT_EQ(tree->movieCount(), 1);
+    // Not rebuilt: the other movie keeps its loaded details; the pane no longer shows the movie.
+    const QModelIndex staysNode = tree->indexOfMovie(stays);
+    ASSERT_TRUE(staysNode.isValid());
+    EXPECT_TRUE(tree->isLoaded(staysNode));
+    EXPECT_GT(tree->rowCount(staysNode), 0);
+    EXPECT_EQ(browser->lastShownTitle(), QString());
+}
+
 TEST_F(MoviePopupTest, DeleteAnsweredNoChangesNothing)
 {
     const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
