@@ -168,7 +168,8 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
     // sort nor a visit of the movies' rows is needed. Any other statement selects few enough
     // to be sorted here.
     const bool everyMovie = query.isEveryMovie();
-    const QString sql = everyMovie ? DefaultMovieListStatement() + QStringLiteral("ORDER BY [Vondrel].Title") : query.statement();
+    const QString sql = everyMovie ? QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ORDER BY [Vondrel].Title")
+                                   : query.statement();
     Statement s;
     const void *tail = nullptr;
     if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &s.st, &tail) != SQLITE_OK || !s.st)
@@ -256,11 +257,6 @@ int CompareNoCase(const QString &a, const QString &b)
         }
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-QString DefaultMovieListStatement()
-{
-    return QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ");
 }
 
 Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query, const std::function<void()> &progress)

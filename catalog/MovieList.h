@@ -36,9 +36,6 @@ struct MovieList {
 // regard to case, everything else by code point. Negative, 0 or positive like QString::compare.
 VN_CATALOG_EXPORT int CompareNoCase(const QString &a, const QString &b);
 
-// The statement that lists every movie (with its trailing blank).
-VN_CATALOG_EXPORT QString DefaultMovieListStatement();
-
 // Reads the list from the catalogue file, opened read-only: the movies the query selects, in
 // title order, as ORDER BY [Vondrel].Title gives them: every movie straight from the index that
 // holds the listed columns in that order, the rows of a search sorted here. Its LIKE tests

@@ -4,6 +4,7 @@
 // builder in catalog/ makes one: a window hands the value on and never sees or builds SQL text.
 #include <QString>
 #include <QVariantList>
+#include <utility>
 
 namespace catalog {
 
