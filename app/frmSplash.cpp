@@ -1,6 +1,7 @@
 #include "app/frmSplash.h"
 
 #include "core/Globals.h"
+#include "widgets/Controls.h"
 #include "widgets/OpenWindows.h"
 
 #include <QApplication>
@@ -35,11 +36,9 @@ frmSplash::frmSplash(QWidget *parent)
     f.setBold(true);
     title->setFont(f);
     title->setAlignment(Qt::AlignCenter);
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus = MakeLabel(this, "lblStatus");
     lblStatus->setAlignment(Qt::AlignCenter);
-    lblCredit = new QLabel(QStringLiteral("Built with Qt"), this);
-    lblCredit->setObjectName(QStringLiteral("lblCredit"));
+    lblCredit = MakeLabel(this, "lblCredit", QStringLiteral("Built with Qt"));
     lblCredit->setAlignment(Qt::AlignCenter);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(24, 24, 24, 16);

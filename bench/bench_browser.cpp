@@ -150,7 +150,7 @@ void BM_ReadMovieList(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const auto read = catalog::ReadMovieList(G().CatalogConnectString, QString());
+        const auto read = catalog::ReadMovieList(G().CatalogConnectString);
         if (!read.ok() || read.value.Movies.size() != kMovies)
             state.SkipWithError("the list does not hold every movie");
     }
@@ -163,7 +163,7 @@ void BM_BuildModel(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    const auto read = catalog::ReadMovieList(G().CatalogConnectString, QString());
+    const auto read = catalog::ReadMovieList(G().CatalogConnectString);
     MovieTreeModel model;
     for (auto _ : state) {
         model.setList(read.value);

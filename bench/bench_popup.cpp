@@ -123,9 +123,9 @@ void BM_DeleteOneMovie(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         g_messages.clear();
-        g_main->setPopupMovie(MovieRef{id, QStringLiteral("K%1").arg(id), QStringLiteral("any"), std::nullopt});
+        g_main->moviePopup().setMovie(MovieRef{id, QStringLiteral("K%1").arg(id), QStringLiteral("any"), std::nullopt});
         state.ResumeTiming();
-        g_main->menuMovieEditDelete_Click();
+        g_main->moviePopup().menuMovieEditDelete_Click();
         state.PauseTiming();
         deleted = deleted && g_messages.value(1) == QLatin1String("Movie Deleted");
         id += 997;

@@ -212,7 +212,7 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             for (int i = 0; i < 5; ++i) {
                 QElapsedTimer p;
                 p.start();
-                const auto list = catalog::ReadMovieList(G().CatalogConnectString, QString());
+                const auto list = catalog::ReadMovieList(G().CatalogConnectString);
                 read = std::min(read, p.nsecsElapsed() / 1e6);
                 p.restart();
                 MovieTreeModel m;

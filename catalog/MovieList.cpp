@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kProgressRows = 256;
 
-// The statement must read and nothing else (the connection is read-only as well).
-bool isSelect(const QString &statement)
-{
-    const QString s = statement.trimmed();
-    return s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           (s.size() == 6 || !s.at(6).isLetterOrNumber());
-}
-
 // A column's value as the Qt driver gives it, for a value that is not what the column
 // should hold.
 QVariant variantOf(const RawStatement &st, int column)
@@ -96,28 +88,29 @@ void readFormats(QSqlDatabase &db, MovieList &out)
         Fail(what, q.lastError());
 }
 
-void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                const std::function<void()> &progress, MovieList &out)
+void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<void()> &progress, MovieList &out)
 {
     const QString what = QStringLiteral("reading the movie list");
-    if (!isSelect(statement))
-        Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
     RawStatement s(db);
     if (s.failed())
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
     // Every movie: in title order from an index that holds the listed columns, so neither a
     // sort nor a visit of the movies' rows is needed. Any other statement selects few enough
     // to be sorted here.
-    const bool everyMovie = statement == DefaultMovieListStatement();
-    const QString sql = everyMovie ? statement + QStringLiteral("ORDER BY [Vondrel].Title") : statement;
+    const bool everyMovie = query.isEveryMovie();
+    const QString sql = everyMovie ? QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ORDER BY [Vondrel].Title")
+                                   : query.statement();
     QString rest;
     if (!s.prepare(sql, &rest) || !s.prepared())
         Fail(what, s.error());
     // One statement only: nothing may follow it.
     if (!rest.trimmed().isEmpty())
         Fail(what, QStringLiteral("Only one statement can list movies."));
-    for (int i = 0; i < values.size(); ++i)
-        s.bindValue(i + 1, values.at(i));
+    // The engine's own word that the statement only reads (the connection is read-only too).
+    if (!s.readOnly())
+        Fail(what, QStringLiteral("Only a SELECT statement can list movies."));
+    for (int i = 0; i < query.values().size(); ++i)
+        s.bindValue(i + 1, query.values().at(i));
     if (s.failed())
         Fail(what, s.error());
     const int id = columnOf(s, "ID", what);
@@ -193,13 +186,7 @@ int CompareNoCase(const QString &a, const QString &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QString DefaultMovieListStatement()
-{
-    return QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ");
-}
-
-Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statement, const QVariantList &values,
-                                 const std::function<void()> &progress)
+Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query, const std::function<void()> &progress)
 {
     Outcome<MovieList> out;
     try {
@@ -214,7 +201,7 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statemen
         c.db().transaction();
         const EngineProgress engineProgress(c.db(), progress);
         readFormats(c.db(), out.value);
-        readMovies(c.db(), statement.isEmpty() ? DefaultMovieListStatement() : statement, values, progress, out.value);
+        readMovies(c.db(), query, progress, out.value);
         c.db().commit();
     } catch (const SqlFailure &f) {
         out.error = f.text();

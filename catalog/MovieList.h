@@ -1,7 +1,8 @@
 #pragma once
-// The library tree's bulk read: the formats a catalogue holds and the movies a statement
+// The library tree's bulk read: the formats a catalogue holds and the movies a query
 // selects, in title order, through one read-only connection and forward-only queries.
 #include "catalog/Export.h"
+#include "catalog/MovieQuery.h"
 #include "catalog/MovieRecord.h"
 #include "catalog/Outcome.h"
 
@@ -35,20 +36,13 @@ struct MovieList {
 // regard to case, everything else by code point. Negative, 0 or positive like QString::compare.
 VN_CATALOG_EXPORT int CompareNoCase(const QString &a, const QString &b);
 
-// The statement that lists every movie (with its trailing blank).
-VN_CATALOG_EXPORT QString DefaultMovieListStatement();
-
-// Reads the list from the catalogue file, opened read-only. `statement` is one complete
-// SELECT without ORDER BY that returns the columns ID, Title, Format and Status (the empty
-// text: DefaultMovieListStatement()); `values` are bound to its placeholders. The movies come
-// in title order, as ORDER BY [Vondrel].Title gives them: every movie straight from the
-// index that holds the listed columns in that order, the rows of any other statement sorted
-// here. Its LIKE tests ignore the case of every letter (InstallSearchLike). Anything but a
-// SELECT is refused.
+// Reads the list from the catalogue file, opened read-only: the movies the query selects, in
+// title order, as ORDER BY [Vondrel].Title gives them: every movie straight from the index that
+// holds the listed columns in that order, the rows of a search sorted here. Its LIKE tests
+// ignore the case of every letter (InstallSearchLike).
 // `progress`, when set, is called every few hundred rows so that a window can let its events
 // run. After a failure the value holds what was read before it.
-VN_CATALOG_EXPORT Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statement,
-                                                   const QVariantList &values = {},
+VN_CATALOG_EXPORT Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query = {},
                                                    const std::function<void()> &progress = {});
 
 } // namespace catalog

@@ -4,6 +4,7 @@
 #include "catalog/Export.h"
 
 #include <QDateTime>
+#include <QPair>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -103,5 +104,12 @@ struct MovieRecord {
 
     bool operator==(const MovieRecord &) const = default;
 };
+
+// The crew in name order, then position (as the catalogue orders them).
+VN_CATALOG_EXPORT QVector<CrewEntry> CrewByName(const QVector<CrewEntry> &crew);
+// "Name: value" texts of the columns that hold a value, in the table's order, without ID and
+// Title; values as the user's regional settings write them. The library tree's column nodes
+// and the details page show them alike.
+VN_CATALOG_EXPORT QVector<QPair<QString, QString>> ColumnTexts(const MovieRecord &record);
 
 } // namespace catalog

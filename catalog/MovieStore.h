@@ -39,8 +39,9 @@ VN_CATALOG_EXPORT Outcome<qint32> StoreMovie(const QString &catalog, const Movie
 // DeletedActorCharacterList. Fails when no row has the ID. Loans and cover files stay.
 VN_CATALOG_EXPORT Outcome<void> DeleteMovie(const QString &catalog, qint32 id);
 
-// Sets the movie's `Status`; fails when no row has the ID, or, when a title is given, when
-// the row's title differs (compared as LoadMovie compares it).
+// Sets the movie's `Status`; fails when no row has the ID. The program passes no title: a
+// title is a test seam, and then the row's title must be that one (compared as LoadMovie
+// compares it).
 VN_CATALOG_EXPORT Outcome<void> SetMovieStatus(const QString &catalog, qint32 id, MovieStatus status,
                                                const std::optional<QString> &title = std::nullopt);
 

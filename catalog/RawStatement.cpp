@@ -99,6 +99,11 @@ void RawStatement::bindValue(int position, const QVariant &v)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
+bool RawStatement::readOnly() const
+{
+    return m_stmt && sqlite3_stmt_readonly(m_stmt) != 0;
+}
+
 bool RawStatement::next()
 {
     if (!m_stmt || failed())

@@ -35,6 +35,8 @@ public:
     bool prepare(const QString &sql, QString *rest);
     // A statement was made and can be run.
     bool prepared() const { return m_stmt != nullptr; }
+    // The engine's own word that the prepared statement changes nothing.
+    bool readOnly() const;
     void bindText(int position, const QString &text);
     void bindInteger(int position, qint64 value);
     // A value of the Qt layer; text from outside is made clean as every bound value is.

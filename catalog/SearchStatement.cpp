@@ -319,13 +319,6 @@ int hourOf(const QVariant &value)
     return qMin(hour, kLastHour);
 }
 
-bool isSelect(const QString &statement)
-{
-    const QString s = statement.trimmed();
-    return s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           (s.size() == 6 || !s.at(6).isLetterOrNumber());
-}
-
 } // namespace
 
 bool InstallSearchLike(QSqlDatabase &db)
@@ -478,16 +471,14 @@ QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &ca
     return out;
 }
 
-Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement, const QVariantList &values)
+Outcome<qint64> CountStatementRows(const QString &catalog, const MovieQuery &query)
 {
-    if (!statement.isEmpty() && !isSelect(statement))
-        return Outcome<qint64>{0, QStringLiteral("Only a SELECT statement can be counted.")};
-    const QString sql = statement.isEmpty() ? QStringLiteral("SELECT COUNT(*) FROM [Vondrel]")
-                                            : QStringLiteral("SELECT COUNT(*) FROM (") + statement + QStringLiteral("\n)");
+    const QString sql = query.isEveryMovie()
+                            ? QStringLiteral("SELECT COUNT(*) FROM [Vondrel]")
+                            : QStringLiteral("SELECT COUNT(*) FROM (") + query.statement() + QStringLiteral("\n)");
     return OnCatalog<qint64>(catalog, DbOpenMode::ReadOnly, QStringLiteral("CountStatementRows"), [&](QSqlDatabase &db) {
         InstallSearchLike(db);
-        const auto rows = Rows(db, sql, statement.isEmpty() ? QVariantList() : values,
-                               QStringLiteral("counting the matches"));
+        const auto rows = Rows(db, sql, query.values(), QStringLiteral("counting the matches"));
         return rows.isEmpty() ? qint64(0) : rows.first().value(0).toLongLong();
     });
 }
@@ -537,26 +528,27 @@ void SearchStatement::ClearCategory(SearchKey key)
 void SearchStatement::Clear()
 {
     m_categories.fill(SearchCategory{});
-    m_sql.clear();
-    m_values.clear();
+    m_query = MovieQuery();
 }
 
 void SearchStatement::BuildSearchSQL()
 {
-    m_sql = SearchStatementOf(m_categories, m_values);
+    QVariantList values;
+    QString statement = SearchStatementOf(m_categories, values);
+    m_query = MovieQuery(std::move(statement), std::move(values));
     if (m_changed)
         m_changed();
 }
 
-qint32 CountMatchesOf(const QString &catalog, const QString &statement, const QVariantList &values)
+qint32 CountMatchesOf(const QString &catalog, const MovieQuery &query)
 {
-    const Outcome<qint64> n = CountStatementRows(catalog, statement, values);
+    const Outcome<qint64> n = CountStatementRows(catalog, query);
     return n.ok() ? static_cast<qint32>(qMin<qint64>(n.value, std::numeric_limits<qint32>::max())) : 0;
 }
 
 qint32 SearchStatement::CountMatches(const QString &catalog) const
 {
-    return CountMatchesOf(catalog, m_sql, m_values);
+    return CountMatchesOf(catalog, m_query);
 }
 
 } // namespace catalog

@@ -3,12 +3,13 @@
 // condition and summary text of each category, the statement, its match count, the summary
 // of all criteria and the running-time choices.
 //
-// The statement travels as text with "?" placeholders and beside it the values bound to them
-// in order (the library browser lists what it selects): no typed text and no chosen genre or
-// studio is ever part of the statement. "%", "_" and "[...]" typed by the user keep their LIKE
+// The statement has "?" placeholders and travels with the values bound to them in order, as
+// one MovieQuery (the library browser lists what it selects): no typed text and no chosen genre
+// or studio is ever part of the statement. "%", "_" and "[...]" typed by the user keep their LIKE
 // meaning. Each cast or crew category is one test on the movie's own rows (by ID), so
 // same-titled movies never share cast or crew and any mix of categories works.
 #include "catalog/Export.h"
+#include "catalog/MovieQuery.h"
 #include "catalog/Outcome.h"
 
 #include <QString>
@@ -85,15 +86,11 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
 // a CR LF, its label and its text.
 VN_CATALOG_EXPORT QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
 
-// The number of rows a SELECT returns (`values` bound to its placeholders), run on the
-// catalogue opened read-only; the empty statement counts every movie. Anything but a SELECT
-// is refused.
-VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const QString &statement,
-                                                     const QVariantList &values = {});
-// The match estimate of a statement: its row count, 0 when the catalogue cannot be read or
+// The number of movies a query selects, run on the catalogue opened read-only.
+VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const MovieQuery &query);
+// The match estimate of a query: its row count, 0 when the catalogue cannot be read or
 // refuses the statement. Safe on any thread (a connection of its own).
-VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const QString &statement,
-                                        const QVariantList &values = {});
+VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const MovieQuery &query);
 
 // The running-time choices for the smallest and largest stored running times (as the
 // catalogue orders texts; Null when it has none): every quarter hour "H:MM" from the first
@@ -122,9 +119,11 @@ public:
     void BuildSearchSQL();
 
     const SearchCategory &Category(SearchKey key) const { return m_categories.at(static_cast<int>(key)); }
-    const QString &SearchSQL() const { return m_sql; }
-    // The values bound to the statement's placeholders, in order.
-    const QVariantList &SearchValues() const { return m_values; }
+    // What the search selects, as the library browser lists it.
+    const MovieQuery &Query() const { return m_query; }
+    // Its statement (empty without criteria) and the values bound to its placeholders, in order.
+    const QString &SearchSQL() const { return m_query.statement(); }
+    const QVariantList &SearchValues() const { return m_query.values(); }
     // The summary text of the current criteria.
     QString ShowSearchParameters() const { return SearchParametersOf(m_categories); }
     // The exact number of movies the statement selects (every movie when it is empty); 0
@@ -135,8 +134,7 @@ public:
 
 private:
     std::array<SearchCategory, kSearchKeyCount> m_categories;
-    QString m_sql;
-    QVariantList m_values;
+    MovieQuery m_query;
     std::function<void()> m_changed;
 };
 

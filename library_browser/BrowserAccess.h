@@ -1,10 +1,10 @@
 #pragma once
 // Opening the library browser, the search, the loan desk and the report windows, and what
 // other windows use of them.
+#include "catalog/MovieQuery.h"
 #include "catalog/MovieRecord.h"
 
 #include <QString>
-#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -28,10 +28,8 @@ struct MovieRef {
 
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
-// theConditions: rebuilds with them and brings the browser to the front; `values` are bound to
-// the statement's placeholders.
-void SetViewListingConditions(const QString &conditions, const QVariantList &values = {});
-void ViewListingReload();                                     // Reload
+// theConditions: rebuilds with the movies a search selected and brings the browser to the front.
+void SetViewListingConditions(const catalog::MovieQuery &conditions);
 // ResetMovieInfo: refreshes the movie node of the movie's key (and the details pane); the node
 // takes the movie's status and, when it has one, its title.
 void ViewListingResetMovieInfo(const MovieRef &movie);

@@ -1,6 +1,7 @@
 #include "library_browser/DatePicker.h"
 
 #include "platform/Twips.h"
+#include "widgets/Controls.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -56,8 +57,7 @@ DatePicker::DatePicker(const QString &prefix, const QString &suffix, const QStri
     : QWidget(parent)
 {
     const auto list = [&](const char *part, const char *spoken) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(prefix + QLatin1String(part) + suffix);
+        auto *c = MakeCombo(this, prefix + QLatin1String(part) + suffix);
         c->setEditable(false);  // a value can only be chosen from the list
         c->setAccessibleName(what + QLatin1Char(' ') + QLatin1String(spoken));
         return c;

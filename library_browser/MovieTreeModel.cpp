@@ -1,7 +1,6 @@
 #include "library_browser/MovieTreeModel.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QTimer>
 #include <algorithm>
 
@@ -71,50 +70,6 @@ constexpr CrewGroup kCrewGroups[] = {
     {"Producer", "Producers", "#Producer-", "#Producer#"},
     {"Executive Producer", "ExecProducers", "#ExecProducer-", "#ExecProducer#"},
 };
-
-QString valueText(const QString &v)
-{
-    return v;
-}
-QString valueText(qint32 v)
-{
-    return QString::number(v);
-}
-QString valueText(double v)
-{
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(v, 'g', QLocale::FloatingPointShortest);
-}
-QString valueText(bool v)
-{
-    return v ? QStringLiteral("True") : QStringLiteral("False");
-}
-QString valueText(const QDateTime &v)
-{
-    const QLocale l;
-    if (v.time() == QTime(0, 0))
-        return l.toString(v.date(), QLocale::ShortFormat);
-    return l.toString(v, QLocale::ShortFormat);
-}
-QString valueText(catalog::MovieStatus v)
-{
-    return QString::number(static_cast<qint32>(v));
-}
-
-template <typename T>
-void addColumn(QVector<QPair<QString, QString>> &out, const char *name, const std::optional<T> &v)
-{
-    if (!v)
-        return;
-    const QString text = valueText(*v);
-    if (!text.trimmed().isEmpty())
-        out.append({QLatin1String(name), text});
-}
-void addColumn(QVector<QPair<QString, QString>> &out, const char *name, bool v)
-{
-    out.append({QLatin1String(name), valueText(v)});
-}
 
 } // namespace
 
@@ -556,7 +511,7 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
     }
 
     DetailNode *groups[std::size(kCrewGroups)] = {};
-    for (const CrewEntry &e : CrewByName(record.Crew)) {
+    for (const CrewEntry &e : catalog::CrewByName(record.Crew)) {
         if (e.Name.isEmpty())
             continue;
         for (size_t g = 0; g < std::size(kCrewGroups); ++g) {
@@ -573,7 +528,7 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
     }
 
     const QString seconds = keySuffix(now);
-    for (const auto &[name, value] : ColumnTexts(record))
+    for (const auto &[name, value] : catalog::ColumnTexts(record))
         add(nullptr, Kind::Column, m->key + name + seconds, name + QStringLiteral(": ") + value);
 
     if (added.empty())
@@ -583,54 +538,6 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
     for (auto &node : added)
         m->children.push_back(std::move(node));
     endInsertRows();
-}
-
-QVector<CrewEntry> MovieTreeModel::CrewByName(const QVector<CrewEntry> &crew)
-{
-    QVector<CrewEntry> out = crew;
-    std::stable_sort(out.begin(), out.end(), [](const CrewEntry &a, const CrewEntry &b) {
-        const int byName = catalog::CompareNoCase(a.Name, b.Name);
-        return byName != 0 ? byName < 0 : catalog::CompareNoCase(a.Position, b.Position) < 0;
-    });
-    return out;
-}
-
-QVector<QPair<QString, QString>> MovieTreeModel::ColumnTexts(const MovieRecord &r)
-{
-    QVector<QPair<QString, QString>> out;
-    addColumn(out, "Owner", r.Owner);
-    addColumn(out, "YearReleased", r.YearReleased);
-    addColumn(out, "Genre", r.Genre);
-    addColumn(out, "Presentation", r.Presentation);
-    addColumn(out, "MovieType", r.MovieType);
-    addColumn(out, "Studio", r.Studio);
-    addColumn(out, "Format", r.Format);
-    addColumn(out, "RunningTime", r.RunningTime);
-    addColumn(out, "Plot", r.Plot);
-    addColumn(out, "Rating", r.Rating);
-    addColumn(out, "Language", r.Language);
-    addColumn(out, "Color", r.Color);
-    addColumn(out, "Edition", r.Edition);
-    addColumn(out, "Region", r.Region);
-    addColumn(out, "Side", r.Side);
-    addColumn(out, "Layer", r.Layer);
-    addColumn(out, "Status", r.Status);
-    addColumn(out, "SoundCert", r.SoundCert);
-    addColumn(out, "CloseCaptioning", r.CloseCaptioning);
-    addColumn(out, "SubTitles", r.SubTitles);
-    addColumn(out, "PurchaseDate", r.PurchaseDate);
-    addColumn(out, "PurchasePrice", r.PurchasePrice);
-    addColumn(out, "ReplacementCost", r.ReplacementCost);
-    addColumn(out, "PurchaseCondition", r.PurchaseCondition);
-    addColumn(out, "YourRating", r.YourRating);
-    addColumn(out, "Website", r.Website);
-    addColumn(out, "AdditionalInfo", r.AdditionalInfo);
-    addColumn(out, "UPC", r.UPC);
-    addColumn(out, "FrontCoverID", r.FrontCoverID);
-    addColumn(out, "BackCoverID", r.BackCoverID);
-    addColumn(out, "Modified", r.Modified);
-    addColumn(out, "Uploaded", r.Uploaded);
-    return out;
 }
 
 // --- QAbstractItemModel ------------------------------------------------------------------

@@ -39,7 +39,8 @@ public:
     static QString MakeNodeKey(const QString &text, const QTime &time);
     QString MakeNodeKey(const QString &text) const;
 
-    // A tag's ID: the number between its first and second "#"; nullopt without one.
+    // Test seam: a tag's ID, the number between its first and second "#"; nullopt without one.
+    // The program reads a node's ID from the node (movieId); the tests read the tag's form.
     static std::optional<qint32> IdFromTag(const QString &tag);
 
     // Replaces the whole tree: a root per group of formats in the order the sorted formats
@@ -84,12 +85,6 @@ public:
     // per crew position (Writers, Directors, Producers, ExecProducers) in the order of its
     // first member by name, and a node per column that holds a value.
     void addDetails(const QModelIndex &movie, const catalog::MovieRecord &record);
-
-    // The crew in name order, then position (as the catalogue orders them).
-    static QVector<catalog::CrewEntry> CrewByName(const QVector<catalog::CrewEntry> &crew);
-    // "Name: value" texts of the columns that hold a value, in the table's order, without
-    // ID and Title; values as the user's regional settings write them.
-    static QVector<QPair<QString, QString>> ColumnTexts(const catalog::MovieRecord &record);
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;

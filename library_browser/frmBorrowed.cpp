@@ -9,6 +9,7 @@
 #include "library_browser/BrowserAccess.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "widgets/Controls.h"
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 
@@ -84,13 +85,6 @@ T *named(const char *name, QWidget *parent = nullptr)
     return w;
 }
 
-QComboBox *newList(const char *name, QWidget *parent)
-{
-    auto *c = named<QComboBox>(name, parent);
-    c->setEditable(false);  // a value can only be chosen from the list
-    return c;
-}
-
 // A page of labelled rows, each label with its control stretching right, and the page's
 // button at the foot.
 void layOutRows(QFrame *page, std::initializer_list<std::pair<QLabel *, QWidget *>> rows, QPushButton *action)
@@ -126,7 +120,7 @@ frmBorrowed *BorrowedForm()
     return g_borrowed;
 }
 
-void frmBorrowed::setHandBack(HandBack handBack)
+void frmBorrowed::setHandBackForTests(HandBack handBack)
 {
     g_handBack = std::move(handBack);
 }
@@ -154,19 +148,19 @@ frmBorrowed::frmBorrowed(QWidget *parent) : QWidget(parent)
 QWidget *frmBorrowed::buildCheckOutPage()
 {
     fraCheckOut = named<QFrame>("fraCheckOut");
-    lblMovieStartsWith = named<QLabel>("lblMovieStartsWith", fraCheckOut);
-    cboStartsWith = newList("cboStartsWith", fraCheckOut);
+    lblMovieStartsWith = MakeLabel(fraCheckOut, "lblMovieStartsWith");
+    cboStartsWith = MakeCombo(fraCheckOut, "cboStartsWith");
     cboStartsWith->setMinimumContentsLength(3);
-    lblMovie = named<QLabel>("lblMovie", fraCheckOut);
-    cboMovie = newList("cboMovie", fraCheckOut);
+    lblMovie = MakeLabel(fraCheckOut, "lblMovie");
+    cboMovie = MakeCombo(fraCheckOut, "cboMovie");
     widenForTitles(cboMovie);
-    lblBorrower = named<QLabel>("lblBorrower", fraCheckOut);
-    txtBorrower = named<QLineEdit>("txtBorrower", fraCheckOut);
-    lblCondition = named<QLabel>("lblCondition", fraCheckOut);
-    txtCondition = named<QLineEdit>("txtCondition", fraCheckOut);
-    lblDateDue = named<QLabel>("lblDateDue", fraCheckOut);
+    lblBorrower = MakeLabel(fraCheckOut, "lblBorrower");
+    txtBorrower = MakeLine(fraCheckOut, "txtBorrower");
+    lblCondition = MakeLabel(fraCheckOut, "lblCondition");
+    txtCondition = MakeLine(fraCheckOut, "txtCondition");
+    lblDateDue = MakeLabel(fraCheckOut, "lblDateDue");
     dateDue = new DatePicker(QStringLiteral("cbo"), QString(), QStringLiteral("Due"), fraCheckOut);
-    cmdCheckOut = named<QPushButton>("cmdCheckOut", fraCheckOut);
+    cmdCheckOut = MakeButton(fraCheckOut, "cmdCheckOut");
 
     layOutRows(fraCheckOut,
                {{lblMovieStartsWith, cboStartsWith},
@@ -183,16 +177,16 @@ QWidget *frmBorrowed::buildCheckOutPage()
 QWidget *frmBorrowed::buildCheckInPage()
 {
     fraCheckIn = named<QFrame>("fraCheckIn");
-    lblMovieCheckin = named<QLabel>("lblMovieCheckin", fraCheckIn);
-    cboMovieCheckin = newList("cboMovieCheckin", fraCheckIn);
+    lblMovieCheckin = MakeLabel(fraCheckIn, "lblMovieCheckin");
+    cboMovieCheckin = MakeCombo(fraCheckIn, "cboMovieCheckin");
     widenForTitles(cboMovieCheckin);
-    lblBorrowerCheckin = named<QLabel>("lblBorrowerCheckin", fraCheckIn);
-    cboBorrowerCheckin = newList("cboBorrowerCheckin", fraCheckIn);
-    lblConditionCheckin = named<QLabel>("lblConditionCheckin", fraCheckIn);
-    txtConditionCheckin = named<QLineEdit>("txtConditionCheckin", fraCheckIn);
-    lblCheckInDate = named<QLabel>("lblCheckInDate", fraCheckIn);
+    lblBorrowerCheckin = MakeLabel(fraCheckIn, "lblBorrowerCheckin");
+    cboBorrowerCheckin = MakeCombo(fraCheckIn, "cboBorrowerCheckin");
+    lblConditionCheckin = MakeLabel(fraCheckIn, "lblConditionCheckin");
+    txtConditionCheckin = MakeLine(fraCheckIn, "txtConditionCheckin");
+    lblCheckInDate = MakeLabel(fraCheckIn, "lblCheckInDate");
     dateReturned = new DatePicker(QStringLiteral("cbo"), QStringLiteral("CheckIn"), QStringLiteral("Return"), fraCheckIn);
-    cmdCheckIn = named<QPushButton>("cmdCheckIn", fraCheckIn);
+    cmdCheckIn = MakeButton(fraCheckIn, "cmdCheckIn");
 
     layOutRows(fraCheckIn,
                {{lblMovieCheckin, cboMovieCheckin},
@@ -226,8 +220,8 @@ QWidget *frmBorrowed::buildMoviesOutPage()
 
 QLayout *frmBorrowed::buildButtons()
 {
-    cmdOK = named<QPushButton>("cmdOK", this);
-    cmdCancel = named<QPushButton>("cmdCancel", this);
+    cmdOK = MakeButton(this, "cmdOK");
+    cmdCancel = MakeButton(this, "cmdCancel");
     cmdCancel->setText(QStringLiteral("Cancel"));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(platform::twipsToPixels(75, this));

@@ -40,10 +40,10 @@ public:
     // What a caller sets after showing the window.
     void applyPreset(const LoanDeskPreset &preset);
 
-    // Where the close hands the movie's status back (the browser's ResetMovieInfo unless a
-    // test puts something else here).
+    // Test seam: where the close hands the movie's status back (the browser's
+    // ResetMovieInfo when none is set; the program sets none).
     using HandBack = std::function<void(const MovieRef &movie)>;
-    static void setHandBack(HandBack handBack);
+    static void setHandBackForTests(HandBack handBack);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

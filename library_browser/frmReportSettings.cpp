@@ -4,6 +4,7 @@
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
+#include "widgets/Controls.h"
 #include "widgets/SingleForm.h"
 #include "platform/Twips.h"
 #include "report_generator/CXMLReport.h"
@@ -99,8 +100,7 @@ frmReportSettings::frmReportSettings(QWidget *parent) : QWidget(parent)
         return s;
     };
     const auto label = [this](const QString &name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(name);
+        auto *l = MakeLabel(this, name);
         l->installEventFilter(this);
         return l;
     };
@@ -118,8 +118,7 @@ frmReportSettings::frmReportSettings(QWidget *parent) : QWidget(parent)
     for (int r = 0; r < kRows; ++r) {
         const QString name = QLatin1String(kRowDefs[r].name);
         lblColor[r] = label(QStringLiteral("lbl") + name);
-        txtColor[r] = new QLineEdit(this);
-        txtColor[r]->setObjectName(QStringLiteral("txt") + name);
+        txtColor[r] = MakeLine(this, QStringLiteral("txt") + name);
         txtColor[r]->setEnabled(false);  // shows the colour; the sliders change it
         txtColor[r]->setFixedWidth(px(1665));
         optColor[r] = new QRadioButton(this);
@@ -130,14 +129,10 @@ frmReportSettings::frmReportSettings(QWidget *parent) : QWidget(parent)
     }
     optColor[0]->setChecked(true);
 
-    cmdRecreateXSL = new QPushButton(this);
-    cmdRecreateXSL->setObjectName(QStringLiteral("cmdRecreateXSL"));
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdApply = new QPushButton(this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdRecreateXSL = MakeButton(this, "cmdRecreateXSL");
+    cmdOK = MakeButton(this, "cmdOK");
+    cmdApply = MakeButton(this, "cmdApply");
+    cmdCancel = MakeButton(this, "cmdCancel");
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(px(150), px(150), px(150), px(75));

@@ -9,6 +9,7 @@
 #include "platform/WebView.h"
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/CXMLReport.h"
+#include "widgets/Controls.h"
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 #include "platform/Application.h"
@@ -193,16 +194,14 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     m_pageBar = new QWidget(this);
     m_pageBar->setObjectName(QStringLiteral("pageBar"));
     const auto button = [this](const QString &text, const char *name) {
-        auto *b = new QPushButton(text, m_pageBar);
-        b->setObjectName(QLatin1String(name));
+        auto *b = MakeButton(m_pageBar, QLatin1String(name), text);
         return b;
     };
     cmdFirst = button(QStringLiteral("|< &First"), "cmdFirst");
     cmdPrevious = button(QStringLiteral("< &Previous"), "cmdPrevious");
     cmdNext = button(QStringLiteral("&Next >"), "cmdNext");
     cmdLast = button(QStringLiteral("&Last >|"), "cmdLast");
-    lblPageNumber = new QLabel(QStringLiteral("Pa&ge"), m_pageBar);
-    lblPageNumber->setObjectName(QStringLiteral("lblPageNumber"));
+    lblPageNumber = MakeLabel(m_pageBar, "lblPageNumber", QStringLiteral("Pa&ge"));
     txtPage = new PageBox(m_pageBar);
     txtPage->setObjectName(QStringLiteral("txtPage"));
     // A typed number is taken on Enter or on leaving the box, not digit by digit.
@@ -212,13 +211,10 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     txtPage->setGroupSeparatorShown(true);
     txtPage->setAlignment(Qt::AlignRight);
     lblPageNumber->setBuddy(txtPage);
-    lblPage = new QLabel(m_pageBar);
-    lblPage->setObjectName(QStringLiteral("lblPage"));
-    cmdOpenInBrowser = new QPushButton(QStringLiteral("Open in &Browser"), this);
-    cmdOpenInBrowser->setObjectName(QStringLiteral("cmdOpenInBrowser"));
+    lblPage = MakeLabel(m_pageBar, "lblPage");
+    cmdOpenInBrowser = MakeButton(this, "cmdOpenInBrowser", QStringLiteral("Open in &Browser"));
     // How far a long wait is, in words beside the bar, which alone would be too small for them.
-    lblProgress = new QLabel(this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress = MakeLabel(this, "lblProgress");
     lblProgress->setVisible(false);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("pbProgress"));

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
+#include "widgets/Controls.h"
 #include "widgets/SingleForm.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -72,8 +73,7 @@ frmSearch::frmSearch(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, true);
     const auto px = [this](double twips) { return platform::twipsToPixels(twips, this); };
 
-    lblCategory = new QLabel(QStringLiteral("Category:"), this);
-    lblCategory->setObjectName(QStringLiteral("lblCategory"));
+    lblCategory = MakeLabel(this, "lblCategory", QStringLiteral("Category:"));
     lstCategory = new QListWidget(this);
     lstCategory->setObjectName(QStringLiteral("lstCategory"));
     lstCategory->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -124,8 +124,7 @@ frmSearch::frmSearch(QWidget *parent)
                                      optSpecifiedRunningTimes);
     fraRunningTime->setObjectName(QStringLiteral("fraRunningTime"));
     const auto timeBox = [&](const QString &name, const QString &accessible) {
-        auto *cbo = new QComboBox(fraRunningTime);
-        cbo->setObjectName(name);
+        auto *cbo = MakeCombo(fraRunningTime, name);
         cbo->setEditable(true);
         cbo->setInsertPolicy(QComboBox::NoInsert);
         cbo->setAccessibleName(accessible);
@@ -135,8 +134,7 @@ frmSearch::frmSearch(QWidget *parent)
     };
     cboStartRunningTimes = timeBox(QStringLiteral("cboStartRunningTimes"), QStringLiteral("Shortest running time"));
     cboEndRunningTimes = timeBox(QStringLiteral("cboEndRunningTimes"), QStringLiteral("Longest running time"));
-    lblTo = new QLabel(QStringLiteral("to"), fraRunningTime);
-    lblTo->setObjectName(QStringLiteral("lblTo"));
+    lblTo = MakeLabel(fraRunningTime, "lblTo", QStringLiteral("to"));
     lblTo->setEnabled(false);
     {
         auto *row = new QHBoxLayout;
@@ -154,8 +152,7 @@ frmSearch::frmSearch(QWidget *parent)
     // The summary of every criterion.
     fraSearchParameters = new QGroupBox(this);
     fraSearchParameters->setObjectName(QStringLiteral("fraSearchParameters"));
-    lblParameters = new QLabel(fraSearchParameters);
-    lblParameters->setObjectName(QStringLiteral("lblParameters"));
+    lblParameters = MakeLabel(fraSearchParameters, "lblParameters");
     lblParameters->setWordWrap(true);
     lblParameters->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblParameters->setTextFormat(Qt::PlainText);
@@ -178,10 +175,8 @@ frmSearch::frmSearch(QWidget *parent)
     pages->insertWidget(PageWriters, m_names[5].fra);
     pages->insertWidget(PageSearchParameters, fraSearchParameters);
 
-    cmdSearch = new QPushButton(QStringLiteral("&Search"), this);
-    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdSearch = MakeButton(this, "cmdSearch", QStringLiteral("&Search"));
+    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(px(75), px(75), px(150), px(150));
@@ -269,19 +264,15 @@ void frmSearch::buildNamePage(NamePage &p, SearchKey key, const QString &allCapt
     const QString k = QLatin1String(catalog::SearchCategoryOf(key).key);
     p.key = key;
     p.fra = buildChoicePage(k, allCaption, specifiedCaption, p.optAll, p.optSpecified);
-    p.lbl = new QLabel(labelCaption, p.fra);
-    p.lbl->setObjectName(labelName);
-    p.txt = new QLineEdit(p.fra);
-    p.txt->setObjectName(QStringLiteral("txt") + k);
+    p.lbl = MakeLabel(p.fra, labelName, labelCaption);
+    p.txt = MakeLine(p.fra, QStringLiteral("txt") + k);
     p.lbl->setBuddy(p.txt);
-    p.cmdAdd = new QPushButton(QStringLiteral("&add"), p.fra);
-    p.cmdAdd->setObjectName(QStringLiteral("cmdAdd") + k);
+    p.cmdAdd = MakeButton(p.fra, QStringLiteral("cmdAdd") + k, QStringLiteral("&add"));
     p.lst = new QListWidget(p.fra);
     p.lst->setObjectName(QStringLiteral("lst") + k);
     p.lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     p.lst->setAccessibleName(listName);
-    p.cmdRemove = new QPushButton(QStringLiteral("&remove"), p.fra);
-    p.cmdRemove->setObjectName(QStringLiteral("cmdRemove") + k);
+    p.cmdRemove = MakeButton(p.fra, QStringLiteral("cmdRemove") + k, QStringLiteral("&remove"));
     p.cmdAdd->setEnabled(false);
     p.cmdRemove->setEnabled(false);
 
@@ -600,12 +591,11 @@ void frmSearch::ShowMatchEstimateNow()
     auto run = std::make_shared<EstimateRun>();
     m_estimate = run;
     const quint64 generation = ++m_estimateGeneration;
-    const QString statement = m_criteria.SearchSQL();
-    const QVariantList values = m_criteria.SearchValues();
+    const catalog::MovieQuery query = m_criteria.Query();
     const QString file = G().CatalogConnectString;
     const QPointer<frmSearch> self(this);
-    QThreadPool::globalInstance()->start([run, generation, statement, values, file, self] {
-        const qint32 n = catalog::CountMatchesOf(file, statement, values);
+    QThreadPool::globalInstance()->start([run, generation, query, file, self] {
+        const qint32 n = catalog::CountMatchesOf(file, query);
         {
             QMutexLocker l(&run->lock);
             run->n = n;
@@ -631,9 +621,9 @@ void frmSearch::showEstimate(quint64 generation, qint32 n)
 
 void frmSearch::cmdSearch_Click()
 {
-    // The browser loads when needed and lists what the statement selects; one already open
+    // The browser loads when needed and lists what the search selects; one already open
     // comes to the front with the result.
-    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues());
+    SetViewListingConditions(m_criteria.Query());
 }
 
 // --- window ------------------------------------------------------------------------------

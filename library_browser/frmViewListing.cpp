@@ -36,8 +36,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmViewListing");
 const QString kBlank = QStringLiteral("about:blank");
-// Positions the report generator keeps (1 to 500).
-constexpr int kLastReportPosition = 500;
 
 QPointer<frmViewListing> g_viewListing;
 
@@ -74,14 +72,6 @@ QMenu *MoviePopup(const MovieRef &movie)
 }
 
 } // namespace
-
-QString MakeBuyLink(const QString &linkTemplate, const QString &title)
-{
-    QString link = linkTemplate;
-    link.replace(QStringLiteral("#MOVIETITLE#"), UrlEncode(title));
-    link.replace(QStringLiteral("&"), QStringLiteral("&amp;"));
-    return link;
-}
 
 frmViewListing::frmViewListing(QWidget *parent)
     : QWidget(parent)
@@ -125,16 +115,15 @@ frmViewListing::~frmViewListing() = default;
 
 void frmViewListing::Form_Load()
 {
-    Form_Load(QString(), {});
+    Form_Load(catalog::MovieQuery());
 }
 
-void frmViewListing::Form_Load(const QString &conditions, const QVariantList &values)
+void frmViewListing::Form_Load(const catalog::MovieQuery &conditions)
 {
     SetMinimumWindowSize(this, 8625, 6135);
     SetHelpContext(this, 1002);
     m_connection = G().CatalogConnectString;
     m_conditions = conditions;
-    m_conditionValues = values;
     setWindowTitle(FormCaption(16));
     SetupForm(this);
     // Loaded before the tree fills: a call that comes in meanwhile finds the window.
@@ -150,10 +139,9 @@ void frmViewListing::setTheConnection(const QString &connection)
     LoadMovieList();
 }
 
-void frmViewListing::setTheConditions(const QString &conditions, const QVariantList &values)
+void frmViewListing::setTheConditions(const catalog::MovieQuery &conditions)
 {
     m_conditions = conditions;
-    m_conditionValues = values;
     LoadMovieList();
 }
 
@@ -176,15 +164,11 @@ void frmViewListing::LoadMovieList()
     do {
         m_rebuildPending = false;
         m_model->clear();
-        if (m_conditions.isEmpty()) {
-            m_conditions = catalog::DefaultMovieListStatement();
-            m_conditionValues.clear();
-        }
         m_pump.restart();
         if (gui)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const Outcome<catalog::MovieList> read =
-            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); });
+            catalog::ReadMovieList(m_connection, m_conditions, [this] { m_pump(); });
         if (!m_rebuildPending) {
             // A window closed meanwhile keeps no tree (closing clears the model, which drops a
             // tree still being built).
@@ -248,67 +232,8 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
         return {};  // gone since the tree was built: the pane stays empty
     const MovieRecord &m = *record;
 
-    // The values as the column nodes show them; a Null or blank column gives the empty text.
-    QHash<QString, QString> values;
-    for (const auto &[name, value] : MovieTreeModel::ColumnTexts(m))
-        values.insert(name, value);
-    const auto v = [&values](const char *name) { return values.value(QLatin1String(name)); };
-
     CXMLReport r(AppFolderPath());
-    r.setEdition(v("Edition"));
-    r.setEncoding(v("Region"));
-    r.setGenre(v("Genre"));
-    r.setLanguage(v("Language"));
-    r.setLayers(v("Layer"));
-    r.setMovieFormat(v("Format"));
-    r.setMovieType(v("MovieType"));
-    r.setOwner(v("Owner"));
-    r.setPresentation(v("Presentation"));
-    r.setRating(v("Rating"));
-    r.setRunningTime(v("RunningTime"));
-    r.setSides(v("Side"));
-    r.setStudio(v("Studio"));
-    r.setTitle(m.Title.value_or(QString()));
-    r.setYearReleased(v("YearReleased"));
-    r.setPurchaseDate(v("PurchaseDate"));
-    r.setPurchasePrice(v("PurchasePrice"));
-    r.setPurchaseCondition(v("PurchaseCondition"));
-    r.setYourRating(v("YourRating"));
-    r.setWebsite(v("Website"));
-    r.setFrontCoverPic(v("FrontCoverID"));
-    r.setBackCoverPic(v("BackCoverID"));
-    r.setAdditionalInfo(v("AdditionalInfo"));
-
-    if (m.Status == catalog::MovieStatus::Desired)
-        r.StoreLinks(MakeBuyLink(G().BuyLinkTemplate, m.Title.value_or(QString())), QStringLiteral("Buy It Now"), 0);
-
-    const int castShown = qMin(static_cast<int>(m.Cast.size()), kLastReportPosition);
-    for (int i = 0; i < castShown; ++i) {
-        r.StoreActor(m.Cast.at(i).Actor, static_cast<qint16>(i + 1));
-        r.StoreCharacter(m.Cast.at(i).Character, static_cast<qint16>(i + 1));
-    }
-
-    int directors = 1, producers = 1, execProducers = 1, writers = 1, others = 1;
-    // Counts past the last position the report keeps are not stored at all.
-    const auto store = [](int &counter, auto &&member) {
-        if (counter <= kLastReportPosition)
-            member(static_cast<qint16>(counter));
-        ++counter;
-    };
-    for (const catalog::CrewEntry &e : MovieTreeModel::CrewByName(m.Crew)) {
-        if (e.Position == QLatin1String("Director"))
-            store(directors, [&](qint16 at) { r.StoreDirector(e.Name, at); });
-        else if (e.Position == QLatin1String("Producer"))
-            store(producers, [&](qint16 at) { r.StoreProducer(e.Name, at); });
-        else if (e.Position == QLatin1String("Executive Producer"))
-            store(execProducers, [&](qint16 at) { r.StoreExecProducer(e.Name, at); });
-        else if (e.Position == QLatin1String("Writer"))
-            store(writers, [&](qint16 at) { r.StoreWriter(e.Name, at); });
-        else
-            store(others, [&](qint16 at) { r.StoreMisc(e.Name, at); });
-    }
-
-    if (!r.WriteXML(true)) {
+    if (!r.WriteMovieDetails(m)) {
         // Whatever the folder still holds is another movie's page.
         html->setPlainText(QStringLiteral("The details of \"%1\" cannot be shown: the page could not be written in \"%2\".")
                                .arg(m.Title.value_or(text), QDir::toNativeSeparators(ReportsFolderPath())));
@@ -332,7 +257,7 @@ void frmViewListing::blankPane()
 
 bool frmViewListing::showsSearchResult() const
 {
-    return !m_conditions.isEmpty() && m_conditions != catalog::DefaultMovieListStatement();
+    return !m_conditions.isEveryMovie();
 }
 
 void frmViewListing::showListTitle()
@@ -443,8 +368,7 @@ void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStat
 
 void frmViewListing::closeEvent(QCloseEvent *e)
 {
-    m_conditions.clear();
-    m_conditionValues.clear();
+    m_conditions = catalog::MovieQuery();
     MarkFormLoaded(this, false);
     // The next load builds the tree again; its memory is not kept meanwhile.
     m_model->clear();
@@ -504,7 +428,7 @@ void ShowViewListing()
     }
     // The whole collection again, after a search.
     if (f->showsSearchResult())
-        f->setTheConditions(QString());
+        f->setTheConditions(catalog::MovieQuery());
     RaiseChildForm(f);
 }
 
@@ -513,22 +437,17 @@ void SetViewListingConnection(const QString &connectString)
     loadedInstance()->setTheConnection(connectString);
 }
 
-void SetViewListingConditions(const QString &conditions, const QVariantList &values)
+void SetViewListingConditions(const catalog::MovieQuery &conditions)
 {
     frmViewListing *f = instance();
     // Opened for these conditions: the tree is built and painted once, not first with every
     // movie.
     if (!IsFormLoaded(f)) {
-        f->Form_Load(conditions, values);
+        f->Form_Load(conditions);
         return;
     }
-    f->setTheConditions(conditions, values);
+    f->setTheConditions(conditions);
     RaiseChildForm(f);
-}
-
-void ViewListingReload()
-{
-    loadedInstance()->Reload();
 }
 
 void ViewListingResetMovieInfo(const MovieRef &movie)

@@ -12,7 +12,6 @@
 
 #include <QPoint>
 #include <QString>
-#include <QVariantList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -23,14 +22,9 @@ namespace platform {
 class WebView;
 }
 
-// The "Buy It Now" address: the template with every "#MOVIETITLE#" replaced by the title,
-// percent-encoded as UTF-8, and every "&" then written as "&amp;" for the report document.
-QString MakeBuyLink(const QString &linkTemplate, const QString &title);
-
 class frmViewListing : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString theConnection READ theConnection WRITE setTheConnection)
-    Q_PROPERTY(QString theConditions READ theConditions WRITE setTheConditions)
 public:
     explicit frmViewListing(QWidget *parent = nullptr);
     ~frmViewListing() override;
@@ -38,12 +32,9 @@ public:
     // The catalogue file the tree shows; setting it rebuilds the tree from that file.
     QString theConnection() const { return m_connection; }
     void setTheConnection(const QString &connection);
-    // The SELECT that picks the movies to list (empty: every movie), with the values bound
-    // to its placeholders; setting it rebuilds the tree.
-    QString theConditions() const { return m_conditions; }
-    void setTheConditions(const QString &conditions) { setTheConditions(conditions, {}); }
-    void setTheConditions(const QString &conditions, const QVariantList &values);
-    const QVariantList &theConditionValues() const { return m_conditionValues; }
+    // The movies to list (a search's result, or every movie); setting it rebuilds the tree.
+    const catalog::MovieQuery &theConditions() const { return m_conditions; }
+    void setTheConditions(const catalog::MovieQuery &conditions);
     // Rebuilds the whole tree.
     void Reload();
     // Refreshes the movie's node after its record changed: its status (the tag's marker and
@@ -65,8 +56,8 @@ public:
 
     // Load: captions, minimum size, help, the tree from the catalogue, the empty pane, shown.
     void Form_Load();
-    // The same, the tree built once from the given statement (the search opening the window).
-    void Form_Load(const QString &conditions, const QVariantList &values);
+    // The same, the tree built once from the given query (the search opening the window).
+    void Form_Load(const catalog::MovieQuery &conditions);
 
     // The tree's events, on the selected node.
     void tv_Click();
@@ -102,8 +93,7 @@ private:
     MovieTreeModel *m_model = nullptr;
 
     QString m_connection;
-    QString m_conditions;
-    QVariantList m_conditionValues;
+    catalog::MovieQuery m_conditions;
     QString m_title;
     qint32 m_id = 0;
     QString m_lastShownTitle;

@@ -7,6 +7,7 @@
 #include "core/TextRoutines.h"
 #include "list_editor/ListEditorRoutines.h"
 #include "platform/Twips.h"
+#include "widgets/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,12 +55,10 @@ void CategoryPage::buildControls()
     const ListCategory &def = definition();
     const QString s = def.suffix;
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
-    lbl = new QLabel(def.label, this);
-    lbl->setObjectName(QStringLiteral("lbl") + s);
+    lbl = MakeLabel(this, QStringLiteral("lbl") + s, def.label);
     lbl->setMinimumWidth(px(1215));
     lbl->installEventFilter(this);
-    txt = new QLineEdit(this);
-    txt->setObjectName(QStringLiteral("txt") + s);
+    txt = MakeLine(this, QStringLiteral("txt") + s);
     txt->setMinimumWidth(px(2340));
     txt->installEventFilter(this);
     lbl->setBuddy(txt);
@@ -68,8 +67,7 @@ void CategoryPage::buildControls()
     chkDefault->setObjectName(s == QLatin1String("MovieTypes") ? QStringLiteral("chkDefaultMovietypes")
                                                                : QStringLiteral("chkDefault") + s);
     chkDefault->setMinimumWidth(px(1515));
-    cmdAdd = new QPushButton(kAdd, this);
-    cmdAdd->setObjectName(QStringLiteral("cmdAdd") + s);
+    cmdAdd = MakeButton(this, QStringLiteral("cmdAdd") + s, kAdd);
     cmdAdd->setEnabled(false);
     cmdAdd->installEventFilter(this);
     lv = new QTreeWidget(this);
@@ -83,11 +81,9 @@ void CategoryPage::buildControls()
     lv->header()->setStretchLastSection(false);
     lv->setAccessibleName(def.text);
     lv->viewport()->installEventFilter(this);
-    cmdEdit = new QPushButton(QStringLiteral("&Edit"), this);
-    cmdEdit->setObjectName(QStringLiteral("cmdEdit") + s);
+    cmdEdit = MakeButton(this, QStringLiteral("cmdEdit") + s, QStringLiteral("&Edit"));
     cmdEdit->setEnabled(false);
-    cmdRemove = new QPushButton(QStringLiteral("&Remove"), this);
-    cmdRemove->setObjectName(QStringLiteral("cmdRemove") + s);
+    cmdRemove = MakeButton(this, QStringLiteral("cmdRemove") + s, QStringLiteral("&Remove"));
     cmdRemove->setEnabled(false);
 }
 
@@ -143,17 +139,13 @@ void CategoryPage::connectControls()
 void CategoryPage::buildDetailRow()
 {
     if (m_index == kCategoryEncoding) {
-        lblDetail = new QLabel(QStringLiteral("Region"), this);
-        lblDetail->setObjectName(QStringLiteral("lblRegion"));
-        cboRegion = new QComboBox(this);
-        cboRegion->setObjectName(QStringLiteral("cboRegion"));
+        lblDetail = MakeLabel(this, "lblRegion", QStringLiteral("Region"));
+        cboRegion = MakeCombo(this, "cboRegion");
         cboRegion->setEditable(false);
         lblDetail->setBuddy(cboRegion);
     } else if (m_index == kCategoryGenres) {
-        lblDetail = new QLabel(QStringLiteral("Description"), this);
-        lblDetail->setObjectName(QStringLiteral("lblGenresDescriptionsEntry"));
-        txtDescription = new QLineEdit(this);
-        txtDescription->setObjectName(QStringLiteral("txtGenresDescriptions"));
+        lblDetail = MakeLabel(this, "lblGenresDescriptionsEntry", QStringLiteral("Description"));
+        txtDescription = MakeLine(this, "txtGenresDescriptions");
         txtDescription->setMaxLength(TextColumnSize(QStringLiteral("GenreList"), QStringLiteral("Description")));
         lblDetail->setBuddy(txtDescription);
     } else {

@@ -8,16 +8,27 @@
 
 namespace {
 
-// The window's one instance lives for the whole run, so that RefreshAddMovie outlasts a close.
+// The one handle to the window. Its one instance lives for the whole run, so that
+// RefreshAddMovie outlasts a close.
+QPointer<frmEditListings> &form()
+{
+    static QPointer<frmEditListings> f;
+    return f;
+}
+
 frmEditListings *instance()
 {
-    static QPointer<frmEditListings> form;
-    if (!form)
-        form = new frmEditListings;
-    return form;
+    if (!form())
+        form() = new frmEditListings;
+    return form();
 }
 
 } // namespace
+
+frmEditListings *ListEditorForm()
+{
+    return IsFormLoaded(form().data()) ? form().data() : nullptr;
+}
 
 void ShowListEditor()
 {

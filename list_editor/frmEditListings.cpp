@@ -8,6 +8,7 @@
 #include "list_editor/ListEditorRoutines.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "widgets/Controls.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QCloseEvent>
@@ -32,8 +33,6 @@ namespace {
 const QString kForm = QStringLiteral("frmEditListings");
 const QString kOwnerTitle = QStringLiteral("Vondrel - Enter Owner");
 
-QPointer<frmEditListings> g_form;
-
 // The owner rule holds while the user works; logout (which clears LoggedIn before it closes
 // the windows) and shut-down pass over it.
 bool ownerRuleApplies()
@@ -56,11 +55,6 @@ ListEditorHandOffs &frmEditListings::handOffs()
 {
     static ListEditorHandOffs h;
     return h;
-}
-
-frmEditListings *ListEditorForm()
-{
-    return IsFormLoaded(g_form.data()) ? g_form.data() : nullptr;
 }
 
 frmEditListings::frmEditListings(QWidget *parent)
@@ -87,8 +81,7 @@ frmEditListings::~frmEditListings() = default;
 
 QLayout *frmEditListings::buildCategoryList()
 {
-    lblCategory = new QLabel(QStringLiteral("Category:"), this);
-    lblCategory->setObjectName(QStringLiteral("lblCategory"));
+    lblCategory = MakeLabel(this, "lblCategory", QStringLiteral("Category:"));
     lstCategory = new QListWidget(this);
     lstCategory->setObjectName(QStringLiteral("lstCategory"));
     lstCategory->setFixedWidth(platform::twipsToPixels(1515, this));
@@ -124,13 +117,10 @@ QWidget *frmEditListings::buildPages()
 
 QLayout *frmEditListings::buildButtons()
 {
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("OK"));
+    cmdApply = MakeButton(this, "cmdApply", QStringLiteral("&Apply"));
     cmdApply->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
     for (QPushButton *b : {cmdOK, cmdApply, cmdCancel})
         b->setMinimumSize(px(1215), px(540));
@@ -171,7 +161,6 @@ void frmEditListings::Form_Load()
         UpdateApplyButton();
     });
     MarkFormLoaded(this, true);
-    g_form = this;
     ShowChildForm(this);
     // After "Please enter one now." the typing goes into the owner box.
     if (owners()->listIsEmpty() && lstCategory->currentRow() == kCategoryOwners)

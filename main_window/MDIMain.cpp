@@ -186,12 +186,12 @@ void MDIMain::runCommand(Command c, const QString &source, int reportCode)
         case Command::ClearRunLog: doClearRunLog(); break;
         case Command::ViewTip: ShowTipModal(); break;
         case Command::ShowTips: doShowTips(); break;
-        case Command::PopupEdit: menuMovieEditEdit_Click(); break;
-        case Command::PopupBorrowed: menuMovieEditBorrowed_Click(); break;
-        case Command::PopupReturned: menuMovieEditReturned_Click(); break;
-        case Command::PopupOrdered: menuMovieEditOrdered_Click(); break;
-        case Command::PopupInLibrary: menuMovieEditInLibrary_Click(); break;
-        case Command::PopupDelete: menuMovieEditDelete_Click(); break;
+        case Command::PopupEdit: m_moviePopup.menuMovieEditEdit_Click(); break;
+        case Command::PopupBorrowed: m_moviePopup.menuMovieEditBorrowed_Click(); break;
+        case Command::PopupReturned: m_moviePopup.menuMovieEditReturned_Click(); break;
+        case Command::PopupOrdered: m_moviePopup.menuMovieEditOrdered_Click(); break;
+        case Command::PopupInLibrary: m_moviePopup.menuMovieEditInLibrary_Click(); break;
+        case Command::PopupDelete: m_moviePopup.menuMovieEditDelete_Click(); break;
         }
     });
 }

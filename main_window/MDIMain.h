@@ -2,6 +2,7 @@
 #include "core/MainWindowLink.h"
 #include "main_window/CommandRights.h"
 #include "main_window/Forms.h"
+#include "main_window/MovieActions.h"
 #include "widgets/MainFrame.h"
 
 #include <QMainWindow>
@@ -19,7 +20,7 @@ class AdvProgressBar;
 class SideBar;
 
 // The program's main window: menus, tool bar, side bar, the area that holds the working
-// windows, the status bar with the title counts, and the movie popup menu. Its close
+// windows, the status bar with the title counts, and the movie popup menu's items. Its close
 // request shuts the program down.
 class MDIMain : public QMainWindow, public MainWindowLink, public MainFrame {
     Q_OBJECT
@@ -48,10 +49,8 @@ public:
     // Captions, font, placement, side bar and progress bar; then shows the window.
     void Form_Load();
 
-    // The movie the popup menu acts on: the one last right-clicked in the library browser,
-    // which sets it just before it pops the menu up.
-    void setPopupMovie(const MovieRef &movie) { m_popupMovie = movie; }
-    const MovieRef &popupMovie() const { return m_popupMovie; }
+    // The movie popup: its menu (built with the other menus), its movie and its actions.
+    MovieActions &moviePopup() { return m_moviePopup; }
 
     bool ProgressShowing() const { return m_progressShowing; }
     void setProgressShowing(bool on) { m_progressShowing = on; }
@@ -62,15 +61,6 @@ public:
     bool UploadMovies(bool beforeLookup = false);
     // Rebuilds the side bar for the current PermissionLevel.
     void DrawSideButtons();
-
-    // The hidden movie popup menu and its items.
-    QMenu *menuMovieEdit = nullptr;
-    void menuMovieEditEdit_Click();
-    void menuMovieEditBorrowed_Click();
-    void menuMovieEditReturned_Click();
-    void menuMovieEditOrdered_Click();
-    void menuMovieEditInLibrary_Click();
-    void menuMovieEditDelete_Click();
 
     // A menu item, tool button or drop-down item by its object name.
     QAction *action(const QString &name) const;
@@ -163,7 +153,7 @@ private:
     // Every action that runs a command, with its command (the rights table applies to them).
     QHash<QAction *, Command> m_commandOf;
 
-    MovieRef m_popupMovie;
+    MovieActions m_moviePopup;
     QString m_caption = QStringLiteral("Vondrel");  // the window's own title
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;

@@ -138,7 +138,8 @@ void MDIMain::buildMenus()
     tips->setCheckable(true);
 
     // The movie popup: never in the menu bar; the library browser pops it up.
-    menuMovieEdit = new QMenu(QStringLiteral("*Movie Edit Popup*"), this);
+    QMenu *menuMovieEdit = new QMenu(QStringLiteral("*Movie Edit Popup*"), this);
+    m_moviePopup.setMenu(menuMovieEdit);
     menuMovieEdit->setObjectName(QStringLiteral("menuMovieEdit"));
     menuMovieEdit->menuAction()->setObjectName(QStringLiteral("menuMovieEdit"));
     addItem(menuMovieEdit, "menuMovieEditEdit", "&Edit", 52, Command::PopupEdit);

@@ -1,13 +1,14 @@
-// The movie popup's six actions on the movie the library browser right-clicked last (the
-// main window's popup movie).
+// The movie popup's six actions on the movie the library browser right-clicked last.
 #include "main_window/MovieActions.h"
 
 #include "catalog/MovieCounts.h"
 #include "catalog/MovieStore.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
-#include "main_window/MDIMain.h"
 #include "main_window/MDIMainDetail.h"
+
+#include <QAction>
+#include <QMenu>
 
 using namespace mdi_detail;
 using catalog::MovieStatus;
@@ -34,37 +35,57 @@ void setStatus(const MovieRef &movie, MovieStatus status, const QString &procedu
 
 } // namespace
 
-void MDIMain::menuMovieEditEdit_Click()
+QMenu *MovieActions::prepare(const MovieRef &movie)
 {
-    const MovieRef movie = m_popupMovie;
+    if (!m_menu)
+        return nullptr;
+    const bool borrowed = movie.status == MovieStatus::Borrowed;
+    const bool desired = movie.status == MovieStatus::Desired;
+    const bool ordered = movie.status == MovieStatus::Ordered;
+    const auto show = [this](const char *name, bool on) {
+        for (QAction *a : m_menu->actions())
+            if (a->objectName() == QLatin1String(name))
+                a->setVisible(on);
+    };
+    show("menuMovieEditBorrowed", !borrowed);
+    show("menuMovieEditReturned", borrowed);
+    show("menuMovieEditInLibrary", ordered || desired);
+    show("menuMovieEditOrdered", desired);
+    m_movie = movie;
+    return m_menu;
+}
+
+void MovieActions::menuMovieEditEdit_Click()
+{
+    const MovieRef movie = m_movie;
     guarded(QStringLiteral("menuMovieEditEdit"), [&] { AddMovieOpenOnMovie(movie); });
 }
 
-void MDIMain::menuMovieEditBorrowed_Click()
+void MovieActions::menuMovieEditBorrowed_Click()
 {
-    const LoanDeskPreset preset = CheckOutPreset(m_popupMovie.key, m_popupMovie.id, m_popupMovie.title);
+    const LoanDeskPreset preset = CheckOutPreset(m_movie.key, m_movie.id, m_movie.title);
     guarded(QStringLiteral("menuMovieEditBorrowed"), [&] { ShowBorrowedPreset(preset); });
 }
 
-void MDIMain::menuMovieEditReturned_Click()
+void MovieActions::menuMovieEditReturned_Click()
 {
-    const LoanDeskPreset preset = CheckInPreset(m_popupMovie.key, m_popupMovie.id, m_popupMovie.title);
+    const LoanDeskPreset preset = CheckInPreset(m_movie.key, m_movie.id, m_movie.title);
     guarded(QStringLiteral("menuMovieEditReturned"), [&] { ShowBorrowedPreset(preset); });
 }
 
-void MDIMain::menuMovieEditInLibrary_Click()
+void MovieActions::menuMovieEditInLibrary_Click()
 {
-    setStatus(m_popupMovie, MovieStatus::InLibrary, QStringLiteral("menuMovieEditInLibrary"));
+    setStatus(m_movie, MovieStatus::InLibrary, QStringLiteral("menuMovieEditInLibrary"));
 }
 
-void MDIMain::menuMovieEditOrdered_Click()
+void MovieActions::menuMovieEditOrdered_Click()
 {
-    setStatus(m_popupMovie, MovieStatus::Ordered, QStringLiteral("menuMovieEditOrdered"));
+    setStatus(m_movie, MovieStatus::Ordered, QStringLiteral("menuMovieEditOrdered"));
 }
 
-void MDIMain::menuMovieEditDelete_Click()
+void MovieActions::menuMovieEditDelete_Click()
 {
-    const MovieRef movie = m_popupMovie;
+    const MovieRef movie = m_movie;
     if (ask(QStringLiteral("This will DELETE the movie! Are you sure?"), QStringLiteral("Confirm Movie Delete"),
             MsgIcon::Information, MsgButtons::YesNo, 1) != MsgAnswer::Yes)
         return;

@@ -9,30 +9,14 @@
 #include "main_window/MDIMain.h"
 #include "movie_editor/AddMovieAccess.h"
 
-#include <QAction>
-#include <QMenu>
 
 namespace {
 
-// The main window's movie popup, its items shown as the movie's status allows.
+// The main window's movie popup, made ready for the movie.
 QMenu *MoviePopupFor(const MovieRef &movie)
 {
     MDIMain *mw = MainForm();
-    if (!mw || !mw->menuMovieEdit)
-        return nullptr;
-    const bool borrowed = movie.status == catalog::MovieStatus::Borrowed;
-    const bool desired = movie.status == catalog::MovieStatus::Desired;
-    const bool ordered = movie.status == catalog::MovieStatus::Ordered;
-    const auto show = [mw](const char *name, bool on) {
-        if (QAction *a = mw->action(QLatin1String(name)))
-            a->setVisible(on);
-    };
-    show("menuMovieEditBorrowed", !borrowed);
-    show("menuMovieEditReturned", borrowed);
-    show("menuMovieEditInLibrary", ordered || desired);
-    show("menuMovieEditOrdered", desired);
-    mw->setPopupMovie(movie);
-    return mw->menuMovieEdit;
+    return mw ? mw->moviePopup().prepare(movie) : nullptr;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "main_window/frmAbout.h"
 
 #include "core/Globals.h"
+#include "widgets/Controls.h"
 #include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
@@ -57,8 +58,7 @@ frmAbout::frmAbout(QWidget *parent)
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
     m_picture.load(platform::deliveredPath(QStringLiteral("about.png")));
 
-    lblCredit = new QLabel(this);
-    lblCredit->setObjectName(QStringLiteral("lblCredit"));
+    lblCredit = MakeLabel(this, "lblCredit");
     lblCredit->setText(QStringLiteral("This product is built with the Qt toolkit (www.qt.io)."));
     lblCredit->setWordWrap(true);
     setTextColor(lblCredit, Qt::white);
@@ -68,20 +68,16 @@ frmAbout::frmAbout(QWidget *parent)
     lstRevisions->setAccessibleName(QStringLiteral("Revisions"));
     lstRevisions->setMinimumSize(px(kListWidth), px(kListHeight));
 
-    lblVersion = new QLabel(QStringLiteral("0.0.0"), this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion = MakeLabel(this, "lblVersion", QStringLiteral("0.0.0"));
     setTextColor(lblVersion, Qt::white);
 
-    cmdOk = new QPushButton(QStringLiteral("OK"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk = MakeButton(this, "cmdOk", QStringLiteral("OK"));
     cmdOk->setDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
     const QColor linkBlue(0x7c, 0xb8, 0xff);  // blue that reads on the dark picture
-    lblTHWWeb = new QLabel(kWebHost, this);
-    lblTHWWeb->setObjectName(QStringLiteral("lblTHWWeb"));
-    lblTHWForum = new QLabel(kForumHost, this);
-    lblTHWForum->setObjectName(QStringLiteral("lblTHWForum"));
+    lblTHWWeb = MakeLabel(this, "lblTHWWeb", kWebHost);
+    lblTHWForum = MakeLabel(this, "lblTHWForum", kForumHost);
     for (QLabel *l : {lblTHWWeb, lblTHWForum}) {
         setTextColor(l, linkBlue);
         QFont f = l->font();

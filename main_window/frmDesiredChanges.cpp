@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/RunLog.h"
+#include "widgets/Controls.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
@@ -56,14 +57,10 @@ frmDesiredChanges::frmDesiredChanges(QWidget *parent)
     txtChange->setObjectName(QStringLiteral("txtChange"));
     txtChange->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtChange->setTabChangesFocus(true);
-    cmdAdd = new QPushButton(QStringLiteral("Add"), this);
-    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
-    cmdRemove = new QPushButton(QStringLiteral("Remove"), this);
-    cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
-    cmdSave = new QPushButton(QStringLiteral("Save"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdAdd = MakeButton(this, "cmdAdd", QStringLiteral("Add"));
+    cmdRemove = MakeButton(this, "cmdRemove", QStringLiteral("Remove"));
+    cmdSave = MakeButton(this, "cmdSave", QStringLiteral("Save"));
+    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
     cmdAdd->setEnabled(false);
     cmdRemove->setEnabled(false);
 

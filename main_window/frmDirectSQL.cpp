@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
+#include "widgets/Controls.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
@@ -64,8 +65,7 @@ frmDirectSQL::frmDirectSQL(QWidget *parent)
     txtSQL->setObjectName(QStringLiteral("txtSQL"));
     txtSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtSQL->setTabChangesFocus(true);
-    cmdExecute = new QPushButton(QStringLiteral("Execute"), this);
-    cmdExecute->setObjectName(QStringLiteral("cmdExecute"));
+    cmdExecute = MakeButton(this, "cmdExecute", QStringLiteral("Execute"));
     cmdExecute->setFixedSize(px(1140), px(465));
 
     auto *lay = new QHBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/RunLog.h"
+#include "widgets/Controls.h"
 #include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
@@ -43,23 +44,18 @@ frmLogin::frmLogin(QWidget *parent)
     setObjectName(kFormName);
     setModal(true);
     SetHelpContext(this, 1008);
-    lblUserName = new QLabel(this);
-    lblUserName->setObjectName(QStringLiteral("lblUserName"));
-    txtUserName = new QLineEdit(this);
-    txtUserName->setObjectName(QStringLiteral("txtUserName"));
+    lblUserName = MakeLabel(this, "lblUserName");
+    txtUserName = MakeLine(this, "txtUserName");
     txtUserName->setMinimumWidth(platform::twipsToPixels(kUserBoxWidth, this));
-    lblPassword = new QLabel(this);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    lblPassword = MakeLabel(this, "lblPassword");
     txtPassword = new AdvancedTextbox(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setPasswordChar(QStringLiteral("*"));
     lblUserName->setBuddy(txtUserName);
     lblPassword->setBuddy(txtPassword);
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK = MakeButton(this, "cmdOK");
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel = MakeButton(this, "cmdCancel");
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
 

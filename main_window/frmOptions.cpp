@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "widgets/Controls.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
@@ -74,13 +75,11 @@ frmOptions::frmOptions(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, true);
     const auto px = [this](int twips) { return platform::twipsToPixels(twips, this); };
 
-    lblSelect = new QLabel(QStringLiteral("Select"), this);
-    lblSelect->setObjectName(QStringLiteral("lblSelect"));
+    lblSelect = MakeLabel(this, "lblSelect", QStringLiteral("Select"));
     lstOptions = new QListWidget(this);
     lstOptions->setObjectName(QStringLiteral("lstOptions"));
     lstOptions->setFixedWidth(px(2000));
-    lblCategory = new QLabel(QStringLiteral("Label1"), this);
-    lblCategory->setObjectName(QStringLiteral("lblCategory"));
+    lblCategory = MakeLabel(this, "lblCategory", QStringLiteral("Label1"));
     QFont catFont = lblCategory->font();
     catFont.setBold(true);
     lblCategory->setFont(catFont);
@@ -111,15 +110,12 @@ frmOptions::frmOptions(QWidget *parent)
 
     // Page 2: fonts.
     fraFonts = newFrame(QStringLiteral("fraFonts"), QStringLiteral("Fonts"));
-    cboFontName = new QComboBox(fraFonts);
-    cboFontName->setObjectName(QStringLiteral("cboFontName"));
+    cboFontName = MakeCombo(fraFonts, "cboFontName");
     cboFontName->setFixedWidth(px(3765));
     cboFontName->setMaxVisibleItems(16);
-    cboFontSize = new QComboBox(fraFonts);
-    cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
+    cboFontSize = MakeCombo(fraFonts, "cboFontSize");
     cboFontSize->setFixedWidth(px(1590));
-    lblFontExample = new QLabel(QStringLiteral("Example"), fraFonts);
-    lblFontExample->setObjectName(QStringLiteral("lblFontExample"));
+    lblFontExample = MakeLabel(fraFonts, "lblFontExample", QStringLiteral("Example"));
     lblFontExample->setMinimumSize(px(2115), px(540));
     {
         auto *l = new QGridLayout(fraFonts);
@@ -139,12 +135,11 @@ frmOptions::frmOptions(QWidget *parent)
     optLogFileUnlimited->setObjectName(QStringLiteral("optLogFileUnlimited"));
     optLogFileLimited = new QRadioButton(QStringLiteral("&Limited Growth"), fraLogFile);
     optLogFileLimited->setObjectName(QStringLiteral("optLogFileLimited"));
-    txtLogFileKB = new QLineEdit(QStringLiteral("512"), fraLogFile);
-    txtLogFileKB->setObjectName(QStringLiteral("txtLogFileKB"));
+    txtLogFileKB = MakeLine(fraLogFile, "txtLogFileKB");
+    txtLogFileKB->setText(QStringLiteral("512"));
     txtLogFileKB->setMaxLength(6);
     txtLogFileKB->setFixedWidth(px(990));
-    lblKB = new QLabel(QStringLiteral("KB"), fraLogFile);
-    lblKB->setObjectName(QStringLiteral("lblKB"));
+    lblKB = MakeLabel(fraLogFile, "lblKB", QStringLiteral("KB"));
     {
         auto *l = new QVBoxLayout(fraLogFile);
         l->setContentsMargins(px(150), px(150), px(150), px(75));
@@ -190,10 +185,8 @@ frmOptions::frmOptions(QWidget *parent)
     pages->insertWidget(PageSecurity, fraSecurity);
     pages->insertWidget(PageDisplay, fraDisplay);
 
-    cmdSave = new QPushButton(QStringLiteral("Save Changes"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdSave = MakeButton(this, "cmdSave", QStringLiteral("Save Changes"));
+    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(px(75), px(75), px(150), px(75));

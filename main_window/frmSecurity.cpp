@@ -7,6 +7,7 @@
 #include "core/PasswordStore.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "widgets/Controls.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
@@ -84,37 +85,27 @@ frmSecurity::frmSecurity(QWidget *parent)
     SetHelpContext(this, kHelpTopic);
     fraSecurityList = new QGroupBox(this);
     fraSecurityList->setObjectName(QStringLiteral("fraSecurityList"));
-    lblLogin = new QLabel(fraSecurityList);
-    lblLogin->setObjectName(QStringLiteral("lblLogin"));
-    txtLogin = new QLineEdit(fraSecurityList);
-    txtLogin->setObjectName(QStringLiteral("txtLogin"));
-    lblPassword = new QLabel(fraSecurityList);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    lblLogin = MakeLabel(fraSecurityList, "lblLogin");
+    txtLogin = MakeLine(fraSecurityList, "txtLogin");
+    lblPassword = MakeLabel(fraSecurityList, "lblPassword");
     txtPassword = new AdvancedTextbox(fraSecurityList);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setPasswordChar(QStringLiteral("*"));
-    lblPermissions = new QLabel(fraSecurityList);
-    lblPermissions->setObjectName(QStringLiteral("lblPermissions"));
-    cboPermissions = new QComboBox(fraSecurityList);
-    cboPermissions->setObjectName(QStringLiteral("cboPermissions"));
+    lblPermissions = MakeLabel(fraSecurityList, "lblPermissions");
+    cboPermissions = MakeCombo(fraSecurityList, "cboPermissions");
     cboPermissions->setEditable(false);
     lblLogin->setBuddy(txtLogin);
     lblPassword->setBuddy(txtPassword);
     lblPermissions->setBuddy(cboPermissions);
-    cmdAddUser = new QPushButton(fraSecurityList);
-    cmdAddUser->setObjectName(QStringLiteral("cmdAddUser"));
+    cmdAddUser = MakeButton(fraSecurityList, "cmdAddUser");
     lst = new QListWidget(fraSecurityList);
     lst->setObjectName(QStringLiteral("lst"));
     lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lst->setAccessibleName(QStringLiteral("Users"));
-    cmdEdit = new QPushButton(fraSecurityList);
-    cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
-    cmdRemove = new QPushButton(fraSecurityList);
-    cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
-    cmdSave = new QPushButton(this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdEdit = MakeButton(fraSecurityList, "cmdEdit");
+    cmdRemove = MakeButton(fraSecurityList, "cmdRemove");
+    cmdSave = MakeButton(this, "cmdSave");
+    cmdCancel = MakeButton(this, "cmdCancel");
 
     auto *fields = new QGridLayout(fraSecurityList);
     fields->addWidget(lblLogin, 0, 0);

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
+#include "widgets/Controls.h"
 #include "widgets/MainFrame.h"
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
@@ -45,18 +46,15 @@ frmTip::frmTip(QWidget *parent)
     white.setColor(QPalette::WindowText, Qt::black);
     Picture1->setPalette(white);
 
-    auto *icon = new QLabel(Picture1);
-    icon->setObjectName(QStringLiteral("imgTip"));
+    auto *icon = MakeLabel(Picture1, "imgTip");
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(px(480), px(480)));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    Label1 = new QLabel(QStringLiteral("Did you know..."), Picture1);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = MakeLabel(Picture1, "Label1", QStringLiteral("Did you know..."));
     QFont head = Label1->font();
     head.setBold(true);
     head.setPointSizeF(head.pointSizeF() * 1.4);
     Label1->setFont(head);
-    lblTipText = new QLabel(Picture1);
-    lblTipText->setObjectName(QStringLiteral("lblTipText"));
+    lblTipText = MakeLabel(Picture1, "lblTipText");
     lblTipText->setTextFormat(Qt::PlainText);
     lblTipText->setWordWrap(true);
     lblTipText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -73,10 +71,8 @@ frmTip::frmTip(QWidget *parent)
 
     chkLoadTipsAtStartup = new QCheckBox(QStringLiteral("&Show at Startup"), this);
     chkLoadTipsAtStartup->setObjectName(QStringLiteral("chkLoadTipsAtStartup"));
-    cmdNextTip = new QPushButton(QStringLiteral("&Next Tip"), this);
-    cmdNextTip->setObjectName(QStringLiteral("cmdNextTip"));
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdNextTip = MakeButton(this, "cmdNextTip", QStringLiteral("&Next Tip"));
+    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("OK"));
     cmdOK->setDefault(true);
 
     auto *side = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "main_window/frmUploadProgress.h"
 
+#include "widgets/Controls.h"
 #include "widgets/MainFrame.h"
 #include "widgets/OpenWindows.h"
 
@@ -19,19 +20,16 @@ frmUploadProgress::frmUploadProgress(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmUploadProgress"));
     setWindowTitle(QStringLiteral("Upload Progress"));
     auto *lay = new QVBoxLayout(this);
-    lblWaiting = new QLabel(this);
-    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting = MakeLabel(this, "lblWaiting");
     lblWaiting->setTextFormat(Qt::PlainText);  // a stored title, an address from the settings
     lblWaiting->setWordWrap(true);
     pb = new QProgressBar(this);
     pb->setObjectName(QStringLiteral("pb"));
     pb->setTextVisible(false);
     pb->setAccessibleName(QStringLiteral("Upload Progress"));
-    lblInfo = new QLabel(this);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo = MakeLabel(this, "lblInfo");
     lblInfo->setAlignment(Qt::AlignCenter);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdCancel);

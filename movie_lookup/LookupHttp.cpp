@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QList>
 #include <QUrl>
 
@@ -69,20 +68,6 @@ size_t collect(char *ptr, size_t size, size_t count, void *user)
     return n;
 }
 
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// Whether `host` is written as an address rather than a name.
-bool isAddressLiteral(const QString &host)
-{
-    return !QHostAddress(host).isNull();
-}
-
 bool isLoopbackSocketAddress(const sockaddr *sa)
 {
     if (sa->sa_family == AF_INET) {
@@ -96,6 +81,40 @@ bool isLoopbackSocketAddress(const sockaddr *sa)
         return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
     }
     return false;
+}
+
+// `host` as a URL gives it (an IPv6 address without its brackets) read as an IPv4 or IPv6
+// address; false for a name.
+bool addressOf(const QString &host, sockaddr_storage *out)
+{
+    const QByteArray text = host.toUtf8();
+    *out = sockaddr_storage{};
+    auto *in4 = reinterpret_cast<sockaddr_in *>(out);
+    if (inet_pton(AF_INET, text.constData(), &in4->sin_addr) == 1) {
+        in4->sin_family = AF_INET;
+        return true;
+    }
+    auto *in6 = reinterpret_cast<sockaddr_in6 *>(out);
+    if (inet_pton(AF_INET6, text.constData(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        return true;
+    }
+    return false;
+}
+
+// Whether `host` is written as an address rather than a name.
+bool isAddressLiteral(const QString &host)
+{
+    sockaddr_storage address;
+    return addressOf(host, &address);
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    sockaddr_storage address;
+    return addressOf(host, &address) && isLoopbackSocketAddress(reinterpret_cast<const sockaddr *>(&address));
 }
 
 QString socketAddressText(const sockaddr *sa)

@@ -18,6 +18,13 @@
 namespace vnpages {
 struct ReportSpec;
 }
+namespace catalog {
+struct MovieRecord;
+}
+
+// The "Buy It Now" address: the template with every "#MOVIETITLE#" replaced by the title,
+// percent-encoded as UTF-8, and every "&" then written as "&amp;" for the report document.
+VN_PAGES_EXPORT QString MakeBuyLink(const QString &linkTemplate, const QString &title);
 
 struct LinkEntry {
     QString Text;  // what the link shows
@@ -118,6 +125,10 @@ public:
     // logged). False: the category reports, when they are due; each logs its own failure,
     // and the result is true.
     bool WriteXML(bool ViewReportOnly = false);
+    // The details page of one movie, written as WriteXML(true) writes it: its columns as the
+    // library tree shows them, the "Buy It Now" link of a desired movie, its cast in stored
+    // order and its crew by name (positions past 500 are left out).
+    bool WriteMovieDetails(const catalog::MovieRecord &movie);
 
     // Each writes its document and returns true when it was written whole; a document
     // that could not be written whole keeps its earlier content.

@@ -2,12 +2,95 @@
 #include "report_generator/CXMLReport.h"
 #include "report_generator/XmlText.h"
 
+#include "catalog/MovieRecord.h"
+#include "core/DataCheck.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <exception>
 
 using namespace vnpages;
+
+namespace {
+
+// Positions the document keeps (1 to 500).
+constexpr int kLastPosition = 500;
+
+} // namespace
+
+QString MakeBuyLink(const QString &linkTemplate, const QString &title)
+{
+    QString link = linkTemplate;
+    link.replace(QStringLiteral("#MOVIETITLE#"), UrlEncode(title));
+    link.replace(QStringLiteral("&"), QStringLiteral("&amp;"));
+    return link;
+}
+
+bool CXMLReport::WriteMovieDetails(const catalog::MovieRecord &m)
+{
+    // The values as the column nodes show them; a Null or blank column gives the empty text.
+    QHash<QString, QString> values;
+    for (const auto &[name, value] : catalog::ColumnTexts(m))
+        values.insert(name, value);
+    const auto v = [&values](const char *name) { return values.value(QLatin1String(name)); };
+
+    m_Edition = v("Edition");
+    m_Encoding = v("Region");
+    m_Genre = v("Genre");
+    m_Language = v("Language");
+    m_Layers = v("Layer");
+    m_MovieFormat = v("Format");
+    m_MovieType = v("MovieType");
+    m_Owner = v("Owner");
+    m_Presentation = v("Presentation");
+    m_Rating = v("Rating");
+    m_RunningTime = v("RunningTime");
+    m_Sides = v("Side");
+    m_Studio = v("Studio");
+    setTitle(m.Title.value_or(QString()));
+    m_YearReleased = v("YearReleased");
+    m_PurchaseDate = v("PurchaseDate");
+    m_PurchasePrice = v("PurchasePrice");
+    m_PurchaseCondition = v("PurchaseCondition");
+    m_YourRating = v("YourRating");
+    m_Website = v("Website");
+    m_FrontCoverPic = v("FrontCoverID");
+    m_BackCoverPic = v("BackCoverID");
+    m_AdditionalInfo = v("AdditionalInfo");
+
+    if (m.Status == catalog::MovieStatus::Desired)
+        StoreLinks(MakeBuyLink(G().BuyLinkTemplate, m.Title.value_or(QString())), QStringLiteral("Buy It Now"), 0);
+
+    const int castShown = qMin(static_cast<int>(m.Cast.size()), kLastPosition);
+    for (int i = 0; i < castShown; ++i) {
+        StoreActor(m.Cast.at(i).Actor, static_cast<qint16>(i + 1));
+        StoreCharacter(m.Cast.at(i).Character, static_cast<qint16>(i + 1));
+    }
+
+    int directors = 1, producers = 1, execProducers = 1, writers = 1, others = 1;
+    // Counts past the last position are not stored at all (a wrapped position would
+    // overwrite an early one).
+    const auto store = [this](int &counter, void (CXMLReport::*member)(const QString &, qint16), const QString &name) {
+        if (counter <= kLastPosition)
+            (this->*member)(name, static_cast<qint16>(counter));
+        ++counter;
+    };
+    for (const catalog::CrewEntry &e : catalog::CrewByName(m.Crew)) {
+        if (e.Position == QLatin1String("Director"))
+            store(directors, &CXMLReport::StoreDirector, e.Name);
+        else if (e.Position == QLatin1String("Producer"))
+            store(producers, &CXMLReport::StoreProducer, e.Name);
+        else if (e.Position == QLatin1String("Executive Producer"))
+            store(execProducers, &CXMLReport::StoreExecProducer, e.Name);
+        else if (e.Position == QLatin1String("Writer"))
+            store(writers, &CXMLReport::StoreWriter, e.Name);
+        else
+            store(others, &CXMLReport::StoreMisc, e.Name);
+    }
+    return WriteXML(true);
+}
 
 bool CXMLReport::WriteXML(bool ViewReportOnly)
 {

@@ -59,9 +59,9 @@ protected:
 
     // The IDs a statement selects with its values bound, read as the library browser reads
     // them, in ID order.
-    QList<qint32> idsOf(const QString &statement, const QVariantList &values)
+    QList<qint32> idsOf(const catalog::MovieQuery &query)
     {
-        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), statement, values);
+        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), query);
         EXPECT_TRUE(read.ok()) << read.error.toStdString();
         QList<qint32> out;
         for (const catalog::MovieListEntry &e : read.value.Movies)
@@ -69,5 +69,5 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    QList<qint32> idsOf(const catalog::SearchStatement &s) { return idsOf(s.SearchSQL(), s.SearchValues()); }
+    QList<qint32> idsOf(const catalog::SearchStatement &s) { return idsOf(s.Query()); }
 };

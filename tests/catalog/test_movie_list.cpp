@@ -1,6 +1,7 @@
 // The library tree's bulk read on a real catalogue.
 #include "catalog/MovieList.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/MovieQueryTestSeam.h"
 
 using namespace catalog;
 
@@ -35,7 +36,7 @@ TEST_F(MovieListTest, FormatsAsStoredInTheCataloguesOrderAndMoviesByTitle)
     movie(5, QStringLiteral("Ärger"), null(), QStringLiteral("x"));
     movie(6, QStringLiteral("Blue"), QStringLiteral("Blu-ray"), -1);
 
-    const Outcome<MovieList> read = ReadMovieList(mdb(), QString());
+    const Outcome<MovieList> read = ReadMovieList(mdb());
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     // "dvd" and "DVD" are two formats; Null sorts first and reads as empty.
     EXPECT_EQ(read.value.Formats, QStringList({"", "Blu-ray", "DVD", "dvd", "Laser", "VHS"}));
@@ -68,14 +69,14 @@ TEST_F(MovieListTest, AStatementWithBoundValuesSelectsTheMoviesButEveryFormatSta
     const QString search = QStringLiteral(
         "SELECT DISTINCT Vondrel.* FROM (ActorCharacterList INNER JOIN Vondrel ON ActorCharacterList.Title=Vondrel.Title) "
         "WHERE ([ActorCharacterList].[ActorName] LIKE ?)");
-    const Outcome<MovieList> read = ReadMovieList(mdb(), search, {QStringLiteral("%an%")});
+    const Outcome<MovieList> read = ReadMovieList(mdb(), QueryOf(search, {QStringLiteral("%an%")}));
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     EXPECT_EQ(titles(read.value), QStringList{QStringLiteral("O'Brien's & Co")});
     EXPECT_EQ(read.value.Formats, QStringList({"DVD", "VHS"}));
 
     // The text of the search window's own form works as well.
     const Outcome<MovieList> quoted =
-        ReadMovieList(mdb(), QStringLiteral("SELECT DISTINCT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Brien''s%')"));
+        ReadMovieList(mdb(), QueryOf(QStringLiteral("SELECT DISTINCT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Brien''s%')")));
     ASSERT_TRUE(quoted.ok()) << quoted.error.toStdString();
     EXPECT_EQ(titles(quoted.value), QStringList{QStringLiteral("O'Brien's & Co")});
 }
@@ -94,7 +95,7 @@ TEST_F(MovieListTest, FailuresGiveTheErrorAndKeepWhatWasRead)
         {"SELECT ID, Title, Format, Status FROM Vondrel; DELETE FROM Vondrel", ""},
     };
     for (const Case &c : cases) {
-        const Outcome<MovieList> read = ReadMovieList(mdb(), QString::fromLatin1(c.statement));
+        const Outcome<MovieList> read = ReadMovieList(mdb(), QueryOf(QString::fromLatin1(c.statement)));
         EXPECT_FALSE(read.ok()) << c.statement;
         EXPECT_TRUE(read.error.contains(QLatin1String(c.error))) << read.error.toStdString();
         EXPECT_EQ(read.value.Formats, QStringList{QStringLiteral("DVD")}) << c.statement;
@@ -102,7 +103,7 @@ TEST_F(MovieListTest, FailuresGiveTheErrorAndKeepWhatWasRead)
     }
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")), 1);
 
-    const Outcome<MovieList> missing = ReadMovieList(path(QStringLiteral("none.mdb")), QString());
+    const Outcome<MovieList> missing = ReadMovieList(path(QStringLiteral("none.mdb")));
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.value.Formats.isEmpty());
 }
@@ -114,7 +115,7 @@ TEST_F(MovieListTest, ProgressIsReportedWhileRowsAreRead)
         values += QStringLiteral("%1(%2, 'T%2')").arg(i == 1 ? "" : ",").arg(i);
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES ") + values);
     int calls = 0;
-    const Outcome<MovieList> read = ReadMovieList(mdb(), QString(), {}, [&] { ++calls; });
+    const Outcome<MovieList> read = ReadMovieList(mdb(), {}, [&] { ++calls; });
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value.Movies.size(), 1000);
     EXPECT_GE(calls, 3);
@@ -132,9 +133,9 @@ TEST_F(MovieListTest, ProgressIsReportedWhileASearchReadsBeforeItsFirstMovie)
     int calls = 0;
     const Outcome<MovieList> read = ReadMovieList(
         mdb(),
-        QStringLiteral("SELECT ID, Title, Format, Status FROM Vondrel WHERE Vondrel.ID IN "
-                       "(SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE ActorName LIKE '%actor 7')"),
-        {}, [&] { ++calls; });
+        QueryOf(QStringLiteral("SELECT ID, Title, Format, Status FROM Vondrel WHERE Vondrel.ID IN "
+                               "(SELECT ActorCharacterList.ID FROM ActorCharacterList WHERE ActorName LIKE '%actor 7')")),
+        [&] { ++calls; });
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     ASSERT_EQ(read.value.Movies.size(), 1);
     EXPECT_EQ(read.value.Movies.at(0).Title, QStringLiteral("Ronin"));
@@ -147,7 +148,7 @@ TEST_F(MovieListTest, TitlesComeInTheCataloguesOwnOrder)
                                 "ab", "AB", "a b", "😀 smile", "\xEF\xBF\xBD", "{", "~", "", "9", "Z"};
     for (int i = 0; i < stored.size(); ++i)
         movie(i + 1, stored.at(i), QStringLiteral("DVD"), 1);
-    const Outcome<MovieList> read = ReadMovieList(mdb(), QString());
+    const Outcome<MovieList> read = ReadMovieList(mdb());
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     // Equal titles keep the table's order, as the title index gives them.
     EXPECT_EQ(titles(read.value), column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY Title, rowid")));

@@ -3,6 +3,7 @@
 #include "catalog/MovieList.h"
 #include "catalog/SearchStatement.h"
 #include "tests/catalog/SearchFixture.h"
+#include "tests/support/MovieQueryTestSeam.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -369,7 +370,7 @@ TEST_F(SearchTest, NamesAndTitlesFoundWhateverTheCaseOfTheirLetters)
         SCOPED_TRACE(c.name);
         catalog::SearchStatement s;
         s.BuildListCriteria(c.key, {QString::fromUtf8(c.entry)});
-        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), s.SearchSQL(), s.SearchValues());
+        const catalog::Outcome<catalog::MovieList> read = catalog::ReadMovieList(mdb(), s.Query());
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
         QList<qint32> ids;
         for (const catalog::MovieListEntry &e : read.value.Movies)
@@ -465,10 +466,10 @@ TEST_F(SearchTest, EstimateEmptyEveryCategoryAndFailures)
 
     // A catalogue that cannot be read or a statement the database refuses gives 0.
     EXPECT_EQ(s.CountMatches(path(QStringLiteral("missing.mdb"))), 0);
-    const catalog::Outcome<qint64> refused = catalog::CountStatementRows(mdb(), QStringLiteral("SELECT Nothing FROM Nowhere"));
+    const catalog::Outcome<qint64> refused = catalog::CountStatementRows(mdb(), QueryOf(QStringLiteral("SELECT Nothing FROM Nowhere")));
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.value, 0);
-    EXPECT_FALSE(catalog::CountStatementRows(mdb(), QStringLiteral("DELETE FROM Vondrel")).ok());
+    EXPECT_FALSE(catalog::CountStatementRows(mdb(), QueryOf(QStringLiteral("DELETE FROM Vondrel"))).ok());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Vondrel")).toInt(), 4);
 }
 

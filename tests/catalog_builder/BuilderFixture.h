@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "platform/TextFile.h"
 #include "tests/support/BuiltCatalogue.h"
+#include "tests/support/SqlExec.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -44,26 +45,10 @@ protected:
     // Runs statements on the catalogue; false (and the error in `error`) when one fails.
     bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr, bool foreignKeys = true)
     {
-        DbConnection c(mdb(), DbOpenMode::ReadWrite, QStringLiteral("test"));
-        if (!c.isOpen()) {
-            if (error)
-                *error = c.errorText();
-            return false;
-        }
-        QSqlQuery q(c.db());
-        if (!foreignKeys)
-            q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        for (const QString &s : sql.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
-            q.prepare(s);
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values.at(i));
-            if (!q.exec()) {
-                if (error)
-                    *error = q.lastError().text();
-                return false;
-            }
-        }
-        return true;
+        const QString failure = vntest::Exec(mdb(), sql, values, foreignKeys);
+        if (error)
+            *error = failure;
+        return failure.isEmpty();
     }
     // Like exec, failing the test on an error. Statements are separated by ";;".
     void run(const QString &sql, const QVariantList &values = {}, bool foreignKeys = true)

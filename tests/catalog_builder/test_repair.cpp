@@ -35,7 +35,7 @@ public:
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
     }
-    bool exec(const QString &sql) { return QSqlQuery(m_db).exec(sql); }
+    bool exec(const QString &sql) { return vntest::ExecOn(m_db, sql).isEmpty(); }
 
 private:
     QSqlDatabase m_db;

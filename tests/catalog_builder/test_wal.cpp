@@ -40,8 +40,8 @@ void setMode(const QString &path, mode_t mode)
 } // namespace
 
 // Run by ReadOnlyFolder below as another user when the tests run as root (for whom no
-// folder is read-only); skipped otherwise.
-TEST(ReadOnlyFolderChild, ReadsTheCatalogueNamedByTheParent)
+// folder is read-only); not a case of its own (ctest does not list it), skipped when run alone.
+TEST(SubprocessOnlyReadOnlyFolder, ReadsTheCatalogueNamedByTheParent)
 {
     const QString file = qEnvironmentVariable(kChildFile);
     if (file.isEmpty())
@@ -182,7 +182,7 @@ TEST_F(WalTest, ACatalogueInAFolderNamedWithASemicolonWorksAndOpensFromAReadOnly
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                               QCoreApplication::applicationFilePath(),
-                              QStringLiteral("--gtest_filter=ReadOnlyFolderChild.ReadsTheCatalogueNamedByTheParent")});
+                              QStringLiteral("--gtest_filter=SubprocessOnlyReadOnlyFolder.ReadsTheCatalogueNamedByTheParent")});
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(child.readAll());
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

@@ -32,6 +32,25 @@ TEST(TextRoutines, FormatTitleMovesTheArticleAndCapitalises)
         EXPECT_EQ(FormatTitle(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// Only the space is a blank: tabs, line ends, no-break and other Unicode spaces are text.
+TEST(TextRoutines, TrimBlanksRemovesSpacesOnly)
+{
+    const Case cases[] = {
+        {"  Alien  ", "Alien"},
+        {"\tAlien\t", "\tAlien\t"},
+        {" \t Alien \t ", "\t Alien \t"},
+        {"\r\nAlien\n", "\r\nAlien\n"},
+        {"\xC2\xA0" "Alien\xC2\xA0", "\xC2\xA0" "Alien\xC2\xA0"},                  // no-break space
+        {"\xE3\x80\x80" "Alien\xE2\x80\x83", "\xE3\x80\x80" "Alien\xE2\x80\x83"},  // ideographic, em space
+        {" Ali  en ", "Ali  en"},  // inner blanks stay
+        {"   ", ""},
+        {"\t", "\t"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(trimBlanks(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(TextRoutines, MoveLeadingArticleKeepsTheRestAsTyped)
 {
     EXPECT_EQ(MoveLeadingArticle(QStringLiteral("the  MATRIX ")), QStringLiteral("MATRIX, The"));

@@ -34,7 +34,7 @@ protected:
         openMain();
         logIn(kLevelAddMovie);
         handBacks.clear();
-        frmBorrowed::setHandBack([this](const MovieRef &m) {
+        frmBorrowed::setHandBackForTests([this](const MovieRef &m) {
             handBacks.push_back({m.key, catalog::StatusShownBold(m.status), m.title, catalog::StatusMarker(m.status)});
         });
     }
@@ -45,7 +45,7 @@ protected:
                 CloseChildForm(d);
             delete d;
         }
-        frmBorrowed::setHandBack({});
+        frmBorrowed::setHandBackForTests({});
         MainWindowTest::TearDown();
     }
 

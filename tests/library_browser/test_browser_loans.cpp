@@ -57,14 +57,14 @@ protected:
     void lendFromPopup(qint32 id, const QString &borrower)
     {
         popUpOn(id);
-        win->menuMovieEditBorrowed_Click();
+        win->moviePopup().menuMovieEditBorrowed_Click();
         QTest::keyClicks(ctl<QLineEdit>("txtBorrower"), borrower);
         QTest::keyClick(ctl<QLineEdit>("txtBorrower"), Qt::Key_Return);
     }
     void returnFromPopup(qint32 id)
     {
         popUpOn(id);
-        win->menuMovieEditReturned_Click();
+        win->moviePopup().menuMovieEditReturned_Click();
         ctl<QPushButton>("cmdCheckIn")->click();
     }
     void closeDesk() { CloseChildForm(desk()); }
@@ -122,7 +122,7 @@ TEST_F(BrowserLoansTest, MarkersFollowTheCatalogueAfterAnySequence)
     // Alpha lent; with the desk still open, the popup's Borrowed for Bravo, closed unlent.
     lendFromPopup(1, QStringLiteral("Ann"));
     popUpOn(2);
-    win->menuMovieEditBorrowed_Click();
+    win->moviePopup().menuMovieEditBorrowed_Click();
     closeDesk();
     expectTreeMatchesCatalogue("a second preset while the desk was open");
 

@@ -380,8 +380,8 @@ TEST_F(SearchWindowTest, SearchOpensTheBrowserWithTheFoundMoviesOnly)
     EXPECT_TRUE(IsFormLoaded(browser));
     EXPECT_FALSE(held.contains(4));
     EXPECT_EQ(held.value(held.size() - 1), 1);
-    EXPECT_EQ(browser->theConditions(), win->criteria().SearchSQL());
-    EXPECT_EQ(browser->theConditionValues(), win->criteria().SearchValues());
+    EXPECT_EQ(browser->theConditions().statement(), win->criteria().SearchSQL());
+    EXPECT_EQ(browser->theConditions().values(), win->criteria().SearchValues());
 }
 
 // Texts that would break a quoted statement: the figure in the title and the movies the
@@ -422,7 +422,7 @@ TEST_F(SearchWindowTest, LiveCountAgreesWithTheListForAwkwardTexts)
         frmViewListing *browser = ViewListingForm();
         ASSERT_TRUE(IsFormLoaded(browser));
         EXPECT_EQ(browser->model()->movieCount(), c.found);
-        EXPECT_EQ(browser->theConditionValues(), win->criteria().SearchValues());
+        EXPECT_EQ(browser->theConditions().values(), win->criteria().SearchValues());
     }
     EXPECT_TRUE(answers->asked().empty());
 }
@@ -440,22 +440,22 @@ TEST_F(SearchWindowTest, SearchHandsTheStatementToTheBrowser)
 
     child<QPushButton>(QStringLiteral("cmdSearch"))->click();
     flush();
-    QWidget *browser = LoadedForm(QStringLiteral("frmViewListing"));
+    auto *browser = qobject_cast<frmViewListing *>(LoadedForm(QStringLiteral("frmViewListing")));
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(browser->property("theConditions").toString(), statement);
+    EXPECT_EQ(browser->theConditions().statement(), statement);
     // The search window stays open for the next search.
     EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmSearch")));
 
     child<QRadioButton>("optAll", "Writers")->click();
     child<QPushButton>(QStringLiteral("cmdSearch"))->click();
-    EXPECT_EQ(browser->property("theConditions").toString(), win->criteria().SearchSQL());
+    EXPECT_EQ(browser->theConditions().statement(), win->criteria().SearchSQL());
     EXPECT_NE(win->criteria().SearchSQL(), statement);
 }
 
 TEST_F(SearchWindowTest, AnOpenBrowserComesToTheFrontWithTheResult)
 {
     ShowViewListing();
-    QWidget *browser = LoadedForm(QStringLiteral("frmViewListing"));
+    auto *browser = qobject_cast<frmViewListing *>(LoadedForm(QStringLiteral("frmViewListing")));
     ASSERT_NE(browser, nullptr);
     win = open();
     QMdiArea *area = MainWindowArea();
@@ -466,7 +466,7 @@ TEST_F(SearchWindowTest, AnOpenBrowserComesToTheFrontWithTheResult)
     typeAndEnter("Directors", QStringLiteral("Cameron"));
     child<QPushButton>(QStringLiteral("cmdSearch"))->click();
     flush();
-    EXPECT_EQ(browser->property("theConditions").toString(), win->criteria().SearchSQL());
+    EXPECT_EQ(browser->theConditions().statement(), win->criteria().SearchSQL());
     EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), ChildWindowOf(browser));
     EXPECT_EQ(area->activeSubWindow(), ChildWindowOf(browser));
     EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmSearch")));

@@ -3,6 +3,8 @@
 #include "tests/library_browser/BrowserFixture.h"
 
 #include "catalog/MovieList.h"
+#include "report_generator/CXMLReport.h"
+#include "tests/support/MovieQueryTestSeam.h"
 #include "platform/Twips.h"
 #include "widgets/WindowRoutines.h"
 
@@ -59,7 +61,7 @@ TEST_F(BrowserTest, LoadShowsTheCatalogueByFormatAndTheEmptyPane)
     EXPECT_TRUE(f->tree()->uniformRowHeights());
     EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
     EXPECT_EQ(f->theConnection(), G().CatalogConnectString);
-    EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
+    EXPECT_TRUE(f->theConditions().isEveryMovie());
     ASSERT_TRUE(ChildWindowOf(f));
     EXPECT_EQ(ChildWindowOf(f)->minimumSize(),
               QSize(platform::twipsToPixels(8625, f), platform::twipsToPixels(6135, f)));
@@ -76,7 +78,7 @@ TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTree)
 {
     frmViewListing *f = openBrowser();
     EXPECT_EQ(model()->rowCount(), 0);
-    EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
+    EXPECT_TRUE(f->theConditions().isEveryMovie());
     EXPECT_TRUE(answers->asked().empty());
 }
 
@@ -212,10 +214,10 @@ TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
         EXPECT_EQ(visible("menuMovieEditOrdered"), c.ordered) << c.id;
         EXPECT_TRUE(visible("menuMovieEditEdit"));
         EXPECT_TRUE(visible("menuMovieEditDelete"));
-        EXPECT_EQ(win->popupMovie().id, c.id);
-        EXPECT_EQ(win->popupMovie().title, model()->text(movie(c.id)));
-        EXPECT_EQ(win->popupMovie().key, model()->key(movie(c.id)));
-        EXPECT_EQ(win->popupMovie().status, model()->status(movie(c.id)));
+        EXPECT_EQ(win->moviePopup().movie().id, c.id);
+        EXPECT_EQ(win->moviePopup().movie().title, model()->text(movie(c.id)));
+        EXPECT_EQ(win->moviePopup().movie().key, model()->key(movie(c.id)));
+        EXPECT_EQ(win->moviePopup().movie().status, model()->status(movie(c.id)));
     }
 
     // A detail node three levels down names its movie; the key is the movie node's.
@@ -233,9 +235,9 @@ TEST_F(BrowserTest, PopupItemsFollowTheTagAndTheGates)
     QTest::mouseRelease(f->tree()->viewport(), Qt::RightButton, {}, f->tree()->visualRect(person).center());
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(f->tree()->currentIndex(), person);
-    EXPECT_EQ(win->popupMovie().id, withCrew);
+    EXPECT_EQ(win->moviePopup().movie().id, withCrew);
     EXPECT_EQ(f->Title(), QStringLiteral("Crew"));
-    EXPECT_EQ(win->popupMovie().key, model()->key(movie(withCrew)));
+    EXPECT_EQ(win->moviePopup().movie().key, model()->key(movie(withCrew)));
 
     // The gates: the left button, a view-only user, another catalogue.
     popups = 0;
@@ -382,16 +384,16 @@ TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
     addMovie(2, QStringLiteral("O'Brien"), QStringLiteral("DVD"));
     frmViewListing *f = openBrowser();
 
-    SetViewListingConditions(QStringLiteral("SELECT DISTINCT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Brien%')"));
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT DISTINCT Vondrel.* FROM [Vondrel] WHERE ([Vondrel].[Title] LIKE '%Brien%')")));
     EXPECT_EQ(texts(), QStringList({"DVD(s)", "VHS(s)"}));  // every format keeps its root
     EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("O'Brien")});
     EXPECT_EQ(model()->rowCount(model()->index(1, 0)), 0);
-    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Al%")});
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Al%")}));
     EXPECT_EQ(texts(model()->index(1, 0)), QStringList{QStringLiteral("Alpha")});
     EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 0);
 
     // A statement the catalogue rejects: logged and shown; only the roots stay.
-    f->setTheConditions(QStringLiteral("SELECT ID, Title, Format, Status FROM Nowhere"));
+    f->setTheConditions(QueryOf(QStringLiteral("SELECT ID, Title, Format, Status FROM Nowhere")));
     ASSERT_EQ(answers->asked().size(), 1u);
     EXPECT_TRUE(answers->asked()[0].text.startsWith(QStringLiteral("Error: ")));
     EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("Nowhere")));
@@ -421,7 +423,7 @@ TEST_F(BrowserTest, ASearchResultIsNamedAndThePaneFollowsTheList)
     click(movie(arrival));
     ASSERT_EQ(f->lastShownTitle(), QStringLiteral("Arrival"));
 
-    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Das%")});
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Das%")}));
     EXPECT_EQ(model()->movieCount(), 1);
     EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (1 movie)"));
     EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
@@ -431,17 +433,17 @@ TEST_F(BrowserTest, ASearchResultIsNamedAndThePaneFollowsTheList)
     // A movie of the result stays shown while the next result still holds it.
     click(movie(boot));
     EXPECT_TRUE(pane().contains(QStringLiteral("Das Boot")));
-    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("%o%")});
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("%o%")}));
     EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (2 movies)"));
     EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Das Boot"));
-    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title = 'None'"));
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title = 'None'")));
     EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (0 movies)"));
     EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
 
     act("menuMoviesViewExisting")->trigger();
     EXPECT_EQ(model()->movieCount(), 3);
     EXPECT_EQ(f->windowTitle(), caption);
-    EXPECT_EQ(f->theConditions(), catalog::DefaultMovieListStatement());
+    EXPECT_TRUE(f->theConditions().isEveryMovie());
     // Shown again after the pane was emptied, the movie shown before is written anew.
     click(movie(arrival));
     click(movie(boot));
@@ -487,11 +489,11 @@ TEST_F(BrowserTest, ARebuildAskedForDuringARebuildRunsAfterIt)
     // is served after this rebuild, not inside it.
     platform::MessageBox::setAnswerer([&](const platform::MsgRequest &) {
         busyDuringMessage = QGuiApplication::overrideCursor() != nullptr;
-        f->setTheConditions(QStringLiteral("SELECT * FROM Vondrel WHERE ID = 2"));
+        f->setTheConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE ID = 2")));
         loadsDuringMessage = model()->movieCount();
         return platform::MsgAnswer::Ok;
     });
-    f->setTheConditions(QStringLiteral("SELECT nonsense"));
+    f->setTheConditions(QueryOf(QStringLiteral("SELECT nonsense")));
     platform::MessageBox::setAnswerer({});
     EXPECT_EQ(loadsDuringMessage, 0);  // the failed load's tree, untouched by the request
     // The busy pointer of the read is gone before the message and after both loads.
@@ -548,7 +550,7 @@ TEST_F(BrowserTest, OtherCatalogueIsListedReadOnlyWithoutThePopup)
     rightClick(movie(1));
     EXPECT_EQ(popups, 0);
     // A search runs against the file shown.
-    SetViewListingConditions(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE 'Also%'"));
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE 'Also%'")));
     EXPECT_EQ(texts(model()->index(0, 0)), QStringList{QStringLiteral("Also Theirs")});
     EXPECT_TRUE(answers->asked().empty());
 

@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "tests/support/BuiltCatalogue.h"
+#include "tests/support/SqlExec.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -84,9 +85,8 @@ protected:
 
     void exec(const QString &statement)
     {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("fixture"));
-        ASSERT_TRUE(c.isOpen());
-        sql(c, statement);
+        const QString error = vntest::Exec(G().CatalogConnectString, statement);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
     QStringList column(const QString &select)

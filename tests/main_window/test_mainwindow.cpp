@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, EveryCommandOpensItsWindowWhateverTheCaptions)
         answers->setDefault(MsgAnswer::Yes);
         // The popup's Edit opens the editor on a movie that exists.
         exec(QStringLiteral("INSERT INTO Vondrel (Title, Status, Uploaded) VALUES ('Edited', 1, -1)"));
-        win->setPopupMovie(MovieRef{column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt(), QString(),
+        win->moviePopup().setMovie(MovieRef{column(QStringLiteral("SELECT max(ID) FROM Vondrel")).value(0).toInt(), QString(),
                                     QStringLiteral("Edited"), std::nullopt});
 
         for (const Opens &o : kOpens) {
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheTablesWithoutFallback)
     // The popup is never part of the menu bar.
     for (QAction *a : win->menuBar()->actions())
         EXPECT_NE(a->objectName(), QStringLiteral("menuMovieEdit"));
-    EXPECT_EQ(win->menuMovieEdit->actions().size(), 8);
+    EXPECT_EQ(win->moviePopup().menu()->actions().size(), 8);
 }
 
 TEST_F(MainWindowTest, RightsHoldWhicheverWayACommandIsReached)

@@ -50,7 +50,7 @@ protected:
     // The browser's right-click on that movie.
     void popUpOn(const QString &title, qint32 id)
     {
-        win->setPopupMovie(MovieRef{id, QStringLiteral("K%1").arg(id), title, std::nullopt});
+        win->moviePopup().setMovie(MovieRef{id, QStringLiteral("K%1").arg(id), title, std::nullopt});
     }
 
     int status(qint32 id)
@@ -69,10 +69,10 @@ TEST_F(MoviePopupTest, InLibraryAndOrderedChangeTheStatusAndTheCounts)
     store(QStringLiteral("Other"), MovieStatus::Desired);
     popUpOn(QStringLiteral("Ocean's Eleven"), id);
 
-    win->menuMovieEditOrdered_Click();
+    win->moviePopup().menuMovieEditOrdered_Click();
     EXPECT_EQ(status(id), -1);
     EXPECT_EQ(win->statusText(1), QStringLiteral(" Desired: 1 Ordered: 1"));
-    win->menuMovieEditInLibrary_Click();
+    win->moviePopup().menuMovieEditInLibrary_Click();
     EXPECT_EQ(status(id), 1);
     EXPECT_EQ(win->statusText(1), QStringLiteral("In Library: 1 Desired: 1"));
     // Nothing to tell on success, and no editor opened in its place.
@@ -82,7 +82,7 @@ TEST_F(MoviePopupTest, InLibraryAndOrderedChangeTheStatusAndTheCounts)
 
     // An empty title does nothing at all.
     popUpOn(QString(), id);
-    win->menuMovieEditOrdered_Click();
+    win->moviePopup().menuMovieEditOrdered_Click();
     EXPECT_EQ(status(id), 1);
     EXPECT_FALSE(formOpen(QStringLiteral("frmAddMovie")));
 }
@@ -94,10 +94,10 @@ TEST_F(MoviePopupTest, TheStatusItemsFindTheMovieByItsIdAlone)
     const qint32 renamed = store(QStringLiteral("Renamed Later"), MovieStatus::Desired);
     exec(QStringLiteral("UPDATE Vondrel SET Title = 'Renamed' WHERE ID = %1").arg(renamed));
     popUpOn(QStringLiteral("Heat"), padded);
-    win->menuMovieEditOrdered_Click();
+    win->moviePopup().menuMovieEditOrdered_Click();
     EXPECT_EQ(status(padded), -1);
     popUpOn(QStringLiteral("Renamed Later"), renamed);
-    win->menuMovieEditInLibrary_Click();
+    win->moviePopup().menuMovieEditInLibrary_Click();
     EXPECT_EQ(status(renamed), 1);
     EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(logLines().filter(QStringLiteral("ERROR")).isEmpty());
@@ -111,12 +111,12 @@ TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
     struct Case {
         QString title;
         qint32 id;
-        void (MDIMain::*action)();
+        void (MovieActions::*action)();
         const char *procedure;
     };
     const Case cases[] = {
-        {QStringLiteral("Gone"), id + 1, &MDIMain::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
-        {QStringLiteral("Gone"), id + 1, &MDIMain::menuMovieEditInLibrary_Click, "menuMovieEditInLibrary"},
+        {QStringLiteral("Gone"), id + 1, &MovieActions::menuMovieEditOrdered_Click, "menuMovieEditOrdered"},
+        {QStringLiteral("Gone"), id + 1, &MovieActions::menuMovieEditInLibrary_Click, "menuMovieEditInLibrary"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.procedure);
@@ -125,7 +125,7 @@ TEST_F(MoviePopupTest, AStatusChangeThatFindsNoRowIsAFailureNotASuccess)
         answers->clear();
         const qsizetype logBefore = logLines().size();
         popUpOn(c.title, c.id);
-        (win.get()->*c.action)();
+        (win->moviePopup().*c.action)();
         EXPECT_EQ(status(id), -2);
         // Shown and logged, and the editor opens on the movie so that the user sees where it stands;
         // a movie that is gone altogether also gets the editor's own question.
@@ -155,19 +155,19 @@ TEST_F(MoviePopupTest, TheNodeLookAfterAStatusChange)
     };
     const auto offered = [this](const char *item) { return act(item)->isVisible(); };
     struct Step {
-        void (MDIMain::*action)();
+        void (MovieActions::*action)();
         bool bold;
         std::optional<MovieStatus> marker;
         bool inLibrary, ordered;
     };
     const Step steps[] = {
-        {&MDIMain::menuMovieEditOrdered_Click, true, MovieStatus::Ordered, true, false},
-        {&MDIMain::menuMovieEditInLibrary_Click, false, std::nullopt, false, false},
+        {&MovieActions::menuMovieEditOrdered_Click, true, MovieStatus::Ordered, true, false},
+        {&MovieActions::menuMovieEditInLibrary_Click, false, std::nullopt, false, false},
     };
     rightClick();
     EXPECT_TRUE(offered("menuMovieEditOrdered"));
     for (const Step &s : steps) {
-        (win.get()->*s.action)();
+        (win->moviePopup().*s.action)();
         ASSERT_TRUE(node().isValid());
         EXPECT_EQ(tree->text(node()), QStringLiteral("Heat"));
         EXPECT_EQ(tree->bold(node()), s.bold);
@@ -223,15 +223,15 @@ TEST_F(MoviePopupTest, EditBorrowedAndReturnedOpenTheirWindows)
     store(QStringLiteral("Alien"), MovieStatus::InLibrary);
     const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
     popUpOn(QStringLiteral("Heat"), id);
-    win->menuMovieEditEdit_Click();
+    win->moviePopup().menuMovieEditEdit_Click();
     EXPECT_TRUE(formOpen(QStringLiteral("frmAddMovie")));
     // The loan desk opens on the check-out page with the movie chosen.
-    win->menuMovieEditBorrowed_Click();
+    win->moviePopup().menuMovieEditBorrowed_Click();
     ASSERT_TRUE(formOpen(QStringLiteral("frmBorrowed")));
     QWidget *desk = LoadedForm(QStringLiteral("frmBorrowed"));
     EXPECT_EQ(desk->findChild<QTabWidget *>(QStringLiteral("ts"))->currentIndex(), 0);
     EXPECT_EQ(desk->findChild<QComboBox *>(QStringLiteral("cboMovie"))->currentText(), QStringLiteral("%1 Heat").arg(id, 3, 10, QLatin1Char('0')));
-    win->menuMovieEditReturned_Click();
+    win->moviePopup().menuMovieEditReturned_Click();
     EXPECT_EQ(desk->findChild<QTabWidget *>(QStringLiteral("ts"))->currentIndex(), 1);
     EXPECT_TRUE(answers->asked().empty());
 }
@@ -248,7 +248,7 @@ TEST_F(MoviePopupTest, DeleteArchivesTheMovieItsCrewAndItsCast)
         QStringLiteral("SELECT ActorName || CharacterName || Title || ID FROM ActorCharacterList WHERE ID = %1 ORDER BY rowid").arg(id));
     popUpOn(QStringLiteral("Ocean's Eleven"), id);
     answers->push(MsgAnswer::Yes);
-    win->menuMovieEditDelete_Click();
+    win->moviePopup().menuMovieEditDelete_Click();
 
     ASSERT_EQ(answers->asked().size(), 2u);
     const platform::MsgRequest &q = answers->asked()[0];
@@ -274,10 +274,53 @@ TEST_F(MoviePopupTest, DeleteArchivesTheMovieItsCrewAndItsCast)
     popUpOn(QStringLiteral("Bare"), bare);
     answers->clear();
     answers->push(MsgAnswer::Yes);
-    win->menuMovieEditDelete_Click();
+    win->moviePopup().menuMovieEditDelete_Click();
     EXPECT_EQ(answers->texts(), QStringList({QStringLiteral("This will DELETE the movie! Are you sure?"),
                                              QStringLiteral("Movie Deleted")}));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM DeletedMovies")), QStringList{QStringLiteral("2")});
+}
+
+// Delete from the open library: the popup, raised on a node below the movie, takes the movie's
+// node out of the tree it came from, and the rest of the tree stays as the user left it.
+TEST_F(MoviePopupTest, DeleteFromTheOpenLibraryTakesItsNodeOut)
+{
+    const qint32 gone = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
+    const qint32 stays = store(QStringLiteral("Ronin"), MovieStatus::InLibrary);
+    frmViewListing *browser = ViewListingForm();
+    QMenu *shown = nullptr;
+    browser->popupMenu = [&shown](QMenu *menu, const QPoint &) { shown = menu; };
+    ShowViewListing();
+    MovieTreeModel *tree = browser->model();
+    const auto clickOn = [&](const QModelIndex &node) {
+        browser->tree()->setCurrentIndex(node);
+        browser->tv_Click();
+    };
+    clickOn(tree->indexOfMovie(stays));
+    clickOn(tree->indexOfMovie(gone));
+    const QModelIndex goneNode = tree->indexOfMovie(gone);
+    ASSERT_GT(tree->rowCount(goneNode), 0);
+    const QString goneKey = tree->key(goneNode);
+    // The right click on the movie's first detail node.
+    browser->tree()->setCurrentIndex(tree->index(0, 0, goneNode));
+    browser->tv_MouseUp(Qt::RightButton, QPoint(5, 5));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(win->moviePopup().movie().id, gone);
+    EXPECT_EQ(win->moviePopup().movie().key, goneKey);
+
+    answers->push(MsgAnswer::Yes);
+    act("menuMovieEditDelete")->trigger();
+    EXPECT_EQ(answers->texts(), QStringList({QStringLiteral("This will DELETE the movie! Are you sure?"),
+                                             QStringLiteral("Movie Deleted")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID FROM Vondrel")), QStringList{QString::number(stays)});
+    EXPECT_FALSE(tree->indexOfMovie(gone).isValid());
+    EXPECT_FALSE(tree->indexOfKey(goneKey).isValid());
+    EXPECT_EQ(tree->movieCount(), 1);
+    // Not rebuilt: the other movie keeps its loaded details; the pane no longer shows the movie.
+    const QModelIndex staysNode = tree->indexOfMovie(stays);
+    ASSERT_TRUE(staysNode.isValid());
+    EXPECT_TRUE(tree->isLoaded(staysNode));
+    EXPECT_GT(tree->rowCount(staysNode), 0);
+    EXPECT_EQ(browser->lastShownTitle(), QString());
 }
 
 TEST_F(MoviePopupTest, DeleteAnsweredNoChangesNothing)
@@ -285,7 +328,7 @@ TEST_F(MoviePopupTest, DeleteAnsweredNoChangesNothing)
     const qint32 id = store(QStringLiteral("Heat"), MovieStatus::InLibrary);
     popUpOn(QStringLiteral("Heat"), id);
     answers->push(MsgAnswer::No);
-    win->menuMovieEditDelete_Click();
+    win->moviePopup().menuMovieEditDelete_Click();
     EXPECT_EQ(answers->asked().size(), 1u);
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM Vondrel")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT count(*) FROM ActorCharacterList")), QStringList{QStringLiteral("3")});
@@ -301,7 +344,7 @@ TEST_F(MoviePopupTest, ADeleteThatFailsPartWayChangesNothingAndSaysSo)
                         "BEGIN SELECT RAISE(ABORT, 'cast locked'); END"));
     popUpOn(QStringLiteral("Heat"), id);
     answers->push(MsgAnswer::Yes);
-    win->menuMovieEditDelete_Click();
+    win->moviePopup().menuMovieEditDelete_Click();
     ASSERT_EQ(answers->asked().size(), 2u);
     EXPECT_EQ(answers->asked()[1].text, QStringLiteral("An error occured while attempting to delete the movie."));
     EXPECT_EQ(answers->asked()[1].title, QStringLiteral("Error Deleting"));

@@ -1,6 +1,7 @@
 #include "tests/report_generator/ReportFixture.h"
 
 #include "tests/support/BuiltCatalogue.h"
+#include "tests/support/SqlExec.h"
 #include "core/Database.h"
 #include "platform/WebView.h"
 
@@ -25,13 +26,8 @@ void ReportEnv::addLookup(const QString &table, const QString &value)
 
 void ReportEnv::exec(const QString &sql, const QVariantList &values)
 {
-    DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadWrite, QStringLiteral("test"));
-    ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
-    QSqlQuery q(c.db());
-    ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    const QString error = vntest::Exec(path(QStringLiteral("Vondrel.mdb")), sql, values);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 qint64 ReportEnv::addMovie(const QVariantMap &columns)

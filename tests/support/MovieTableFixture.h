@@ -3,6 +3,7 @@
 // declares them), for tests of routines that need no full schema.
 #include "core/Database.h"
 #include "core/Globals.h"
+#include "tests/support/SqlExec.h"
 #include "tests/support/TestEnv.h"
 
 #include <QSqlQuery>
@@ -30,13 +31,8 @@ protected:
     }
     void exec(const QString &sql, const QVariantList &binds = {})
     {
-        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadWrite, QStringLiteral("fixture"));
-        ASSERT_TRUE(c.isOpen());
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.prepare(sql));
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
+        const QString error = Exec(G().CatalogConnectString, sql, binds);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 };
 

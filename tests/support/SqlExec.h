@@ -1,0 +1,17 @@
+#pragma once
+// The one way tests change a catalogue behind the program's back: statements run as written.
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace vntest {
+
+// Runs the statements (separated by ";;") on an open connection, each with `values` bound to
+// its placeholders in order. The error of the first that fails, with that statement; empty
+// when every one ran.
+QString ExecOn(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+// The same on the catalogue file, through a connection of its own opened as the program opens
+// one (foreign keys on unless `foreignKeys` is false).
+QString Exec(const QString &file, const QString &sql, const QVariantList &values = {}, bool foreignKeys = true);
+
+} // namespace vntest
