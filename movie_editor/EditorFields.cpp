@@ -159,7 +159,7 @@ QWidget *makeBox(const FieldRow &r, QWidget *parent)
     case Kind::Plain:
         return MakePlain(parent, r.name);
     case Kind::List:
-        return MakeCombo(parent, r.name);
+        return MakeEditorCombo(parent, r.name);
     case Kind::Check:
         break;
     }
@@ -274,7 +274,7 @@ FieldControls BuildFieldPages(QWidget *moviePage, QWidget *purchasePage)
             m.label = MakeLabel(parent, r.label);
         m.box = makeBox(r, parent);
         if (r.button)
-            m.button = MakeButton(parent, r.button, r.buttonCaption > 0 ? QString() : QStringLiteral("..."));
+            m.button = MakeEditorButton(parent, r.button, r.buttonCaption > 0 ? QString() : QStringLiteral("..."));
 
         if (r.maxLength > 0)
             static_cast<QLineEdit *>(m.box)->setMaxLength(r.maxLength);

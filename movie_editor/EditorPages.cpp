@@ -42,19 +42,9 @@ public:
 
 } // namespace
 
-QLabel *MakeLabel(QWidget *parent, const char *name)
+QComboBox *MakeEditorCombo(QWidget *parent, const char *name)
 {
-    return named<QLabel>(parent, name);
-}
-
-QLineEdit *MakeLine(QWidget *parent, const char *name)
-{
-    return named<QLineEdit>(parent, name);
-}
-
-QComboBox *MakeCombo(QWidget *parent, const char *name)
-{
-    auto *c = named<QComboBox>(parent, name);
+    auto *c = MakeCombo(parent, name);
     c->setEditable(false);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(10);
@@ -62,10 +52,9 @@ QComboBox *MakeCombo(QWidget *parent, const char *name)
     return c;
 }
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
+QPushButton *MakeEditorButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    auto *b = MakeButton(parent, name, text);
     b->setAutoDefault(false);
     return b;
 }
@@ -126,15 +115,15 @@ QWidget *ScrollingPage(QWidget *page)
 CommandRow BuildCommandRow(QWidget *window, QBoxLayout *into)
 {
     CommandRow c;
-    c.cmdIMDb = MakeButton(window, "cmdIMDb", QStringLiteral("IMDb"));
-    c.cmdSearchOnline = MakeButton(window, "cmdSearchOnline");
+    c.cmdIMDb = MakeEditorButton(window, "cmdIMDb", QStringLiteral("IMDb"));
+    c.cmdSearchOnline = MakeEditorButton(window, "cmdSearchOnline");
     c.cmdSearchOnline->setProperty("tag", QStringLiteral("noautosize"));
-    c.cmdSearchLocal = MakeButton(window, "cmdSearchLocal");
+    c.cmdSearchLocal = MakeEditorButton(window, "cmdSearchLocal");
     c.cmdSearchLocal->setProperty("tag", QStringLiteral("noautosize"));
-    c.cmdBorrowed = MakeButton(window, "cmdBorrowed");
+    c.cmdBorrowed = MakeEditorButton(window, "cmdBorrowed");
     c.cmdBorrowed->hide();
-    c.cmdStore = MakeButton(window, "cmdStore");
-    c.cmdCancel = MakeButton(window, "cmdCancel");
+    c.cmdStore = MakeEditorButton(window, "cmdStore");
+    c.cmdCancel = MakeEditorButton(window, "cmdCancel");
     for (QPushButton *b : {c.cmdSearchOnline, c.cmdSearchLocal})
         b->setMinimumSize(platform::twipsToPixels(1440, b), platform::twipsToPixels(375, b));
     into->addWidget(c.cmdIMDb);

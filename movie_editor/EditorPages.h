@@ -1,6 +1,8 @@
 #pragma once
 // What the record editor's pages are made of (the fields' pages are built from the field
 // table, EditorFields) and its row of buttons.
+#include "widgets/Controls.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,11 +22,10 @@ inline const QString kEditorName = QStringLiteral("frmAddMovie");
 inline constexpr int kStatusBorrowed = 2;
 inline constexpr int kStatusInLibrary = 3;
 
-// The editor's controls, made with their objectNames.
-QLabel *MakeLabel(QWidget *parent, const char *name);
-QLineEdit *MakeLine(QWidget *parent, const char *name);
-QComboBox *MakeCombo(QWidget *parent, const char *name);
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text = QString());
+// The shared named controls (widgets/Controls), with what the editor adds: lists that share
+// the row's width, and buttons that never take Enter from a field.
+QComboBox *MakeEditorCombo(QWidget *parent, const char *name);
+QPushButton *MakeEditorButton(QWidget *parent, const char *name, const QString &text = QString());
 // A text box of many lines; Tab leaves it.
 QPlainTextEdit *MakePlain(QWidget *parent, const char *name);
 

@@ -36,12 +36,12 @@ PeopleList::PeopleList(const Setup &setup, QWidget *parent) : QWidget(parent), m
     m_otherLabel = MakeLabel(this, setup.otherLabel);
     QWidget *other;
     if (setup.otherIsChoice)
-        other = m_choice = MakeCombo(this, setup.otherBox);
+        other = m_choice = MakeEditorCombo(this, setup.otherBox);
     else
         other = m_otherLine = MakeLine(this, setup.otherBox);
-    m_delete = MakeButton(this, setup.del);
-    m_edit = MakeButton(this, setup.edit);
-    m_add = MakeButton(this, setup.add);
+    m_delete = MakeEditorButton(this, setup.del);
+    m_edit = MakeEditorButton(this, setup.edit);
+    m_add = MakeEditorButton(this, setup.add);
 
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);

@@ -1,6 +1,7 @@
 #include "widgets/AdvProgressBar.h"
 #include "core/Registry.h"
 #include "library_browser/BrowserAccess.h"
+#include "library_browser/frmViewListing.h"
 #include "main_window/SideBar.h"
 #include "platform/Application.h"
 #include "platform/ModalDialog.h"
@@ -719,7 +720,7 @@ TEST_F(MainWindowTest, OpenOtherDatabaseReadsALoggedCatalogueThroughOneCopy)
         qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("not a folder"))));
         for (int click = 0; click < 2; ++click) {
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Scratch VALUES (1)")));  // it goes on writing
-            ViewListingReload();
+            static_cast<frmViewListing *>(LoadedForm(QStringLiteral("frmViewListing")))->Reload();
             EXPECT_EQ(copies(), 1);
         }
         EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
