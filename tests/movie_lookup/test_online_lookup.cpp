@@ -313,9 +313,9 @@ TEST_F(OnlineLookupTest, PlainHttpNeverGoesThroughAProxy)
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
     LookupHttp::setTimeouts(2000, 1500);
     // Loopback by its address, written in forms other than 127.0.0.1.
-    for (const QString &address : {QStringLiteral("http://127.0.0.2:") + port,
-                                   QStringLiteral("http://[::ffff:127.0.0.1]:") + port,
-                                   QStringLiteral("http://localhost:") + port}) {
+    for (const QString &address : QStringList{QStringLiteral("http://127.0.0.2:") + port,
+                                              QStringLiteral("http://[::ffff:127.0.0.1]:") + port,
+                                              QStringLiteral("http://localhost:") + port}) {
         setService(address);
         CSearch().RetrieveData(QStringLiteral("Alien"), QString());
         QCoreApplication::processEvents();
@@ -346,7 +346,7 @@ TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
 TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
 {
     startServer(answerArgs());
-    const auto movie = [](const QByteArray &inner) { return "<movies><movie>" + inner + "</movie></movies>"; };
+    const auto movie = [](const QByteArray &inner) -> QByteArray { return "<movies><movie>" + inner + "</movie></movies>"; };
     QByteArray attributes = "<crew";
     for (int i = 0; i < 100000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"1\"";
