@@ -99,7 +99,7 @@ QString makeTitle(Rng &r)
 
 QString personName(Rng &r)
 {
-    return (r.pick(kFirstNames) + QLatin1Char(' ') + r.pick(kLastNames)).left(50);
+    return QString(r.pick(kFirstNames) + QLatin1Char(' ') + r.pick(kLastNames)).left(50);
 }
 
 QString plot(Rng &r)
@@ -311,7 +311,7 @@ bool GenerateCatalog(const QString &folder, int movies, quint32 seed, QString *e
         return false;
     }
     const QString file = QDir(folder).filePath(QStringLiteral("Vondrel.mdb"));
-    for (const QString &f : {file, file + QStringLiteral("-journal")})
+    for (const QString &f : {file, QString(file + QStringLiteral("-journal"))})
         if (QFileInfo::exists(f) && !QFile::remove(f)) {
             *err = QStringLiteral("Cannot replace \"%1\".").arg(f);
             return false;

@@ -366,7 +366,7 @@ private:
                 .replace(QLatin1Char('%'), QLatin1String("\\%"))
                 .replace(QLatin1Char('_'), QLatin1String("\\_"));
             where = QStringLiteral("Title LIKE ? ESCAPE '\\'");
-            binds << QStringLiteral("%") + pattern + QStringLiteral("%");
+            binds << QString(QStringLiteral("%") + pattern + QStringLiteral("%"));
         }
         if (!upc.isEmpty()) {
             where += where.isEmpty() ? QStringLiteral("UPC = ?") : QStringLiteral(" AND UPC = ?");

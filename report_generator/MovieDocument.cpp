@@ -122,7 +122,7 @@ bool CXMLReport::WriteXSLViewReport()
 
         auto element = [&out](const char *name, const QString &escaped) {
             const QLatin1String n(name);
-            out.line(QStringLiteral("    <") + n + QLatin1Char('>') + escaped + QStringLiteral("</") + n + QLatin1Char('>'));
+            out.line(QString(QStringLiteral("    <") + n + QLatin1Char('>') + escaped + QStringLiteral("</") + n + QLatin1Char('>')));
         };
         // The title arrives with its "&" already escaped.
         element("title", escapeKeepingReferences(m_Title));
@@ -150,8 +150,8 @@ bool CXMLReport::WriteXSLViewReport()
             QString character = escapeText(i < m_Characters.size() ? m_Characters.at(i) : QString());
             character.replace(QLatin1Char('\''), QLatin1String("&#39;"));
             character.replace(QLatin1Char('"'), QLatin1String("&#34;"));
-            out.line(QStringLiteral("    <actors character='") + character + QStringLiteral("'>") +
-                     escapeText(m_Actors.at(i)) + QStringLiteral("</actors>"));
+            out.line(QString(QStringLiteral("    <actors character='") + character + QStringLiteral("'>") +
+                             escapeText(m_Actors.at(i)) + QStringLiteral("</actors>")));
         }
         const std::pair<const char *, const QStringList *> lists[] = {
             {"writers", &m_Writers},       {"directors", &m_Directors}, {"producers", &m_Producers},
@@ -169,8 +169,8 @@ bool CXMLReport::WriteXSLViewReport()
             QString text = escapeText(l.Text);
             text.replace(QLatin1Char('"'), QLatin1String("&#34;"));
             // The address arrives with its "&" already escaped.
-            out.line(QStringLiteral("    <link linktext=\"") + text + QStringLiteral("\">") +
-                     escapeKeepingReferences(l.Link) + QStringLiteral("</link>"));
+            out.line(QString(QStringLiteral("    <link linktext=\"") + text + QStringLiteral("\">") +
+                             escapeKeepingReferences(l.Link) + QStringLiteral("</link>")));
         }
         for (const QString &entry : std::as_const(m_IFrames)) {
             if (!entry.isEmpty())

@@ -42,7 +42,7 @@ const ReportSpec *const kAllReports[11] = {&kActors,        &kAllMovies, &kChara
 void writeHead(DocWriter &out, const char *sheet)
 {
     out.line(u"<?xml version='1.0' encoding='ISO-8859-1'?>");
-    out.line(QStringLiteral("<?xml-stylesheet type='text/xsl' href='") + QLatin1String(sheet) + QStringLiteral("'?>"));
+    out.line(QString(QStringLiteral("<?xml-stylesheet type='text/xsl' href='") + QLatin1String(sheet) + QStringLiteral("'?>")));
     out.line(u"");
     out.line(u"<thereport>");
 }

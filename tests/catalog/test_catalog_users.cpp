@@ -191,17 +191,17 @@ TEST_F(UserStoreTest, AStoredHashAboveTheProgramsCostIsRefusedUnchecked)
     // 4 GiB of memory per check: one login would take seconds and the machine's memory.
     const QString salt = QStringLiteral("c2FsdHNhbHRzYWx0c2FsdA");
     const QString tag = QStringLiteral("aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
-    for (const QString &costly : {QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1$") + salt + QLatin1Char('$') + tag,
-                                  QStringLiteral("$argon2id$v=19$m=65536,t=4000,p=1$") + salt + QLatin1Char('$') + tag,
-                                  QStringLiteral("$argon2id$v=19$m=65536,t=2,p=8$") + salt + QLatin1Char('$') + tag,
-                                  QStringLiteral("$argon2i$v=19$m=999999999999,t=2,p=1$") + salt + QLatin1Char('$') + tag}) {
+    for (const QString &costly : QStringList{QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1$") + salt + QLatin1Char('$') + tag,
+                                             QStringLiteral("$argon2id$v=19$m=65536,t=4000,p=1$") + salt + QLatin1Char('$') + tag,
+                                             QStringLiteral("$argon2id$v=19$m=65536,t=2,p=8$") + salt + QLatin1Char('$') + tag,
+                                             QStringLiteral("$argon2i$v=19$m=999999999999,t=2,p=1$") + salt + QLatin1Char('$') + tag}) {
         SCOPED_TRACE(costly.toStdString());
         EXPECT_FALSE(HashCostAllowed(costly));
         bool checked = true;
         EXPECT_EQ(CheckPassword(costly, QStringLiteral("pw"), &checked), PasswordMatch::NoMatch);
         EXPECT_FALSE(checked);
     }
-    addUser(QStringLiteral("heavy"), QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1$") + salt + QLatin1Char('$') + tag, 3);
+    addUser(QStringLiteral("heavy"), QString(QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1$") + salt + QLatin1Char('$') + tag), 3);
     const auto r = catalog::Authenticate(file(), QStringLiteral("heavy"), QStringLiteral("pw"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.value.result, LoginCheck::WrongPassword);

@@ -53,8 +53,8 @@ protected:
         }
         for (const QKeySequence &key : keys) {
             const QList<ShownAccessKey> shown = byKey.values(key);
-            SCOPED_TRACE((where + QLatin1String(": ") + key.toString() + QLatin1Char(' ') +
-                          shown.first().control->objectName())
+            SCOPED_TRACE(QString(where + QLatin1String(": ") + key.toString() + QLatin1Char(' ') +
+                                 shown.first().control->objectName())
                              .toStdString());
             if (!form->isAncestorOf(focus()))
                 restFocus(form);

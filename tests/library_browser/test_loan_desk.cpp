@@ -263,7 +263,7 @@ TEST_F(LoanDeskTest, ARefusedCheckOutIsSaidInWordsAndNamesTheStoredTitle)
         click("cmdCheckOut");
         ASSERT_EQ(answers->asked().size(), 1u);
         EXPECT_EQ(answers->asked()[0].text.toStdString(),
-                  (QStringLiteral("The movie could not be checked out.\n\n") + c.text).toStdString());
+                  QString(QStringLiteral("The movie could not be checked out.\n\n") + c.text).toStdString());
         EXPECT_EQ(column(QStringLiteral("SELECT group_concat(Title) FROM BorrowedList WHERE LoanedTo = 'Ann'")),
                   QStringList{QString()});
     }

@@ -197,7 +197,7 @@ TEST_F(MovieTreeModelTest, KeysOfALongListAreThoseOfTheLoad)
     const int n = 12000;
     for (qint32 id = 1; id <= n; ++id)
         list.Movies.push_back(entry(id, QStringLiteral("Same")));
-    const auto expected = [](qint32 id) {
+    const auto expected = [](qint32 id) -> QString {
         return QStringLiteral("Same(47121)") + (id == 1 ? QString() : QString::number(id - 1));
     };
     for (const bool betweenEvents : {false, true}) {

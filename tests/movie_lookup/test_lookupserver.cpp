@@ -104,7 +104,7 @@ TEST_F(LookupServerTest, ALengthThatCannotBeTrustedIsRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray answer = exchange(head + c.lengthLines + "\r\n" + smuggled);
-        EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray(c.status) + ' ')) << answer.toStdString();
+        EXPECT_TRUE(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray(c.status) + ' '))) << answer.toStdString();
     }
     EXPECT_TRUE(received().isEmpty()) << received().join(QLatin1Char('\n')).toStdString();
 }

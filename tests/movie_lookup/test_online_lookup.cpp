@@ -159,7 +159,7 @@ TEST_F(OnlineLookupTest, AnswersDeclaringADocumentTypeAreRefusedUnread)
     const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
     // Declared in ASCII, the rest in EBCDIC: the parser would switch to it after the declaration.
     QByteArray ebcdic = "<?xml version=\"1.0\" encoding=\"IBM037\"?>";
-    for (const char c : QByteArray("<!DOCTYPE movies [<!ENTITY a \"x\">]>") + movies)
+    for (const char c : QByteArray(QByteArray("<!DOCTYPE movies [<!ENTITY a \"x\">]>") + movies))
         ebcdic += QStringEncoder("IBM037").encode(QString(QLatin1Char(c)));
     struct Case {
         const char *name;
@@ -408,9 +408,9 @@ TEST_F(OnlineLookupTest, PlainHttpNeverGoesThroughAProxy)
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
     LookupHttp::setTimeouts(2000, 1500);
     // Loopback by its address, written in forms other than 127.0.0.1.
-    for (const QString &address : {QStringLiteral("http://127.0.0.2:") + port,
-                                   QStringLiteral("http://[::ffff:127.0.0.1]:") + port,
-                                   QStringLiteral("http://localhost:") + port}) {
+    for (const QString &address : QStringList{QStringLiteral("http://127.0.0.2:") + port,
+                                              QStringLiteral("http://[::ffff:127.0.0.1]:") + port,
+                                              QStringLiteral("http://localhost:") + port}) {
         setService(address);
         CSearch().RetrieveData(QStringLiteral("Alien"), QString());
         QCoreApplication::processEvents();
@@ -441,7 +441,7 @@ TEST_F(OnlineLookupTest, HitsFromAReferenceDatabase)
 TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
 {
     startServer(answerArgs());
-    const auto movie = [](const QByteArray &inner) { return "<movies><movie>" + inner + "</movie></movies>"; };
+    const auto movie = [](const QByteArray &inner) -> QByteArray { return "<movies><movie>" + inner + "</movie></movies>"; };
     QByteArray attributes = "<crew";
     for (int i = 0; i < 100000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"1\"";

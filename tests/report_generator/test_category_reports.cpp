@@ -446,7 +446,7 @@ TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhol
         ASSERT_EQ(found.size(), 45);
         const QByteArray marks(stores, '+');
         for (const QByteArray &title : found)
-            EXPECT_TRUE(title.endsWith(marks + "</title>") && !title.endsWith(marks + "+</title>"))
+            EXPECT_TRUE(title.endsWith(QByteArray(marks + "</title>")) && !title.endsWith(QByteArray(marks + "+</title>")))
                 << title.toStdString() << " after " << stores << " stores";
     }
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
