@@ -95,17 +95,19 @@ struct Statement {
 
 // Calls `progress` every few thousand steps of the engine while it is set, also while a
 // single row takes long (a search reads every cast row before its first movie, the formats
-// are read from every movie before the first comes).
+// are read from every movie before the first comes), and interrupts the engine once `stop`
+// is true.
 class EngineProgress {
 public:
-    EngineProgress(sqlite3 *h, const std::function<void()> &progress) : m_h(h), m_progress(progress)
+    EngineProgress(sqlite3 *h, const std::function<void()> &progress, const std::atomic<bool> *stop)
+        : m_h(h), m_progress(progress), m_stop(stop)
     {
-        if (m_progress && m_h)
+        if ((m_progress || m_stop) && m_h)
             sqlite3_progress_handler(m_h, kSteps, &EngineProgress::call, this);
     }
     ~EngineProgress()
     {
-        if (m_progress && m_h)
+        if ((m_progress || m_stop) && m_h)
             sqlite3_progress_handler(m_h, 0, nullptr, nullptr);
     }
     EngineProgress(const EngineProgress &) = delete;
@@ -115,12 +117,17 @@ private:
     static constexpr int kSteps = 20000;
     static int call(void *self)
     {
-        static_cast<EngineProgress *>(self)->m_progress();
-        return 0;  // go on
+        const auto *p = static_cast<EngineProgress *>(self);
+        if (p->m_progress)
+            p->m_progress();
+        return p->m_stop && p->m_stop->load() ? 1 : 0;  // non-zero interrupts
     }
     sqlite3 *m_h;
     const std::function<void()> &m_progress;
+    const std::atomic<bool> *m_stop;
 };
+
+const QString kStopped = QStringLiteral("The search was stopped.");
 
 void bind(sqlite3_stmt *st, int i, const QVariant &v)
 {
@@ -167,7 +174,7 @@ void readFormats(QSqlDatabase &db, MovieList &out)
 }
 
 void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                const std::function<void()> &progress, MovieList &out)
+                const std::function<void()> &progress, const std::atomic<bool> *stop, MovieList &out)
 {
     const QString what = QStringLiteral("reading the movie list");
     if (!isSelect(statement))
@@ -225,11 +232,16 @@ void readMovies(QSqlDatabase &db, const QString &statement, const QVariantList &
         }
         e.Status = statusOf(s.st, status);
         out.Movies.push_back(std::move(e));
-        if (progress && ++sinceProgress == kProgressRows) {
+        if ((progress || stop) && ++sinceProgress == kProgressRows) {
             sinceProgress = 0;
-            progress();
+            if (progress)
+                progress();
+            if (stop && stop->load())
+                Fail(what, kStopped);
         }
     }
+    if (rc == SQLITE_INTERRUPT && stop && stop->load())
+        Fail(what, kStopped);
     if (rc != SQLITE_DONE)
         Fail(what, QString::fromUtf8(sqlite3_errmsg(h)));
     // Titles that compare equal keep the order the catalogue gave them.
@@ -272,9 +284,13 @@ QString DefaultMovieListStatement()
 }
 
 Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statement, const QVariantList &values,
-                                 const std::function<void()> &progress)
+                                 const std::function<void()> &progress, const std::atomic<bool> *stop)
 {
     Outcome<MovieList> out;
+    if (stop && stop->load()) {
+        out.error = kStopped;  // before it began
+        return out;
+    }
     try {
         DbConnection c(catalog, DbOpenMode::ReadOnly, QStringLiteral("ReadMovieList"));
         if (!c.isOpen()) {
@@ -285,9 +301,10 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const QString &statemen
         InstallSearchLike(c.db());
         // One snapshot for both reads: every movie finds its format among the formats.
         c.db().transaction();
-        const EngineProgress engineProgress(SqliteHandle(c.db()), progress);
+        const EngineProgress engineProgress(SqliteHandle(c.db()), progress, stop);
         readFormats(c.db(), out.value);
-        readMovies(c.db(), statement.isEmpty() ? DefaultMovieListStatement() : statement, values, progress, out.value);
+        readMovies(c.db(), statement.isEmpty() ? DefaultMovieListStatement() : statement, values, progress, stop,
+                   out.value);
         c.db().commit();
     } catch (const SqlFailure &f) {
         out.error = f.text();

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -29,8 +31,11 @@ struct MovieRef {
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
 // theConditions: rebuilds with them and brings the browser to the front; `values` are bound to
-// the statement's placeholders.
-void SetViewListingConditions(const QString &conditions, const QVariantList &values = {});
+// the statement's placeholders. Turned true while the list is read, `stop` ends the read: the
+// browser then lists the whole collection.
+using SearchStop = std::shared_ptr<std::atomic<bool>>;
+void SetViewListingConditions(const QString &conditions, const QVariantList &values = {},
+                              const SearchStop &stop = {});
 void ViewListingReload();                                     // Reload
 // ResetMovieInfo: refreshes the movie node of the movie's key (and the details pane); the node
 // takes the movie's status and, when it has one, its title.

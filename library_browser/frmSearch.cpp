@@ -180,6 +180,10 @@ frmSearch::frmSearch(QWidget *parent)
 
     cmdSearch = new QPushButton(QStringLiteral("&Search"), this);
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    // Shown while a search runs: a search through long texts can take a while.
+    cmdStop = new QPushButton(QStringLiteral("S&top"), this);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->hide();
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
@@ -194,6 +198,7 @@ frmSearch::frmSearch(QWidget *parent)
     buttons->setSpacing(px(75));
     buttons->addStretch(1);
     buttons->addWidget(cmdSearch);
+    buttons->addWidget(cmdStop);
     buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 2, 1);
     grid->setColumnStretch(1, 1);
@@ -235,6 +240,7 @@ frmSearch::frmSearch(QWidget *parent)
     connect(cboEndRunningTimes, &QComboBox::currentTextChanged, this, [this] { cboRunningTimes_Change(); });
     connect(lstCategory, &QListWidget::currentRowChanged, this, [this] { lstCategory_Click(); });
     connect(cmdSearch, &QPushButton::clicked, this, [this] { cmdSearch_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { CloseChildForm(this); });
 
     Form_Load();
@@ -632,8 +638,31 @@ void frmSearch::showEstimate(quint64 generation, qint32 n)
 void frmSearch::cmdSearch_Click()
 {
     // The browser loads when needed and lists what the statement selects; one already open
-    // comes to the front with the result.
-    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues());
+    // comes to the front with the result. It reads on this thread, letting events run, so
+    // Stop can end the read; Stop shows before the read begins.
+    const SearchStop stop = std::make_shared<std::atomic<bool>>(false);
+    m_stop = stop;
+    cmdSearch->setEnabled(false);
+    cmdStop->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QPointer<frmSearch> self(this);
+    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues(), stop);
+    if (!self)
+        return;
+    m_stop.reset();
+    cmdStop->hide();
+    cmdSearch->setEnabled(true);
+}
+
+void frmSearch::cmdStop_Click()
+{
+    if (m_stop)
+        m_stop->store(true);
+}
+
+bool frmSearch::searchRunning() const
+{
+    return m_stop != nullptr;
 }
 
 // --- window ------------------------------------------------------------------------------
@@ -650,7 +679,7 @@ void frmSearch::setDefaultButton(QPushButton *button)
 void frmSearch::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
-        cmdCancel->click();
+        (searchRunning() ? cmdStop : cmdCancel)->click();
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {

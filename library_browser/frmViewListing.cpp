@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <utility>
 
 using catalog::MovieRecord;
 using catalog::Outcome;
@@ -127,13 +128,14 @@ void frmViewListing::Form_Load()
     Form_Load(QString(), {});
 }
 
-void frmViewListing::Form_Load(const QString &conditions, const QVariantList &values)
+void frmViewListing::Form_Load(const QString &conditions, const QVariantList &values, const SearchStop &stop)
 {
     SetMinimumWindowSize(this, 8625, 6135);
     SetHelpContext(this, 1002);
     m_connection = G().CatalogConnectString;
     m_conditions = conditions;
     m_conditionValues = values;
+    m_stop = stop;
     setWindowTitle(FormCaption(16));
     SetupForm(this);
     // Loaded before the tree fills: a call that comes in meanwhile finds the window.
@@ -149,10 +151,11 @@ void frmViewListing::setTheConnection(const QString &connection)
     LoadMovieList();
 }
 
-void frmViewListing::setTheConditions(const QString &conditions, const QVariantList &values)
+void frmViewListing::setTheConditions(const QString &conditions, const QVariantList &values, const SearchStop &stop)
 {
     m_conditions = conditions;
     m_conditionValues = values;
+    m_stop = stop;
     LoadMovieList();
 }
 
@@ -182,8 +185,17 @@ void frmViewListing::LoadMovieList()
         m_pump.restart();
         if (gui)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const SearchStop stop = std::exchange(m_stop, {});
         const Outcome<catalog::MovieList> read =
-            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); });
+            catalog::ReadMovieList(m_connection, m_conditions, m_conditionValues, [this] { m_pump(); }, stop.get());
+        // Stopped by the user: nothing half read is listed; the whole collection is, as
+        // after opening the browser.
+        const bool stopped = !read.ok() && stop && stop->load();
+        if (stopped && !m_rebuildPending) {
+            m_conditions.clear();
+            m_conditionValues.clear();
+            m_rebuildPending = true;
+        }
         if (!m_rebuildPending) {
             // A window closed meanwhile keeps no tree (closing clears the model, which drops a
             // tree still being built).
@@ -510,16 +522,16 @@ void SetViewListingConnection(const QString &connectString)
     loadedInstance()->setTheConnection(connectString);
 }
 
-void SetViewListingConditions(const QString &conditions, const QVariantList &values)
+void SetViewListingConditions(const QString &conditions, const QVariantList &values, const SearchStop &stop)
 {
     frmViewListing *f = instance();
     // Opened for these conditions: the tree is built and painted once, not first with every
     // movie.
     if (!IsFormLoaded(f)) {
-        f->Form_Load(conditions, values);
+        f->Form_Load(conditions, values, stop);
         return;
     }
-    f->setTheConditions(conditions, values);
+    f->setTheConditions(conditions, values, stop);
     RaiseChildForm(f);
 }
 

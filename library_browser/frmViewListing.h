@@ -42,7 +42,8 @@ public:
     // to its placeholders; setting it rebuilds the tree.
     QString theConditions() const { return m_conditions; }
     void setTheConditions(const QString &conditions) { setTheConditions(conditions, {}); }
-    void setTheConditions(const QString &conditions, const QVariantList &values);
+    // `stop`: see SetViewListingConditions.
+    void setTheConditions(const QString &conditions, const QVariantList &values, const SearchStop &stop = {});
     const QVariantList &theConditionValues() const { return m_conditionValues; }
     // Rebuilds the whole tree.
     void Reload();
@@ -66,7 +67,7 @@ public:
     // Load: captions, minimum size, help, the tree from the catalogue, the empty pane, shown.
     void Form_Load();
     // The same, the tree built once from the given statement (the search opening the window).
-    void Form_Load(const QString &conditions, const QVariantList &values);
+    void Form_Load(const QString &conditions, const QVariantList &values, const SearchStop &stop = {});
 
     // The tree's events, on the selected node.
     void tv_Click();
@@ -104,6 +105,7 @@ private:
     QString m_connection;
     QString m_conditions;
     QVariantList m_conditionValues;
+    SearchStop m_stop;  // of the conditions, until their read begins
     QString m_title;
     qint32 m_id = 0;
     QString m_lastShownTitle;
