@@ -644,11 +644,13 @@ void frmSearch::cmdSearch_Click()
     m_stop = stop;
     cmdSearch->setEnabled(false);
     cmdStop->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QPointer<frmSearch> self(this);
-    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues(), stop);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!self)
         return;
+    SetViewListingConditions(m_criteria.SearchSQL(), m_criteria.SearchValues(), stop);
+    if (!self)
+        return;  // closed meanwhile
     m_stop.reset();
     cmdStop->hide();
     cmdSearch->setEnabled(true);
