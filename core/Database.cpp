@@ -26,6 +26,9 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -145,8 +148,13 @@ struct DbConnection::ForeignRead {
     // The program's heap, where the reader keeps the rows it gets.
     static qint64 heapInUse()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build's heap is the sanitizer's own, which mallinfo2 never sees.
+        return qint64(__sanitizer_get_current_allocated_bytes());
+#else
         const struct mallinfo2 m = ::mallinfo2();
         return qint64(m.uordblks) + qint64(m.hblkhd);
+#endif
     }
     void start()
     {
