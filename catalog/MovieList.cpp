@@ -74,6 +74,8 @@ int columnOf(const RawStatement &st, const char *name, const QString &what)
     return i;
 }
 
+const QString kStopped = QStringLiteral("The search was stopped.");
+
 void readFormats(QSqlDatabase &db, MovieList &out)
 {
     const QString what = QStringLiteral("reading the formats");
@@ -88,7 +90,8 @@ void readFormats(QSqlDatabase &db, MovieList &out)
         Fail(what, q.lastError());
 }
 
-void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<void()> &progress, MovieList &out)
+void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<void()> &progress,
+                const std::atomic<bool> *stop, MovieList &out)
 {
     const QString what = QStringLiteral("reading the movie list");
     RawStatement s(db);
@@ -145,11 +148,16 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
         }
         e.Status = statusOf(s, status);
         out.Movies.push_back(std::move(e));
-        if (progress && ++sinceProgress == kProgressRows) {
+        if ((progress || stop) && ++sinceProgress == kProgressRows) {
             sinceProgress = 0;
-            progress();
+            if (progress)
+                progress();
+            if (stop && stop->load())
+                Fail(what, kStopped);
         }
     }
+    if (stop && stop->load())
+        Fail(what, kStopped);  // the engine was interrupted, or the last rows came meanwhile
     if (s.failed())
         Fail(what, s.error());
     // Titles that compare equal keep the order the catalogue gave them.
@@ -186,9 +194,14 @@ int CompareNoCase(const QString &a, const QString &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query, const std::function<void()> &progress)
+Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query, const std::function<void()> &progress,
+                                 const std::atomic<bool> *stop)
 {
     Outcome<MovieList> out;
+    if (stop && stop->load()) {
+        out.error = kStopped;  // before it began
+        return out;
+    }
     try {
         DbConnection c(catalog, DbOpenMode::ReadOnly, QStringLiteral("ReadMovieList"));
         if (!c.isOpen()) {
@@ -199,9 +212,9 @@ Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query
         InstallSearchLike(c.db());
         // One snapshot for both reads: every movie finds its format among the formats.
         c.db().transaction();
-        const EngineProgress engineProgress(c.db(), progress);
+        const EngineProgress engineProgress(c.db(), progress, stop);
         readFormats(c.db(), out.value);
-        readMovies(c.db(), query, progress, out.value);
+        readMovies(c.db(), query, progress, stop, out.value);
         c.db().commit();
     } catch (const SqlFailure &f) {
         out.error = f.text();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -41,8 +42,10 @@ VN_CATALOG_EXPORT int CompareNoCase(const QString &a, const QString &b);
 // holds the listed columns in that order, the rows of a search sorted here. Its LIKE tests
 // ignore the case of every letter (InstallSearchLike).
 // `progress`, when set, is called every few hundred rows so that a window can let its events
-// run. After a failure the value holds what was read before it.
+// run. `stop`, when set, ends the read once it turns true (also within a long step of the
+// engine) as a failure. After a failure the value holds what was read before it.
 VN_CATALOG_EXPORT Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query = {},
-                                                   const std::function<void()> &progress = {});
+                                                   const std::function<void()> &progress = {},
+                                                   const std::atomic<bool> *stop = nullptr);
 
 } // namespace catalog

@@ -197,25 +197,27 @@ QStringView RawStatement::utf16(int column) const
     return w ? QStringView(static_cast<const char16_t *>(w), sqlite3_column_bytes16(m_stmt, column) / 2) : QStringView();
 }
 
-EngineProgress::EngineProgress(QSqlDatabase &db, const std::function<void()> &progress)
-    : m_h(SqliteHandle(db)), m_progress(progress)
+EngineProgress::EngineProgress(QSqlDatabase &db, const std::function<void()> &progress, const std::atomic<bool> *stop)
+    : m_h(SqliteHandle(db)), m_progress(progress), m_stop(stop)
 {
     // Every so many steps of the engine: often enough for a window to answer.
     constexpr int kSteps = 20000;
-    if (m_progress && m_h)
+    if ((m_progress || m_stop) && m_h)
         sqlite3_progress_handler(m_h, kSteps, &EngineProgress::call, this);
 }
 
 EngineProgress::~EngineProgress()
 {
-    if (m_progress && m_h)
+    if ((m_progress || m_stop) && m_h)
         sqlite3_progress_handler(m_h, 0, nullptr, nullptr);
 }
 
 int EngineProgress::call(void *self)
 {
-    static_cast<EngineProgress *>(self)->m_progress();
-    return 0;  // go on
+    const auto *p = static_cast<EngineProgress *>(self);
+    if (p->m_progress)
+        p->m_progress();
+    return p->m_stop && p->m_stop->load() ? 1 : 0;  // non-zero interrupts
 }
 
 } // namespace catalog

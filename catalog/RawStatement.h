@@ -11,6 +11,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 
 struct sqlite3;
@@ -73,10 +74,11 @@ protected:
 };
 
 // Calls `progress` every few thousand steps of the engine on the connection while it lives,
-// also while a single row takes long (a sort reads every row before the first comes).
+// also while a single row takes long (a sort reads every row before the first comes), and
+// interrupts the engine once `stop` is true.
 class VN_CATALOG_EXPORT EngineProgress {
 public:
-    EngineProgress(QSqlDatabase &db, const std::function<void()> &progress);
+    EngineProgress(QSqlDatabase &db, const std::function<void()> &progress, const std::atomic<bool> *stop = nullptr);
     ~EngineProgress();
     EngineProgress(const EngineProgress &) = delete;
     EngineProgress &operator=(const EngineProgress &) = delete;
@@ -85,6 +87,7 @@ private:
     static int call(void *self);
     sqlite3 *m_h = nullptr;
     const std::function<void()> &m_progress;
+    const std::atomic<bool> *m_stop = nullptr;
 };
 
 } // namespace catalog

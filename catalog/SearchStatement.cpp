@@ -106,8 +106,14 @@ struct LikePattern {
         findInfix();
     }
 
-    // "%" + ASCII characters + "%" (most searches): the characters, folded, looked for in the
-    // value's bytes. Empty for any other pattern.
+    // "%" + characters + "%" (most searches): the characters, folded, and for each of their
+    // starts the length of the longest proper start that also ends there, so that the text
+    // is read once, whatever it repeats (a word of a thousand letters in a text of ten
+    // thousand would otherwise be compared at every place it might start). Empty for any
+    // other pattern.
+    std::u32string word;
+    std::vector<size_t> wordBorder;
+    // The word when all of it is ASCII, looked for in the value's bytes; empty otherwise.
     std::string infix;
     // No character of the infix is the fold of one beyond ASCII (only "k" and "s" are), so a
     // value of any letters is searched in its bytes: no ASCII byte is part of a longer one.
@@ -118,32 +124,37 @@ struct LikePattern {
         if (tokens.size() < 3 || tokens.front().kind != Any || tokens.back().kind != Any)
             return;
         for (auto t = tokens.begin() + 1; t != tokens.end() - 1; ++t) {
-            if (t->kind != Char || t->c >= 0x80) {
-                infix.clear();
+            if (t->kind != Char) {
+                word.clear();
                 return;
             }
-            infix.push_back(static_cast<char>(t->c));
+            word.push_back(t->c);
         }
-        infixInBytes = infix.find_first_of("ks") == std::string::npos;
+        wordBorder.assign(word.size(), 0);
+        for (size_t i = 1, k = 0; i < word.size(); ++i) {
+            while (k > 0 && word[i] != word[k])
+                k = wordBorder[k - 1];
+            if (word[i] == word[k])
+                ++k;
+            wordBorder[i] = k;
+        }
+        if (std::all_of(word.begin(), word.end(), [](char32_t c) { return c < 0x80; })) {
+            infix.assign(word.begin(), word.end());
+            infixInBytes = infix.find_first_of("ks") == std::string::npos;
+        }
     }
 
-    bool containsInfix(const unsigned char *v, size_t n) const
+    // Whether the text of `size` folded characters (`at(i)` the i-th) holds the word.
+    template <typename At>
+    bool containsWord(size_t size, At at) const
     {
-        const size_t m = infix.size();
-        const auto first = static_cast<unsigned char>(infix[0]);
-        const unsigned char firstUpper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
-        for (size_t i = 0; i + m <= n; ++i) {
-            if (v[i] != first && v[i] != firstUpper)
-                continue;
-            size_t j = 1;
-            for (; j < m; ++j) {
-                unsigned char c = v[i + j];
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<unsigned char>(c + 32);
-                if (c != static_cast<unsigned char>(infix[j]))
-                    break;
-            }
-            if (j == m)
+        const size_t m = word.size();
+        size_t k = 0;  // characters of the word matched so far
+        for (size_t i = 0; i < size; ++i) {
+            const char32_t c = at(i);
+            while (k > 0 && word[k] != c)
+                k = wordBorder[k - 1];
+            if (word[k] == c && ++k == m)
                 return true;
         }
         return false;
@@ -261,22 +272,27 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     const size_t n = size_t(sqlite3_value_bytes(argv[1]));
-    // Most texts are ASCII: matched on their bytes as they are, without decoding.
-    bool ascii = true;
-    for (size_t i = 0; i < n && ascii && !pattern->infixInBytes; ++i)
-        ascii = v[i] < 0x80;
+    // Most texts are ASCII: matched on their bytes as they are, without decoding. Any text
+    // that lacks a character the pattern needs is passed over before anything else.
     bool found = false;
-    if (pattern->infixInBytes || (ascii && !pattern->infix.empty())) {
-        found = pattern->containsInfix(v, n);
-    } else if (ascii) {
-        found = !pattern->needsNonAscii && pattern->matches(n, [v](size_t i) {
+    if (pattern->mayMatch(v, n)) {
+        bool ascii = true;
+        for (size_t i = 0; i < n && ascii && !pattern->infixInBytes; ++i)
+            ascii = v[i] < 0x80;
+        const auto byte = [v](size_t i) {
             const unsigned char b = v[i];
             return char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
-        });
-    } else if (pattern->mayMatch(v, n)) {
-        decodeFolded(v, n, pattern->text);
-        const std::u32string &text = pattern->text;
-        found = pattern->matches(text.size(), [&text](size_t i) { return text[i]; });
+        };
+        if (pattern->infixInBytes || (ascii && !pattern->infix.empty())) {
+            found = pattern->containsWord(n, byte);
+        } else if (ascii) {
+            found = !pattern->needsNonAscii && pattern->matches(n, byte);
+        } else {
+            decodeFolded(v, n, pattern->text);
+            const std::u32string &text = pattern->text;
+            const auto at = [&text](size_t i) { return text[i]; };
+            found = pattern->word.empty() ? pattern->matches(text.size(), at) : pattern->containsWord(text.size(), at);
+        }
     }
     sqlite3_result_int(ctx, found ? 1 : 0);
     if (made)

@@ -31,6 +31,10 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of its heap (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -319,8 +323,13 @@ struct DbConnection::ForeignRead {
     // The program's heap, where the reader keeps the rows it gets.
     static qint64 heapInUse()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build's heap is the sanitizer's own, which mallinfo2 never sees.
+        return qint64(__sanitizer_get_current_allocated_bytes());
+#else
         const struct mallinfo2 m = ::mallinfo2();
         return qint64(m.uordblks) + qint64(m.hblkhd);
+#endif
     }
     void start()
     {

@@ -5,7 +5,9 @@
 #include "catalog/MovieRecord.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -28,8 +30,11 @@ struct MovieRef {
 
 // frmViewListing, the library browser. Each shows the browser first when it is not loaded.
 void SetViewListingConnection(const QString &connectString);  // theConnection: rebuilds from that file
-// theConditions: rebuilds with the movies a search selected and brings the browser to the front.
-void SetViewListingConditions(const catalog::MovieQuery &conditions);
+// theConditions: rebuilds with the movies a search selected and brings the browser to the
+// front. Turned true while the list is read, `stop` ends the read: the browser then lists the
+// whole collection.
+using SearchStop = std::shared_ptr<std::atomic<bool>>;
+void SetViewListingConditions(const catalog::MovieQuery &conditions, const SearchStop &stop = {});
 // ResetMovieInfo: refreshes the movie node of the movie's key (and the details pane); the node
 // takes the movie's status and, when it has one, its title.
 void ViewListingResetMovieInfo(const MovieRef &movie);

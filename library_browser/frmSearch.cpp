@@ -176,6 +176,9 @@ frmSearch::frmSearch(QWidget *parent)
     pages->insertWidget(PageSearchParameters, fraSearchParameters);
 
     cmdSearch = MakeButton(this, "cmdSearch", QStringLiteral("&Search"));
+    // Shown while a search runs: a search through long texts can take a while.
+    cmdStop = MakeButton(this, "cmdStop", QStringLiteral("S&top"));
+    cmdStop->hide();
     cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"));
 
     auto *grid = new QGridLayout(this);
@@ -189,6 +192,7 @@ frmSearch::frmSearch(QWidget *parent)
     buttons->setSpacing(px(75));
     buttons->addStretch(1);
     buttons->addWidget(cmdSearch);
+    buttons->addWidget(cmdStop);
     buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 2, 1);
     grid->setColumnStretch(1, 1);
@@ -230,6 +234,7 @@ frmSearch::frmSearch(QWidget *parent)
     connect(cboEndRunningTimes, &QComboBox::currentTextChanged, this, [this] { cboRunningTimes_Change(); });
     connect(lstCategory, &QListWidget::currentRowChanged, this, [this] { lstCategory_Click(); });
     connect(cmdSearch, &QPushButton::clicked, this, [this] { cmdSearch_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { CloseChildForm(this); });
 
     Form_Load();
@@ -622,8 +627,33 @@ void frmSearch::showEstimate(quint64 generation, qint32 n)
 void frmSearch::cmdSearch_Click()
 {
     // The browser loads when needed and lists what the search selects; one already open
-    // comes to the front with the result.
-    SetViewListingConditions(m_criteria.Query());
+    // comes to the front with the result. It reads on this thread, letting events run, so
+    // Stop can end the read; Stop shows before the read begins.
+    const SearchStop stop = std::make_shared<std::atomic<bool>>(false);
+    m_stop = stop;
+    cmdSearch->setEnabled(false);
+    cmdStop->show();
+    const QPointer<frmSearch> self(this);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!self)
+        return;
+    SetViewListingConditions(m_criteria.Query(), stop);
+    if (!self)
+        return;  // closed meanwhile
+    m_stop.reset();
+    cmdStop->hide();
+    cmdSearch->setEnabled(true);
+}
+
+void frmSearch::cmdStop_Click()
+{
+    if (m_stop)
+        m_stop->store(true);
+}
+
+bool frmSearch::searchRunning() const
+{
+    return m_stop != nullptr;
 }
 
 // --- window ------------------------------------------------------------------------------
@@ -640,7 +670,7 @@ void frmSearch::setDefaultButton(QPushButton *button)
 void frmSearch::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
-        cmdCancel->click();
+        (searchRunning() ? cmdStop : cmdCancel)->click();
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {

@@ -4,6 +4,7 @@
 // the match estimate in the title follows when the user pauses. Search hands the statement
 // to the library browser, and the window stays open for the next search.
 #include "catalog/SearchStatement.h"
+#include "library_browser/BrowserAccess.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -53,6 +54,8 @@ public:
     // Counts a waiting change now and waits for the count to show (the window counts in the
     // background and shows the figure when it is ready).
     void runPendingEstimate();
+    // A search handed to the browser is being read (Stop shows and ends it).
+    bool searchRunning() const;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -105,6 +108,7 @@ private:
     void optSpecifiedRunningTimes_Click();
     void cboRunningTimes_Change();
     void cmdSearch_Click();
+    void cmdStop_Click();
 
     QStringList entriesOf(const QListWidget *lst, bool selectedOnly) const;
     void setDefaultButton(QPushButton *button);
@@ -113,6 +117,7 @@ private:
     QListWidget *lstCategory = nullptr;
     QStackedWidget *pages = nullptr;
     QPushButton *cmdSearch = nullptr;
+    QPushButton *cmdStop = nullptr;
     QPushButton *cmdCancel = nullptr;
 
     std::array<NamePage, kNamePages> m_names;
@@ -142,5 +147,6 @@ private:
     std::shared_ptr<EstimateRun> m_estimate;  // the latest count started
     quint64 m_estimateGeneration = 0;
     QPointer<QPushButton> m_default;  // the button Enter presses; none at times
+    SearchStop m_stop;                 // of the search being read, if one is
     bool m_loading = false;
 };

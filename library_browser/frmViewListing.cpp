@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <utility>
 
 using catalog::MovieRecord;
 using catalog::Outcome;
@@ -118,12 +119,13 @@ void frmViewListing::Form_Load()
     Form_Load(catalog::MovieQuery());
 }
 
-void frmViewListing::Form_Load(const catalog::MovieQuery &conditions)
+void frmViewListing::Form_Load(const catalog::MovieQuery &conditions, const SearchStop &stop)
 {
     SetMinimumWindowSize(this, 8625, 6135);
     SetHelpContext(this, 1002);
     m_connection = G().CatalogConnectString;
     m_conditions = conditions;
+    m_stop = stop;
     setWindowTitle(FormCaption(16));
     SetupForm(this);
     // Loaded before the tree fills: a call that comes in meanwhile finds the window.
@@ -139,9 +141,10 @@ void frmViewListing::setTheConnection(const QString &connection)
     LoadMovieList();
 }
 
-void frmViewListing::setTheConditions(const catalog::MovieQuery &conditions)
+void frmViewListing::setTheConditions(const catalog::MovieQuery &conditions, const SearchStop &stop)
 {
     m_conditions = conditions;
+    m_stop = stop;
     LoadMovieList();
 }
 
@@ -167,8 +170,16 @@ void frmViewListing::LoadMovieList()
         m_pump.restart();
         if (gui)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const SearchStop stop = std::exchange(m_stop, {});
         const Outcome<catalog::MovieList> read =
-            catalog::ReadMovieList(m_connection, m_conditions, [this] { m_pump(); });
+            catalog::ReadMovieList(m_connection, m_conditions, [this] { m_pump(); }, stop.get());
+        // Stopped by the user: nothing half read is listed; the whole collection is, as
+        // after opening the browser.
+        const bool stopped = !read.ok() && stop && stop->load();
+        if (stopped && !m_rebuildPending) {
+            m_conditions = catalog::MovieQuery();
+            m_rebuildPending = true;
+        }
         if (!m_rebuildPending) {
             // A window closed meanwhile keeps no tree (closing clears the model, which drops a
             // tree still being built).
@@ -437,16 +448,16 @@ void SetViewListingConnection(const QString &connectString)
     loadedInstance()->setTheConnection(connectString);
 }
 
-void SetViewListingConditions(const catalog::MovieQuery &conditions)
+void SetViewListingConditions(const catalog::MovieQuery &conditions, const SearchStop &stop)
 {
     frmViewListing *f = instance();
     // Opened for these conditions: the tree is built and painted once, not first with every
     // movie.
     if (!IsFormLoaded(f)) {
-        f->Form_Load(conditions);
+        f->Form_Load(conditions, stop);
         return;
     }
-    f->setTheConditions(conditions);
+    f->setTheConditions(conditions, stop);
     RaiseChildForm(f);
 }
 

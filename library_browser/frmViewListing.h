@@ -33,8 +33,9 @@ public:
     QString theConnection() const { return m_connection; }
     void setTheConnection(const QString &connection);
     // The movies to list (a search's result, or every movie); setting it rebuilds the tree.
+    // `stop`: see SetViewListingConditions.
     const catalog::MovieQuery &theConditions() const { return m_conditions; }
-    void setTheConditions(const catalog::MovieQuery &conditions);
+    void setTheConditions(const catalog::MovieQuery &conditions, const SearchStop &stop = {});
     // Rebuilds the whole tree.
     void Reload();
     // Refreshes the movie's node after its record changed: its status (the tag's marker and
@@ -57,7 +58,7 @@ public:
     // Load: captions, minimum size, help, the tree from the catalogue, the empty pane, shown.
     void Form_Load();
     // The same, the tree built once from the given query (the search opening the window).
-    void Form_Load(const catalog::MovieQuery &conditions);
+    void Form_Load(const catalog::MovieQuery &conditions, const SearchStop &stop = {});
 
     // The tree's events, on the selected node.
     void tv_Click();
@@ -94,6 +95,7 @@ private:
 
     QString m_connection;
     catalog::MovieQuery m_conditions;
+    SearchStop m_stop;  // of the conditions, until their read begins
     QString m_title;
     qint32 m_id = 0;
     QString m_lastShownTitle;

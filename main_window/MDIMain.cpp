@@ -93,7 +93,13 @@ MDIMain::MDIMain(QWidget *parent)
     displayHelp = [](int topic) { DisplayHelp(topic); };
 }
 
-MDIMain::~MDIMain() = default;
+MDIMain::~MDIMain()
+{
+    // The area and its children go only after this object is no MDIMain any more (in
+    // ~QWidget); activations their going causes must not reach restoreTitle().
+    m_mdi->disconnect(this);
+}
+
 // --- load -----------------------------------------------------------------------------
 
 void MDIMain::Form_Load()

@@ -345,6 +345,64 @@ TEST(SearchLike, EveryLetterIgnoresCaseAndBracketsAreASet)
     QSqlDatabase::removeDatabase(name);
 }
 
+// A word in texts of thousands of letters that repeat its start (a word that long made every
+// place of the text a start to compare from): the word's own way and the general one (the
+// same word with its first letter written as a set) give the same answers, and the right ones.
+TEST(SearchLike, LongWordsInLongTextsAgreeWithTheGeneralMatcher)
+{
+    const auto times = [](const char *piece, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += QString::fromUtf8(piece);
+        return out;
+    };
+    const QString a1000b = times("a", 1000) + QLatin1Char('b');
+    struct Case {
+        const char *name;
+        QString text, word;
+        bool match;
+    };
+    const Case cases[] = {
+        {"last letter nowhere", times("a", 10000), a1000b, false},
+        {"at the very end", times("a", 10000) + QLatin1Char('b'), a1000b, true},
+        {"last letter only before", QLatin1Char('b') + times("a", 10000), a1000b, false},
+        {"one letter short", times("a", 999) + QLatin1Char('b') + times("a", 5000), a1000b, false},
+        {"any case", times("A", 5000) + times("a", 5000) + QLatin1Char('B'), a1000b, true},
+        {"the word's start repeats inside it", times("ab", 3000) + QStringLiteral("abc"), QStringLiteral("ababc"), true},
+        {"and falls short", times("ab", 3000) + QStringLiteral("ac"), QStringLiteral("ababc"), false},
+        {"letters beyond ASCII", times("\u00c9", 3000) + QLatin1Char('x'), times("\u00e9", 500) + QLatin1Char('x'), true},
+        {"beyond ASCII, last letter nowhere", times("\u00e9", 3000), times("\u00e9", 500) + QLatin1Char('x'), false},
+        {"beyond ASCII, last letter before", QLatin1Char('x') + times("\u00e9", 3000),
+         times("\u00e9", 500) + QLatin1Char('x'), false},
+        {"the Kelvin sign for k", QStringLiteral("\u212a") + times("a", 5000), QLatin1Char('k') + times("a", 1000), true},
+        {"an ASCII text, s in the word", times("S", 3000) + QLatin1Char('t'), times("s", 500) + QLatin1Char('t'), true},
+        {"an ASCII text beside one letter beyond", QStringLiteral("\u00e9") + times("a", 10000) + QLatin1Char('b'), a1000b,
+         true},
+    };
+    const QString name = QStringLiteral("search-like-long");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(catalog::InstallSearchLike(db));
+        const auto like = [&db](const QString &text, const QString &pattern) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.prepare(QStringLiteral("SELECT ? LIKE ?")));
+            q.addBindValue(text);
+            q.addBindValue(pattern);
+            EXPECT_TRUE(q.exec() && q.next());
+            return q.value(0).toInt() == 1;
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString asSet = QStringLiteral("%[") + c.word.at(0) + QLatin1Char(']') + c.word.mid(1) + QLatin1Char('%');
+            EXPECT_EQ(like(c.text, QLatin1Char('%') + c.word + QLatin1Char('%')), c.match);
+            EXPECT_EQ(like(c.text, asSet), c.match);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Typed in capitals, a name with letters beyond A-Z finds its movies, in the list the browser
 // reads and in the estimate.
 TEST_F(SearchTest, NamesAndTitlesFoundWhateverTheCaseOfTheirLetters)

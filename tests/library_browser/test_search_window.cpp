@@ -427,6 +427,54 @@ TEST_F(SearchWindowTest, LiveCountAgreesWithTheListForAwkwardTexts)
     EXPECT_TRUE(answers->asked().empty());
 }
 
+// A running search shows Stop; Stop (or Escape) ends it, and the browser then lists the whole
+// collection, with no message. A search left to run lists what it finds, as before.
+TEST_F(SearchWindowTest, StopEndsARunningSearch)
+{
+    win = open();
+    specify("Titles");
+    typeAndEnter("Titles", QStringLiteral("Alien"));
+    auto *search = child<QPushButton>(QStringLiteral("cmdSearch"));
+    auto *stop = child<QPushButton>(QStringLiteral("cmdStop"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isVisibleTo(win));
+    frmViewListing *browser = ViewListingForm();
+
+    const struct {
+        const char *name;
+        bool stopped, byEscape;
+    } cases[] = {
+        {"stopped, the browser not yet open", true, false},
+        {"left to run", false, false},
+        {"stopped by Escape, the browser open", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the user does once the search has begun (its events run while it reads).
+        bool stopShown = false, searchEnabled = true;
+        QMetaObject::invokeMethod(win, [&] {
+            stopShown = stop->isVisibleTo(win);
+            searchEnabled = search->isEnabled();
+            if (c.byEscape)
+                QTest::keyClick(win, Qt::Key_Escape);
+            else if (c.stopped)
+                stop->click();
+        }, Qt::QueuedConnection);
+        search->click();
+        flush();
+        EXPECT_TRUE(stopShown);
+        EXPECT_FALSE(searchEnabled);
+        EXPECT_FALSE(stop->isVisibleTo(win));
+        EXPECT_TRUE(search->isEnabled());
+        EXPECT_FALSE(win->searchRunning());
+        EXPECT_TRUE(IsFormLoaded(win));
+        ASSERT_TRUE(IsFormLoaded(browser));
+        EXPECT_EQ(browser->showsSearchResult(), !c.stopped);
+        EXPECT_EQ(browser->model()->movieCount(), c.stopped ? 4 : 3);
+    }
+    EXPECT_TRUE(answers->asked().empty());
+}
+
 TEST_F(SearchWindowTest, SearchHandsTheStatementToTheBrowser)
 {
     win = open();

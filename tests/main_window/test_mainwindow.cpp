@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -788,6 +789,25 @@ TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
     ChildWindowOf(LoadedForm(QStringLiteral("frmSearch")))->close();
     EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
     EXPECT_EQ(win->windowTitle(), own);
+}
+
+// The main window destroyed with children open, one maximised: their going activates the
+// others while it is being destroyed, which must not reach it (the sanitizer build shows it).
+TEST_F(MainWindowTest, GoesWithItsChildWindowsOpen)
+{
+    loadEnglishCaptions();
+    openMain();
+    logIn(kLevelAdmin);
+    ShowViewListing();
+    ShowSearch();
+    act("menuWindowMaximize")->trigger();
+    const QPointer<QMdiArea> area = win->mdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    win->setQuitAfterShutDown(false);
+    SetMainWindowProvider({});
+    ForgetMainWindow();
+    win.reset();
+    EXPECT_TRUE(area.isNull());
 }
 
 TEST_F(MainWindowTest, StatusBarCountsPanelAndHiddenProgressBar)
