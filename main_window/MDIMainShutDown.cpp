@@ -73,13 +73,6 @@ bool MDIMain::closeOtherWindows()
 
 // --- shut-down ------------------------------------------------------------------------
 
-// A close never waits on the movie data service: an exchange that runs (an upload, a lookup)
-// is cancelled as its Cancel button would, and the upload keeps what it sent marked.
-static void cancelTransfers()
-{
-    LookupHttp::cancelAll();
-}
-
 // Closes the dialogs that keep a busy operation waiting, so that it can come to its end.
 static void closeModalWindows()
 {
@@ -117,7 +110,7 @@ void MDIMain::retryPendingClose()
     if (!m_closePending)
         return;
     if (G().ProgramStatus == peWorking) {
-        cancelTransfers();  // one that started since the request
+        LookupHttp::cancelAll();  // one that started since the request
         if (m_pendingMode == CloseMode::System)
             closeModalWindows();
         return;
@@ -146,7 +139,9 @@ void MDIMain::closeEvent(QCloseEvent *e)
             m_pendingMode = mode;
         m_closePending = true;
         m_closeRetry.start();
-        cancelTransfers();
+        // A close never waits on the movie data service: a running exchange (an upload, a
+        // lookup) is cancelled as its Cancel button would, and the upload keeps what it sent marked.
+        LookupHttp::cancelAll();
         // The system does not wait for questions to be answered.
         if (m_pendingMode == CloseMode::System)
             closeModalWindows();
@@ -186,7 +181,7 @@ bool MDIMain::shutDown(CloseMode mode)
     g.ProgramStatus = peClosing;
 
     // From here every step runs, whatever the one before it did.
-    guarded(proc, [] { cancelTransfers(); });
+    guarded(proc, [] { LookupHttp::cancelAll(); });
     guarded(proc, [this] {
         if (!closeOtherWindows())
             RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"),
