@@ -89,24 +89,22 @@ bool IsStoreCoverName(const QString &fileName)
 
 Outcome<QStringList> RemoveUnusedCoverFiles(const QString &catalog, const QString &folder, const QDateTime &writtenBefore)
 {
-    // The files first: most starts find none to judge and never touch the catalogue.
-    const auto candidates = [&] {
-        QFileInfoList out;
-        if (folder.isEmpty() || !writtenBefore.isValid())
-            return out;
-        for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name))
-            if (IsStoreCoverName(f.fileName()) && !f.isSymLink() && f.isFile() && f.lastModified() < writtenBefore)
-                out << f;
-        return out;
-    };
-    if (candidates().isEmpty())
+    // The files first: a start that finds none to judge never touches the catalogue. Listed
+    // once: a file listed here that a store names by the time the lock is held is kept.
+    QFileInfoList candidates;
+    if (folder.isEmpty() || !writtenBefore.isValid())
+        return {};
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name))
+        if (IsStoreCoverName(f.fileName()) && !f.isSymLink() && f.isFile() && f.lastModified() < writtenBefore)
+            candidates << f;
+    if (candidates.isEmpty())
         return {};
     return OnCatalog<QStringList>(catalog, DbOpenMode::ReadWrite, QStringLiteral("RemoveUnusedCoverFiles"), [&](QSqlDatabase &db) {
         // Nothing is written; the lock only keeps stores out while the files are judged.
         Transaction lock(db);
         const QSet<QString> named = namedCoverFiles(db);
         QStringList removed;
-        for (const QFileInfo &f : candidates())
+        for (const QFileInfo &f : std::as_const(candidates))
             if (!named.contains(f.fileName().toLower()) && QFile::remove(f.filePath()))
                 removed << f.fileName();
         return removed;
