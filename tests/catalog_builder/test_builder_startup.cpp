@@ -1,5 +1,6 @@
 // Start-up with the real builder: an empty application folder gets the full catalogue, the
 // user is asked to look at the default entries, and a second start creates nothing.
+#include "catalog/CoverNames.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/Registry.h"
@@ -422,7 +423,7 @@ TEST_F(StartupWithBuilder, APictureTheOpenCatalogueDoesNotNameStays)
         int count = 0;
         for (const QString &named : column(QStringLiteral("SELECT FrontCoverID FROM Vondrel UNION ALL SELECT BackCoverID FROM Vondrel"))) {
             const QString name = QStringLiteral("pictures/") + QFileInfo(named).fileName();
-            EXPECT_EQ(readFile(name), name.toUtf8()) << named.toStdString();
+            EXPECT_EQ(QString::fromUtf8(readFile(name)), name) << named.toStdString();
             ++count;
         }
         return count;
@@ -470,4 +471,47 @@ TEST_F(StartupWithBuilder, APictureTheOpenCatalogueDoesNotNameStays)
         Main({});
         EXPECT_EQ(namedPicturesThere(), 24);
     }
+}
+
+// A committed store's copy is put in place only on the rows' word: while they cannot be read
+// (another program holds the catalogue's write lock) the copy waits for a later start.
+TEST_F(StartupWithBuilder, ACommittedCoverWaitsWhileTheRowsCannotBeRead)
+{
+    ASSERT_TRUE(startBuilder());
+    writeFile(QStringLiteral("scans/cover.jpg"), "picture");
+    QProcess store;
+    store.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_test_killedstore"),
+                {home(), path(QStringLiteral("scans/cover.jpg")), QStringLiteral("committed"), QStringLiteral("0")});
+    ASSERT_TRUE(store.waitForFinished(60000));
+    ASSERT_EQ(store.exitStatus(), QProcess::CrashExit) << store.readAllStandardError().toStdString();
+    const QString target = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString();
+    const QString name = QFileInfo(target).fileName();
+    const QString waiting = path(QStringLiteral("pictures/.staging/") + name);
+    ASSERT_TRUE(QFileInfo::exists(waiting)) << waiting.toStdString();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+
+    shortBusyWait(50);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(mdb());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const auto busy = catalog::FinishCoverStores(mdb(), path(QStringLiteral("pictures")), start);
+        EXPECT_FALSE(busy.ok());
+        EXPECT_TRUE(busy.value.placed.isEmpty());
+        EXPECT_TRUE(busy.value.removed.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(waiting));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        q.exec(QStringLiteral("ROLLBACK"));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+    const auto done = catalog::FinishCoverStores(mdb(), path(QStringLiteral("pictures")), start);
+    EXPECT_TRUE(done.ok()) << done.error.toStdString();
+    EXPECT_EQ(done.value.placed, QStringList{name});
+    EXPECT_EQ(readFile(QStringLiteral("pictures/") + name), QByteArray("picture"));
+    EXPECT_FALSE(QFileInfo::exists(waiting));
 }
