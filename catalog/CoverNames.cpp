@@ -117,7 +117,7 @@ Outcome<UnfinishedCovers> FinishCoverStores(const QString &catalog, const QStrin
         Transaction lock(db);
         UnfinishedCovers done;
         for (const QFileInfo &f : std::as_const(placing)) {
-            if (!f.exists())
+            if (!QFileInfo::exists(f.filePath()))
                 continue;  // finished meanwhile by its own store
             const QString target = QDir(pictures).filePath(f.fileName());
             const QFileInfo placed(target);
