@@ -43,20 +43,20 @@ StartupSteps defaultSteps()
         f->CreateDB(false);
         return f->CreateDBStruct();
     };
-    s.removeUnusedCovers = [] {
+    s.finishCoverStores = [] {
         // Only files written before this start: a store of another instance running now keeps its own.
-        const auto removed =
-            catalog::RemoveUnusedCoverFiles(G().CatalogConnectString, editor::PicturesFolder(), G().StartTime);
-        if (!removed.ok())
+        const auto done = catalog::FinishCoverStores(G().CatalogConnectString, editor::PicturesFolder(), G().StartTime);
+        const auto say = [](const QString &what, const QStringList &names) {
+            if (!names.isEmpty())
+                RecordLog(QString(), QStringLiteral("Main()"),
+                          what.arg(names.size()).arg(names.join(QStringLiteral(", "))), LogLevel::Information);
+        };
+        say(QStringLiteral("Placed %1 cover file(s) of movies stored just before the program ended: %2"), done.value.placed);
+        say(QStringLiteral("Removed %1 cover file(s) of stores that did not finish: %2"), done.value.removed);
+        if (!done.ok())
             RecordLog(QString(), QStringLiteral("Main()"),
-                      QStringLiteral("The cover files of stores that did not finish were not looked for: ") + removed.error,
+                      QStringLiteral("The cover files of stores that did not finish were left for the next start: ") + done.error,
                       LogLevel::Warning);
-        else if (!removed.value.isEmpty())
-            RecordLog(QString(), QStringLiteral("Main()"),
-                      QStringLiteral("Removed %1 cover file(s) that no movie uses, left by stores that did not finish: %2")
-                          .arg(removed.value.size())
-                          .arg(removed.value.join(QStringLiteral(", "))),
-                      LogLevel::Information);
     };
     s.verifyData = [] { VerifyData(G().CatalogConnectString); };
     s.enableMenus = [] { EnableMenus(); };
@@ -200,9 +200,9 @@ void Main(const QStringList &args)
         bool tablesCreated = false;
         if (g.CatalogProblem.isEmpty()) {
             tablesCreated = steps.validateTables();
-            // A catalogue made at this start names no cover yet: pictures beside it stay.
-            if (!tablesCreated && steps.removeUnusedCovers)
-                steps.removeUnusedCovers();
+            // A catalogue made at this start names no cover yet: a committed store's copy waits.
+            if (!tablesCreated && steps.finishCoverStores)
+                steps.finishCoverStores();
         } else {
             RecordLog(QString(), QStringLiteral("Main()"), g.CatalogProblem, LogLevel::Error);
             if (SplashExists())

@@ -9,8 +9,9 @@ struct StartupSteps {
     // What is wrong with the catalogue file before anything writes it; empty when nothing.
     std::function<QString()> checkCatalogue;
     std::function<bool()> validateTables;     // CFormat: CreateDB(false) + CreateDBStruct; true = tables created
-    // Cover files of stores that never finished (the program was killed) are removed.
-    std::function<void()> removeUnusedCovers;
+    // Cover files of stores that never finished (the program was killed) are put in place
+    // (the store was committed) or removed.
+    std::function<void()> finishCoverStores;
     std::function<void()> verifyData;
     std::function<void()> enableMenus;
     std::function<void()> applySecurity;

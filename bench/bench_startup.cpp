@@ -11,7 +11,8 @@
 // (splash, settings, languages).
 //
 // The first argument is the catalogue's size: 1,000, 10,000, 100,000 and 300,000 movies run
-// in one call, so growth shows in one table. Each catalogue is made by vn_gencatalog (kept
+// in one call, so growth shows in one table. The third one gives every movie two cover files
+// in pictures/ (empty ones) that its row names, beside the same catalogue without them. Each catalogue is made by vn_gencatalog (kept
 // below $VN_BENCH_CATALOGUE when that is set, see BenchSupport.h); the runs use a copy of
 // it. Settings go to a scratch folder, never to the user's own.
 #include "bench/BenchSupport.h"
@@ -35,6 +36,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -42,6 +46,7 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,12 +63,13 @@ struct Timings {
     double login = 0;
     double menus = 0;     // EnableMenus and ApplySecurity, twice each
     double counts = 0;    // the status-bar counts
+    double covers = 0;    // the look for cover files of stores that did not finish
     double main = 0;      // the whole of Main
-    double rest() const { return main - init - window - validate - verify - login - menus - counts; }
+    double rest() const { return main - init - window - validate - verify - login - menus - counts - covers; }
     void add(const Timings &o)
     {
         app += o.app, init += o.init, window += o.window, validate += o.validate, verify += o.verify;
-        login += o.login, menus += o.menus, counts += o.counts, main += o.main;
+        login += o.login, menus += o.menus, counts += o.counts, covers += o.covers, main += o.main;
     }
 };
 
@@ -107,6 +113,7 @@ void installSteps(Timings *t, const QElapsedTimer *mainClock, bool *waited)
     s.enableMenus = timed(s.enableMenus, &t->menus);
     s.applySecurity = timed(s.applySecurity, &t->menus);
     s.movieCounts = timed(s.movieCounts, &t->counts);
+    s.finishCoverStores = timed(s.finishCoverStores, &t->covers);
     s.showTipWindow = [waited] { *waited = true; };
     s.showListEditor = [waited] { *waited = true; };
     // Main creates the window on its first use (the language menu, before the table
@@ -187,8 +194,8 @@ int childMain(int argc, char **argv, const QElapsedTimer &sinceMain)
     const double total = msSince(sinceMain);
     if (!ready)
         return 3;
-    std::printf("ready %f %f %f %f %f %f %f %f %f %f\n", total, t.app, t.init, t.window, t.validate, t.verify, t.login,
-                t.menus, t.counts, t.main);
+    std::printf("ready %f %f %f %f %f %f %f %f %f %f %f\n", total, t.app, t.init, t.window, t.validate, t.verify, t.login,
+                t.menus, t.counts, t.covers, t.main);
     std::fflush(stdout);
     closeMainWindow();
     return 0;
@@ -206,16 +213,58 @@ QString configFolder()
     return g_root->filePath(QStringLiteral("config"));
 }
 
-// A copy of the generated catalogue of `movies` movies in the scratch application folder,
-// made again only when the size changes.
-bool prepareCatalogue(int movies, QString *error)
+// Every movie's row names a front and a back cover in pictures/, and both files are there
+// (empty: the start-up never reads them).
+bool addCoverFiles(const QString &catalogue, QString *error)
 {
-    static int current = -1;
-    if (current == movies)
+    const QString pictures = home() + QStringLiteral("/pictures");
+    const QString connection = QStringLiteral("bench_startup_covers");
+    QStringList ids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(catalogue);
+        QSqlQuery q(db);
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            q.prepare(QStringLiteral("UPDATE Vondrel SET FrontCoverID = ? || '/tid' || ID || '_f.jpg', "
+                                     "BackCoverID = ? || '/tid' || ID || '_b.jpg'"));
+            q.addBindValue(pictures);
+            q.addBindValue(pictures);
+            if (!q.exec() || !q.exec(QStringLiteral("SELECT ID FROM Vondrel")))
+                *error = QStringLiteral("cannot name the covers: ") + q.lastError().text();
+        }
+        while (error->isEmpty() && q.next())
+            ids << q.value(0).toString();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!error->isEmpty())
+        return false;
+    QDir().mkpath(pictures);
+    for (const QString &id : std::as_const(ids))
+        for (const char *side : {"_f.jpg", "_b.jpg"}) {
+            QFile f(pictures + QStringLiteral("/tid") + id + QLatin1String(side));
+            if (!f.open(QIODevice::WriteOnly)) {
+                *error = QStringLiteral("cannot write ") + f.fileName();
+                return false;
+            }
+        }
+    return true;
+}
+
+// A copy of the generated catalogue of `movies` movies in the scratch application folder,
+// with or without cover files, made again only when either changes.
+bool prepareCatalogue(int movies, bool covers, QString *error)
+{
+    static std::pair<int, bool> current{-1, false};
+    if (current == std::pair{movies, covers})
         return true;
     const QString source = BenchCatalogue(g_root->path(), movies, error);
     if (source.isEmpty())
         return false;
+    QDir(home() + QStringLiteral("/pictures")).removeRecursively();
     QDir().mkpath(home());
     const QString target = home() + QStringLiteral("/Vondrel.mdb");
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
@@ -224,7 +273,10 @@ bool prepareCatalogue(int movies, QString *error)
         *error = QStringLiteral("cannot copy the catalogue from ") + source;
         return false;
     }
-    current = movies;
+    current = {-1, false};
+    if (covers && !addCoverFiles(target, error))
+        return false;
+    current = {movies, covers};
     return true;
 }
 
@@ -252,6 +304,7 @@ void addCounters(benchmark::State &state, const Timings &t, double beforeMain)
     avg("login_ms", t.login);
     avg("menus_ms", t.menus);
     avg("counts_ms", t.counts);
+    avg("covers_ms", t.covers);
     avg("other_ms", t.rest());
     avg("main_ms", t.main);
 }
@@ -259,7 +312,7 @@ void addCounters(benchmark::State &state, const Timings &t, double beforeMain)
 void BM_StartupProcess(benchmark::State &state)
 {
     QString error;
-    if (!prepareCatalogue(static_cast<int>(state.range(0)), &error)) {
+    if (!prepareCatalogue(static_cast<int>(state.range(0)), state.range(2) != 0, &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -278,15 +331,15 @@ void BM_StartupProcess(benchmark::State &state)
         const double elapsed = msSince(clock);
         const QList<QByteArray> f = child.readLine().trimmed().split(' ');
         child.waitForFinished(-1);
-        if (f.size() != 11 || f[0] != "ready") {
+        if (f.size() != 12 || f[0] != "ready") {
             state.SkipWithError("the child did not reach the ready main window; see its messages");
             break;
         }
         state.SetIterationTime(elapsed / 1000.0);
         beforeMain += elapsed - f[1].toDouble();
         double *parts[] = {&sum.app, &sum.init, &sum.window, &sum.validate, &sum.verify,
-                           &sum.login, &sum.menus, &sum.counts, &sum.main};
-        for (int i = 0; i < 9; ++i)
+                           &sum.login, &sum.menus, &sum.counts, &sum.covers, &sum.main};
+        for (int i = 0; i < 10; ++i)
             *parts[i] += f[i + 2].toDouble();
     }
     addCounters(state, sum, beforeMain);
@@ -295,7 +348,7 @@ void BM_StartupProcess(benchmark::State &state)
 void BM_Main(benchmark::State &state)
 {
     QString error;
-    if (!prepareCatalogue(static_cast<int>(state.range(0)), &error)) {
+    if (!prepareCatalogue(static_cast<int>(state.range(0)), state.range(2) != 0, &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -318,14 +371,14 @@ void BM_Main(benchmark::State &state)
 
 const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
 BENCHMARK(BM_StartupProcess)
-    ->ArgNames({"movies", "verify"})
-    ->ArgsProduct({kSizes, {1, 0}})
+    ->ArgNames({"movies", "verify", "covers"})
+    ->ArgsProduct({kSizes, {1, 0}, {0, 1}})
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Main)
-    ->ArgNames({"movies", "verify"})
-    ->ArgsProduct({kSizes, {1, 0}})
+    ->ArgNames({"movies", "verify", "covers"})
+    ->ArgsProduct({kSizes, {1, 0}, {0, 1}})
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

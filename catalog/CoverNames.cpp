@@ -6,9 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
-
-#include <algorithm>
 
 namespace catalog {
 
@@ -16,6 +13,20 @@ namespace {
 
 const QLatin1String kStagedPrefix("new_cover_");
 const char *const kCoverColumns[] = {"FrontCoverID", "BackCoverID"};
+
+// QTemporaryFile fills the template with letters and digits; the extension is what follows
+// the last dot of the picture's name, so it holds no dot ("tid1_f.jpg.bak" is no store's).
+bool isStagedName(const QString &fileName)
+{
+    static const QRegularExpression staged(QStringLiteral("^new_cover_[A-Za-z0-9]{6}(\\.[^./]+)?$"));
+    return staged.match(fileName).hasMatch();
+}
+
+bool isCoverName(const QString &fileName)
+{
+    static const QRegularExpression placed(QStringLiteral("^tid[0-9]+_[fb](_[0-9]+)?(\\.[^./]+)?$"));
+    return placed.match(fileName).hasMatch();
+}
 
 // A name from the catalogue itself (a table made through Direct SQL may hold any character).
 QString quoted(const QString &identifier)
@@ -25,42 +36,40 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-// The file name a stored cover text ends in, lower-cased; stored texts may come from another
-// system's paths.
-QString fileNameKey(const QString &stored)
-{
-    const QString text = stored.trimmed();
-    const qsizetype slash = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
-    return text.mid(slash + 1).toLower();
-}
-
-// The file names every cover column of every table names: a movie deleted, copied or kept
-// under a renamed table still uses its pictures.
-QSet<QString> namedCoverFiles(QSqlDatabase &db)
+// Whether a cover column of any table names `name` in the picture folder: a movie deleted or
+// copied by another instance since the store still names its picture.
+bool coverNamed(QSqlDatabase &db, const QString &pictures, const QString &name)
 {
     const QString what = QStringLiteral("reading the cover names");
-    QSet<QString> named;
+    const QString folder = QFileInfo(pictures).canonicalFilePath();
     for (const QVariantList &table : Rows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {}, what)) {
-        const QString name = table.at(0).toString();
-        for (const QVariantList &column : Rows(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name}, what)) {
+        const QString t = table.at(0).toString();
+        for (const QVariantList &column : Rows(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t}, what)) {
             const QString c = column.at(0).toString();
             bool isCover = false;
             for (const char *cover : kCoverColumns)
                 isCover = isCover || c.compare(QLatin1String(cover), Qt::CaseInsensitive) == 0;
             if (!isCover)
                 continue;
-            for (const QVariantList &v : Rows(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL").arg(quoted(c), quoted(name)),
-                                              {}, what)) {
-                const QString key = fileNameKey(v.at(0).toString());
-                if (!key.isEmpty())
-                    named.insert(key);
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE instr(%1, ?) > 0").arg(quoted(c), quoted(t));
+            for (const QVariantList &v : Rows(db, sql, {name}, what)) {
+                // The store writes the picture folder's path; the same folder by another path counts too.
+                const QFileInfo stored(v.at(0).toString().trimmed());
+                if (stored.isAbsolute() && stored.fileName() == name && !folder.isEmpty() &&
+                    QFileInfo(stored.absolutePath()).canonicalFilePath() == folder)
+                    return true;
             }
         }
     }
-    return named;
+    return false;
 }
 
 } // namespace
+
+QString CoverStagingFolder(const QString &pictures)
+{
+    return QDir(pictures).filePath(QStringLiteral(".staging"));
+}
 
 QString StagedCoverTemplate(const QString &suffix)
 {
@@ -80,35 +89,54 @@ QString CoverFileName(qint32 id, bool front, const QString &source, int variant)
 
 bool IsStoreCoverName(const QString &fileName)
 {
-    // QTemporaryFile fills the template with letters and digits; the extension is what follows
-    // the last dot of the picture's name, so it holds no dot ("tid1_f.jpg.bak" is no store's).
-    static const QRegularExpression staged(QStringLiteral("^new_cover_[A-Za-z0-9]{6}(\\.[^./]+)?$"));
-    static const QRegularExpression placed(QStringLiteral("^tid[0-9]+_[fb](_[0-9]+)?(\\.[^./]+)?$"));
-    return staged.match(fileName).hasMatch() || placed.match(fileName).hasMatch();
+    return isStagedName(fileName) || isCoverName(fileName);
 }
 
-Outcome<QStringList> RemoveUnusedCoverFiles(const QString &catalog, const QString &folder, const QDateTime &writtenBefore)
+Outcome<UnfinishedCovers> FinishCoverStores(const QString &catalog, const QString &pictures, const QDateTime &writtenBefore)
 {
-    // The files first: a start that finds none to judge never touches the catalogue. Listed
-    // once: a file listed here that a store names by the time the lock is held is kept.
-    QFileInfoList candidates;
-    if (folder.isEmpty() || !writtenBefore.isValid())
-        return {};
-    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name))
-        if (IsStoreCoverName(f.fileName()) && !f.isSymLink() && f.isFile() && f.lastModified() < writtenBefore)
-            candidates << f;
-    if (candidates.isEmpty())
-        return {};
-    return OnCatalog<QStringList>(catalog, DbOpenMode::ReadWrite, QStringLiteral("RemoveUnusedCoverFiles"), [&](QSqlDatabase &db) {
-        // Nothing is written; the lock only keeps stores out while the files are judged.
+    Outcome<UnfinishedCovers> out;
+    if (pictures.isEmpty() || !writtenBefore.isValid())
+        return out;
+    // Only the staging folder is listed: it is empty (or missing) unless a store was killed.
+    const QDir staging(CoverStagingFolder(pictures));
+    QFileInfoList placing;
+    for (const QFileInfo &f : staging.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+        if (f.isSymLink() || !f.isFile() || f.lastModified() >= writtenBefore)
+            continue;
+        if (isStagedName(f.fileName())) {
+            if (QFile::remove(f.filePath()))
+                out.value.removed << f.fileName();
+        } else if (isCoverName(f.fileName())) {
+            placing << f;
+        }
+    }
+    if (placing.isEmpty())
+        return out;
+    const auto judged = OnCatalog<UnfinishedCovers>(catalog, DbOpenMode::ReadWrite, QStringLiteral("FinishCoverStores"), [&](QSqlDatabase &db) {
+        // Nothing is written; the lock waits for a store still between placing and its commit.
         Transaction lock(db);
-        const QSet<QString> named = namedCoverFiles(db);
-        QStringList removed;
-        for (const QFileInfo &f : std::as_const(candidates))
-            if (!named.contains(f.fileName().toLower()) && QFile::remove(f.filePath()))
-                removed << f.fileName();
-        return removed;
+        UnfinishedCovers done;
+        for (const QFileInfo &f : std::as_const(placing)) {
+            if (!QFileInfo::exists(f.filePath()))
+                continue;  // finished meanwhile by its own store
+            const QString target = QDir(pictures).filePath(f.fileName());
+            const QFileInfo placed(target);
+            if (coverNamed(db, pictures, f.fileName()) && !placed.exists() && !placed.isSymLink()) {
+                if (QFile::rename(f.filePath(), target))
+                    done.placed << f.fileName();
+            } else if (QFile::remove(f.filePath())) {
+                done.removed << f.fileName();
+            }
+        }
+        return done;
     });
+    if (!judged.ok()) {
+        out.error = judged.error;
+        return out;
+    }
+    out.value.placed = judged.value.placed;
+    out.value.removed << judged.value.removed;
+    return out;
 }
 
 } // namespace catalog

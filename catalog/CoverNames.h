@@ -1,6 +1,13 @@
 #pragma once
-// The names a store gives the cover files it writes into the picture folder, and the
-// start-up's tidying of the files a store that never finished (a killed program) left there.
+// The names a store gives the cover files it writes, and the start-up's finishing of the
+// stores that a killed program left unfinished.
+//
+// A store copies the chosen picture into the staging folder (inside the picture folder, so a
+// rename moves it) under a staged name; inside the store's transaction it renames that copy,
+// still in the staging folder, to the cover's name, which the row then names in the picture
+// folder; after the commit the copy moves to that name in the picture folder. The staging
+// folder thus records every store that has not finished, and the picture folder holds only
+// placed covers, which the start-up never lists nor removes.
 #include "catalog/Export.h"
 #include "catalog/Outcome.h"
 
@@ -9,6 +16,9 @@
 #include <QStringList>
 
 namespace catalog {
+
+// The staging folder of the picture folder `pictures`.
+VN_CATALOG_EXPORT QString CoverStagingFolder(const QString &pictures);
 
 // "new_cover_XXXXXX.jpg": the file template a chosen picture is copied under before its movie
 // has an ID, with the picture's own extension (none when `suffix` is empty).
@@ -23,12 +33,21 @@ VN_CATALOG_EXPORT QString CoverFileName(qint32 id, bool front, const QString &so
 // True for a name of either kind above: a file a store wrote.
 VN_CATALOG_EXPORT bool IsStoreCoverName(const QString &fileName);
 
-// Removes from `folder` the regular files with a store's name that were last written before
-// `writtenBefore` and that no row of the catalogue names (any table's FrontCoverID or
-// BackCoverID, by file name, so a row naming the file in another folder keeps it too). Runs
-// while holding the catalogue's write lock, so no store is between placing a cover and its
-// commit. The value lists the names removed; when the rows cannot be read, nothing is removed.
-VN_CATALOG_EXPORT Outcome<QStringList> RemoveUnusedCoverFiles(const QString &catalog, const QString &folder,
+// What the start-up did with the files of unfinished stores.
+struct UnfinishedCovers {
+    QStringList placed;   // committed covers moved to their name in the picture folder
+    QStringList removed;  // copies of stores that were never committed
+};
+
+// Finishes the stores that a killed program left in the staging folder of `pictures`, for
+// files last written before `writtenBefore` (a store running now in another instance keeps
+// its own): a copy never placed is removed; a copy placed inside a store's transaction goes
+// to its name in the picture folder when a row of the catalogue names it there (the store
+// was committed) and that name is free, and is removed otherwise. Only the staging folder is
+// listed, and the catalogue is opened, under its write lock, only when a placed copy is
+// there. Nothing in the picture folder itself is ever removed. When the rows cannot be read,
+// the placed copies stay for a later start.
+VN_CATALOG_EXPORT Outcome<UnfinishedCovers> FinishCoverStores(const QString &catalog, const QString &pictures,
                                                               const QDateTime &writtenBefore);
 
 } // namespace catalog

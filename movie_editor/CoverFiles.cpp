@@ -45,8 +45,9 @@ catalog::Outcome<StagedCover> StageCover(const QString &typed, const QString &lo
             out.error = QStringLiteral("it cannot be read");
         return out;
     }
-    // Written under a name of its own; it takes the cover's name once the row has its ID.
-    const QString folder = PicturesFolder();
+    // Written under a name of its own in the staging folder; it takes the cover's name once
+    // the row has its ID, and its place in the picture folder once the row is committed.
+    const QString folder = catalog::CoverStagingFolder(PicturesFolder());
     QDir().mkpath(folder);
     QTemporaryFile staged(QDir(folder).filePath(catalog::StagedCoverTemplate(QFileInfo(source).suffix())));
     staged.setAutoRemove(false);
@@ -79,15 +80,22 @@ catalog::Outcome<std::optional<QString>> PlaceCover(StagedCover &cover, bool fro
         return out;
     }
     // The old picture keeps its file until the row is committed, so a new picture with the
-    // same name takes the next free one.
+    // same name takes the next free one: free in the picture folder and not waiting in the
+    // staging folder for the commit of another store. The copy waits there under that name
+    // until this store is committed; the row names its place in the picture folder.
     const QDir folder(PicturesFolder());
+    const QDir staging(catalog::CoverStagingFolder(folder.path()));
+    const auto taken = [](const QString &file) { return QFileInfo::exists(file) || QFileInfo(file).isSymLink(); };
     for (int variant = 0; variant < 1000; ++variant) {
-        const QString target = folder.filePath(CoverFileName(id, front, cover.source, variant));
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        const QString name = CoverFileName(id, front, cover.source, variant);
+        const QString target = folder.filePath(name);
+        const QString placing = staging.filePath(name);
+        if (taken(target) || taken(placing))
             continue;
-        if (!QFile::rename(cover.staged, target))
+        if (!QFile::rename(cover.staged, placing))
             break;
         cover.staged.clear();
+        cover.placing = placing;
         cover.placed = target;
         out.value = target;
         return out;
@@ -103,14 +111,19 @@ void SettleCovers(StagedCover (&covers)[2], bool stored)
     for (StagedCover &c : covers) {
         if (!c.staged.isEmpty())
             QFile::remove(c.staged);
+        if (c.placing.isEmpty())
+            continue;
         if (!stored) {
             // The row still names the old picture: the new one is unused.
-            if (!c.placed.isEmpty())
-                QFile::remove(c.placed);
+            QFile::remove(c.placing);
             continue;
         }
+        // The row names the new picture in the picture folder: it goes there. Should that
+        // fail, the next start puts it there (and the old picture stays).
+        if (!QFile::rename(c.placing, c.placed))
+            continue;
         // Replaced: the old copy in the picture folder goes, never a file of the user's elsewhere.
-        if (c.placed.isEmpty() || c.old.trimmed().isEmpty())
+        if (c.old.trimmed().isEmpty())
             continue;
         const QFileInfo old(c.old.trimmed());
         if (old.exists() && !SameFile(old.filePath(), c.placed) && !folder.isEmpty() &&

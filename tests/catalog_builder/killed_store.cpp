@@ -1,7 +1,8 @@
 // A store of the record editor that the system kills between its steps (SIGKILL, as a crash
-// or a shut-down of the machine would): copies the picture into the picture folder as the
-// editor does, then dies once the copy is staged, or once it is placed under the cover's name
-// inside the store's transaction, before the commit.
+// or a shut-down of the machine would): copies the picture in as the editor does, then dies
+// once the copy is staged, once it is placed under the cover's name inside the store's
+// transaction (before the commit), or once the store is committed, before the copy goes to
+// the picture folder.
 #include "catalog/MovieStoreSteps.h"
 #include "core/Globals.h"
 #include "movie_editor/CoverFiles.h"
@@ -11,26 +12,25 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 5 || (std::strcmp(argv[3], "staged") != 0 && std::strcmp(argv[3], "placed") != 0)) {
-        std::fprintf(stderr, "usage: vn_test_killedstore APPFOLDER PICTURE staged|placed MOVIE_ID\n");
+    const QByteArray step = argc == 5 ? QByteArray(argv[3]) : QByteArray();
+    if (step != "staged" && step != "placed" && step != "committed") {
+        std::fprintf(stderr, "usage: vn_test_killedstore APPFOLDER PICTURE staged|placed|committed MOVIE_ID\n");
         return 2;
     }
     G().AppFolder = QString::fromLocal8Bit(argv[1]);
     G().CatalogConnectString = QDir(G().AppFolder).filePath(QStringLiteral("Vondrel.mdb"));
-    const bool placed = std::strcmp(argv[3], "placed") == 0;
 
     auto staged = editor::StageCover(QString::fromLocal8Bit(argv[2]), QString(), false);
     if (!staged.ok()) {
         std::fprintf(stderr, "staging failed: %s\n", qPrintable(staged.error));
         return 3;
     }
-    if (!placed)
+    if (step == "staged")
         std::raise(SIGKILL);
 
     catalog::MovieRecord movie;
@@ -43,9 +43,12 @@ int main(int argc, char **argv)
         if (!cover.ok())
             throw std::runtime_error(cover.error.toStdString());
         front = cover.value;
-        std::raise(SIGKILL);
+        if (step == "placed")
+            std::raise(SIGKILL);
     };
     const auto stored = catalog::StoreMovieWithSteps(G().CatalogConnectString, movie, steps);
+    if (stored.ok())
+        std::raise(SIGKILL);  // before SettleCovers
     std::fprintf(stderr, "the store was not killed: %s\n", qPrintable(stored.error));
     return 4;
 }

@@ -1,5 +1,6 @@
 // Start-up with the real builder: an empty application folder gets the full catalogue, the
 // user is asked to look at the default entries, and a second start creates nothing.
+#include "catalog/CoverNames.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/Registry.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -309,42 +312,43 @@ QStringList pictureFiles(const QString &folder)
 
 } // namespace
 
-// The attack: stores of the record editor killed between their steps left their pictures in
-// the picture folder for good (each killed store up to two of 64 MB). The next start removes
-// the copies no row names; whatever a row names, in any table, stays, and so do other files.
-TEST_F(StartupWithBuilder, CoverFilesOfKilledStoresGoAtTheNextStartWhatARowUsesStays)
+// The attack: stores of the record editor killed between their steps left their pictures
+// behind for good (each killed store up to two of 64 MB), or lost a committed cover. The next
+// start finishes each: a copy never committed goes, a committed one takes its place. Nothing
+// else in the picture folder is touched, named by a row or not.
+TEST_F(StartupWithBuilder, KilledStoresAreFinishedAtTheNextStart)
 {
     ASSERT_TRUE(startBuilder());
     const QString pictures = path(QStringLiteral("pictures"));
-    // Named by rows: the movie's own covers (the back one as the row of a collection moved
-    // from another machine names it) and the cover of a deleted movie.
+    const QString staging = path(QStringLiteral("pictures/.staging"));
     writeFile(QStringLiteral("pictures/tid1_f.jpg"), "front");
     writeFile(QStringLiteral("pictures/tid1_b.jpg"), "back");
-    writeFile(QStringLiteral("pictures/tid9_f.png"), "deleted");
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title, FrontCoverID, BackCoverID) VALUES (1, 'Heat', ?, ?)"),
-        {path(QStringLiteral("pictures/tid1_f.jpg")), QStringLiteral("/home/old/Vondrel/pictures/tid1_b.jpg")});
-    run(QStringLiteral("INSERT INTO DeletedMovies (ID, Title, FrontCoverID) VALUES (9, 'Gone', ?)"),
-        {path(QStringLiteral("pictures/tid9_f.png"))});
-    // Not a store's: the user's own picture, a link with a store's name, and a store's name
-    // written after the start (another instance storing right now).
+        {path(QStringLiteral("pictures/tid1_f.jpg")), path(QStringLiteral("pictures/tid1_b.jpg"))});
+    // No row names these: the user's own picture, a cover name no row uses, and a link.
     writeFile(QStringLiteral("pictures/holiday.jpg"), "mine");
+    writeFile(QStringLiteral("pictures/tid9_f.png"), "unnamed");
     writeFile(QStringLiteral("elsewhere/tid5_f.jpg"), "linked");
     ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/tid5_f.jpg")), path(QStringLiteral("pictures/tid5_f.jpg"))));
-    writeFile(QStringLiteral("pictures/tid6_f.jpg"), "storing now");
-    {
-        QFile fresh(path(QStringLiteral("pictures/tid6_f.jpg")));
-        ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(fresh.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    // Another instance storing right now: its copies were written after this start.
+    writeFile(QStringLiteral("pictures/.staging/tid6_f.jpg"), "storing now");
+    writeFile(QStringLiteral("pictures/.staging/new_cover_a1b2c3.jpg"), "storing now");
+    for (const char *fresh : {"pictures/.staging/tid6_f.jpg", "pictures/.staging/new_cover_a1b2c3.jpg"}) {
+        QFile f(path(QLatin1String(fresh)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
     }
     const QStringList kept = pictureFiles(pictures);
+    const QStringList storing = pictureFiles(staging);
 
-    // Killed once the picture was copied in, and twice inside the store's transaction once
-    // it had the cover's name: over the movie's cover, and for a new movie.
+    // Killed once the picture was copied in; inside the store's transaction once the copy had
+    // the cover's name (over the movie's cover, and for a new movie); and after the commit,
+    // before the copy went to its place (a new movie, and over the movie's cover).
     writeFile(QStringLiteral("scans/cover.jpg"), QByteArray(4096, 'p'));
     const struct {
         const char *step;
         qint32 id;
-    } kills[] = {{"staged", 0}, {"placed", 1}, {"placed", 0}};
+    } kills[] = {{"staged", 0}, {"placed", 1}, {"placed", 0}, {"committed", 0}, {"committed", 1}};
     for (const auto &k : kills) {
         QProcess store;
         store.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_test_killedstore"),
@@ -352,26 +356,162 @@ TEST_F(StartupWithBuilder, CoverFilesOfKilledStoresGoAtTheNextStartWhatARowUsesS
         ASSERT_TRUE(store.waitForFinished(60000));
         ASSERT_EQ(store.exitStatus(), QProcess::CrashExit) << k.step << ' ' << store.readAllStandardError().toStdString();
     }
-    QStringList left = pictureFiles(pictures);
-    for (const QString &name : kept)
+    EXPECT_EQ(pictureFiles(pictures), kept);
+    QStringList left = pictureFiles(staging);
+    for (const QString &name : storing)
         left.removeOne(name);
-    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
+    ASSERT_EQ(left.size(), 5) << left.join(' ').toStdString();
+    // The copies of the uncommitted stores still held their names: the committed ones took the next.
+    const QStringList rowsBefore = table(QStringLiteral("SELECT ID, FrontCoverID FROM Vondrel ORDER BY ID"));
+    ASSERT_EQ(rowsBefore, (QStringList{QStringLiteral("1|") + path(QStringLiteral("pictures/tid1_f_2.jpg")),
+                                       QStringLiteral("2|") + path(QStringLiteral("pictures/tid2_f_1.jpg"))}));
 
     platform::ScriptedAnswerer answers;
     Main({});
     EXPECT_TRUE(answers.asked().empty()) << answers.texts().join('\n').toStdString();
-    EXPECT_EQ(pictureFiles(pictures), kept);
+    // The committed copies are where their rows name them; the old cover stays (the store
+    // that would have removed it was killed); the rest is as it was.
+    EXPECT_EQ(table(QStringLiteral("SELECT ID, FrontCoverID FROM Vondrel ORDER BY ID")), rowsBefore);
+    EXPECT_EQ(readFile(QStringLiteral("pictures/tid1_f_2.jpg")), QByteArray(4096, 'p'));
+    EXPECT_EQ(readFile(QStringLiteral("pictures/tid2_f_1.jpg")), QByteArray(4096, 'p'));
+    QStringList now = pictureFiles(pictures);
+    now.removeOne(QStringLiteral("tid1_f_2.jpg"));
+    now.removeOne(QStringLiteral("tid2_f_1.jpg"));
+    EXPECT_EQ(now, kept);
+    EXPECT_EQ(readFile(QStringLiteral("pictures/tid1_f.jpg")), QByteArray("front"));
     EXPECT_EQ(readFile(QStringLiteral("elsewhere/tid5_f.jpg")), QByteArray("linked"));
-    EXPECT_EQ(table(QStringLiteral("SELECT FrontCoverID, BackCoverID FROM Vondrel")),
-              QStringList{path(QStringLiteral("pictures/tid1_f.jpg")) + QStringLiteral("|/home/old/Vondrel/pictures/tid1_b.jpg")});
-    const QStringList said = logLines(QStringLiteral("INFO: Main():Removed 3 cover file(s)"));
-    ASSERT_EQ(said.size(), 1) << logLines().join('\n').toStdString();
-    for (const QString &name : left)
-        EXPECT_TRUE(said.first().contains(name)) << said.first().toStdString();
+    EXPECT_EQ(pictureFiles(staging), storing);
+    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Placed 2 cover file(s)")).size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Removed 3 cover file(s)")).size(), 1) << logLines().join('\n').toStdString();
 
-    // Nothing more goes at the next start.
+    // Nothing more happens at the next start.
+    const QStringList after = pictureFiles(pictures);
     Main({});
-    EXPECT_EQ(pictureFiles(pictures), kept);
+    EXPECT_EQ(pictureFiles(pictures), after);
+    EXPECT_EQ(pictureFiles(staging), storing);
+    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Placed")).size(), 1);
     EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Removed")).size(), 1);
+}
+
+// The attack: the start-up removed every cover picture that no row of the open catalogue
+// named, so a catalogue that is not the one the pictures belong to cost them: a start while
+// the catalogue was away made an empty one and the next start removed all 12 of 12 pictures;
+// an older copy put back lost the newer movies' pictures; rows deleted through SQL lost
+// theirs. A picture under a cover's name is never removed at start-up.
+TEST_F(StartupWithBuilder, APictureTheOpenCatalogueDoesNotNameStays)
+{
+    const auto moveCatalogue = [this](const QString &from, const QString &to) {
+        for (const char *side : {"", "-wal", "-shm", "-journal"}) {
+            QFile::remove(path(to + QLatin1String(side)));
+            if (QFileInfo::exists(path(from + QLatin1String(side)))) {
+                ASSERT_TRUE(QFile::rename(path(from + QLatin1String(side)), path(to + QLatin1String(side))));
+            }
+        }
+    };
+    const auto addMovie = [this](int id) {
+        QVariantList names;
+        for (const char *side : {"f", "b"}) {
+            const QString name = QStringLiteral("pictures/tid%1_%2.jpg").arg(id).arg(QLatin1String(side));
+            writeFile(name, name.toUtf8());
+            names << path(name);
+        }
+        run(QStringLiteral("INSERT INTO Vondrel (ID, Title, FrontCoverID, BackCoverID) VALUES (?, 'Movie', ?, ?)"),
+            {id, names.at(0), names.at(1)});
+    };
+    // Every picture a row of the catalogue names is there, with its own bytes.
+    const auto namedPicturesThere = [this] {
+        int count = 0;
+        for (const QString &named : column(QStringLiteral("SELECT FrontCoverID FROM Vondrel UNION ALL SELECT BackCoverID FROM Vondrel"))) {
+            const QString name = QStringLiteral("pictures/") + QFileInfo(named).fileName();
+            EXPECT_EQ(QString::fromUtf8(readFile(name)), name) << named.toStdString();
+            ++count;
+        }
+        return count;
+    };
+
+    const struct {
+        const char *name;
+        std::function<void()> away;  // the open catalogue no longer names the pictures
+        std::function<void()> back;  // the catalogue that names them is open again
+    } cases[] = {
+        {"the catalogue was away", [&] { moveCatalogue(QStringLiteral("Vondrel.mdb"), QStringLiteral("backup.mdb")); },
+         [&] { moveCatalogue(QStringLiteral("backup.mdb"), QStringLiteral("Vondrel.mdb")); }},
+        {"an older copy was put back",
+         [&] {
+             moveCatalogue(QStringLiteral("Vondrel.mdb"), QStringLiteral("newer.mdb"));
+             ASSERT_TRUE(QFile::copy(path(QStringLiteral("older.mdb")), mdb()));
+         },
+         [&] { moveCatalogue(QStringLiteral("newer.mdb"), QStringLiteral("Vondrel.mdb")); }},
+        {"rows were deleted through SQL",
+         [&] {
+             ASSERT_TRUE(QFile::copy(mdb(), path(QStringLiteral("before.mdb"))));
+             run(QStringLiteral("DELETE FROM Vondrel"));
+         },
+         [&] { moveCatalogue(QStringLiteral("before.mdb"), QStringLiteral("Vondrel.mdb")); }},
+    };
+    ASSERT_TRUE(startBuilder());
+    for (int id = 1; id <= 12; ++id) {
+        addMovie(id);
+        if (id == 6) {
+            ASSERT_TRUE(QFile::copy(mdb(), path(QStringLiteral("older.mdb"))));
+        }
+    }
+    const QStringList all = pictureFiles(path(QStringLiteral("pictures")));
+    ASSERT_EQ(all.size(), 24);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.away();
+        // Two starts: the first may make a new catalogue, the second opens it.
+        for (int start = 0; start < 2; ++start) {
+            platform::ScriptedAnswerer answers;
+            Main({});
+        }
+        EXPECT_EQ(pictureFiles(path(QStringLiteral("pictures"))), all);
+        c.back();
+        Main({});
+        EXPECT_EQ(namedPicturesThere(), 24);
+    }
+}
+
+// A committed store's copy is put in place only on the rows' word: while they cannot be read
+// (another program holds the catalogue's write lock) the copy waits for a later start.
+TEST_F(StartupWithBuilder, ACommittedCoverWaitsWhileTheRowsCannotBeRead)
+{
+    ASSERT_TRUE(startBuilder());
+    writeFile(QStringLiteral("scans/cover.jpg"), "picture");
+    QProcess store;
+    store.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vn_test_killedstore"),
+                {home(), path(QStringLiteral("scans/cover.jpg")), QStringLiteral("committed"), QStringLiteral("0")});
+    ASSERT_TRUE(store.waitForFinished(60000));
+    ASSERT_EQ(store.exitStatus(), QProcess::CrashExit) << store.readAllStandardError().toStdString();
+    const QString target = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString();
+    const QString name = QFileInfo(target).fileName();
+    const QString waiting = path(QStringLiteral("pictures/.staging/") + name);
+    ASSERT_TRUE(QFileInfo::exists(waiting)) << waiting.toStdString();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+
+    shortBusyWait(50);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(mdb());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const auto busy = catalog::FinishCoverStores(mdb(), path(QStringLiteral("pictures")), start);
+        EXPECT_FALSE(busy.ok());
+        EXPECT_TRUE(busy.value.placed.isEmpty());
+        EXPECT_TRUE(busy.value.removed.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(waiting));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        q.exec(QStringLiteral("ROLLBACK"));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+    const auto done = catalog::FinishCoverStores(mdb(), path(QStringLiteral("pictures")), start);
+    EXPECT_TRUE(done.ok()) << done.error.toStdString();
+    EXPECT_EQ(done.value.placed, QStringList{name});
+    EXPECT_EQ(readFile(QStringLiteral("pictures/") + name), QByteArray("picture"));
+    EXPECT_FALSE(QFileInfo::exists(waiting));
 }

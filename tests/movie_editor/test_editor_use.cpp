@@ -394,6 +394,7 @@ TEST_F(EditorUseTest, AFailedStoreKeepsTheOldCoverFileAndRow)
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(fileBytes(front), QByteArray("OLD PICTURE"));
     EXPECT_EQ(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files), QStringList{QFileInfo(front).fileName()});
+    EXPECT_TRUE(QDir(path(QStringLiteral("pictures/.staging"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(Line(f, "txtFrontCover")->text(), b);  // the form keeps the choice
 
     // Once the catalogue takes it, the row names the new file and the old one goes.
@@ -402,6 +403,7 @@ TEST_F(EditorUseTest, AFailedStoreKeepsTheOldCoverFileAndRow)
     const QString now = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel WHERE ID = ?"), {id}).toString();
     EXPECT_EQ(fileBytes(now), QByteArray("NEW PICTURE"));
     EXPECT_EQ(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files), QStringList{QFileInfo(now).fileName()});
+    EXPECT_TRUE(QDir(path(QStringLiteral("pictures/.staging"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(EditorUseTest, CoversComeOnlyFromRegularFiles)
