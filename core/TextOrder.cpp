@@ -231,6 +231,42 @@ int bySize(qsizetype a, qsizetype b)
     return a == b ? 0 : (a < b ? -1 : 1);
 }
 
+// The start two texts share, unit by unit (equal, or ASCII letters of either case), needs no
+// keys. Returns the order when that start decides it; otherwise 0, with `from` the place from
+// which the keys of both rests decide it, or -1 when the keys are equal. A character begins
+// at `from` in both: it lies after an ASCII unit, and a sequence of units of one character
+// never takes in an ASCII unit.
+template <typename Unit>
+int compareStart(const Unit *x, qsizetype xSize, const Unit *y, qsizetype ySize, qsizetype *from)
+{
+    const qsizetype n = std::min(xSize, ySize);
+    qsizetype boundary = 0;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const Unit u = x[i];
+        const Unit v = y[i];
+        if (u != v) {
+            if ((u | v) >= 0x80)
+                break;
+            if (asciiKey(u) != asciiKey(v))
+                return asciiKey(u) < asciiKey(v) ? -1 : 1;
+        }
+        if (u < 0x80)
+            boundary = i + 1;
+    }
+    *from = boundary;
+    if (i == n) {
+        if (xSize == ySize) {
+            *from = -1;
+        } else if ((xSize > ySize ? x[n] : y[n]) < 0x80) {
+            // The longer goes on with an ASCII character: a unit of the key of its own.
+            *from = -1;
+            return bySize(xSize, ySize);
+        }
+    }
+    return 0;
+}
+
 int collate(void *, int aSize, const void *a, int bSize, const void *b)
 {
     return CompareTextUtf8(static_cast<const char *>(a), aSize, static_cast<const char *>(b), bSize);
@@ -240,26 +276,14 @@ int collate(void *, int aSize, const void *a, int bSize, const void *b)
 
 int CompareText(QStringView a, QStringView b)
 {
-    // ASCII as far as both go is compared in place; only the rest needs keys.
+    qsizetype from = -1;
+    int order = compareStart(a.utf16(), a.size(), b.utf16(), b.size(), &from);
+    if (order == 0 && from >= 0)
+        order = compareKeys(utf16From(a, from), utf16From(b, from));
+    if (order != 0)
+        return order;
     const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    for (; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if ((x | y) >= 0x80)
-            break;
-        if (x != y && asciiKey(x) != asciiKey(y))
-            return asciiKey(x) < asciiKey(y) ? -1 : 1;
-    }
-    int byKey = 0;
-    // An ASCII character left over is a unit of the key of its own.
-    if (i == n && (i == a.size() ? i == b.size() || b[i].unicode() < 0x80 : a[i].unicode() < 0x80))
-        byKey = bySize(a.size(), b.size());
-    else
-        byKey = compareKeys(utf16From(a, i), utf16From(b, i));
-    if (byKey != 0)
-        return byKey;
-    for (i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = a[i].unicode();
         const char16_t y = b[i].unicode();
         if (x != y)
@@ -272,22 +296,14 @@ int CompareTextUtf8(const char *a, qsizetype aSize, const char *b, qsizetype bSi
 {
     const auto *x = reinterpret_cast<const unsigned char *>(a);
     const auto *y = reinterpret_cast<const unsigned char *>(b);
-    const qsizetype n = std::min(aSize, bSize);
-    qsizetype i = 0;
-    for (; i < n; ++i) {
-        if ((x[i] | y[i]) >= 0x80)
-            break;
-        if (x[i] != y[i] && asciiKey(x[i]) != asciiKey(y[i]))
-            return asciiKey(x[i]) < asciiKey(y[i]) ? -1 : 1;
-    }
-    int byKey = 0;
-    if (i == n && (i == aSize ? i == bSize || y[i] < 0x80 : x[i] < 0x80))
-        byKey = bySize(aSize, bSize);
-    else
-        byKey = compareKeys(utf8From(x + i, x + aSize), utf8From(y + i, y + bSize));
-    if (byKey != 0)
-        return byKey;
+    qsizetype from = -1;
+    int order = compareStart(x, aSize, y, bSize, &from);
+    if (order == 0 && from >= 0)
+        order = compareKeys(utf8From(x + from, x + aSize), utf8From(y + from, y + bSize));
+    if (order != 0)
+        return order;
     // UTF-8 in byte order is in code point order.
+    const qsizetype n = std::min(aSize, bSize);
     const int bytes = n > 0 ? std::memcmp(a, b, size_t(n)) : 0;
     return bytes != 0 ? (bytes < 0 ? -1 : 1) : bySize(aSize, bSize);
 }
