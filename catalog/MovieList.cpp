@@ -99,9 +99,9 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
     if (s.failed())
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
     // Every movie: from an index that holds the listed columns, so no visit of the movies'
-    // rows is needed, in the order of its NOCASE column, which differs from the order of
-    // titles only where a title holds a letter beyond ASCII. Any other statement selects few
-    // enough to be sorted here. Both are sorted here, each title read once.
+    // rows is needed, in the order of its NOCASE column: close to the order of titles, which
+    // also takes accents off, and put in that order below. Any other statement selects few
+    // enough to be sorted here.
     const bool everyMovie = query.isEveryMovie();
     const QString sql = everyMovie ? QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ORDER BY [Vondrel].Title")
                                    : query.statement();
@@ -162,7 +162,7 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
         Fail(what, kStopped);  // the engine was interrupted, or the last rows came meanwhile
     if (s.failed())
         Fail(what, s.error());
-    // Titles that compare equal keep the order the catalogue gave them.
+    // The order of titles; equal titles keep the order the catalogue gave them.
     const auto before = [](const MovieListEntry &a, const MovieListEntry &b) { return CompareText(a.Title, b.Title) < 0; };
     if (!std::is_sorted(out.Movies.begin(), out.Movies.end(), before))
         std::stable_sort(out.Movies.begin(), out.Movies.end(), before);

@@ -23,8 +23,15 @@ struct Special {
     const char *key;
 };
 constexpr Special kSpecials[] = {
-    {U'\u00DF', "ss"}, {U'\u00E6', "ae"}, {U'\u00F8', "o"}, {U'\u0111', "d"}, {U'\u0127', "h"},
-    {U'\u0131', "i"},  {U'\u0142', "l"},  {U'\u0153', "oe"}, {U'\u0167', "t"},
+    {U'\u00DF', "ss"},  // ß
+    {U'\u00E6', "ae"},  // æ
+    {U'\u00F8', "o"},   // ø
+    {U'\u0111', "d"},   // đ
+    {U'\u0127', "h"},   // ħ
+    {U'\u0131', "i"},   // ı (dotless)
+    {U'\u0142', "l"},   // ł
+    {U'\u0153', "oe"},  // œ
+    {U'\u0167', "t"},   // ŧ
 };
 
 const Special *specialOf(char32_t c)
@@ -272,7 +279,7 @@ int collate(void *, int aSize, const void *a, int bSize, const void *b)
     return CompareTextUtf8(static_cast<const char *>(a), aSize, static_cast<const char *>(b), bSize);
 }
 
-} // namespace
+}  // namespace
 
 int CompareText(QStringView a, QStringView b)
 {

@@ -153,4 +153,4 @@ TEST_F(TitleOrderTest, TheCatalogueStaysWholeForAPlainSqliteConnection)
     });
 }
 
-} // namespace
+}  // namespace

@@ -98,4 +98,4 @@ TEST_F(TextOrderSql, OrderByTheCollationOnAnyConnection)
     EXPECT_EQ(read, vntest::InPersonOrder().mid(1));
 }
 
-} // namespace
+}  // namespace

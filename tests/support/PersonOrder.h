@@ -40,4 +40,4 @@ inline QStringList StoredOrder()
     return out;
 }
 
-} // namespace vntest
+}  // namespace vntest
