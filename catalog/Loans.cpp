@@ -5,12 +5,13 @@
 #include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
+#include "core/TextOrder.h"
 
 #include <QSqlQuery>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <map>
+#include <set>
 #include <string>
 
 namespace catalog {
@@ -92,17 +93,6 @@ void installLoanLetter(QSqlDatabase &db, const QString &what)
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
 }
 
-// A title's characters as the search folds them: the order of a letter's movies, whatever
-// the case of each.
-std::u32string foldedTitle(const QString &title)
-{
-    std::u32string out;
-    out.reserve(size_t(title.size()));
-    for (const char32_t c : title.toUcs4())
-        out.push_back(SearchFold(c));
-    return out;
-}
-
 } // namespace
 
 QString LoanEntryText(const LendableMovie &movie)
@@ -133,22 +123,20 @@ Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog)
 {
     return onCatalog<QStringList>(catalog, "GetMovieFirstLetter", false, [&](QSqlDatabase &db) {
         // Each first character as stored once (few of them), then folded together here: one
-        // entry per letter, whatever the case of its titles.
+        // entry per letter, whatever the case of its titles, in the order of titles.
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT DISTINCT substr([Title], 1, 1) COLLATE BINARY FROM [Vondrel] "
                                    "WHERE [Status] <> 0 AND [Title] <> ''")))
             Fail(QStringLiteral("reading the first letters"), q.lastError());
-        std::map<char32_t, QString> letters;  // in the order of the folded letters
-        while (q.next()) {
-            const char32_t key = letterKey(q.value(0).toString());
-            if (!letters.count(key))
-                letters.emplace(key, letterText(key));
-        }
+        std::set<char32_t> keys;
+        while (q.next())
+            keys.insert(letterKey(q.value(0).toString()));
         QStringList out;
-        out.reserve(qsizetype(letters.size()));
-        for (const auto &[key, text] : letters)
-            out << text;
+        out.reserve(qsizetype(keys.size()));
+        for (const char32_t key : keys)
+            out << letterText(key);
+        std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return CompareText(a, b) < 0; });
         return out;
     });
 }
@@ -169,21 +157,15 @@ Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const
         q.bindValue(0, qint64(letterKey(letter)));
         if (!q.exec())
             Fail(what, q.lastError());
-        std::vector<std::pair<std::u32string, LendableMovie>> sorted;
-        while (q.next()) {
-            LendableMovie m{q.value(0).toInt(), q.value(1).toString()};
-            sorted.emplace_back(foldedTitle(m.Title), std::move(m));
-        }
+        while (q.next())
+            out.push_back(LendableMovie{q.value(0).toInt(), q.value(1).toString()});
         if (q.lastError().isValid())
             Fail(what, q.lastError());
-        // Folded title order, so that a title in lower case sorts among those in upper case;
-        // equal titles by ID.
-        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first < b.first : a.second.ID < b.second.ID;
+        // In the order of titles; equal titles by ID.
+        std::sort(out.begin(), out.end(), [](const LendableMovie &a, const LendableMovie &b) {
+            const int byTitle = CompareText(a.Title, b.Title);
+            return byTitle != 0 ? byTitle < 0 : a.ID < b.ID;
         });
-        out.reserve(qsizetype(sorted.size()));
-        for (auto &entry : sorted)
-            out.push_back(std::move(entry.second));
         return out;
     });
 }
@@ -222,7 +204,7 @@ Outcome<QStringList> ReadTitlesOnLoan(const QString &catalog)
         QStringList out;
         for (const QVariantList &r :
              Rows(db, QStringLiteral("SELECT [Title] FROM [BorrowedList] WHERE [DateReturned] IS NULL AND [Title] IS NOT NULL "
-                                     "ORDER BY [Title]"),
+                                     "ORDER BY [Title] COLLATE " VN_TEXT_ORDER),
                   {}, QStringLiteral("reading the titles on loan")))
             out << r.at(0).toString();
         return out;
@@ -246,7 +228,7 @@ Outcome<QVector<LoanRecord>> ReadLoans(const QString &catalog)
         QVector<LoanRecord> out;
         for (const QVariantList &r :
              Rows(db, QStringLiteral("SELECT [ID], [Title], [LoanedTo], [ConditionLoaned], [DateOut], [DateDue] "
-                                     "FROM [BorrowedList] WHERE [Title] IS NOT NULL ORDER BY [Title]"),
+                                     "FROM [BorrowedList] WHERE [Title] IS NOT NULL ORDER BY [Title] COLLATE " VN_TEXT_ORDER),
                   {}, QStringLiteral("reading the loans"))) {
             LoanRecord l;
             l.ID = GetFieldLong(r.at(0), 0);

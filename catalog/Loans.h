@@ -36,11 +36,11 @@ VN_CATALOG_EXPORT std::optional<LendableMovie> ParseLoanEntry(const QString &ent
 VN_CATALOG_EXPORT QString LoanLetter(const QString &title);
 
 // The letters (LoanLetter) of the titles of movies that can be lent (a status other than
-// Borrowed; a Null status does not count; title not empty), each once, in the order of the
-// folded letters.
+// Borrowed; a Null status does not count; title not empty), each once, in the order of
+// titles (CompareText): "Ō" after "O", before "P".
 VN_CATALOG_EXPORT Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog);
 // The movies that can be lent whose title starts with that letter in either case (folded as
-// the search folds it), in the order of the folded titles.
+// the search folds it), in the order of titles (CompareText), equal titles by ID.
 VN_CATALOG_EXPORT Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const QString &letter);
 // The movie with that ID when it can be lent; nullopt when it cannot (lent, gone, Null status).
 VN_CATALOG_EXPORT Outcome<std::optional<LendableMovie>> ReadLendableMovie(const QString &catalog, qint32 id);
@@ -51,7 +51,7 @@ struct MovieState {
     std::optional<MovieStatus> status;  // nullopt for a Null status
 };
 VN_CATALOG_EXPORT Outcome<MovieState> ReadMovieState(const QString &catalog, qint32 id);
-// The titles of the open loans (no return date), in title order.
+// The titles of the open loans (no return date), in the order of titles (CompareText).
 VN_CATALOG_EXPORT Outcome<QStringList> ReadTitlesOnLoan(const QString &catalog);
 // The borrowers of the title on loan (the title is the key, so at most one).
 VN_CATALOG_EXPORT Outcome<QStringList> ReadBorrowers(const QString &catalog, const QString &title);

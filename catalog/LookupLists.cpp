@@ -4,6 +4,7 @@
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "core/TextOrder.h"
 
 #include <exception>
 
@@ -49,9 +50,10 @@ Outcome<QVector<LookupEntry>> ReadLookupList(const QString &catalog, const QStri
         const QString key = t.CreateColumns.first().Name;
         const int flag = columnIndex(t, "UseDefault");
         const int detail = t.CreateColumns.size() > 2 ? 1 : -1;  // Description or Region
-        QString order = bracket(key);
+        const QString inOrder = QStringLiteral(" COLLATE " VN_TEXT_ORDER);
+        QString order = bracket(key) + inOrder;
         if (t.Name == QLatin1String("EncodingCountryList"))
-            order = QStringLiteral("[Region], [Country]");
+            order = QStringLiteral("[Region], [Country]") + inOrder;
         QStringList columns{bracket(key)};
         columns << (detail >= 0 ? bracket(t.CreateColumns.at(detail).Name) : QStringLiteral("NULL"));
         columns << (flag >= 0 ? bracket(t.CreateColumns.at(flag).Name) : QStringLiteral("NULL"));

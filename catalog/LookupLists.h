@@ -25,8 +25,8 @@ VN_CATALOG_EXPORT const QStringList &LookupListTables();
 // name ever reaches a statement.
 const TableDef &LookupListDef(const QString &table);
 
-// The entries of a list in key order (EncodingCountryList by Region, then Country). A name
-// that is not one of LookupListTables() is refused. Opens the file read-only.
+// The entries of a list in key order (CompareText; EncodingCountryList by Region, then
+// Country). A name that is not one of LookupListTables() is refused. Opens the file read-only.
 VN_CATALOG_EXPORT Outcome<QVector<LookupEntry>> ReadLookupList(const QString &catalog, const QString &table);
 
 // Adds an entry with the value as key, its other columns left to their defaults (not the

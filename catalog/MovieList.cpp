@@ -5,6 +5,7 @@
 #include "catalog/SqlUtil.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "core/TextOrder.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -81,8 +82,8 @@ void readFormats(QSqlDatabase &db, MovieList &out)
     const QString what = QStringLiteral("reading the formats");
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // Distinct as stored ("dvd" is not "DVD"), in the catalogue's order of texts.
-    if (!q.exec(QStringLiteral("SELECT DISTINCT [Format] COLLATE BINARY AS f FROM [Vondrel] ORDER BY f COLLATE NOCASE, f")))
+    // Distinct as stored ("dvd" is not "DVD"), in the order of titles.
+    if (!q.exec(QStringLiteral("SELECT DISTINCT [Format] COLLATE BINARY AS f FROM [Vondrel] ORDER BY f COLLATE " VN_TEXT_ORDER)))
         Fail(what, q.lastError());
     while (q.next())
         out.Formats << GetFieldString(q.value(0), QString());
@@ -97,9 +98,10 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
     RawStatement s(db);
     if (s.failed())
         Fail(what, QStringLiteral("The catalogue is no SQLite database."));
-    // Every movie: in title order from an index that holds the listed columns, so neither a
-    // sort nor a visit of the movies' rows is needed. Any other statement selects few enough
-    // to be sorted here.
+    // Every movie: from an index that holds the listed columns, so no visit of the movies'
+    // rows is needed, in the order of its NOCASE column: close to the order of titles, which
+    // also takes accents off, and put in that order below. Any other statement selects few
+    // enough to be sorted here.
     const bool everyMovie = query.isEveryMovie();
     const QString sql = everyMovie ? QStringLiteral("SELECT ID, Title, Format, Status FROM [Vondrel] ORDER BY [Vondrel].Title")
                                    : query.statement();
@@ -160,39 +162,13 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
         Fail(what, kStopped);  // the engine was interrupted, or the last rows came meanwhile
     if (s.failed())
         Fail(what, s.error());
-    // Titles that compare equal keep the order the catalogue gave them.
-    const auto before = [](const MovieListEntry &a, const MovieListEntry &b) { return CompareNoCase(a.Title, b.Title) < 0; };
+    // The order of titles; equal titles keep the order the catalogue gave them.
+    const auto before = [](const MovieListEntry &a, const MovieListEntry &b) { return CompareText(a.Title, b.Title) < 0; };
     if (!std::is_sorted(out.Movies.begin(), out.Movies.end(), before))
         std::stable_sort(out.Movies.begin(), out.Movies.end(), before);
 }
 
-// Code point order of UTF-16 units: surrogates (beyond U+FFFF) after U+E000..U+FFFF.
-char16_t codePointRank(char16_t c)
-{
-    if (c >= 0xD800)
-        return c >= 0xE000 ? static_cast<char16_t>(c - 0x800) : static_cast<char16_t>(c + 0x2000);
-    return c;
-}
-
 } // namespace
-
-int CompareNoCase(const QString &a, const QString &b)
-{
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x != y) {
-            if (x >= u'A' && x <= u'Z')
-                x += 32;
-            if (y >= u'A' && y <= u'Z')
-                y += 32;
-            if (x != y)
-                return codePointRank(x) < codePointRank(y) ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 Outcome<MovieList> ReadMovieList(const QString &catalog, const MovieQuery &query, const std::function<void()> &progress,
                                  const std::atomic<bool> *stop)

@@ -28,19 +28,14 @@ struct MovieListEntry {
 
 struct MovieList {
     // Every format of `Vondrel`, whatever the statement selects: each stored spelling once
-    // (letter case kept), sorted as the catalogue sorts texts; Null reads as empty.
+    // (letter case kept), in the order of CompareText; Null reads as empty.
     QStringList Formats;
-    QVector<MovieListEntry> Movies;  // in title order
+    QVector<MovieListEntry> Movies;  // in title order (CompareText)
 };
 
-// The catalogue's order of titles (a column declared COLLATE NOCASE): ASCII letters without
-// regard to case, everything else by code point. Negative, 0 or positive like QString::compare.
-VN_CATALOG_EXPORT int CompareNoCase(const QString &a, const QString &b);
-
 // Reads the list from the catalogue file, opened read-only: the movies the query selects, in
-// title order, as ORDER BY [Vondrel].Title gives them: every movie straight from the index that
-// holds the listed columns in that order, the rows of a search sorted here. Its LIKE tests
-// ignore the case of every letter (InstallSearchLike).
+// title order (CompareText; equal titles in the catalogue's order). Its LIKE tests ignore the
+// case of every letter (InstallSearchLike).
 // `progress`, when set, is called every few hundred rows so that a window can let its events
 // run. `stop`, when set, ends the read once it turns true (also within a long step of the
 // engine) as a failure. After a failure the value holds what was read before it.

@@ -1,6 +1,6 @@
 #include "catalog/MovieRecord.h"
 
-#include "catalog/MovieList.h"
+#include "core/TextOrder.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -101,8 +101,8 @@ QVector<CrewEntry> CrewByName(const QVector<CrewEntry> &crew)
 {
     QVector<CrewEntry> out = crew;
     std::stable_sort(out.begin(), out.end(), [](const CrewEntry &a, const CrewEntry &b) {
-        const int byName = CompareNoCase(a.Name, b.Name);
-        return byName != 0 ? byName < 0 : CompareNoCase(a.Position, b.Position) < 0;
+        const int byName = CompareText(a.Name, b.Name);
+        return byName != 0 ? byName < 0 : CompareText(a.Position, b.Position) < 0;
     });
     return out;
 }

@@ -105,7 +105,7 @@ struct MovieRecord {
     bool operator==(const MovieRecord &) const = default;
 };
 
-// The crew in name order, then position (as the catalogue orders them).
+// The crew in name order, then position (CompareText).
 VN_CATALOG_EXPORT QVector<CrewEntry> CrewByName(const QVector<CrewEntry> &crew);
 // "Name: value" texts of the columns that hold a value, in the table's order, without ID and
 // Title; values as the user's regional settings write them. The library tree's column nodes

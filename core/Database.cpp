@@ -1,6 +1,7 @@
 #include "core/Database.h"
 
 #include "core/Globals.h"
+#include "core/TextOrder.h"
 #include "platform/Folders.h"
 
 #include <QAtomicInt>
@@ -682,6 +683,8 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         if (!hasMoved())
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
+    // Lists are sorted as a person reads them (ORDER BY ... COLLATE VNTEXT).
+    InstallTextOrder(SqliteHandle(m_db));
     q = QSqlQuery();
     m_open = true;
     QMutexLocker lock(&registerLock());

@@ -280,8 +280,8 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             crewLines.push_back(std::move(line));
         }
         std::stable_sort(crewLines.begin(), crewLines.end(), [](const CrewLine &a, const CrewLine &b) {
-            const int byName = compareNoCase(a.name, b.name);
-            return byName != 0 ? byName < 0 : compareNoCase(a.position, b.position) < 0;
+            const int byName = compareValues(a.name, b.name);
+            return byName != 0 ? byName < 0 : compareValues(a.position, b.position) < 0;
         });
         for (const CrewLine &line : crewLines) {
             part += line.text;
@@ -441,9 +441,9 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         return true;
     }
 
-    // ORDER BY Title COLLATE NOCASE, ID
+    // ORDER BY Title COLLATE VNTEXT, ID
     std::sort(placed.begin(), placed.end(), [](const MovieSlot &a, const MovieSlot &b) {
-        const int byTitle = compareNoCase(a.title, b.title);
+        const int byTitle = compareValues(a.title, b.title);
         return byTitle != 0 ? byTitle < 0 : a.id < b.id;
     });
     writeHead(out, "allmovies.xsl");

@@ -1,14 +1,15 @@
 #include "report_generator/ReportTable.h"
 
+#include "core/TextOrder.h"
+
 namespace vnpages {
 
-// Sorting by the key without and then with regard to case keeps rows of one exact key
-// together, so that a key never opens a second group.
-#define GROUP_ORDER(key, table) \
-    "SELECT " key ", Title FROM " table " ORDER BY " key " COLLATE NOCASE, " key " COLLATE BINARY, Title COLLATE NOCASE"
-#define CREW_ORDER                                                                                                   \
-    "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE ORDER BY Name COLLATE NOCASE, Name COLLATE " \
-    "BINARY, Title COLLATE NOCASE"
+// In the order of titles, which puts only equal texts side by side: the rows of one exact
+// key stay together, so that a key never opens a second group.
+#define IN_ORDER " COLLATE " VN_TEXT_ORDER
+#define GROUP_ORDER(key, table) "SELECT " key ", Title FROM " table " ORDER BY " key IN_ORDER ", Title" IN_ORDER
+#define CREW_ORDER \
+    "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE ORDER BY Name" IN_ORDER ", Title" IN_ORDER
 
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
                          "actors", Body::Grouped, nullptr, "SELECT ActorName, Title FROM ActorCharacterList"};
@@ -27,11 +28,11 @@ const ReportSpec kRunningTimes{"WriteRunningTimeReports", "RunningTimes.xml", "r
 const ReportSpec kStudios{"WriteStudioReports", "Studios.xml", "studios.xsl", GROUP_ORDER("Studio", "Vondrel"), "studios",
                           Body::Grouped, nullptr};
 const ReportSpec kTitles{"WriteTitleReports", "Titles.xml", "titles.xsl",
-                         "SELECT Title FROM Vondrel ORDER BY Title COLLATE NOCASE", "titles", Body::Flat, nullptr};
+                         "SELECT Title FROM Vondrel ORDER BY Title" IN_ORDER, "titles", Body::Flat, nullptr};
 const ReportSpec kWriters{"WriteWriterReports", "Writers.xml", "writers.xsl", CREW_ORDER, "writers", Body::Grouped,
                           "Writer"};
 const ReportSpec kYears{"WriteYearReports", "Years.xml", "years.xsl",
-                        "SELECT DISTINCT YearReleased, Title FROM Vondrel ORDER BY YearReleased, Title COLLATE NOCASE",
+                        "SELECT DISTINCT YearReleased, Title FROM Vondrel ORDER BY YearReleased, Title" IN_ORDER,
                         "years", Body::Years, nullptr};
 
 // The order in which a regeneration starts them (their file names in alphabetical order).

@@ -1,32 +1,19 @@
 #include "report_generator/SortedRows.h"
 
+#include "core/TextOrder.h"
+
 namespace vnpages {
 
-int compareValues(const SortValue &a, const SortValue &b, bool fold)
+int compareValues(const SortValue &a, const SortValue &b)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank ? -1 : 1;
     if (a.rank == 1)
         return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    const size_t n = std::min(a.bytes.size(), b.bytes.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a.bytes[i]);
-        unsigned char y = static_cast<unsigned char>(b.bytes[i]);
-        if (fold && a.rank == 2) {
-            if (x >= 'A' && x <= 'Z')
-                x += 'a' - 'A';
-            if (y >= 'A' && y <= 'Z')
-                y += 'a' - 'A';
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
-}
-
-int compareNoCase(const SortValue &a, const SortValue &b)
-{
-    return compareValues(a, b, true);
+    if (a.rank == 2)
+        return CompareTextUtf8(a.bytes.data(), qsizetype(a.bytes.size()), b.bytes.data(), qsizetype(b.bytes.size()));
+    const int bytes = a.bytes.compare(b.bytes);
+    return bytes == 0 ? 0 : (bytes < 0 ? -1 : 1);
 }
 
 qint64 countRows(QSqlDatabase &db, const char *sql)

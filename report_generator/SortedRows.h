@@ -1,6 +1,6 @@
 #pragma once
-// Rows sorted here as SQLite sorts them under NOCASE, where its collation per comparison
-// would cost too much for the largest reports.
+// Rows sorted here as SQLite sorts them under the collation VN_TEXT_ORDER, where the
+// collation per comparison would cost too much for the largest reports.
 #include "report_generator/RawQuery.h"
 
 #include <QtGlobal>
@@ -17,9 +17,8 @@ class QSqlDatabase;
 
 namespace vnpages {
 
-// One value of a row kept for sorting as SQLite sorts it under NOCASE: Null first, then
-// numbers, then text (its UTF-8 bytes, ASCII letters without regard to case, then the
-// shorter first), then bytes.
+// One value of a row kept for sorting as SQLite sorts it under VN_TEXT_ORDER: Null first,
+// then numbers, then text (its UTF-8 bytes, in the order of CompareText), then bytes.
 struct SortValue {
     int rank = 0;  // 0 Null, 1 number, 2 text, 3 bytes
     double number = 0;
@@ -47,13 +46,12 @@ struct SortValue {
     }
 };
 
-// As COLLATE NOCASE compares, or with fold false as COLLATE BINARY does.
-int compareValues(const SortValue &a, const SortValue &b, bool fold = true);
-int compareNoCase(const SortValue &a, const SortValue &b);
+// As ORDER BY ... COLLATE VN_TEXT_ORDER compares them.
+int compareValues(const SortValue &a, const SortValue &b);
 
 // The rows of a grouped report, read in the table's order and sorted here as its ORDER BY
-// (key NOCASE, key BINARY, Title NOCASE) sorts them, rows alike in all three in the order
-// they were read, as SQLite's sort keeps them. SQLite calls the collation for every
+// (key, then Title, both in the order of titles) sorts them, rows alike in both in the
+// order they were read, as SQLite's sort keeps them. SQLite calls the collation for every
 // comparison of a million rows; here each distinct value is read and ranked once and the
 // rows are sorted by those ranks. The cast table holds few distinct names and about one
 // title per movie, so a row costs twelve bytes.
@@ -91,8 +89,8 @@ public:
             col.xml.push_back(quint32(col.text.size()));
             col.key16.push_back(quint32(col.keys16.size()));
         }
-        const std::vector<quint32> nameRank = m_columns[0].ranks(true);
-        const std::vector<quint32> titleRank = m_columns[1].ranks(false);
+        const std::vector<quint32> nameRank = m_columns[0].ranks();
+        const std::vector<quint32> titleRank = m_columns[1].ranks();
         std::sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
             if (a.name != b.name && nameRank[a.name] != nameRank[b.name])
                 return nameRank[a.name] < nameRank[b.name];
@@ -171,14 +169,10 @@ private:
                     return at;
         }
 
-        // Each value's place in the order (NOCASE, then BINARY when both); values that
-        // compare equal share one.
-        std::vector<quint32> ranks(bool thenBinary) const
+        // Each value's place in the order; values that compare equal share one.
+        std::vector<quint32> ranks() const
         {
-            const auto compare = [&](quint32 a, quint32 b) {
-                const int byCase = compareKeys(key(a), key(b), true);
-                return byCase != 0 || !thenBinary ? byCase : compareKeys(key(a), key(b), false);
-            };
+            const auto compare = [&](quint32 a, quint32 b) { return compareKeys(key(a), key(b)); };
             std::vector<quint32> byOrder(keyAt.size());
             for (size_t i = 0; i < byOrder.size(); ++i)
                 byOrder[i] = quint32(i);
@@ -215,9 +209,9 @@ private:
     }
 
     // Two kept values as SortValue compares them.
-    static int compareKeys(std::string_view a, std::string_view b, bool fold)
+    static int compareKeys(std::string_view a, std::string_view b)
     {
-        return compareValues(sortValue(a), sortValue(b), fold);
+        return compareValues(sortValue(a), sortValue(b));
     }
     static SortValue sortValue(std::string_view k)
     {

@@ -189,7 +189,7 @@ TEST_F(LoansTest, ListsOfferOnlyWhatCanBeLentOrReturned)
     QStringList upper;
     for (const QString &l : letters.value)
         upper << l.toUpper();
-    EXPECT_EQ(upper, (QStringList{QStringLiteral(" "), QStringLiteral("H"), QStringLiteral("O"), QStringLiteral("É")}));
+    EXPECT_EQ(upper, (QStringList{QStringLiteral(" "), QStringLiteral("É"), QStringLiteral("H"), QStringLiteral("O")}));
 
     // "h": Heat, heist (desired) and Hollow (ordered); Hidden is out and Hnull has no status.
     QStringList titles;
@@ -273,13 +273,14 @@ TEST_F(LoansTest, ALetterHoldsBothCasesOfEveryLetterAsTheSearchFoldsThem)
                        "(79, '\U00010400\U00010428', 1), (80, '\U00010428x', 1), (81, '\u00c9cran', 0)"));
     const auto letters = ReadLendableFirstLetters(mdb());
     ASSERT_TRUE(letters.ok()) << letters.error.toStdString();
-    // One entry per letter whatever its case, shown in upper case; letters beyond ASCII after Z.
-    EXPECT_EQ(letters.value, (QStringList{QStringLiteral(" "), QStringLiteral("H"), QStringLiteral("O"), QStringLiteral("Z"),
-                                          QStringLiteral("\u00c6"), QStringLiteral("\u00c9"), QStringLiteral("\u03a9"),
-                                          QStringLiteral("\u0416"), QStringLiteral("\U00010400")}));
+    // One entry per letter whatever its case, shown in upper case, in the order of titles: Æ
+    // as "ae", É with the E, other scripts after Z.
+    EXPECT_EQ(letters.value, (QStringList{QStringLiteral(" "), QStringLiteral("\u00c6"), QStringLiteral("\u00c9"),
+                                          QStringLiteral("H"), QStringLiteral("O"), QStringLiteral("Z"),
+                                          QStringLiteral("\u03a9"), QStringLiteral("\u0416"), QStringLiteral("\U00010400")}));
     struct Case {
         QString letter;
-        QList<qint32> ids;  // every case of the letter in folded title order, lent ones left out
+        QList<qint32> ids;  // every case of the letter in the order of titles, lent ones left out
     };
     const Case cases[] = {
         {QStringLiteral("\u00c9"), {71, 70}},

@@ -1,5 +1,6 @@
 // The library tree's bulk read on a real catalogue.
 #include "catalog/MovieList.h"
+#include "core/TextOrder.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/MovieQueryTestSeam.h"
 
@@ -41,9 +42,8 @@ TEST_F(MovieListTest, FormatsAsStoredInTheCataloguesOrderAndMoviesByTitle)
     // "dvd" and "DVD" are two formats; Null sorts first and reads as empty.
     EXPECT_EQ(read.value.Formats, QStringList({"", "Blu-ray", "DVD", "dvd", "Laser", "VHS"}));
 
-    // Title order without regard to case; a Null title lists as empty, first.
-    EXPECT_EQ(titles(read.value).first(), QString());
-    EXPECT_EQ(titles(read.value).mid(3), QStringList({"Blue", "zebra", "Ärger"}));
+    // Title order without regard to case or accents; a Null title lists as empty, first.
+    EXPECT_EQ(titles(read.value), QStringList({"", "Alien", "alien", "Ärger", "Blue", "zebra"}));
     const MovieListEntry &nullTitle = read.value.Movies.first();
     EXPECT_EQ(nullTitle.ID, 4);
     EXPECT_EQ(nullTitle.Format, QStringLiteral("Laser"));
@@ -142,7 +142,7 @@ TEST_F(MovieListTest, ProgressIsReportedWhileASearchReadsBeforeItsFirstMovie)
     EXPECT_GE(calls, 2);
 }
 
-TEST_F(MovieListTest, TitlesComeInTheCataloguesOwnOrder)
+TEST_F(MovieListTest, TitlesComeInTheOrderOfTheCataloguesCollation)
 {
     const QStringList stored = {"b",  "_x", "A",  "a",   "[1]", "Zulu", "zulu", "émile", "Émile", "Ärger",
                                 "ab", "AB", "a b", "😀 smile", "\xEF\xBF\xBD", "{", "~", "", "9", "Z"};
@@ -150,9 +150,7 @@ TEST_F(MovieListTest, TitlesComeInTheCataloguesOwnOrder)
         movie(i + 1, stored.at(i), QStringLiteral("DVD"), 1);
     const Outcome<MovieList> read = ReadMovieList(mdb());
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    // Equal titles keep the table's order, as the title index gives them.
-    EXPECT_EQ(titles(read.value), column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY Title, rowid")));
-    EXPECT_LT(CompareNoCase(QStringLiteral("_"), QStringLiteral("A")), 0);
-    EXPECT_EQ(CompareNoCase(QStringLiteral("abc"), QStringLiteral("ABC")), 0);
-    EXPECT_GT(CompareNoCase(QStringLiteral("é"), QStringLiteral("É")), 0);
+    // As the catalogue's connections sort them; equal titles keep the table's order.
+    EXPECT_EQ(titles(read.value),
+              column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY Title COLLATE " VN_TEXT_ORDER ", rowid")));
 }

@@ -274,9 +274,10 @@ TEST_F(LoanDeskTest, ALetterHoldsItsTitlesOfEitherCase)
     exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (20, '\u00c9t\u00e9', 1), (21, '\u00e9cho', 1), "
                         "(22, 'Zoo', 1)"));
     ShowBorrowed();
-    EXPECT_EQ(items(combo("cboStartsWith")), (QStringList{QStringLiteral("A"), QStringLiteral("H"), QStringLiteral("O"),
-                                                          QStringLiteral("Z"), QStringLiteral("\u00c9")}));
-    combo("cboStartsWith")->setCurrentIndex(4);
+    // É goes with the E, after the A.
+    EXPECT_EQ(items(combo("cboStartsWith")), (QStringList{QStringLiteral("A"), QStringLiteral("\u00c9"), QStringLiteral("H"),
+                                                          QStringLiteral("O"), QStringLiteral("Z")}));
+    combo("cboStartsWith")->setCurrentIndex(1);
     EXPECT_EQ(items(combo("cboMovie")), (QStringList{QStringLiteral("021 \u00e9cho"), QStringLiteral("020 \u00c9t\u00e9")}));
     // Opened for the lower-case one: its letter and the movie are chosen.
     ShowBorrowedPreset(CheckOutPreset(QStringLiteral("k"), 21, QStringLiteral("\u00e9cho")));

@@ -2,12 +2,15 @@
 #include "tests/report_generator/ReportFixture.h"
 
 #include "core/Database.h"
+#include "core/TextOrder.h"
 #include "report_generator/CXMLReport.h"
+#include "tests/support/PersonOrder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -237,10 +240,10 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
     for (const QByteArray &line : all.split('\n'))
         if (line.contains("<title>") || line.contains("<actors") || line.contains("<Director>") || line.contains("<Writer>"))
             order << line.trimmed();
-    EXPECT_EQ(order, (QList<QByteArray>{"<title>alpha</title>", "<actors character=\"c\">A1 one</actors>",
-                                        "<Director>Ann</Director>", "<title>Alpha</title>",
-                                        "<actors character=\"c\">A2 one</actors>",
-                                        "<actors character=\"c\">A2 two</actors>", "<title>Kilo</title>",
+    EXPECT_EQ(order, (QList<QByteArray>{"<title>Alpha</title>", "<actors character=\"c\">A2 one</actors>",
+                                        "<actors character=\"c\">A2 two</actors>", "<title>alpha</title>",
+                                        "<actors character=\"c\">A1 one</actors>", "<Director>Ann</Director>",
+                                        "<title>Kilo</title>",
                                         "<actors character=\"c\">K one</actors>", "<title>Mike</title>",
                                         "<actors character=\"c\">M one</actors>", "<actors character=\"c\">M two</actors>",
                                         "<title>Zulu</title>", "<actors character=\"c\">Z one</actors>",
@@ -479,8 +482,8 @@ TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
         // What the catalogue's own ORDER BY gives, grouped as the report groups it.
         DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
         QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM ActorCharacterList ORDER BY %1 COLLATE NOCASE, %1 "
-                                          "COLLATE BINARY, Title COLLATE NOCASE")
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM ActorCharacterList ORDER BY %1 COLLATE " VN_TEXT_ORDER
+                                          ", Title COLLATE " VN_TEXT_ORDER)
                                .arg(QLatin1String(column))));
         QStringList expected;
         QString group;  // an empty name opens no group of its own
@@ -501,6 +504,58 @@ TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
         }
         EXPECT_EQ(written.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
     }
+}
+
+// Titles and names as a person reads them in every kind of report: those the catalogue sorts
+// (titles, years, directors) and those sorted here (actors, all movies).
+TEST_F(CategoryReports, TitlesAndNamesComeAsAPersonReadsThem)
+{
+    for (const QString &name : vntest::StoredOrder()) {
+        // "okami" in a year of its own: in one year it is the same title as "Okami".
+        const int year = name == QLatin1String("okami") ? 2001 : 2000;
+        const qint64 id = addMovie({{"Title", name}, {"YearReleased", year}});
+        addCast(id, name, name, "c");
+        addCrew(id, name, name, "Director");
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteTitleReports());
+    ASSERT_TRUE(r.WriteYearReports());
+    ASSERT_TRUE(r.WriteActorReports());
+    ASSERT_TRUE(r.WriteDirectorReports());
+    ASSERT_TRUE(r.WriteAllReports());
+
+    // The texts of one element, each line's character references read back.
+    const auto texts = [this](const char *file, const QString &element) {
+        const QString open = QLatin1Char('<') + element + QLatin1Char('>');
+        const QString close = QStringLiteral("</") + element + QLatin1Char('>');
+        static const QRegularExpression reference(QStringLiteral("&#(\\d+);"));
+        QStringList out;
+        for (const QByteArray &line : report(QLatin1String(file)).split('\n')) {
+            QString text = QString::fromLatin1(line).trimmed();
+            if (!text.startsWith(open) || !text.endsWith(close))
+                continue;
+            text = text.mid(open.size(), text.size() - open.size() - close.size());
+            QString plain;
+            qsizetype at = 0;
+            for (const QRegularExpressionMatch &m : reference.globalMatch(text)) {
+                const char32_t c = m.captured(1).toUInt();
+                plain += text.mid(at, m.capturedStart() - at) + QString::fromUcs4(&c, 1);
+                at = m.capturedEnd();
+            }
+            out << plain + text.mid(at);
+        }
+        return out;
+    };
+    const QStringList expected = vntest::InPersonOrder().mid(1);
+    QStringList byYear = expected;
+    byYear.removeOne(QStringLiteral("okami"));
+    byYear << QStringLiteral("okami");
+    EXPECT_EQ(texts("Titles.xml", QStringLiteral("titles")), expected);
+    EXPECT_EQ(texts("Years.xml", QStringLiteral("movies")), byYear);
+    EXPECT_EQ(texts("Actors.xml", QStringLiteral("name")), expected);
+    EXPECT_EQ(texts("Actors.xml", QStringLiteral("movies")), expected);
+    EXPECT_EQ(texts("Directors.xml", QStringLiteral("name")), expected);
+    EXPECT_EQ(texts("AllMovies.xml", QStringLiteral("title")), expected);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The eleven reports of a fixture catalogue, byte for byte as the generator wrote them
-// before its readers and writers were made faster (golden/reports/, kept from that code).
+// before its readers and writers were made faster (golden/reports/, kept from that code and
+// put in the order of titles and names since).
 #include "tests/report_generator/ReportFixture.h"
 
 #include "bench/CatalogGenerator.h"
