@@ -3,6 +3,8 @@
 #include "tests/desktop/Desktop.h"
 
 #include "library_browser/BrowserAccess.h"
+#include "library_browser/frmReportView.h"
+#include "platform/WebView.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace vntest {
@@ -94,6 +97,52 @@ TEST_F(DesktopWindowsTest, TheLoanDeskKeepsTheFocusOnItsPageRoundAfterRound)
     // No borrower: Enter is OK, as on the first visit.
     XInput::key(QStringLiteral("Return"));
     EXPECT_TRUE(WaitFor([desk] { return !desk->isVisible(); }, 2000));
+    EXPECT_EQ(boxTexts(), QStringList{});
+}
+
+// Ctrl+F4, or any close of a child window, leaves the child below it active with the focus in
+// it: a second Ctrl+F4 closes that one.
+TEST_F(DesktopWindowsTest, AfterAChildWindowClosesTheNextOneHasTheFocus)
+{
+    openDesktop();
+    QWidget *search = openForm("menuMoviesSearch", "frmSearch");
+    QWidget *desk = openForm("menuMoviesBorrowed", "frmBorrowed");
+    QWidget *settings = openForm("menuToolsOptions", "frmOptions");
+    ASSERT_TRUE(search && desk && settings);
+    // Closed by its own button (Cancel).
+    XInput::click(settings->findChild<QWidget *>(QStringLiteral("cmdCancel")));
+    EXPECT_TRUE(WaitFor([this, desk] { return focus() && desk->isAncestorOf(focus()); }, 2000)) << focusName().toStdString();
+    XInput::key(QStringLiteral("Ctrl+F4"));
+    EXPECT_TRUE(WaitFor([desk] { return !desk->isVisible(); }, 2000));
+    EXPECT_TRUE(WaitFor([this, search] { return focus() && search->isAncestorOf(focus()); }, 2000)) << focusName().toStdString();
+    EXPECT_EQ(ChildWindowOf(search)->mdiArea()->activeSubWindow(), ChildWindowOf(search));
+    XInput::key(QStringLiteral("Ctrl+F4"));
+    EXPECT_TRUE(WaitFor([search] { return !search->isVisible(); }, 2000));
+    EXPECT_EQ(boxTexts(), QStringList{});
+}
+
+// Ctrl+Home and Ctrl+End go to the first and the last page from the Page box too.
+TEST_F(DesktopWindowsTest, TheReportsPageKeysWorkInThePageBox)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) "
+                        "INSERT INTO Vondrel (ID, Title, Status) SELECT i, 'Movie ' || i || ' ' || replace(hex(zeroblob(1500)), '0', 'x'), 1 FROM n"));
+    openDesktop();
+    ShowReportView(0);
+    frmReportView *view = ReportViewForm();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(activate(view));
+    const int pages = view->pageCount();
+    ASSERT_GE(pages, 3) << view->web()->toPlainText().left(300).toStdString();
+    auto *box = view->findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    XInput::click(box);
+    ASSERT_EQ(focus(), box);
+    XInput::key(QStringLiteral("Ctrl+End"));
+    EXPECT_EQ(view->currentPage(), pages - 1);
+    XInput::key(QStringLiteral("Ctrl+Home"));
+    EXPECT_EQ(view->currentPage(), 0);
+    XInput::key(QStringLiteral("Ctrl+PgDown"));
+    EXPECT_EQ(view->currentPage(), 1);
+    EXPECT_EQ(focus(), box);
     EXPECT_EQ(boxTexts(), QStringList{});
 }
 
