@@ -540,6 +540,22 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
     endInsertRows();
 }
 
+void MovieTreeModel::updateColumnDetails(const QModelIndex &movie, const MovieRecord &record)
+{
+    MovieNode *m = movieNode(movie);
+    if (!m)
+        return;
+    for (const auto &[name, value] : catalog::ColumnTexts(record)) {
+        const QString prefix = name + QStringLiteral(": ");
+        for (const auto &c : m->children)
+            if (c->kind == Kind::Column && c->text.startsWith(prefix) && c->text != prefix + value) {
+                c->text = prefix + value;
+                const QModelIndex i = indexOf(c.get());
+                emit dataChanged(i, i, {Qt::DisplayRole});
+            }
+    }
+}
+
 // --- QAbstractItemModel ------------------------------------------------------------------
 
 QModelIndex MovieTreeModel::index(int row, int column, const QModelIndex &parent) const

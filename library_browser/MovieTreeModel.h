@@ -85,6 +85,9 @@ public:
     // per crew position (Writers, Directors, Producers, ExecProducers) in the order of its
     // first member by name, and a node per column that holds a value.
     void addDetails(const QModelIndex &movie, const catalog::MovieRecord &record);
+    // The column nodes below a movie node read the record's values again (a status changed
+    // elsewhere); the other nodes, their keys and what is expanded stay as they are.
+    void updateColumnDetails(const QModelIndex &movie, const catalog::MovieRecord &record);
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;

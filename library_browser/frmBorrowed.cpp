@@ -13,6 +13,7 @@
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -233,6 +234,7 @@ QLayout *frmBorrowed::buildButtons()
 
 void frmBorrowed::connectControls()
 {
+    connect(ts, &QTabWidget::tabBarClicked, this, [this](int index) { m_pageByClick = index != ts->currentIndex(); });
     connect(ts, &QTabWidget::currentChanged, this, [this](int index) { ts_Click(index); });
     connect(cboStartsWith, &QComboBox::currentIndexChanged, this, [this](int index) {
         cboMovie->setEnabled(false);
@@ -301,12 +303,11 @@ void frmBorrowed::InitForm()
         ts->setCurrentIndex(PageCheckOut);  // runs the page switch
     else
         SetTabs();
-    cmdOK->setDefault(true);
 }
 
 void frmBorrowed::SetTabs()
 {
-    // Only the page in front takes part; the tab order runs tab strip, page, OK.
+    // Only the page in front takes part; the tab order runs tab strip, page, OK, Cancel.
     const int page = ts->currentIndex();
     fraCheckOut->setEnabled(page == PageCheckOut);
     fraCheckIn->setEnabled(page == PageCheckIn);
@@ -334,8 +335,38 @@ void frmBorrowed::SetTabs()
     order << cmdOK << cmdCancel;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
-    if (page != PageCheckIn)
-        setCheckInDefault(false);
+    m_order = order;
+    setDefaultButton();
+}
+
+QWidget *frmBorrowed::firstOnPage() const
+{
+    for (qsizetype i = 1; i < m_order.size(); ++i) {
+        QWidget *w = m_order.at(i);
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+bool frmBorrowed::focusNextPrevChild(bool next)
+{
+    // Round the page in front, either way: the chain Qt keeps for the window also holds the
+    // pages behind and leads out of the page after Cancel.
+    QWidget *now = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; now && at < 0 && i < m_order.size(); ++i)
+        if (m_order.at(i) == now || m_order.at(i)->isAncestorOf(now))
+            at = i;
+    const qsizetype n = m_order.size();
+    for (qsizetype step = 1; at >= 0 && step < n; ++step) {
+        QWidget *w = m_order.at(((at + (next ? step : -step)) % n + n) % n);
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void frmBorrowed::ts_Click(int index)
@@ -346,6 +377,10 @@ void frmBorrowed::ts_Click(int index)
     else if (index == PageMoviesOut)
         DisplayBorrowedMovies();
     SetTabs();
+    // A page chosen by a click: its first control takes the focus (the one held went with the
+    // page left). Chosen by the keys on the strip, the focus stays there.
+    if (isVisible() && (std::exchange(m_pageByClick, false) || !ts->tabBar()->hasFocus()))
+        focusFirstOnPage();
 }
 
 void frmBorrowed::GetMovieFirstLetter()
@@ -424,9 +459,7 @@ void frmBorrowed::borrowerChanged()
 {
     const bool on = !txtBorrower->text().trimmed().isEmpty();
     cmdCheckOut->setEnabled(on);
-    cmdCheckOut->setDefault(on);
-    if (on)
-        cmdOK->setDefault(false);
+    setDefaultButton();
 }
 
 bool frmBorrowed::mayLend()
@@ -444,22 +477,25 @@ void frmBorrowed::checkInEnabled()
     // A return needs a loan: a title on loan and its borrower.
     const bool on = cboMovieCheckin->currentIndex() >= 0 && cboBorrowerCheckin->currentIndex() >= 0;
     cmdCheckIn->setEnabled(on);
-    // Enter returns the loan chosen, as Enter on the first page lends.
-    setCheckInDefault(on && ts->currentIndex() == PageCheckIn);
+    setDefaultButton();
 }
 
-void frmBorrowed::setCheckInDefault(bool on)
+void frmBorrowed::setDefaultButton()
 {
-    if (cmdCheckIn->isDefault() == on)
-        return;
-    // OK gets back what it had before the check-in page took Enter.
-    if (on) {
-        m_okWasDefault = cmdOK->isDefault();
-        cmdOK->setDefault(false);
-    } else {
-        cmdOK->setDefault(m_okWasDefault);
-    }
-    cmdCheckIn->setDefault(on);
+    // Enter lends while a borrower is typed and returns while a loan is chosen; else it is OK.
+    const int page = ts->currentIndex();
+    QPushButton *action = page == PageCheckOut ? cmdCheckOut : page == PageCheckIn ? cmdCheckIn
+                                                                                   : nullptr;
+    const bool acts = action && action->isEnabled();
+    cmdCheckOut->setDefault(acts && action == cmdCheckOut);
+    cmdCheckIn->setDefault(acts && action == cmdCheckIn);
+    cmdOK->setDefault(!acts);
+}
+
+void frmBorrowed::focusFirstOnPage()
+{
+    if (QWidget *first = firstOnPage())
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 qint32 frmBorrowed::loanId(const QString &title) const
@@ -511,6 +547,9 @@ void frmBorrowed::cmdCheckOut_Click()
     GetBorrowedMovies();
     MovieCounts(G().CatalogConnectString);
     ViewListingMarkStatus(r.ID, catalog::MovieStatus::Borrowed);
+    // The pressed button is off now: the next loan starts at the page's top.
+    if (isVisible())
+        focusFirstOnPage();
 }
 
 void frmBorrowed::cmdCheckIn_Click()
@@ -550,6 +589,8 @@ void frmBorrowed::cmdCheckIn_Click()
         if (state.ok() && state.value.found)
             ViewListingMarkStatus(id, state.value.status);
     }
+    if (isVisible())
+        focusFirstOnPage();
 }
 
 bool frmBorrowed::presetCheckOut(qint32 id)

@@ -48,6 +48,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The window is built page by page.
@@ -71,8 +72,11 @@ private:
     void cmdCheckIn_Click();
     bool mayLend();
     void checkInEnabled();
-    // Makes Check In the button Enter presses, or gives that back to OK.
-    void setCheckInDefault(bool on);
+    // The button Enter presses: the page's own while it may act, else OK.
+    void setDefaultButton();
+    // The first control of the page in front that takes the focus.
+    QWidget *firstOnPage() const;
+    void focusFirstOnPage();
     // Chooses the movie of a check-out preset by its ID; false when it is not listed.
     bool presetCheckOut(qint32 id);
     // The movie ID of the open loan of that title (0 when none).
@@ -110,7 +114,9 @@ private:
 
     QString m_key;
     bool m_reloadMovie = false;
-    bool m_okWasDefault = true;
+    // Tab's order over the page in front: tab strip, the page's controls, OK, Cancel.
+    QList<QWidget *> m_order;
+    bool m_pageByClick = false;  // the page about to change was clicked on the strip
     // A movie the window was opened for, whose node the close refreshes. Each keeps its own
     // key: a second preset while the window is open adds one, never takes over another's.
     struct Opened {

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -109,6 +110,20 @@ public:
     using QSpinBox::QSpinBox;
 
 protected:
+    // Ctrl+Home and Ctrl+End are the window's first and last page here too: the box would
+    // take them to move its cursor, which Home and End do already.
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if ((k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+                (k->key() == Qt::Key_Home || k->key() == Qt::Key_End)) {
+                e->ignore();
+                return true;
+            }
+        }
+        return QSpinBox::event(e);
+    }
     QValidator::State validate(QString &text, int &pos) const override
     {
         const QValidator::State state = QSpinBox::validate(text, pos);
@@ -474,6 +489,9 @@ QString frmReportView::openInBrowser()
     const QString target = QFileInfo(m_file).absolutePath() + QLatin1Char('/') + QFileInfo(m_file).completeBaseName() +
                            QStringLiteral(".html");
     m_busy = true;
+    // Off while it writes: a second press would only wait for this one.
+    const bool hadFocus = cmdOpenInBrowser->hasFocus();
+    cmdOpenInBrowser->setEnabled(false);
     Working(true);
     QString error;
     bool cancelled = false;
@@ -482,6 +500,9 @@ QString frmReportView::openInBrowser()
     stopProgress();
     Working(false);
     m_busy = false;
+    cmdOpenInBrowser->setEnabled(!m_file.isEmpty());
+    if (hadFocus && cmdOpenInBrowser->isEnabled())
+        cmdOpenInBrowser->setFocus(Qt::OtherFocusReason);
     // A report chosen from the menu meanwhile is shown next.
     if (QFileInfo(m_file).fileName() != ReportFileForCode(m_viewReport))
         QTimer::singleShot(0, this, [this] { setViewReport(m_viewReport); });

@@ -375,6 +375,14 @@ void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStat
     if (!node.isValid())
         return;
     m_model->setStatus(node, status);
+    // Its details below the node read the new status too.
+    if (!m_model->isLoaded(node))
+        return;
+    const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, id);
+    if (!read.ok())
+        RecordLog(kForm, QStringLiteral("MarkMovieStatus"), read.error, LogLevel::Error);
+    else if (read.value)
+        m_model->updateColumnDetails(node, *read.value);
 }
 
 void frmViewListing::closeEvent(QCloseEvent *e)

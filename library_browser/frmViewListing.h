@@ -46,8 +46,8 @@ public:
     // Takes a deleted movie's node out without rebuilding the tree (the key may be a detail
     // node's); an unknown key rebuilds the tree.
     void RemoveMovie(const QString &Key);
-    // The movie's status changed elsewhere: its node's marker and bold follow (the tree of the
-    // catalogue only; its details stay as they are until it is refreshed or clicked).
+    // The movie's status changed elsewhere: its node's marker and bold follow, and so do its
+    // details below it once they are loaded (the tree of the catalogue only).
     void MarkMovieStatus(qint32 id, std::optional<catalog::MovieStatus> status);
     // True while the tree lists what a search picked rather than every movie.
     bool showsSearchResult() const;

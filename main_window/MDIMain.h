@@ -163,6 +163,8 @@ private:
     bool m_shutDownDone = false;
     bool m_quitAfterShutDown = false;
     bool m_closePending = false;
+    // What the quit question says first: an upload the close request cancelled.
+    QString m_quitNotice;
     CloseMode m_nextCloseMode = CloseMode::User;
     CloseMode m_pendingMode = CloseMode::User;
     CloseMode m_shutDownMode = CloseMode::User;

@@ -9,6 +9,7 @@
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "main_window/MainWindowAccess.h"
+#include "main_window/frmUploadProgress.h"
 #include "movie_lookup/LookupHttp.h"
 #include "platform/TerminationSignal.h"
 
@@ -141,6 +142,8 @@ void MDIMain::closeEvent(QCloseEvent *e)
         m_closeRetry.start();
         // A close never waits on the movie data service: a running exchange (an upload, a
         // lookup) is cancelled as its Cancel button would, and the upload keeps what it sent marked.
+        if (auto *upload = qobject_cast<frmUploadProgress *>(LoadedForm(QStringLiteral("frmUploadProgress"))))
+            upload->cancel();
         LookupHttp::cancelAll();
         // The system does not wait for questions to be answered.
         if (m_pendingMode == CloseMode::System)
@@ -167,11 +170,13 @@ bool MDIMain::shutDown(CloseMode mode)
     const QString proc = QStringLiteral("MDIForm_QueryUnload");
 
     g.ProgramStatus = pePendingClose;
+    const QString notice = std::exchange(m_quitNotice, {});
     if (mode == CloseMode::User) {
         m_systemCloseWhileAsking = false;
         m_askingToQuit = true;
-        const MsgAnswer answer = ask(QStringLiteral("Are you sure you want to quit?"), QStringLiteral("Vondrel - Quit"),
-                                     MsgIcon::Information, MsgButtons::YesNo);
+        const QString question = QStringLiteral("Are you sure you want to quit?");
+        const MsgAnswer answer = ask(notice.isEmpty() ? question : notice + QStringLiteral("\r\n\r\n") + question,
+                                     QStringLiteral("Vondrel - Quit"), MsgIcon::Information, MsgButtons::YesNo);
         m_askingToQuit = false;
         if (answer != MsgAnswer::Yes && !m_systemCloseWhileAsking) {
             g.ProgramStatus = peReady;

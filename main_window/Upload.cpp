@@ -147,8 +147,11 @@ bool MDIMain::UploadMovies(bool beforeLookup)
                     marks << catalog::UploadMark{movie.ID, movie.Modified};
                 } else {
                     const CSearch::SendFailure &why = search.LastSendFailure();
-                    if (why.cancelled)
+                    // Ended by Cancel or by a close of the program: said as a cancel.
+                    if (why.cancelled) {
+                        cancelled = true;
                         break;
+                    }
                     sendError = why.why;
                     // Without a service every later send would wait and fail alike.
                     if (why.serviceDown) {
@@ -189,7 +192,11 @@ bool MDIMain::UploadMovies(bool beforeLookup)
         const QString text = QStringLiteral("The upload was cancelled: %1 were not sent. They will be sent "
                                             "with the next upload.").arg(notSent);
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Information);
-        platform::MessageBox::show(text + noLookup, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
+        // Cancelled by a close of the program: the quit question says it, one box and not two.
+        if (m_closePending)
+            m_quitNotice = text + noLookup;
+        else
+            platform::MessageBox::show(text + noLookup, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
     } else if (sent < total) {
         const QString text = QStringLiteral("%1 could not be sent: %2\r\nThey will be sent with the next upload.")
                                  .arg(notSent, sendError);

@@ -1,13 +1,12 @@
 #include "main_window/frmUploadProgress.h"
 
 #include "widgets/Controls.h"
-#include "widgets/MainFrame.h"
 #include "widgets/OpenWindows.h"
+#include "widgets/WindowRoutines.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -71,16 +70,11 @@ void frmUploadProgress::start(int movies)
     MarkFormLoaded(this, true);
     pb->setRange(0, movies);
     pb->setValue(0);
-    QWidget *shown = this;
-    if (QMdiArea *area = MainWindowArea()) {
-        // Title and frame only: the upload closes the window when it is done.
-        QMdiSubWindow *sub = area->addSubWindow(this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        sub->adjustSize();
-        sub->move((area->width() - sub->width()) / 2, (area->height() - sub->height()) / 2);
-        area->setActiveSubWindow(sub);
-        shown = sub;
-    }
-    shown->show();
+    // Title and frame only: the upload closes the window when it is done. At its own size,
+    // whatever else is maximised.
+    QWidget *shown = ShowCentredChildForm(this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    if (!shown)
+        shown = this;
     // Escape reaches Cancel at once.
     shown->activateWindow();
     cmdCancel->setFocus();

@@ -23,6 +23,8 @@ public:
 
     // True once Cancel was pressed; the upload stops after the exchange under way.
     bool cancelled() const { return m_cancelled; }
+    // What Cancel does (also a close of the program).
+    void cancel();
 
     QLabel *lblWaiting = nullptr;
     QProgressBar *pb = nullptr;
@@ -37,6 +39,5 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void cancel();
     bool m_cancelled = false;
 };

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -151,18 +153,112 @@ private:
     bool m_was = false;
 };
 
-// A window of a fixed design has no maximise button, and when the area maximises it
-// anyway (it does so to a window made active while another one is maximised), it goes
-// back to its size.
-void keepOutOfMaximised(QMdiSubWindow *sub)
+// When the area maximises a window of a fixed design anyway (it does so to a window made
+// active while another one is maximised), it goes back to its size.
+void backFromMaximised(QMdiSubWindow *sub)
 {
-    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
                      [sub](Qt::WindowStates, Qt::WindowStates now) {
                          if (now & Qt::WindowMaximized)
                              QMetaObject::invokeMethod(sub, [sub] { sub->showNormal(); }, Qt::QueuedConnection);
                      });
+}
+
+// A window of a fixed design has no maximise button and keeps its size.
+void keepOutOfMaximised(QMdiSubWindow *sub)
+{
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    backFromMaximised(sub);
+}
+
+// The focus into a child window: to the control it had last, else to its first control that
+// takes the focus by Tab.
+void focusInto(QMdiSubWindow *sub)
+{
+    QWidget *form = sub->widget();
+    if (!form)
+        return;
+    QWidget *to = form->focusWidget();
+    if (!to || !to->isVisible() || !to->isEnabled()) {
+        to = nullptr;
+        int guard = 0;
+        for (QWidget *w = form->nextInFocusChain(); w && w != form && !to && ++guard < 10000; w = w->nextInFocusChain())
+            if (form->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                to = w;
+    }
+    (to ? to : form)->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// After a child window closed (however: Ctrl+F4, its close box, its own button), the one
+// that was below it becomes the active one and takes the focus, as the user saw the stack:
+// the area would pick one by its own order, or leave the focus nowhere.
+class ActivateNextOnClose : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *sub = qobject_cast<QMdiSubWindow *>(o);
+        if (!sub || !sub->mdiArea())
+            return false;
+        // Taken at the close, before the area raises a window of its own choice; a close the
+        // window refuses hides nothing.
+        if (e->type() == QEvent::Close)
+            m_closing[sub] = stackOf(sub->mdiArea(), sub);
+        // Hidden itself (a close), not with the main window.
+        if (e->type() == QEvent::Hide && sub->isHidden()) {
+            const QList<QPointer<QMdiSubWindow>> stack = m_closing.contains(sub) ? m_closing.take(sub) : stackOf(sub->mdiArea(), sub);
+            QPointer<QMdiArea> area = sub->mdiArea();
+            if (!stack.isEmpty())
+                QMetaObject::invokeMethod(
+                    area, [area, stack] { activateNext(area, stack); }, Qt::QueuedConnection);
+        }
+        if (e->type() == QEvent::Show)
+            m_closing.remove(sub);
+        return false;
+    }
+
+private:
+    // The other open child windows, the top one last.
+    static QList<QPointer<QMdiSubWindow>> stackOf(QMdiArea *area, const QMdiSubWindow *closing)
+    {
+        QList<QPointer<QMdiSubWindow>> out;
+        for (QMdiSubWindow *s : area->subWindowList(QMdiArea::StackingOrder))
+            if (s != closing && !s->isHidden())
+                out << s;
+        return out;
+    }
+    static void activateNext(QMdiArea *area, const QList<QPointer<QMdiSubWindow>> &stack)
+    {
+        if (!area || !area->window()->isActiveWindow())
+            return;
+        // A window opened by the close itself keeps the front.
+        QMdiSubWindow *active = area->activeSubWindow();
+        if (active && !active->isHidden() && !stack.contains(QPointer<QMdiSubWindow>(active)))
+            return;
+        QMdiSubWindow *next = nullptr;
+        for (auto it = stack.rbegin(); it != stack.rend() && !next; ++it)
+            if (*it && !(*it)->isHidden() && !(*it)->isMinimized())
+                next = *it;
+        if (!next)
+            return;
+        if (active != next)
+            area->setActiveSubWindow(next);
+        if (!next->isAncestorOf(QApplication::focusWidget()))
+            focusInto(next);
+    }
+
+    QHash<QObject *, QList<QPointer<QMdiSubWindow>>> m_closing;
+};
+
+void watchClose(QMdiSubWindow *sub)
+{
+    static QPointer<ActivateNextOnClose> watcher;
+    if (!watcher) {
+        watcher = new ActivateNextOnClose;
+        watcher->setParent(qApp);
+    }
+    sub->installEventFilter(watcher);
 }
 
 // The room a child window has: the visible part of the main window's area. Empty while the
@@ -238,6 +334,7 @@ QMdiSubWindow *showInFrame(QWidget *form)
         sub->setObjectName(form->objectName() + QStringLiteral("_child"));
         if (keepsDesignedSize(form))
             keepOutOfMaximised(sub);
+        watchClose(sub);
         // The form's size is its client area; the frame comes around it.
         sub->resize(want);
         if (sub->layout())
@@ -477,6 +574,33 @@ void SetKeepsDesignedSize(QWidget *form)
 {
     if (form)
         form->setProperty(kKeepsDesignedSize, true);
+}
+
+QMdiSubWindow *ShowCentredChildForm(QWidget *form, Qt::WindowFlags frame)
+{
+    if (!form)
+        return nullptr;
+    SetKeepsDesignedSize(form);
+    QMdiArea *area = mainArea();
+    if (!area) {
+        form->show();
+        return nullptr;
+    }
+    const KeepMaximisedAsTheyAre keep(form);
+    QMdiSubWindow *sub = ChildWindowOf(form);
+    if (!sub) {
+        sub = area->addSubWindow(form, frame);
+        sub->setObjectName(form->objectName() + QStringLiteral("_child"));
+        backFromMaximised(sub);
+        watchClose(sub);
+    }
+    sub->adjustSize();
+    sub->move(std::max(0, (area->width() - sub->width()) / 2), std::max(0, (area->height() - sub->height()) / 2));
+    area->setActiveSubWindow(sub);
+    sub->show();
+    sub->raise();
+    fitIntoArea(sub);
+    return sub;
 }
 
 void RaiseChildForm(QWidget *form)

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <qnamespace.h>
 
 class QMdiSubWindow;
 class QWidget;
@@ -43,6 +44,10 @@ VN_WIDGETS_EXPORT void SetOpensLarge(QWidget *form);
 // Marks a window of a fixed design (a few controls that stretching would only spread): it
 // is never maximised and opens at its own size over a maximised window, which stays so.
 VN_WIDGETS_EXPORT void SetKeepsDesignedSize(QWidget *form);
+// Shows a window of a fixed design (it is marked so) in the middle of the main window's area,
+// in a frame with those flags, made active; a maximised window stays as it is. nullptr
+// without a main window, when the form shows on its own.
+VN_WIDGETS_EXPORT QMdiSubWindow *ShowCentredChildForm(QWidget *form, Qt::WindowFlags frame);
 // The share of the main window's area that such a window takes, in each direction.
 constexpr double kLargeWindowShare = 0.85;
 // Closes a working window together with its subwindow (the window may refuse); a window

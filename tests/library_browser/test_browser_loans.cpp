@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -99,6 +100,30 @@ protected:
 };
 
 } // namespace
+
+// The desk opened from the menu while the browser shows the movie's details: they read the new
+// status as soon as it is lent or returned, the desk still open.
+TEST_F(BrowserLoansTest, TheDetailsShownReadTheStatusALoanGaveAtOnce)
+{
+    click(movie(1));
+    const auto statusShown = [this] {
+        return texts(movie(1)).filter(QRegularExpression(QStringLiteral("^Status: ")));
+    };
+    ASSERT_EQ(statusShown(), QStringList{QStringLiteral("Status: 1")});
+    ShowBorrowed();
+    auto *letters = ctl<QComboBox>("cboStartsWith");
+    letters->setCurrentIndex(letters->findText(QStringLiteral("A")));
+    auto *movies = ctl<QComboBox>("cboMovie");
+    movies->setCurrentIndex(movies->findText(QStringLiteral("001 Alpha")));
+    ctl<QLineEdit>("txtBorrower")->setText(QStringLiteral("Ann"));
+    ctl<QPushButton>("cmdCheckOut")->click();
+    ASSERT_EQ(column(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = 1")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(statusShown(), QStringList{QStringLiteral("Status: 0")});
+    ctl<QTabWidget>("ts")->setCurrentIndex(1);
+    ctl<QPushButton>("cmdCheckIn")->click();
+    EXPECT_EQ(statusShown(), QStringList{QStringLiteral("Status: 1")});
+    EXPECT_TRUE(answers->asked().empty());
+}
 
 TEST_F(BrowserLoansTest, ThePopupLendsTheMovieRightClickedWhateverItsLetterCase)
 {

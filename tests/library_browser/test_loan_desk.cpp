@@ -199,6 +199,28 @@ TEST_F(LoanDeskTest, BorrowerTextDecidesCheckOutAndTheDefaultButton)
     EXPECT_FALSE(checkOut->isDefault());
 }
 
+// Tab wraps from Cancel to the tab strip and Shift+Tab back; after a lend Enter is OK's again,
+// as on the first visit.
+TEST_F(LoanDeskTest, TabRunsRoundThePageBothWaysAndALendLeavesEnterToOk)
+{
+    win->show();
+    win->activateWindow();
+    QApplication::processEvents();
+    ShowBorrowed();
+    QWidget *strip = ctl<QTabWidget>("ts")->tabBar();
+    auto *cancel = ctl<QPushButton>("cmdCancel");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), strip);
+    QTest::keyClick(strip, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), cancel);
+
+    checkOut(QStringLiteral("H"), QStringLiteral("007 Heat"), QStringLiteral("Ann"));
+    ASSERT_EQ(column(QStringLiteral("SELECT LoanedTo FROM BorrowedList WHERE ID = 7")), QStringList{QStringLiteral("Ann")});
+    EXPECT_TRUE(ctl<QPushButton>("cmdOK")->isDefault());
+    EXPECT_FALSE(ctl<QPushButton>("cmdCheckOut")->isDefault());
+}
+
 TEST_F(LoanDeskTest, CheckOutLendsRefreshesTheListsAndTheCounts)
 {
     ShowBorrowed();

@@ -483,6 +483,33 @@ TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUs
     EXPECT_EQ(page.count("<b>Cast:</b>"), 0);
 }
 
+// Open in Browser is off while it writes the page, and on again after.
+TEST_F(ReportViewTest, OpenInBrowserIsOffWhileItWrites)
+{
+    ShowReportView(10);
+    {
+        QFile f(reports(QStringLiteral("AllMovies.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(allMoviesFixture(25));
+    }
+    ShowReportView(10);
+    frmReportView::setProgressAfter(0);
+    auto *bar = view()->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+    auto *button = view()->findChild<QPushButton *>(QStringLiteral("cmdOpenInBrowser"));
+    ASSERT_TRUE(bar && button);
+    EXPECT_TRUE(button->isEnabled());
+    QList<bool> enabledWhileWriting;
+    const auto connection =
+        QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] { enabledWhileWriting << button->isEnabled(); });
+    button->click();
+    QObject::disconnect(connection);
+    frmReportView::setProgressAfter(500);
+    ASSERT_FALSE(enabledWhileWriting.isEmpty());
+    EXPECT_FALSE(enabledWhileWriting.contains(true));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(opened.size(), 1);
+}
+
 // A long report's first page shows as soon as it is read, under the busy pointer and
 // without the heading, whose figures are the whole report's; the rest is scanned behind it,
 // then the first page shows with its heading.

@@ -648,3 +648,64 @@ TEST_F(UploadMoviesTest, QuittingWhileAnExchangeWaitsEndsTheProgramAndKeepsWhatW
         EXPECT_EQ(logLines().filter(QStringLiteral("Program Shutdown...")).size(), 1) << output.toStdString();
     }
 }
+
+// Over a maximised window the progress window keeps its own size, and that window stays
+// maximised.
+TEST_F(UploadMoviesTest, TheProgressWindowKeepsItsSizeOverAMaximisedWindow)
+{
+    startServer({QStringLiteral("--silent")});
+    LookupHttp::setTimeouts(60000, 600000);
+    store(QStringLiteral("Alpha"));
+    win->show();
+    win->resize(1000, 700);
+    QApplication::processEvents();
+    win->runCommand(MDIMain::Command::Search, QStringLiteral("menu"));
+    QMdiSubWindow *desk = ChildWindowOf(LoadedForm(QStringLiteral("frmSearch")));
+    ASSERT_NE(desk, nullptr);
+    desk->showMaximized();
+    bool seen = false;
+    LookupHttp::setWaitObserver([&] {
+        auto *w = qobject_cast<frmUploadProgress *>(LoadedForm(QStringLiteral("frmUploadProgress")));
+        ASSERT_NE(w, nullptr);
+        QMdiSubWindow *sub = ChildWindowOf(w);
+        ASSERT_NE(sub, nullptr);
+        seen = true;
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_LT(sub->width(), sub->mdiArea()->width() / 2 + 400);
+        EXPECT_LT(sub->height(), sub->mdiArea()->height() / 2);
+        EXPECT_TRUE(desk->isMaximized());
+        w->cmdCancel->click();
+    });
+    win->UploadMovies();
+    LookupHttp::setWaitObserver({});
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(desk->isMaximized());
+    CloseChildForm(LoadedForm(QStringLiteral("frmSearch")));
+}
+
+// A close of the program during an upload cancels it and asks one question, which says what
+// was not sent and why; answered No, the program goes on.
+TEST_F(UploadMoviesTest, ClosingDuringAnUploadAsksOnceAndSaysTheCancelledUpload)
+{
+    startServer({QStringLiteral("--silent")});
+    LookupHttp::setTimeouts(60000, 600000);
+    store(QStringLiteral("Alpha"));
+    store(QStringLiteral("Bravo"));
+    LookupHttp::setWaitObserver([this] { win->close(); });
+    win->UploadMovies();
+    LookupHttp::setWaitObserver({});
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(win->closePending());
+    answers->push(platform::MsgAnswer::No);
+    win->retryPendingClose();
+    EXPECT_EQ(answers->texts(),
+              QStringList{QStringLiteral("The upload was cancelled: 2 of 2 movies were not sent. They will be sent with the "
+                                         "next upload.\r\n\r\nAre you sure you want to quit?")});
+    EXPECT_FALSE(win->shutDownDone());
+    EXPECT_EQ(pending().size(), 2);
+    // Said once: the next close asks the plain question.
+    answers->clear();
+    answers->push(platform::MsgAnswer::No);
+    win->close();
+    EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Are you sure you want to quit?")});
+}
