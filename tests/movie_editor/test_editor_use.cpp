@@ -3,6 +3,7 @@
 #include "catalog/MovieStore.h"
 #include "movie_editor/EditorRules.h"
 #include "tests/movie_editor/EditorFixture.h"
+#include "widgets/ChildWindowKeys.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QSet>
 #include <QScopeGuard>
@@ -369,6 +372,56 @@ TEST_F(EditorUseTest, CtrlF4ClosesTheChildWindow)
         EXPECT_FALSE(f->isVisible());
         EXPECT_FALSE(sub->isVisible());
     }
+    f->setParent(nullptr);
+}
+
+// An Alt key that neither the window nor the menu bar uses types nothing into the box; the keys
+// the window and the menu bar show still act.
+TEST_F(EditorUseTest, AnAltKeyNothingUsesTypesNothing)
+{
+    RouteChildWindowKeys();
+    QMainWindow main;
+    QMenu *tools = main.menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(QStringLiteral("Nothing"));
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    open();
+    QMdiSubWindow *sub = area->addSubWindow(f);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
+    sub->show();
+    area->setActiveSubWindow(sub);
+    main.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+    Tabs(f)->setCurrentIndex(1);
+    QLineEdit *actor = Line(f, "txtActorName");
+    actor->setFocus();
+    ASSERT_TRUE(actor->hasFocus());
+    QTest::keyClicks(actor, QStringLiteral("Ann"));
+    ASSERT_FALSE(Button(f, "cmdStore")->isEnabled());  // no title yet: its Alt+S is no one's
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> unused[] = {{Qt::Key_U, Qt::AltModifier},
+                                                                {Qt::Key_G, Qt::AltModifier},
+                                                                {Qt::Key_S, Qt::AltModifier},
+                                                                {Qt::Key_Q, Qt::AltModifier | Qt::ShiftModifier}};
+    for (const auto &[key, mods] : unused) {
+        QTest::keyClick(actor, key, mods);
+        EXPECT_EQ(actor->text(), QStringLiteral("Ann")) << QKeySequence(QKeyCombination(mods, key)).toString().toStdString();
+        EXPECT_TRUE(actor->hasFocus());
+    }
+    // A key the window shows moves the focus to its control.
+    QLabel *character = Label(f, "lblCharacterName");
+    ASSERT_TRUE(character && character->buddy());
+    const QKeySequence shown = QKeySequence::mnemonic(character->text());
+    ASSERT_FALSE(shown.isEmpty());
+    QTest::keyClick(actor, Qt::Key(shown[0].key()), Qt::AltModifier);
+    EXPECT_TRUE(character->buddy()->hasFocus());
+    // The menu bar's key still opens its menu.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), tools);
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+    EXPECT_EQ(actor->text(), QStringLiteral("Ann"));
     f->setParent(nullptr);
 }
 
