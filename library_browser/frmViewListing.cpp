@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
+#include "library_browser/Figures.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -276,7 +277,8 @@ void frmViewListing::showListTitle()
     QString title = FormCaption(16);
     if (showsSearchResult()) {
         const qint32 n = m_model->movieCount();
-        const QString found = QStringLiteral("Search Result (%1 %2)").arg(n).arg(n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
+        const QString found =
+            QStringLiteral("Search Result (%1 %2)").arg(FigureText(n), n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
         title = title.isEmpty() ? found : title + QStringLiteral(" - ") + found;
     }
     setWindowTitle(title);

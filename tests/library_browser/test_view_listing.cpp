@@ -440,8 +440,14 @@ TEST_F(BrowserTest, ASearchResultIsNamedAndThePaneFollowsTheList)
     EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (0 movies)"));
     EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
 
+    // A large result is counted as the reports count, with thousands separators.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
+                        "INSERT INTO Vondrel (ID, Title, Format, Status) SELECT 1000 + i, 'Many ' || i, 'DVD', 1 FROM n"));
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Many %")}));
+    EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (1,234 movies)"));
+
     act("menuMoviesViewExisting")->trigger();
-    EXPECT_EQ(model()->movieCount(), 3);
+    EXPECT_EQ(model()->movieCount(), 1237);
     EXPECT_EQ(f->windowTitle(), caption);
     EXPECT_TRUE(f->theConditions().isEveryMovie());
     // Shown again after the pane was emptied, the movie shown before is written anew.
