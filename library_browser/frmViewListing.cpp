@@ -198,7 +198,7 @@ void frmViewListing::LoadMovieList()
             QGuiApplication::restoreOverrideCursor();
         if (m_rebuildPending)
             continue;  // what was read is out of date already
-        showListTitle();
+        showListTitle(read.ok());
         // The pane shows a movie of the list, or nothing.
         if (m_lastShownId != 0 && (m_lastShownConnection != m_connection || !m_model->indexOfMovie(m_lastShownId).isValid()))
             blankPane();
@@ -272,13 +272,15 @@ bool frmViewListing::showsSearchResult() const
     return !m_conditions.isEveryMovie();
 }
 
-void frmViewListing::showListTitle()
+void frmViewListing::showListTitle(bool read)
 {
     QString title = FormCaption(16);
     if (showsSearchResult()) {
+        // A search the catalogue refused found nothing: it was never read.
         const qint32 n = m_model->movieCount();
         const QString found =
-            QStringLiteral("Search Result (%1 %2)").arg(FigureText(n), n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
+            !read ? QStringLiteral("Search Failed")
+                  : QStringLiteral("Search Result (%1 %2)").arg(FigureText(n), n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
         title = title.isEmpty() ? found : title + QStringLiteral(" - ") + found;
     }
     setWindowTitle(title);

@@ -402,6 +402,8 @@ TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
     EXPECT_EQ(texts(), QStringList({"DVD(s)", "VHS(s)"}));
     EXPECT_EQ(model()->movieCount(), 0);
     EXPECT_FALSE(logLines().filter(QStringLiteral("ERROR: frmViewListing::LoadMovieList:")).isEmpty());
+    // The caption claims no result that was never read.
+    EXPECT_TRUE(f->windowTitle().endsWith(QStringLiteral("Search Failed"))) << f->windowTitle().toStdString();
 
     // Closing forgets the conditions; the next load lists every movie.
     CloseChildForm(f);
