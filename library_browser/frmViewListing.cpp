@@ -369,6 +369,10 @@ void frmViewListing::RemoveMovie(const QString &Key)
     if (m_model->movieId(node) == m_lastShownId)
         blankPane();
     m_model->removeMovie(node);
+    // The movie highlighted in its place is shown, as a click on it would show it.
+    const QModelIndex now = tv->currentIndex();
+    if (now.isValid() && m_model->kind(now) == MovieTreeModel::Kind::Movie)
+        tv_Click();
 }
 
 void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStatus> status)

@@ -369,12 +369,33 @@ TEST_F(BrowserTest, ADeletedMovieLeavesTheTreeAloneWithoutARebuild)
     EXPECT_EQ(model()->indexOfKey(alphaKey), movie(alpha));
     EXPECT_EQ(model()->indexOfKey(gammaKey), movie(gamma));
     EXPECT_EQ(texts(model()->parent(movie(alpha))), QStringList({"Alpha", "Gamma"}));
-    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+    // The movie highlighted in its place is the one the pane shows.
+    EXPECT_EQ(f->tree()->currentIndex(), movie(gamma));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Gamma"));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Gamma")));
+
+    // The last movie of its format: the one before it is highlighted and shown. A movie
+    // highlighted by the right button alone (never shown) goes the same way.
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, gamma).error.isEmpty());
+    ViewListingRemoveMovie(gammaKey);
+    EXPECT_EQ(f->tree()->currentIndex(), movie(alpha));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Alpha"));
+    const qint32 delta = store(record(QStringLiteral("Delta")));
+    const qint32 epsilon = store(record(QStringLiteral("Epsilon")));
+    f->Reload();
+    click(movie(epsilon));
+    rightClick(movie(alpha));
+    ASSERT_EQ(f->lastShownTitle(), QStringLiteral("Epsilon"));
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, alpha).error.isEmpty());
+    ViewListingRemoveMovie(model()->key(movie(alpha)));
+    EXPECT_EQ(f->tree()->currentIndex(), movie(delta));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Delta"));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Delta")));
 
     // An unknown key rebuilds the tree.
     f->RemoveMovie(QStringLiteral("Nothing(1)"));
     EXPECT_EQ(model()->movieCount(), 2);
-    EXPECT_NE(model()->key(movie(alpha)), QString());
+    EXPECT_NE(model()->key(movie(delta)), QString());
     EXPECT_TRUE(answers->asked().empty());
 }
 
