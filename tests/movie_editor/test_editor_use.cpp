@@ -617,6 +617,53 @@ TEST_F(EditorUseTest, EditAndUpdateKeepACrewPositionTheListLacks)
               (QStringList{QStringLiteral("Sue Seconda|Second Unit"), QStringLiteral("Dan Director|Director")}));
 }
 
+// What a lookup brings that its place cannot take is refused whole, never cut, and named
+// once after the import: an over-long list value or crew position, a crew entry without one.
+TEST_F(EditorUseTest, WhatALookupCannotTakeIsRefusedWholeAndNamedOnce)
+{
+    open();
+    const QString longPosition = QStringLiteral("Second Unit Director of Photography, Aerial Unit, Second Crew");
+    const QString longStudio = QStringLiteral("Twentieth Century Fox Film Corporation Home Entertainment LLC");
+    ASSERT_GT(longPosition.size(), 50);
+    ASSERT_GT(longStudio.size(), 50);
+    const QString studioBefore = Combo(f, "cboStudio")->currentText();
+    Line(f, "txtTitle")->setText(QStringLiteral("Refused"));
+    lookupAnswer = MovieData::blank();
+    lookupAnswer.theTitle = QStringLiteral("Refused");
+    lookupAnswer.theStudio = longStudio;
+    lookupAnswer.thePeople = {{QStringLiteral("Ann Aerial"), longPosition},
+                              {QStringLiteral("Nat Nobody"), QString()},
+                              {QStringLiteral("Dan Director"), QStringLiteral("Director")}};
+    answers->clear();
+    f->cmdSearchOnline_Press();
+    ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Values Not Taken"));
+    const QString said = answers->asked()[0].text;
+    for (const QString &named : {longStudio, longPosition, QStringLiteral("Ann Aerial"), QStringLiteral("Nat Nobody")})
+        EXPECT_TRUE(said.contains(named)) << named.toStdString() << "\n"
+                                          << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Dan Director")));
+    EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")), QStringList{QStringLiteral("Dan Director|Director")});
+    EXPECT_EQ(Combo(f, "cboStudio")->currentText(), studioBefore);
+
+    answers->clear();
+    f->StoreUpdateMovie();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(table(QStringLiteral("SELECT Name, Position FROM PeopleList")), QStringList{QStringLiteral("Dan Director|Director")});
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position LIKE 'Second Unit Director%'")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM StudioList WHERE StudioName LIKE 'Twentieth%'")).toInt(), 0);
+
+    // A lookup that brings nothing the form cannot take says nothing.
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Taken"));
+    lookupAnswer.theTitle = QStringLiteral("Taken");
+    lookupAnswer.theStudio = QStringLiteral("Columbia");
+    lookupAnswer.thePeople = {{QStringLiteral("Dan Director"), QStringLiteral("Director")}};
+    answers->clear();
+    f->cmdSearchLocal_Press();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+}
+
 TEST_F(EditorUseTest, ALookedUpMovieWithoutAYearEmptiesTheYearBox)
 {
     open();
