@@ -71,7 +71,9 @@ void Fail(const QString &what, const QSqlError &e)
     if (e.nativeErrorCode() == QLatin1String("1032"))
         message = QStringLiteral("The catalogue was replaced meanwhile (compacted by another copy of Vondrel); nothing "
                                  "was written. Please try again.");
-    throw SqlFailure{what, message, IsTransient(e)};
+    // SQLITE_READONLY (8) and its extended codes, but for the catalogue replaced meanwhile.
+    const int code = e.nativeErrorCode().toInt();
+    throw SqlFailure{what, message, IsTransient(e), (code & 0xFF) == 8 && code != 1032};
 }
 
 void Fail(const QString &what, const QString &message, bool transient)

@@ -25,6 +25,7 @@ struct VN_CATALOG_EXPORT SqlFailure {
     QString what;
     QString message;
     bool transient = false;
+    bool readOnly = false;  // the file cannot be written (a read-only file, folder or medium)
 
     QString text() const { return what.isEmpty() ? message : what + QStringLiteral(": ") + message; }
 };

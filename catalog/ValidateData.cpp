@@ -77,7 +77,21 @@ void CValidateData::ValidateData(bool checkStructure)
             return;
         catalog::RepairEmptyRunningTimes(m_db->db(), catalog::EmptyRunningTimes::AnyEmpty);
     } catch (const catalog::SqlFailure &e) {
-        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), e.message, LogLevel::Error, false, true);
+        // A catalogue nobody may write to (the start-up has said so) is not checked: logged,
+        // also to the system log, as the run log beside it may be read-only too.
+        if (e.readOnly) {
+            RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"),
+                      QStringLiteral("The start-up check of the catalogue's running times was not made: the catalogue "
+                                     "cannot be written (%1).")
+                          .arg(e.message),
+                      LogLevel::Warning, true);
+            return;
+        }
+        RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"),
+                  QStringLiteral("The start-up check of the catalogue could not repair its empty running times: %1. "
+                                 "The catalogue is used as it is.")
+                      .arg(e.message),
+                  LogLevel::Error, false, true);
     } catch (const std::exception &e) {
         RecordLog(QStringLiteral("CValidateData"), QStringLiteral("ValidateData"), QString::fromLocal8Bit(e.what()), LogLevel::Error,
                   false, true);

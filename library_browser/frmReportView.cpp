@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
+#include "library_browser/Figures.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -65,16 +66,6 @@ QList<QPair<QByteArray, qint64>> headingFigures(const ReportPages &pages, bool c
             {QByteArrayLiteral("continued"), continued ? 1 : 0}};
 }
 
-// Figures as the reports' headings write them: with thousands separators.
-QLocale numberLocale()
-{
-    QLocale l;
-    if (l.language() == QLocale::C)
-        l = QLocale(QLocale::English, QLocale::UnitedStates);
-    l.setNumberOptions(QLocale::DefaultNumberOptions);
-    return l;
-}
-
 // The reports by their codes: each one's file, and what its pages are made of, as its
 // heading names them, for one and for more.
 struct Unit {
@@ -97,10 +88,10 @@ QString unitCount(const QString &file, const ReportPages &pages)
         if (name.compare(QLatin1String(u.file), Qt::CaseInsensitive) != 0)
             continue;
         const qint64 n = qstrcmp(u.file, "AllMovies.xml") == 0 ? pages.movieCount() : pages.groupCount();
-        return numberLocale().toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? u.one : u.many);
+        return FigureText(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? u.one : u.many);
     }
     const qint64 n = pages.entryCount();
-    return numberLocale().toString(n) + (n == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
+    return FigureText(n) + (n == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
 }
 
 // The page number box: a number past either end can be typed and goes to that end; what is
@@ -222,7 +213,7 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     // A typed number is taken on Enter or on leaving the box, not digit by digit.
     txtPage->setKeyboardTracking(false);
     txtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    txtPage->setLocale(numberLocale());
+    txtPage->setLocale(FigureLocale());
     txtPage->setGroupSeparatorShown(true);
     txtPage->setAlignment(Qt::AlignRight);
     lblPageNumber->setBuddy(txtPage);
@@ -473,9 +464,9 @@ void frmReportView::updatePageBar()
         txtPage->setValue(m_page + 1);
     }
     // Wide enough for the highest page number.
-    txtPage->setMinimumWidth(txtPage->fontMetrics().horizontalAdvance(numberLocale().toString(pages)) +
+    txtPage->setMinimumWidth(txtPage->fontMetrics().horizontalAdvance(FigureText(pages)) +
                              platform::twipsToPixels(300, this));
-    lblPage->setText(QStringLiteral("of %1 (%2)").arg(numberLocale().toString(pages), unitCount(m_file, m_pages)));
+    lblPage->setText(QStringLiteral("of %1 (%2)").arg(FigureText(pages), unitCount(m_file, m_pages)));
     cmdFirst->setEnabled(m_page > 0);
     cmdPrevious->setEnabled(m_page > 0);
     cmdNext->setEnabled(m_page + 1 < pages);

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
+#include "library_browser/Figures.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -197,7 +198,7 @@ void frmViewListing::LoadMovieList()
             QGuiApplication::restoreOverrideCursor();
         if (m_rebuildPending)
             continue;  // what was read is out of date already
-        showListTitle();
+        showListTitle(read.ok());
         // The pane shows a movie of the list, or nothing.
         if (m_lastShownId != 0 && (m_lastShownConnection != m_connection || !m_model->indexOfMovie(m_lastShownId).isValid()))
             blankPane();
@@ -271,12 +272,15 @@ bool frmViewListing::showsSearchResult() const
     return !m_conditions.isEveryMovie();
 }
 
-void frmViewListing::showListTitle()
+void frmViewListing::showListTitle(bool read)
 {
     QString title = FormCaption(16);
     if (showsSearchResult()) {
+        // A search the catalogue refused found nothing: it was never read.
         const qint32 n = m_model->movieCount();
-        const QString found = QStringLiteral("Search Result (%1 %2)").arg(n).arg(n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
+        const QString found =
+            !read ? QStringLiteral("Search Failed")
+                  : QStringLiteral("Search Result (%1 %2)").arg(FigureText(n), n == 1 ? QStringLiteral("movie") : QStringLiteral("movies"));
         title = title.isEmpty() ? found : title + QStringLiteral(" - ") + found;
     }
     setWindowTitle(title);
@@ -365,6 +369,10 @@ void frmViewListing::RemoveMovie(const QString &Key)
     if (m_model->movieId(node) == m_lastShownId)
         blankPane();
     m_model->removeMovie(node);
+    // The movie highlighted in its place is shown, as a click on it would show it.
+    const QModelIndex now = tv->currentIndex();
+    if (now.isValid() && m_model->kind(now) == MovieTreeModel::Kind::Movie)
+        tv_Click();
 }
 
 void frmViewListing::MarkMovieStatus(qint32 id, std::optional<catalog::MovieStatus> status)

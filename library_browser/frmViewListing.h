@@ -79,7 +79,7 @@ protected:
 private:
     void LoadMovieList();
     // The caption, naming a search result and how many movies it holds.
-    void showListTitle();
+    void showListTitle(bool read);  // read: the list was read as asked
     // Empties the details pane.
     void blankPane();
     // Adds the movie's detail nodes; the record read, for the pane to reuse.

@@ -121,21 +121,25 @@ void frmAddMovie::SelectComboItem(QComboBox *combo, const QString &text)
         combo->setCurrentIndex(i);
 }
 
-void frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QString &table)
+QString frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QString &table)
 {
     if (value.isEmpty())
-        return;
+        return {};
     SelectComboItem(combo, value);
     const QString shown = combo->currentText();
     if (shown.compare(value, Qt::CaseInsensitive) == 0 || shown.contains(value, Qt::CaseInsensitive))
-        return;
+        return {};
     const auto added = catalog::AddLookupEntry(G().CatalogConnectString, table, value);
     if (!added.ok()) {
         RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
-        return;
+        const int longest = editor::ListValueLength(table);
+        return longest > 0 && value.size() > longest
+                   ? QStringLiteral("longer than the %1 characters its list takes").arg(longest)
+                   : QStringLiteral("it could not be added to its list; the run log tells why");
     }
     combo->addItem(value);
     combo->setCurrentIndex(combo->count() - 1);
+    return {};
 }
 
 void frmAddMovie::AI_Rating()

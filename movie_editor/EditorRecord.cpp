@@ -6,6 +6,7 @@
 #include "catalog/MovieCounts.h"
 #include "catalog/MovieStore.h"
 #include "catalog/MovieStoreSteps.h"
+#include "catalog/Schema.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "movie_editor/CoverFiles.h"
@@ -374,12 +375,17 @@ bool frmAddMovie::crewPositionsListed()
 
 QString frmAddMovie::fieldName(const catalog::UnlistedValue &v) const
 {
-    // The field as its label names it ("&Studio:" -> "studio").
     QWidget *box = v.List == QLatin1String("PeoplePositionList") ? static_cast<QWidget *>(cboJobFunction) : nullptr;
     for (const FieldRow &r : editor::FieldTable())
         if (r.list && (v.List == QLatin1String(r.list) ||
                        (v.List == QLatin1String("EncodingList") && r.value == Value::Region)))
             box = m_fields.box(r.field);
+    return boxName(box, v.Column);
+}
+
+QString frmAddMovie::boxName(const QWidget *box, const QString &fallback) const
+{
+    // The field as its label names it ("&Studio:" -> "studio").
     for (const QLabel *label : findChildren<QLabel *>())
         if (box && label->buddy() == box) {
             QString text = label->text();
@@ -389,7 +395,7 @@ QString frmAddMovie::fieldName(const catalog::UnlistedValue &v) const
             if (!text.isEmpty())
                 return text.toLower();
         }
-    return v.Column;
+    return fallback;
 }
 
 void frmAddMovie::StoreUpdateMovie()
@@ -570,10 +576,13 @@ void frmAddMovie::SetFormResults()
     const MovieData &r = LookupResult;
     if (r.theTitle.isEmpty())
         return;
-    // A field that cannot be taken is skipped; the others are copied.
-    const auto skipped = [](const QString &what, const QString &value) {
+    // A field that cannot be taken is skipped, logged and named once at the end; the others
+    // are copied.
+    QStringList notTaken;
+    const auto skipped = [&notTaken](const QString &what, const QString &value, const QString &why = QString()) {
         RecordLog(kEditorName, QStringLiteral("SetFormResults"),
                   QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
+        notTaken << QStringLiteral("the %1 \"%2\"").arg(what, value) + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     };
     m_fields.line(Field::Title)->setText(r.theTitle);
     m_importedTitle = m_fields.line(Field::Title)->text().trimmed();
@@ -603,6 +612,11 @@ void frmAddMovie::SetFormResults()
     for (const PositionBreakdown &a : r.theActors)
         if (!a.theName.trimmed().isEmpty())
             m_cast->append(a.theName, a.thePosition);
+    // A position longer than its list and the crew's column take is refused whole, with its
+    // entry, as a list value is: a cut one would join the list half-written.
+    const int longestPosition = std::min(editor::ListValueLength(QStringLiteral("PeoplePositionList")),
+                                         ::TextColumnSize(QStringLiteral("PeopleList"), QStringLiteral("Position")));
+    const QString jobFunction = boxName(cboJobFunction, QStringLiteral("job function"));
     for (const PositionBreakdown &p : r.thePeople) {
         if (p.theName.trimmed().isEmpty())
             continue;
@@ -610,14 +624,29 @@ void frmAddMovie::SetFormResults()
         // lookup leaves the list as it was.
         QString position = p.thePosition.trimmed();
         if (position.isEmpty()) {
-            skipped(QStringLiteral("position of ") + p.theName, p.thePosition);
+            skipped(QStringLiteral("crew entry"), p.theName, QStringLiteral("no %1").arg(jobFunction));
+            continue;
+        }
+        if (longestPosition > 0 && position.size() > longestPosition) {
+            skipped(QStringLiteral("crew entry"), p.theName,
+                    QStringLiteral("its %1 \"%2\" is longer than the %3 characters the list takes")
+                        .arg(jobFunction, position, QString::number(longestPosition)));
             continue;
         }
         if (const int k = editor::ExactIndex(cboJobFunction, position); k >= 0)
             position = cboJobFunction->itemText(k);
         m_crew->append(p.theName, position);
     }
-    for (const FieldRow &row : editor::FieldTable())
-        if (row.found)
-            AddIfNotExist(m_fields.combo(row.field), r.*row.found, QLatin1String(row.list));
+    for (const FieldRow &row : editor::FieldTable()) {
+        if (!row.found)
+            continue;
+        QComboBox *combo = m_fields.combo(row.field);
+        if (const QString why = AddIfNotExist(combo, r.*row.found, QLatin1String(row.list)); !why.isEmpty())
+            notTaken << QStringLiteral("the %1 \"%2\" (%3)").arg(boxName(combo, QLatin1String(row.list)), r.*row.found, why);
+    }
+    if (!notTaken.isEmpty())
+        MessageBox::show(QStringLiteral("The movie was taken without these looked-up values:\n\n") +
+                             notTaken.join(QLatin1Char('\n')) +
+                             QStringLiteral("\n\nYou can enter them by hand, shortened where they are too long."),
+                         QStringLiteral("Vondrel - Values Not Taken"), MsgIcon::Information, MsgButtons::Ok, this);
 }

@@ -156,6 +156,12 @@ QString FormatDate(const QDateTime &value)
                                        : value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+int ListValueLength(const QString &table)
+{
+    const ::TableDef *t = ::CatalogTable(table);
+    return t && !t->CreateColumns.isEmpty() ? ::TextColumnSize(t->Name, t->CreateColumns.first().Name) : 0;
+}
+
 int FindComboItem(const QStringList &items, const QString &text)
 {
     const QString lower = text.toLower();

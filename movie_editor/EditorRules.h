@@ -41,6 +41,9 @@ QString FormatDate(const QDateTime &value);  // "yyyy-MM-dd", with the time when
 // entry); -1 when none.
 int FindComboItem(const QStringList &items, const QString &text);
 
+// The longest value a lookup list (StudioList, PeoplePositionList ...) takes; 0 when unknown.
+int ListValueLength(const QString &table);
+
 // The rating the guess selects from movie type, genre and studio; nullopt when it
 // leaves the rating as it is.
 std::optional<QString> GuessRating(const QString &movieType, const QString &genre, const QString &studio,

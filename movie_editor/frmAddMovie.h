@@ -77,7 +77,9 @@ public:
     void SetFieldLengths();
     void FillComboBox(QComboBox *combo, const QString &table, const QString &keep = QString());
     void SelectComboItem(QComboBox *combo, const QString &text);
-    void AddIfNotExist(QComboBox *combo, const QString &value, const QString &table);
+    // Chooses the value in the list, adding it to the list when it lacks it; returns why it
+    // was not taken (empty when it was).
+    QString AddIfNotExist(QComboBox *combo, const QString &value, const QString &table);
     void AI_Rating();
     void SetFormResults();
     void ResetJobs();
@@ -139,6 +141,7 @@ private:
     void addPosition(const QString &position, QString &listed);
     bool crewPositionsListed();
     QString fieldName(const catalog::UnlistedValue &v) const;  // as the field's label names it
+    QString boxName(const QWidget *box, const QString &fallback) const;  // as its label names it
     void runLookup(bool online);
 
     bool m_editMode = false;

@@ -83,9 +83,9 @@ QString utf8(const xmlChar *text)
 
 // What one answer may hold; more is refused and logged. Fields are cut to their catalogue
 // column's length; a plot (a memo column) to what the editor's plot box takes. Values of the
-// lookup lists (studio, genre ...) are kept whole up to kLongestListValue: a cut one would
-// join its list half-written, while a whole one that its column cannot hold is refused by
-// whoever takes it, as a value of the reference database is.
+// lookup lists (studio, genre, crew position ...) are kept whole up to kLongestListValue: a
+// cut one would join its list half-written, while a whole one that its column cannot hold is
+// refused by whoever takes it, as a value of the reference database is.
 constexpr int kMostHits = 200;
 constexpr int kLongestListValue = 255;
 constexpr int kMostPeople = 200;       // cast or crew entries of one hit
@@ -299,13 +299,14 @@ QString bounded(QString value, int most, const char *field, Refusals &refused)
 }
 
 // The longest text each place of a record takes: a field its catalogue column, a list value
-// kLongestListValue, the plot what the plot box takes.
+// kLongestListValue (a crew position is one, of the job functions' list), the plot what the
+// plot box takes.
 struct FieldLengths {
     int title = columnLength("Vondrel", "Title"), runningTime = columnLength("Vondrel", "RunningTime"),
         plot = std::min(columnLength("Vondrel", "Plot"), kLongestMemo), upc = columnLength("Vondrel", "UPC"),
         actor = columnLength("ActorCharacterList", "ActorName"),
         character = columnLength("ActorCharacterList", "CharacterName"), person = columnLength("PeopleList", "Name"),
-        position = columnLength("PeopleList", "Position");
+        position = kLongestListValue;
 };
 
 const FieldLengths &lengths()

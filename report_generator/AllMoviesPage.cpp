@@ -20,7 +20,7 @@ namespace {
 // The SHA-256 of the program's sheet from its movie template to its end: what the writer
 // below does for each movie. A change of the template changes it (and the golden test of
 // the page tells whether the writer still agrees).
-constexpr char kOwnMovieTemplates[] = "027003b1e221636cb72be50eb6a96bf215e22264cda44a4442667ae53b2ddf88";
+constexpr char kOwnMovieTemplates[] = "5853256677509a75c004ed560ae2cc03c71c8dd9ac972e6de26ef71ee69d4c63";
 constexpr char kMovieTemplate[] = "<xsl:template match=\"movies\">";
 
 // As the page's HTML writes text (UTF-8): the three markup characters escaped.
@@ -146,9 +146,9 @@ void appendValue(std::string &out, const std::string &name, const std::string &v
         appendText(out, value);
 }
 
-// One element of a movie: its name, text and character (UTF-8).
+// One element of a movie: its name, text, character and crew position (UTF-8).
 struct Field {
-    std::string name, text, character;
+    std::string name, text, character, position;
     bool hasCharacter = false;
 };
 
@@ -233,7 +233,8 @@ void appendMovie(std::string &out, const std::vector<Field> &fields, size_t coun
         out += "<p class=\"item\">";
         out += kNbsp;
         out += "<b>";
-        appendText(out, positionLabel(f.name));
+        // The position as stored; a report without it guesses it from the element's name.
+        appendText(out, f.position.empty() ? positionLabel(f.name) : f.position);
         out += ":</b> ";
         appendText(out, f.text);
         out += "</p>\n";
@@ -337,6 +338,7 @@ private:
             f.name.assign(m.substr(nameAt, i - nameAt));
             f.hasCharacter = false;
             f.character.clear();
+            f.position.clear();
             f.text.clear();
             bool empty = false;
             for (;;) {  // the attributes
@@ -374,6 +376,9 @@ private:
                     if (f.hasCharacter || !decode(m.substr(i, close - i), true, f.character))
                         return false;
                     f.hasCharacter = true;
+                } else if (attr == "position") {
+                    if (!f.position.empty() || !decode(m.substr(i, close - i), true, f.position))
+                        return false;
                 }
                 i = close + 1;
             }
@@ -631,6 +636,7 @@ bool WriteAllMoviesPage(const QString &xmlPath, const QString &htmlPath, const Q
             const QXmlStreamAttributes attributes = x.attributes();
             f.hasCharacter = attributes.hasAttribute(QLatin1String("character"));
             f.character = f.hasCharacter ? attributes.value(QLatin1String("character")).toString().toStdString() : std::string();
+            f.position = attributes.value(QLatin1String("position")).toString().toStdString();
             f.text = x.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
         }
         --depth;  // the movie's end was read

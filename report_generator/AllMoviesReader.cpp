@@ -217,7 +217,12 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             titleColumn = i;
     }
     const GeneralDate dates;
-    std::unordered_map<std::string, std::string> elements;  // crew position -> element name, as written
+    // A crew position's tags, as written: the element is named after the position without its
+    // blanks and hyphens, and says the position as stored, for its label.
+    struct CrewTags {
+        std::string open, close;
+    };
+    std::unordered_map<std::string, CrewTags> elements;  // by the position
     std::vector<CrewLine> crewLines;
     std::u16string text;
 
@@ -272,11 +277,20 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             if (element == elements.end()) {
                 // A position that cannot be a name as it stands still gets an element.
                 crew.text16(2, text);
-                element = elements.emplace(key, encoded(elementName(QString::fromStdU16String(text)))).first;
+                const std::string name = encoded(elementName(QString::fromStdU16String(text)));
+                CrewTags tags{"        <" + name, "</" + name + '>'};
+                if (!text.empty()) {
+                    std::replace(text.begin(), text.end(), u'"', u'\'');
+                    tags.open += " position=\"";
+                    appendLatin1(tags.open, QStringView(text), true);
+                    tags.open += '"';
+                }
+                tags.open += '>';
+                element = elements.emplace(key, std::move(tags)).first;
             }
-            line.text = "        <" + element->second + '>';
+            line.text = element->second.open;
             crew.append(line.text, 1, true);
-            line.text += "</" + element->second + '>';
+            line.text += element->second.close;
             crewLines.push_back(std::move(line));
         }
         std::stable_sort(crewLines.begin(), crewLines.end(), [](const CrewLine &a, const CrewLine &b) {

@@ -133,6 +133,12 @@ QKeySequence altKey(const QKeyEvent *k)
     return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
 }
 
+bool typesUnderAlt(const QKeyEvent *k)
+{
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    return mods == Qt::AltModifier && !k->text().isEmpty() && k->text().front().isPrint();
+}
+
 class Router : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -161,14 +167,15 @@ public:
             sub->close();
             return true;
         }
-        const QKeySequence key = altKey(k);
-        if (key.isEmpty())
-            return false;
         if (w != QApplication::focusWidget())
             return false;
-        const QList<Shown> found = find(w, key);
-        if (found.isEmpty())
-            return false;
+        const QKeySequence key = altKey(k);
+        const QList<Shown> found = key.isEmpty() ? QList<Shown>() : find(w, key);
+        if (found.isEmpty()) {
+            // An Alt key that no control and no menu took types nothing: on X11 it carries its
+            // letter, which would land in the box being typed in.
+            return e->type() == QEvent::KeyPress && typesUnderAlt(k) && subWindowAround(w);
+        }
         if (e->type() == QEvent::ShortcutOverride) {
             // Taken from the shortcuts: the key comes back as a key press, handled below.
             e->accept();

@@ -3,7 +3,8 @@
 // - Access keys (Alt+letter). The main window's menu bar and a child window live in one
 //   top-level window, so Qt sees two shortcuts for Alt+T ("&Tools" and "&Title") and the menu
 //   bar wins. While the focus is in a child window, the keys that window shows go to its
-//   controls; a key it does not show still opens the menu.
+//   controls; a key it does not show still opens the menu. A key neither uses does nothing
+//   (it types no letter into the box).
 // - Ctrl+F4 closes the child window with the focus (Qt binds it only on Windows and macOS).
 // - Esc on an open drop-down list closes only the list, never the window around it.
 #include "widgets/Export.h"

@@ -90,12 +90,14 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </xsl:choose>
 </xsl:template>
 
-// A crew element is named after its position with blanks and hyphens left out: the
-// positions the catalogue starts with are labelled as the user knows them, any other
-// one is split into words where a capital letter follows a small one and before "by".
+// A crew element is named after its position with blanks and hyphens left out, and says
+// the position as stored. Without that (an older report), the positions the catalogue
+// starts with are labelled as the user knows them, any other one is split into words
+// where a capital letter follows a small one and before "by".
 <xsl:template name="position">
 <xsl:variable name="n" select="local-name()"/>
 <xsl:choose>
+<xsl:when test="string(@position)"><xsl:value-of select="@position"/></xsl:when>
 <xsl:when test="$n = '_'">Crew</xsl:when>
 <xsl:when test="$n = 'CoDirector'">Co-Director</xsl:when>
 <xsl:when test="$n = 'AssistantDirector'">Assistant Director</xsl:when>

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace vntest {
@@ -149,6 +150,25 @@ TEST_F(DesktopEditorTest, EscOnAnOpenListClosesOnlyTheList)
         EXPECT_FALSE(popupShown());
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(ctl<QLineEdit>(f, "txtTitle")->text(), QStringLiteral("Heat"));
+    }
+    EXPECT_EQ(boxTexts(), QStringList{});
+}
+
+// An Alt key that neither the window nor the menu bar uses types nothing into the box.
+TEST_F(DesktopEditorTest, AnAltKeyNothingUsesTypesNothing)
+{
+    QWidget *f = openEditor();
+    ASSERT_NE(f, nullptr);
+    f->findChild<QTabWidget *>(QStringLiteral("ts"))->setCurrentIndex(1);
+    auto *actor = ctl<QLineEdit>(f, "txtActorName");
+    XInput::click(actor);
+    XInput::type(QStringLiteral("Ann"));
+    for (const char *key : {"Alt+U", "Alt+G", "Alt+S", "Alt+Shift+Q"}) {
+        SCOPED_TRACE(key);
+        XInput::key(QString::fromLatin1(key));
+        EXPECT_EQ(actor->text(), QStringLiteral("Ann"));
+        EXPECT_EQ(focus(), actor);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
     EXPECT_EQ(boxTexts(), QStringList{});
 }

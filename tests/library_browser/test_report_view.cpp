@@ -337,27 +337,38 @@ TEST_F(ReportViewTest, EveryPageOfALongReportIsReachedFromTheKeyboardAndByItsNum
     EXPECT_TRUE(answers->asked().empty());
 }
 
-// The report of all movies names crew positions in words, whatever its elements are called.
-TEST_F(ReportViewTest, AllItemsLabelsCrewPositionsInWords)
+// The report of all movies names crew positions as they were typed, whatever its elements
+// are called: shown a page at a time (the style sheet) and as one web page.
+TEST_F(ReportViewTest, AllItemsLabelsCrewPositionsAsTyped)
 {
-    exec(QStringLiteral("INSERT INTO PeoplePositionList (Position) VALUES ('Director of Photography')"));
+    exec(QStringLiteral("INSERT INTO PeoplePositionList (Position) VALUES ('Director of Photography'), "
+                        "('second unit Director'), ('3D \"Stereo\" & VFX')"));
     exec(QStringLiteral("INSERT INTO PeopleList (Name, Position, Title, TID) VALUES ('Sam Story', 'Story by', 'Heat', 7), "
                         "('Cody Co', 'Co-Director', 'Heat', 7), ('Ada Assist', 'Assistant Director', 'Heat', 7), "
                         "('Dan Dee', 'Director', 'Heat', 7), ('Eve Exec', 'Co-Executive Producer', 'Heat', 7), "
-                        "('Phil Photo', 'Director of Photography', 'Heat', 7)"));
+                        "('Phil Photo', 'Director of Photography', 'Heat', 7), ('Sue Second', 'second unit Director', 'Heat', 7), "
+                        "('Vic Effects', '3D \"Stereo\" & VFX', 'Heat', 7)"));
     ShowReportView(10);
-    const QString text = shownText();
-    for (const char *line : {"Story by: Sam Story", "Co-Director: Cody Co", "Assistant Director: Ada Assist",
-                             "Director: Dan Dee", "Co-Executive Producer: Eve Exec", "Directorof Photography: Phil Photo"})
-        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Storyby"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("CoDirector")));
+    QFile browser(view()->openInBrowser());
+    ASSERT_TRUE(browser.open(QIODevice::ReadOnly));
+    QTextDocument page;
+    page.setHtml(QString::fromUtf8(browser.readAll()));
+    for (const QString &text : {shownText(), page.toPlainText()}) {
+        for (const char *line : {"Story by: Sam Story", "Co-Director: Cody Co", "Assistant Director: Ada Assist",
+                                 "Director: Dan Dee", "Co-Executive Producer: Eve Exec",
+                                 "Director of Photography: Phil Photo", "second unit Director: Sue Second",
+                                 "3D 'Stereo' & VFX: Vic Effects"})
+            EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n"
+                                                            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Storyby"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("CoDirector")));
+    }
     // The document keeps its element names.
     QFile f(reports(QStringLiteral("AllMovies.xml")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray xml = f.readAll();
-    EXPECT_TRUE(xml.contains("<Storyby>Sam Story</Storyby>"));
-    EXPECT_TRUE(xml.contains("<CoDirector>Cody Co</CoDirector>"));
+    EXPECT_TRUE(xml.contains("<Storyby position=\"Story by\">Sam Story</Storyby>"));
+    EXPECT_TRUE(xml.contains("<CoDirector position=\"Co-Director\">Cody Co</CoDirector>"));
 }
 
 // The report of all movies as one web page, byte for byte as it was made page by page

@@ -369,12 +369,33 @@ TEST_F(BrowserTest, ADeletedMovieLeavesTheTreeAloneWithoutARebuild)
     EXPECT_EQ(model()->indexOfKey(alphaKey), movie(alpha));
     EXPECT_EQ(model()->indexOfKey(gammaKey), movie(gamma));
     EXPECT_EQ(texts(model()->parent(movie(alpha))), QStringList({"Alpha", "Gamma"}));
-    EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
+    // The movie highlighted in its place is the one the pane shows.
+    EXPECT_EQ(f->tree()->currentIndex(), movie(gamma));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Gamma"));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Gamma")));
+
+    // The last movie of its format: the one before it is highlighted and shown. A movie
+    // highlighted by the right button alone (never shown) goes the same way.
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, gamma).error.isEmpty());
+    ViewListingRemoveMovie(gammaKey);
+    EXPECT_EQ(f->tree()->currentIndex(), movie(alpha));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Alpha"));
+    const qint32 delta = store(record(QStringLiteral("Delta")));
+    const qint32 epsilon = store(record(QStringLiteral("Epsilon")));
+    f->Reload();
+    click(movie(epsilon));
+    rightClick(movie(alpha));
+    ASSERT_EQ(f->lastShownTitle(), QStringLiteral("Epsilon"));
+    ASSERT_TRUE(catalog::DeleteMovie(G().CatalogConnectString, alpha).error.isEmpty());
+    ViewListingRemoveMovie(model()->key(movie(alpha)));
+    EXPECT_EQ(f->tree()->currentIndex(), movie(delta));
+    EXPECT_EQ(f->lastShownTitle(), QStringLiteral("Delta"));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Delta")));
 
     // An unknown key rebuilds the tree.
     f->RemoveMovie(QStringLiteral("Nothing(1)"));
     EXPECT_EQ(model()->movieCount(), 2);
-    EXPECT_NE(model()->key(movie(alpha)), QString());
+    EXPECT_NE(model()->key(movie(delta)), QString());
     EXPECT_TRUE(answers->asked().empty());
 }
 
@@ -402,6 +423,8 @@ TEST_F(BrowserTest, ConditionsListTheMoviesTheyPickAndFailuresAreReported)
     EXPECT_EQ(texts(), QStringList({"DVD(s)", "VHS(s)"}));
     EXPECT_EQ(model()->movieCount(), 0);
     EXPECT_FALSE(logLines().filter(QStringLiteral("ERROR: frmViewListing::LoadMovieList:")).isEmpty());
+    // The caption claims no result that was never read.
+    EXPECT_TRUE(f->windowTitle().endsWith(QStringLiteral("Search Failed"))) << f->windowTitle().toStdString();
 
     // Closing forgets the conditions; the next load lists every movie.
     CloseChildForm(f);
@@ -440,8 +463,14 @@ TEST_F(BrowserTest, ASearchResultIsNamedAndThePaneFollowsTheList)
     EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (0 movies)"));
     EXPECT_EQ(f->pane()->currentTarget(), QStringLiteral("about:blank"));
 
+    // A large result is counted as the reports count, with thousands separators.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
+                        "INSERT INTO Vondrel (ID, Title, Format, Status) SELECT 1000 + i, 'Many ' || i, 'DVD', 1 FROM n"));
+    SetViewListingConditions(QueryOf(QStringLiteral("SELECT * FROM Vondrel WHERE Title LIKE ?"), {QStringLiteral("Many %")}));
+    EXPECT_EQ(f->windowTitle(), caption + QStringLiteral(" - Search Result (1,234 movies)"));
+
     act("menuMoviesViewExisting")->trigger();
-    EXPECT_EQ(model()->movieCount(), 3);
+    EXPECT_EQ(model()->movieCount(), 1237);
     EXPECT_EQ(f->windowTitle(), caption);
     EXPECT_TRUE(f->theConditions().isEveryMovie());
     // Shown again after the pane was emptied, the movie shown before is written anew.

@@ -513,7 +513,11 @@ TEST_F(UploadMoviesTest, SearchOnlineRefusesListValuesLongerThanTheirListAndCuts
     ed->cmdSearchOnline_Press();
     frmSelectMovie::setModalRunner({});
 
-    EXPECT_EQ(answers->texts(), QStringList{QStringLiteral("Done With the upload!")});
+    // The import names once what it did not take.
+    ASSERT_EQ(answers->texts().size(), 2) << answers->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(answers->texts()[0], QStringLiteral("Done With the upload!"));
+    EXPECT_TRUE(answers->texts()[1].startsWith(QStringLiteral("The movie was taken without these looked-up values:")));
+    EXPECT_TRUE(answers->texts()[1].contains(QStringLiteral("Twentieth Century Fox Film Corporation")));
     EXPECT_EQ(ed->findChild<QLineEdit *>(QStringLiteral("txtYearReleased"))->text(), QStringLiteral("2001"));
     EXPECT_EQ(ed->findChild<QComboBox *>(QStringLiteral("cboSides"))->currentText(), QStringLiteral("Double"));
     const QStringList log = logLines();

@@ -3,6 +3,7 @@
 #include "catalog/MovieStore.h"
 #include "movie_editor/EditorRules.h"
 #include "tests/movie_editor/EditorFixture.h"
+#include "widgets/ChildWindowKeys.h"
 #include "widgets/WindowRoutines.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QSet>
 #include <QScopeGuard>
@@ -372,6 +375,56 @@ TEST_F(EditorUseTest, CtrlF4ClosesTheChildWindow)
     f->setParent(nullptr);
 }
 
+// An Alt key that neither the window nor the menu bar uses types nothing into the box; the keys
+// the window and the menu bar show still act.
+TEST_F(EditorUseTest, AnAltKeyNothingUsesTypesNothing)
+{
+    RouteChildWindowKeys();
+    QMainWindow main;
+    QMenu *tools = main.menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(QStringLiteral("Nothing"));
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    open();
+    QMdiSubWindow *sub = area->addSubWindow(f);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes the editor
+    sub->show();
+    area->setActiveSubWindow(sub);
+    main.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+    Tabs(f)->setCurrentIndex(1);
+    QLineEdit *actor = Line(f, "txtActorName");
+    actor->setFocus();
+    ASSERT_TRUE(actor->hasFocus());
+    QTest::keyClicks(actor, QStringLiteral("Ann"));
+    ASSERT_FALSE(Button(f, "cmdStore")->isEnabled());  // no title yet: its Alt+S is no one's
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> unused[] = {{Qt::Key_U, Qt::AltModifier},
+                                                                {Qt::Key_G, Qt::AltModifier},
+                                                                {Qt::Key_S, Qt::AltModifier},
+                                                                {Qt::Key_Q, Qt::AltModifier | Qt::ShiftModifier}};
+    for (const auto &[key, mods] : unused) {
+        QTest::keyClick(actor, key, mods);
+        EXPECT_EQ(actor->text(), QStringLiteral("Ann")) << QKeySequence(QKeyCombination(mods, key)).toString().toStdString();
+        EXPECT_TRUE(actor->hasFocus());
+    }
+    // A key the window shows moves the focus to its control.
+    QLabel *character = Label(f, "lblCharacterName");
+    ASSERT_TRUE(character && character->buddy());
+    const QKeySequence shown = QKeySequence::mnemonic(character->text());
+    ASSERT_FALSE(shown.isEmpty());
+    QTest::keyClick(actor, Qt::Key(shown[0].key()), Qt::AltModifier);
+    EXPECT_TRUE(character->buddy()->hasFocus());
+    // The menu bar's key still opens its menu.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), tools);
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+    EXPECT_EQ(actor->text(), QStringLiteral("Ann"));
+    f->setParent(nullptr);
+}
+
 TEST_F(EditorUseTest, AFailedStoreKeepsTheOldCoverFileAndRow)
 {
     const QString a = writeImage(QStringLiteral("a.jpg"), "OLD PICTURE");
@@ -564,6 +617,53 @@ TEST_F(EditorUseTest, EditAndUpdateKeepACrewPositionTheListLacks)
     f->StoreUpdateMovie();
     EXPECT_EQ(table(QStringLiteral("SELECT Name, Position FROM PeopleList ORDER BY LID")),
               (QStringList{QStringLiteral("Sue Seconda|Second Unit"), QStringLiteral("Dan Director|Director")}));
+}
+
+// What a lookup brings that its place cannot take is refused whole, never cut, and named
+// once after the import: an over-long list value or crew position, a crew entry without one.
+TEST_F(EditorUseTest, WhatALookupCannotTakeIsRefusedWholeAndNamedOnce)
+{
+    open();
+    const QString longPosition = QStringLiteral("Second Unit Director of Photography, Aerial Unit, Second Crew");
+    const QString longStudio = QStringLiteral("Twentieth Century Fox Film Corporation Home Entertainment LLC");
+    ASSERT_GT(longPosition.size(), 50);
+    ASSERT_GT(longStudio.size(), 50);
+    const QString studioBefore = Combo(f, "cboStudio")->currentText();
+    Line(f, "txtTitle")->setText(QStringLiteral("Refused"));
+    lookupAnswer = MovieData::blank();
+    lookupAnswer.theTitle = QStringLiteral("Refused");
+    lookupAnswer.theStudio = longStudio;
+    lookupAnswer.thePeople = {{QStringLiteral("Ann Aerial"), longPosition},
+                              {QStringLiteral("Nat Nobody"), QString()},
+                              {QStringLiteral("Dan Director"), QStringLiteral("Director")}};
+    answers->clear();
+    f->cmdSearchOnline_Press();
+    ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Values Not Taken"));
+    const QString said = answers->asked()[0].text;
+    for (const QString &named : {longStudio, longPosition, QStringLiteral("Ann Aerial"), QStringLiteral("Nat Nobody")})
+        EXPECT_TRUE(said.contains(named)) << named.toStdString() << "\n"
+                                          << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Dan Director")));
+    EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")), QStringList{QStringLiteral("Dan Director|Director")});
+    EXPECT_EQ(Combo(f, "cboStudio")->currentText(), studioBefore);
+
+    answers->clear();
+    f->StoreUpdateMovie();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(table(QStringLiteral("SELECT Name, Position FROM PeopleList")), QStringList{QStringLiteral("Dan Director|Director")});
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM PeoplePositionList WHERE Position LIKE 'Second Unit Director%'")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM StudioList WHERE StudioName LIKE 'Twentieth%'")).toInt(), 0);
+
+    // A lookup that brings nothing the form cannot take says nothing.
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Taken"));
+    lookupAnswer.theTitle = QStringLiteral("Taken");
+    lookupAnswer.theStudio = QStringLiteral("Columbia");
+    lookupAnswer.thePeople = {{QStringLiteral("Dan Director"), QStringLiteral("Director")}};
+    answers->clear();
+    f->cmdSearchLocal_Press();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
 }
 
 TEST_F(EditorUseTest, ALookedUpMovieWithoutAYearEmptiesTheYearBox)

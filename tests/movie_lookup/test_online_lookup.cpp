@@ -465,9 +465,11 @@ TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
          [](const QVector<MovieData> &found) { EXPECT_EQ(found.value(0).thePlot, QString(32768, QLatin1Char('x'))); }},
         // A list's value longer than its column comes whole (whoever takes it refuses it whole,
         // never half-written); only beyond any sane length is it cut.
-        {"fields", movie("<title>" + QByteArray(100, 't') + "</title><studio>" + QByteArray(300, 's') +
-                         "</studio><format>Blu-ray Disc</format><rating>PG-13 (Unrated)</rating>"
-                         "<actor role=\"" + QByteArray(60, 'r') + "\">" + QByteArray(60, 'a') + "</actor>"),
+        {"fields", movie("<title>" + QByteArray(100, 't') + "</title><studio>" + QByteArray(300, 's') + "</studio><format>Blu-ray Disc</format><rating>PG-13 (Unrated)</rating>"
+                                                                                                        "<actor role=\"" +
+                         QByteArray(60, 'r') + "\">" + QByteArray(60, 'a') + "</actor>"
+                                                                             "<crew job=\"" +
+                         QByteArray(60, 'j') + "\">Jo Job</crew>"),
          "character cut to its length (1x); studio cut to its length (1x); title cut to its length (1x).",
          [](const QVector<MovieData> &found) {
              const MovieData m = found.value(0);
@@ -476,6 +478,8 @@ TEST_F(OnlineLookupTest, HostileAnswersAreBoundedAndWhatIsRefusedIsLogged)
              EXPECT_EQ(m.theFormat, QStringLiteral("Blu-ray Disc"));
              EXPECT_EQ(m.theRating, QStringLiteral("PG-13 (Unrated)"));
              EXPECT_EQ(m.theActors.value(0), (PositionBreakdown{QString(50, QLatin1Char('a')), QString(50, QLatin1Char('r'))}));
+             // A crew position is a list's value too.
+             EXPECT_EQ(m.thePeople.value(0), (PositionBreakdown{QStringLiteral("Jo Job"), QString(60, QLatin1Char('j'))}));
          }},
         {"attributes", movie("<title>A</title>" + attributes), "an element has more than 64 attributes", {}},
         {"people", movie("<title>People</title>" + crew + cast),

@@ -199,13 +199,13 @@ TEST_F(CategoryReports, AllMoviesHoldsEveryColumnCastAndCrew)
              "        <purchaseprice>12.5</purchaseprice>\r\n",
              "        <modified>1/1/2020 10:00:00 AM</modified>\r\n",
              "        <actors character=\"The 'Boss'\">Smith</actors>\r\n        <actors character=\"Twin\">Smith</actors>\r\n"
-             "        <CoDirector>Cole</CoDirector>\r\n        <Director>Dee</Director>\r\n",
-             "        <ExecutiveProducer>Xena</ExecutiveProducer>\r\n",
-             "        <_3DArtist>Nia</_3DArtist>\r\n",
+             "        <CoDirector position=\"Co-Director\">Cole</CoDirector>\r\n        <Director position=\"Director\">Dee</Director>\r\n",
+             "        <ExecutiveProducer position=\"Executive Producer\">Xena</ExecutiveProducer>\r\n",
+             "        <_3DArtist position=\"3D Artist\">Nia</_3DArtist>\r\n",
              // Characters XML cannot hold become U+FFFD; others outside Latin-1 are references.
              "        <plot>bell&#65533; clapper &#127916; \xE9t\xE9</plot>\r\n",
              "        <actors character=\"Nobody\"></actors>\r\n        <_>Nemo</_>\r\n",
-             "        <actors></actors>\r\n        <actors character=\"Cameo\">Smith</actors>\r\n        <Director></Director>\r\n",
+             "        <actors></actors>\r\n        <actors character=\"Cameo\">Smith</actors>\r\n        <Director position=\"Director\"></Director>\r\n",
          })
         EXPECT_TRUE(all.contains(line)) << line;
     EXPECT_EQ(vntest::renderError(reports(QStringLiteral("AllMovies.xml"))), QString());
@@ -238,16 +238,16 @@ TEST_F(CategoryReports, AllMoviesInTitleOrderWithTheirOwnRowsWhateverTheirStorin
     const QByteArray all = report(QStringLiteral("AllMovies.xml"));
     QList<QByteArray> order;
     for (const QByteArray &line : all.split('\n'))
-        if (line.contains("<title>") || line.contains("<actors") || line.contains("<Director>") || line.contains("<Writer>"))
+        if (line.contains("<title>") || line.contains("<actors") || line.contains("<Director ") || line.contains("<Writer "))
             order << line.trimmed();
     EXPECT_EQ(order, (QList<QByteArray>{"<title>Alpha</title>", "<actors character=\"c\">A2 one</actors>",
                                         "<actors character=\"c\">A2 two</actors>", "<title>alpha</title>",
-                                        "<actors character=\"c\">A1 one</actors>", "<Director>Ann</Director>",
+                                        "<actors character=\"c\">A1 one</actors>", "<Director position=\"Director\">Ann</Director>",
                                         "<title>Kilo</title>",
                                         "<actors character=\"c\">K one</actors>", "<title>Mike</title>",
                                         "<actors character=\"c\">M one</actors>", "<actors character=\"c\">M two</actors>",
                                         "<title>Zulu</title>", "<actors character=\"c\">Z one</actors>",
-                                        "<Writer>Zed</Writer>"}));
+                                        "<Writer position=\"Writer\">Zed</Writer>"}));
     EXPECT_LT(a1, a2);
     EXPECT_EQ(far, 90000);
     // Nothing is left behind beside the report.
