@@ -1,6 +1,7 @@
 #include "catalog/CatalogFile.h"
 
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "catalog/SqlUtil.h"
 
+#include "core/ForeignFile.h"
 #include "platform/TextFile.h"
 
 #include <QRegularExpression>

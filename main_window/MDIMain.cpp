@@ -8,6 +8,7 @@
 #include "widgets/ChildWindowKeys.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/Registry.h"

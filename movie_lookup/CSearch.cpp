@@ -3,6 +3,7 @@
 #include "catalog/Schema.h"
 #include "catalog/SearchStatement.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "core/RunLog.h"
 #include "movie_lookup/LookupHttp.h"
 #include "movie_lookup/frmLookupProgress.h"

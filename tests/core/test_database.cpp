@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

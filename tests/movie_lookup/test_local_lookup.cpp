@@ -4,6 +4,7 @@
 #include "bench/ReferenceGenerator.h"
 #include "catalog/Schema.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 
 #include <QDir>
 #include <QFile>
