@@ -19,9 +19,9 @@ enum class DbOpenMode {
     Create,     // created when missing (the catalogue builder only)
     // Another program's database or another catalogue only looked at (the reference
     // database, Open Other DB): only a regular file, read as it stands (nothing is created
-    // or changed beside it; a file with a write-ahead log is read through a private copy),
-    // every statement under a time, memory and row limit. ReadOnly of any file but the
-    // catalogue of this run is read this way.
+    // or changed beside it; a file with a write-ahead log or an unfinished transaction's
+    // journal is read through a private copy), every statement under a time, memory and row
+    // limit. ReadOnly of any file but the catalogue of this run is read this way.
     Foreign,
 };
 

@@ -123,6 +123,62 @@ bool copyOpenFile(int fd, const QString &to, int *error)
     return ok;
 }
 
+// A file beside the database (its log or its journal), open as it was found.
+struct SideFile {
+    int fd = -1;
+    int openError = 0;  // why it could not be opened, when it is there
+
+    SideFile(const QString &file, const char *suffix)
+    {
+        fd = openNonBlocking(file + QLatin1String(suffix));
+        if (fd < 0 && errno != ENOENT)
+            openError = errno;
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+            close();
+    }
+    ~SideFile() { close(); }
+    SideFile(const SideFile &) = delete;
+    SideFile &operator=(const SideFile &) = delete;
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool unreadable() const { return openError != 0 && openError != ENOTDIR; }
+    qint64 size() const
+    {
+        struct stat st {};
+        return fd >= 0 && ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+    bool isLog() const { return size() > 0; }
+    // A journal that starts with the engine's mark holds a transaction that was not finished;
+    // one left zeroed or empty (journal modes PERSIST and TRUNCATE) holds nothing.
+    bool isHotJournal() const
+    {
+        static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+        unsigned char head[8] = {};
+        return fd >= 0 && ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+               std::memcmp(head, kMagic, sizeof head) == 0;
+    }
+};
+
+// Opens the private copy as a writer would, so that the engine rolls back the unfinished
+// transaction its journal holds; false with *error (the engine's words) on failure.
+bool rollBack(const QString &copy, QString *error)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
 // Runs `work` away from the window's thread: the window goes on painting (input waits until
 // the work is done, so nothing starts a second one meanwhile). Elsewhere it runs in place.
 void runOffWindowThread(const std::function<void()> &work)
@@ -239,7 +295,7 @@ qint64 heapInUse()
 #endif
 }
 
-} // namespace
+}  // namespace
 
 void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows)
 {
@@ -319,7 +375,8 @@ struct ForeignSnapshot::Data {
     }
 };
 
-ForeignSnapshot::ForeignSnapshot(std::unique_ptr<Data> data) : d(std::move(data)) {}
+ForeignSnapshot::ForeignSnapshot(std::unique_ptr<Data> data)
+    : d(std::move(data)) {}
 
 ForeignSnapshot::~ForeignSnapshot() = default;
 
@@ -369,17 +426,27 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
     data->mark = FileMark::of(data->fd);
     // Changes still in a write-ahead log beside the file are read through a private copy of
     // both: reading them in place would create or change the log's index beside the file.
-    const int walFd = openNonBlocking(file + QStringLiteral("-wal"));
-    const auto closeWal = qScopeGuard([walFd] {
-        if (walFd >= 0)
-            ::close(walFd);
-    });
-    struct stat walSt {};
-    if (walFd >= 0 && ::fstat(walFd, &walSt) == 0 && S_ISREG(walSt.st_mode) && walSt.st_size > 0) {
-        const qint64 needed = qint64(st.st_size) + qint64(walSt.st_size);
+    SideFile wal(file, "-wal");
+    if (!wal.isLog())
+        wal.close();
+    // A journal left by a writer that stopped mid-way holds the pages its changes replaced:
+    // the file as it stands holds changes that were never committed. The file is read through
+    // a private copy of both, where the engine rolls them back as on any opening.
+    SideFile journal(file, "-journal");
+    if (journal.unreadable()) {
+        *error = QStringLiteral("The database file \"%1\" cannot be read: the journal beside it could not be read "
+                                "(%2), and it may hold the changes of a program that stopped before it finished them. "
+                                "Open the file with that program, or let it be read, then try again.")
+                     .arg(file, systemError(journal.openError));
+        return nullptr;
+    }
+    if (!journal.isHotJournal())
+        journal.close();
+    if (wal.fd >= 0 || journal.fd >= 0) {
+        const qint64 needed = qint64(st.st_size) + wal.size() + journal.size();
         if (needed > foreignCopyLimit) {
-            *error = QStringLiteral("The database file \"%1\" cannot be read: with the write-ahead log beside it, "
-                                    "it is %2 MB, more than the %3 MB that are copied for reading. Close the program "
+            *error = QStringLiteral("The database file \"%1\" cannot be read: with the log or journal beside "
+                                    "it, it is %2 MB, more than the %3 MB that are copied for reading. Close the program "
                                     "that uses it, so that it writes its log into the file, then try again.")
                          .arg(file, megabytes(needed), megabytes(foreignCopyLimit));
             return nullptr;
@@ -402,11 +469,17 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
         for (int attempt = 0; attempt < 3 && !data->copy; ++attempt) {
             int why = 0;
             bool copied = false;
+            QString rollBackError;
             auto dir = std::make_unique<QTemporaryDir>();
-            const FileMark before = FileMark::of(data->fd), walBefore = FileMark::of(walFd);
+            const QString copyFile = dir->filePath(QStringLiteral("copy.db"));
+            const FileMark before = FileMark::of(data->fd), walBefore = FileMark::of(wal.fd),
+                           journalBefore = FileMark::of(journal.fd);
             runOffWindowThread([&] {
-                copied = dir->isValid() && copyOpenFile(data->fd, dir->filePath(QStringLiteral("copy.db")), &why) &&
-                         copyOpenFile(walFd, dir->filePath(QStringLiteral("copy.db-wal")), &why);
+                copied = dir->isValid() && copyOpenFile(data->fd, copyFile, &why) &&
+                         (wal.fd < 0 || copyOpenFile(wal.fd, copyFile + QStringLiteral("-wal"), &why)) &&
+                         (journal.fd < 0 || copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &why));
+                if (copied && journal.fd >= 0)
+                    rollBack(copyFile, &rollBackError);
             });
             if (!dir->isValid()) {
                 *error = QStringLiteral("The database file \"%1\" could not be copied for reading: no private folder "
@@ -420,8 +493,17 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                                              .arg(file, systemError(why));
                 return nullptr;
             }
-            if (FileMark::of(data->fd) == before && FileMark::of(walFd) == walBefore) {
-                data->copyFile = dir->filePath(QStringLiteral("copy.db"));
+            const bool heldStill = FileMark::of(data->fd) == before && FileMark::of(wal.fd) == walBefore &&
+                                   FileMark::of(journal.fd) == journalBefore;
+            if (heldStill && !rollBackError.isEmpty()) {
+                *error = QStringLiteral("The database file \"%1\" cannot be read: a program that changed it stopped "
+                                        "before it finished, and its unfinished changes could not be undone in a copy "
+                                        "(%2).")
+                             .arg(file, rollBackError);
+                return nullptr;
+            }
+            if (heldStill) {
+                data->copyFile = copyFile;
                 data->copy = std::move(dir);
             }
         }

@@ -20,8 +20,8 @@ inline constexpr const char *kForeignLimitText =
     "Reading the database was stopped: it took too long or too much memory (the file may be damaged, or a table "
     "in it may be a view without end).";
 
-// How big a private copy of another program's file with a write-ahead log may get (the file
-// and its log together); a bigger one is refused with a message. For tests: zero restores it.
+// How big a private copy of another program's file may get (the file and its log or journal
+// together); a bigger one is refused with a message. For tests: zero restores it.
 VN_CORE_EXPORT void SetForeignCopyLimit(qint64 bytes);
 VN_CORE_EXPORT qint64 ForeignCopyLimit();
 // For tests: runs between the check of another program's file and the engine's opening of it.
@@ -29,9 +29,10 @@ VN_CORE_EXPORT void SetForeignCheckedHookForTests(std::function<void(const QStri
 
 // Another program's file as one opening sees it: opened once, without blocking, and only
 // when it is a regular file; the engine reads that same open file, so nothing put in its
-// place later (a named pipe, another file) is read. A file with a write-ahead log is read
-// through one private copy of both, made off the window's thread and bounded in size; one
-// read in place is checked for changes by another program.
+// place later (a named pipe, another file) is read. A file with a write-ahead log, or with
+// the journal of a transaction its writer never finished, is read through one private copy
+// of both (the unfinished transaction rolled back there), made off the window's thread and
+// bounded in size; one read in place is checked for changes by another program.
 class VN_CORE_EXPORT ForeignSnapshot {
 public:
     // nullptr with *error (and *diskFull when the copy found no room) on failure.
@@ -65,7 +66,8 @@ VN_CORE_EXPORT std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot();
 // and the limits of its statements.
 class ForeignRead {
 public:
-    explicit ForeignRead(std::shared_ptr<ForeignSnapshot> snapshot) : m_snapshot(std::move(snapshot)) {}
+    explicit ForeignRead(std::shared_ptr<ForeignSnapshot> snapshot)
+        : m_snapshot(std::move(snapshot)) {}
     ForeignRead(const ForeignRead &) = delete;
     ForeignRead &operator=(const ForeignRead &) = delete;
 

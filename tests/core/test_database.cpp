@@ -2,9 +2,11 @@
 #include "core/ForeignFile.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QDir>
 #include <QSqlError>
@@ -499,4 +501,100 @@ TEST_F(DatabaseTest, ACutOffDatabaseIsCalledDamaged)
     EXPECT_FALSE(c.isOpen());
     EXPECT_EQ(c.failure(), DbConnection::Failure::Damaged);
     EXPECT_TRUE(c.errorText().contains(QStringLiteral("is damaged"))) << c.errorText().toStdString();
+}
+
+namespace {
+
+constexpr char kCrashFile[] = "VN_TEST_CRASHING_WRITER_FILE";
+
+QStringList titlesIn(DbConnection &c)
+{
+    QStringList out;
+    QSqlQuery q(c.db());
+    if (q.exec(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+}  // namespace
+
+// Run by the case below in a process of its own: another program that changes every title,
+// drops a table and dies before COMMIT. A small cache makes it write changed pages into the
+// file itself, the originals being in its journal.
+TEST(SubprocessOnlyCrashingWriter, ChangesEverythingAndDiesBeforeCommit)
+{
+    const QString file = qEnvironmentVariable(kCrashFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "only run by ACrashedWritersUnfinishedChangesAreNeverShown";
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    for (const char *sql : {"PRAGMA cache_size=2", "BEGIN", "UPDATE Vondrel SET Title = 'UNCOMMITTED ' || Title",
+                            "DROP TABLE Loans"})
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << ": " << q.lastError().text().toStdString();
+    ::_exit(0);
+}
+
+// The attack: a catalogue whose writer died mid-transaction was read as it stands, so Open
+// Other DB listed its uncommitted titles and called a table it had dropped "malformed". The
+// unfinished transaction is rolled back in a private copy; the other program's files are
+// never written. A journal left zeroed by a finished transaction is no reason for a copy.
+TEST_F(DatabaseTest, ACrashedWritersUnfinishedChangesAreNeverShown)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    QStringList statements{QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                           QStringLiteral("CREATE TABLE Loans (ID INTEGER, Who TEXT)"),
+                           QStringLiteral("INSERT INTO Loans VALUES (1, 'Ann')")};
+    QStringList committed;
+    for (int i = 0; i < 300; ++i) {
+        committed << QStringLiteral("Movie %1 ").arg(i) + QString(200, QLatin1Char('m'));
+        statements << QStringLiteral("INSERT INTO Vondrel VALUES (%1, '%2')").arg(i).arg(committed.last());
+    }
+    otherProgram(file, statements);
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kCrashFile), file);
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SubprocessOnlyCrashingWriter.ChangesEverythingAndDiesBeforeCommit")});
+    ASSERT_TRUE(writer.waitForFinished(120000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+    // The fixture holds: the file itself holds the unfinished changes, its journal the originals.
+    ASSERT_TRUE(readFile(QStringLiteral("theirs/Other.mdb")).contains("UNCOMMITTED"));
+    ASSERT_TRUE(readFile(QStringLiteral("theirs/Other.mdb-journal")).startsWith("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7"));
+
+    const TempFolder temp(path(QStringLiteral("temp")));
+    const QStringList before = filesIn(path(QStringLiteral("theirs")));
+    const QByteArray fileBefore = readFile(QStringLiteral("theirs/Other.mdb"));
+    const QByteArray journalBefore = readFile(QStringLiteral("theirs/Other.mdb-journal"));
+    {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        const QStringList titles = titlesIn(c);
+        EXPECT_EQ(titles.filter(QStringLiteral("UNCOMMITTED")).size(), 0);
+        EXPECT_TRUE(titles == committed) << titles.size() << " titles";
+        QSqlQuery loans(c.db());
+        ASSERT_TRUE(loans.exec(QStringLiteral("SELECT Who FROM Loans")) && loans.next()) << loans.lastError().text().toStdString();
+        EXPECT_EQ(loans.value(0).toString(), QStringLiteral("Ann"));
+        EXPECT_EQ(foldersIn(path(QStringLiteral("temp"))).size(), 1);
+    }
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    EXPECT_EQ(filesIn(path(QStringLiteral("theirs"))), before);
+    EXPECT_EQ(readFile(QStringLiteral("theirs/Other.mdb")), fileBefore);
+    EXPECT_EQ(readFile(QStringLiteral("theirs/Other.mdb-journal")), journalBefore);
+
+    // What a finished transaction in journal mode PERSIST leaves: a journal with a zeroed head.
+    const QString persisted = path(QStringLiteral("theirs/Persisted.mdb"));
+    otherProgram(persisted, {QStringLiteral("PRAGMA journal_mode=PERSIST"), QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT)"),
+                             QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien')")});
+    ASSERT_TRUE(QFileInfo(persisted + QStringLiteral("-journal")).size() > 0);
+    DbConnection c(persisted, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+    EXPECT_EQ(titlesIn(c), QStringList{QStringLiteral("Alien")});
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
 }
