@@ -245,9 +245,9 @@ QString DbConnection::failureText(const QString &file, const QSqlError &e, Failu
         why = Failure::Busy;
         return QStringLiteral("The database file \"%1\" is in use by another program.").arg(file);
     }
-    if (code == 9) {
+    if (const QString limit = ForeignLimitText(e); !limit.isEmpty()) {
         why = Failure::Stopped;
-        return QString::fromLatin1(kForeignLimitText);
+        return limit;
     }
     if (code == 13 || (noRoom && (code == 10 || code == 14 || code == 8))) {
         why = Failure::DiskFull;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -320,6 +321,14 @@ void SetForeignCheckedHookForTests(std::function<void(const QString &)> hook)
     checkedHook() = std::move(hook);
 }
 
+QString ForeignLimitText(const QSqlError &e)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xFF;
+    if (code == SQLITE_INTERRUPT)
+        return QString::fromLatin1(kForeignLimitText);
+    return code == SQLITE_TOOBIG ? QString::fromLatin1(kForeignValueText) : QString();
+}
+
 void ForeignRead::start()
 {
     m_memoryAtStart = sqlite3_memory_used();
@@ -336,7 +345,7 @@ int ForeignRead::progress(void *self)
     if (r->m_stopRows || r->m_clock.elapsed() > foreignTimeLimitMs ||
         sqlite3_memory_used() - r->m_memoryAtStart > foreignMemoryLimit)
         return 1;
-    return ++r->m_calls % 64 == 0 && heapInUse() - r->m_heapAtStart > foreignMemoryLimit;
+    return ++r->m_calls % 640 == 0 && heapInUse() - r->m_heapAtStart > foreignMemoryLimit;
 }
 
 // Called by the engine when a statement starts (the limits are a statement's) and for
@@ -358,7 +367,10 @@ int ForeignRead::trace(unsigned event, void *self, void *statement, void *)
 void ForeignRead::watch(sqlite3 *h)
 {
     start();
-    sqlite3_progress_handler(h, 1000, &ForeignRead::progress, this);
+    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kForeignValueLimit);
+    // The engine calls it at its next jump (once a row at least), so the time limit holds
+    // over rows whose one value takes long to make.
+    sqlite3_progress_handler(h, 1, &ForeignRead::progress, this);
     sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &ForeignRead::trace, this);
 }
 

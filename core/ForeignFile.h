@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QSqlError;
 struct sqlite3;
 
 // The limits of reading a Foreign file (time, memory and rows of each statement); a statement
@@ -19,6 +20,17 @@ VN_CORE_EXPORT void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, q
 inline constexpr const char *kForeignLimitText =
     "Reading the database was stopped: it took too long or too much memory (the file may be damaged, or a table "
     "in it may be a view without end).";
+
+// The biggest value (a text or a blob) a statement on a Foreign file may read or make: a
+// longer note than any catalogue holds, and small beside the memory limit, so one value that
+// would take long to make (a generated column of millions of characters) fails at once.
+inline constexpr int kForeignValueLimit = 8 * 1024 * 1024;
+inline constexpr const char *kForeignValueText =
+    "Reading the database was stopped: a value in it is bigger than the 8 MB that are read from another "
+    "program's file (the file may be damaged, or made to do harm).";
+// The words for a statement on a Foreign file stopped at its limits (the engine's
+// SQLITE_INTERRUPT or SQLITE_TOOBIG); empty for any other error.
+VN_CORE_EXPORT QString ForeignLimitText(const QSqlError &e);
 
 // How big a private copy of another program's file may get (the file and its log or journal
 // together); a bigger one is refused with a message. For tests: zero restores it.

@@ -721,8 +721,8 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                     return;
                 error = q.lastError().text();
                 // A view without end, or one that eats memory, was stopped at the read limits.
-                if (q.lastError().nativeErrorCode() == QLatin1String("9"))
-                    shown = QString::fromLatin1(kForeignLimitText);
+                if (const QString limit = ForeignLimitText(q.lastError()); !limit.isEmpty())
+                    shown = limit;
             };
             auto run = [&](QSqlQuery &q, const QString &sql) {
                 if (!error.isEmpty())

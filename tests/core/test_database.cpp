@@ -598,3 +598,53 @@ TEST_F(DatabaseTest, ACrashedWritersUnfinishedChangesAreNeverShown)
     EXPECT_EQ(titlesIn(c), QStringList{QStringLiteral("Alien")});
     EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
 }
+
+// The attack: a table whose Title is a generated column of 300 million characters ran for
+// minutes and took hundreds of megabytes, as the limits were only checked between the
+// engine's steps. No value bigger than a foreign file may hold is made: the engine gives up
+// on it (a text made by printf comes out empty, anything else fails and says so), and the
+// time limit holds over rows that each cost one long step.
+TEST_F(DatabaseTest, AnOversizedValueInAnotherProgramsFileIsNeverMade)
+{
+    const QString file = path(QStringLiteral("lvndb.mdb"));
+    // The schema is changed after the rows are in, so that making the file costs nothing.
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT GENERATED ALWAYS AS "
+                                       "(printf('%.*c', 11111, 'x')) VIRTUAL)"),
+                        QStringLiteral("CREATE TABLE Covers (ID INTEGER, Picture BLOB GENERATED ALWAYS AS (zeroblob(22222)) VIRTUAL)"),
+                        QStringLiteral("INSERT INTO Vondrel (ID) VALUES (1), (2), (3), (4)"),
+                        QStringLiteral("INSERT INTO Covers (ID) VALUES (1)"), QStringLiteral("PRAGMA writable_schema=ON"),
+                        QStringLiteral("UPDATE sqlite_master SET sql = replace(replace(sql, '11111', '300000000'), '22222', "
+                                       "'300000000')")});
+    const auto restore = qScopeGuard([] { SetForeignReadLimits(0, 0, 0); });
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+    {
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Title FROM Vondrel LIMIT 1")) && q.next()) << q.lastError().text().toStdString();
+        EXPECT_LE(q.value(0).toString().size(), kForeignValueLimit);
+    }
+    SetForeignReadLimits(1000, 0, 0);
+    {
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        int rows = 0;
+        if (q.exec(QStringLiteral("SELECT Title FROM Vondrel"))) {
+            while (q.next())
+                EXPECT_LE(q.value(0).toString().size(), kForeignValueLimit) << "row " << ++rows;
+        }
+        EXPECT_EQ(ForeignLimitText(q.lastError()), QString::fromLatin1(kForeignLimitText)) << q.lastError().text().toStdString();
+        EXPECT_LT(rows, 4);
+    }
+    QSqlQuery q(c.db());
+    EXPECT_FALSE(q.exec(QStringLiteral("SELECT Picture FROM Covers")) && q.next());
+    DbConnection::Failure why = DbConnection::Failure::None;
+    EXPECT_EQ(DbConnection::failureText(file, q.lastError(), &why), QString::fromLatin1(kForeignValueText))
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(why, DbConnection::Failure::Stopped);
+    // A long note of a catalogue is read whole.
+    QSqlQuery note(c.db());
+    ASSERT_TRUE(note.exec(QStringLiteral("SELECT length(printf('%.*c', 1000000, 'x'))")) && note.next())
+        << note.lastError().text().toStdString();
+    EXPECT_EQ(note.value(0).toInt(), 1000000);
+}
