@@ -80,11 +80,13 @@ bool DbConnection::openForeign(QString *databaseName)
     if (snapshot && canonical(snapshot->file()) != canonical(m_file))
         snapshot.reset();
     if (!snapshot) {
-        bool diskFull = false;
-        snapshot = ForeignSnapshot::take(m_file, &m_error, &diskFull);
+        ForeignSnapshot::Failure why = ForeignSnapshot::Failure::None;
+        snapshot = ForeignSnapshot::take(m_file, &m_error, &why);
         if (!snapshot) {
-            if (diskFull)
+            if (why == ForeignSnapshot::Failure::DiskFull)
                 m_failure = Failure::DiskFull;
+            else if (why == ForeignSnapshot::Failure::Cancelled)
+                m_failure = Failure::Cancelled;
             return false;
         }
     } else if (snapshot->hasChanged()) {

@@ -75,7 +75,18 @@ public:
     // Opening for writing was refused: the file is a database of another program.
     bool isForeign() const { return m_foreign; }
     // Why opening failed, by its cause (errorText() says it in words).
-    enum class Failure { None, Busy, NotDatabase, Damaged, DiskFull, CannotWrite, Stopped, Changing, Other };
+    enum class Failure {
+        None,
+        Busy,
+        NotDatabase,
+        Damaged,
+        DiskFull,
+        CannotWrite,
+        Stopped,
+        Changing,
+        Cancelled,  // the user stopped the private copy of another program's file
+        Other
+    };
     Failure failure() const { return m_failure; }
     // The words for a failed first read of a database file, by the engine's error.
     static QString failureText(const QString &file, const QSqlError &e, Failure *cause = nullptr);

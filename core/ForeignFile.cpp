@@ -10,6 +10,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -83,8 +84,19 @@ bool isNoRoom(int error)
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-// Copies an open regular file to `to`, from its start; false with *error (errno) on failure.
-bool copyOpenFile(int fd, const QString &to, int *error)
+// One private copy as it is made: the bytes copied so far, of the file and its side files
+// together, against the bound; and the caller's wish to stop.
+struct CopyRun {
+    qint64 limit = 0;
+    std::atomic<qint64> copied{0};
+    std::atomic<bool> cancel{false};
+    bool overLimit = false;
+};
+
+// Copies an open regular file to `to`, from its start, until its end or the run's bound
+// (a file another program keeps writing has no end); false with *error (errno) on failure,
+// or with run.overLimit or run.cancel.
+bool copyOpenFile(int fd, const QString &to, int *error, CopyRun &run)
 {
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
@@ -94,7 +106,7 @@ bool copyOpenFile(int fd, const QString &to, int *error)
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     off_t at = 0;
     bool ok = true;
-    while (ok) {
+    while (ok && !run.cancel) {
         const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
         if (n < 0 && errno == EINTR)
             continue;
@@ -102,6 +114,11 @@ bool copyOpenFile(int fd, const QString &to, int *error)
             ok = n == 0;
             if (!ok)
                 *error = errno;
+            break;
+        }
+        if (run.copied + n > run.limit) {
+            run.overLimit = true;
+            ok = false;
             break;
         }
         at += n;
@@ -116,12 +133,13 @@ bool copyOpenFile(int fd, const QString &to, int *error)
             }
             written += w;
         }
+        run.copied += n;
     }
     if (::close(out) != 0 && ok) {
         *error = errno;
         ok = false;
     }
-    return ok;
+    return ok && !run.cancel;
 }
 
 // A file beside the database (its log or its journal), open as it was found.
@@ -181,8 +199,9 @@ bool rollBack(const QString &copy, QString *error)
 }
 
 // Runs `work` away from the window's thread: the window goes on painting (input waits until
-// the work is done, so nothing starts a second one meanwhile). Elsewhere it runs in place.
-void runOffWindowThread(const std::function<void()> &work)
+// the work is done, so nothing starts a second one meanwhile) and `tick` runs at once and
+// then every 50 ms until the work is done. Elsewhere it runs in place.
+void runOffWindowThread(const std::function<void()> &work, const std::function<void()> &tick = {})
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
@@ -190,16 +209,31 @@ void runOffWindowThread(const std::function<void()> &work)
         return;
     }
     QEventLoop loop;
+    QTimer timer;
+    bool ticking = false;  // a tick that lets events run is not entered again meanwhile
+    const auto once = [&] {
+        if (!tick || ticking)
+            return;
+        ticking = true;
+        tick();
+        ticking = false;
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, once);
+    once();
     std::atomic<bool> done{false};
     std::thread worker([&] {
         work();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    timer.start(50);
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
     worker.join();
 }
+
+thread_local const ForeignCopyProgress *copyProgress = nullptr;
 
 constexpr qint64 kForeignCopyLimit = 1024LL * 1024 * 1024;
 std::atomic<qint64> foreignCopyLimit{kForeignCopyLimit};
@@ -415,10 +449,22 @@ bool ForeignSnapshot::hasChanged() const
     return !d->copy && !(FileMark::of(d->fd) == d->mark);
 }
 
-std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QString *error, bool *diskFull)
+ForeignCopyWatch::ForeignCopyWatch(ForeignCopyProgress progress)
+    : m_progress(std::move(progress)), m_outer(copyProgress)
 {
-    if (diskFull)
-        *diskFull = false;
+    copyProgress = &m_progress;
+}
+
+ForeignCopyWatch::~ForeignCopyWatch()
+{
+    copyProgress = m_outer;
+}
+
+std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QString *error, Failure *failure)
+{
+    Failure ignored = Failure::None;
+    Failure &why = failure ? *failure : ignored;
+    why = Failure::Other;
     if (!registerOpenFileVfs()) {
         *error = QStringLiteral("The database file \"%1\" could not be opened: the engine took no reader of open files.").arg(file);
         return nullptr;
@@ -465,8 +511,7 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
         }
         const QString temp = QDir::tempPath();
         const auto noRoom = [&](const QString &detail) {
-            if (diskFull)
-                *diskFull = true;
+            why = Failure::DiskFull;
             return QStringLiteral("The database file \"%1\" could not be copied for reading: the disk of the "
                                   "temporary folder \"%2\" is full (%3). Make room there, then try again.")
                 .arg(file, QDir::toNativeSeparators(temp), detail);
@@ -478,21 +523,43 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
         }
         // A copy taken while another program writes may mix two states: it is taken again,
         // and a file that never holds still is said to be changing.
+        const ForeignCopyProgress *progress = copyProgress;
         for (int attempt = 0; attempt < 3 && !data->copy; ++attempt) {
-            int why = 0;
+            int systemWhy = 0;
             bool copied = false;
             QString rollBackError;
             auto dir = std::make_unique<QTemporaryDir>();
             const QString copyFile = dir->filePath(QStringLiteral("copy.db"));
             const FileMark before = FileMark::of(data->fd), walBefore = FileMark::of(wal.fd),
                            journalBefore = FileMark::of(journal.fd);
-            runOffWindowThread([&] {
-                copied = dir->isValid() && copyOpenFile(data->fd, copyFile, &why) &&
-                         (wal.fd < 0 || copyOpenFile(wal.fd, copyFile + QStringLiteral("-wal"), &why)) &&
-                         (journal.fd < 0 || copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &why));
-                if (copied && journal.fd >= 0)
-                    rollBack(copyFile, &rollBackError);
-            });
+            CopyRun run;
+            run.limit = foreignCopyLimit;
+            const qint64 total = qint64(FileMark::of(data->fd).size) + wal.size() + journal.size();
+            runOffWindowThread(
+                [&] {
+                    copied = dir->isValid() && copyOpenFile(data->fd, copyFile, &systemWhy, run) &&
+                             (wal.fd < 0 || copyOpenFile(wal.fd, copyFile + QStringLiteral("-wal"), &systemWhy, run)) &&
+                             (journal.fd < 0 ||
+                              copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &systemWhy, run));
+                    if (copied && journal.fd >= 0)
+                        rollBack(copyFile, &rollBackError);
+                },
+                [&] {
+                    if (progress && *progress && !(*progress)(run.copied, total))
+                        run.cancel = true;
+                });
+            if (run.cancel) {
+                why = Failure::Cancelled;
+                *error = QStringLiteral("The copy of the database file \"%1\" was cancelled.").arg(file);
+                return nullptr;  // the partial copy goes with its folder
+            }
+            if (run.overLimit) {
+                *error = QStringLiteral("The database file \"%1\" cannot be read: another program made its log or "
+                                        "journal grow while it was copied, past the %2 MB that are copied for reading. "
+                                        "The copy was stopped there. Try again when that program is done.")
+                             .arg(file, megabytes(foreignCopyLimit));
+                return nullptr;
+            }
             if (!dir->isValid()) {
                 *error = QStringLiteral("The database file \"%1\" could not be copied for reading: no private folder "
                                         "could be made in \"%2\" (%3).")
@@ -500,9 +567,9 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                 return nullptr;
             }
             if (!copied) {
-                *error = isNoRoom(why) ? noRoom(systemError(why))
-                                       : QStringLiteral("The database file \"%1\" could not be copied for reading: %2")
-                                             .arg(file, systemError(why));
+                *error = isNoRoom(systemWhy) ? noRoom(systemError(systemWhy))
+                                             : QStringLiteral("The database file \"%1\" could not be copied for reading: %2")
+                                                   .arg(file, systemError(systemWhy));
                 return nullptr;
             }
             const bool heldStill = FileMark::of(data->fd) == before && FileMark::of(wal.fd) == walBefore &&
@@ -535,6 +602,7 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
         hook(file);
     std::shared_ptr<ForeignSnapshot> snapshot(new ForeignSnapshot(std::move(data)));
     snapshot->m_file = file;
+    why = Failure::None;
     return snapshot;
 }
 

@@ -33,7 +33,8 @@ inline constexpr const char *kForeignValueText =
 VN_CORE_EXPORT QString ForeignLimitText(const QSqlError &e);
 
 // How big a private copy of another program's file may get (the file and its log or journal
-// together); a bigger one is refused with a message. For tests: zero restores it.
+// together); a bigger one is refused with a message, and a copy that grows past it while it
+// is made is stopped there. For tests: zero restores it.
 VN_CORE_EXPORT void SetForeignCopyLimit(qint64 bytes);
 VN_CORE_EXPORT qint64 ForeignCopyLimit();
 // For tests: runs between the check of another program's file and the engine's opening of it.
@@ -47,8 +48,15 @@ VN_CORE_EXPORT void SetForeignCheckedHookForTests(std::function<void(const QStri
 // bounded in size; one read in place is checked for changes by another program.
 class VN_CORE_EXPORT ForeignSnapshot {
 public:
-    // nullptr with *error (and *diskFull when the copy found no room) on failure.
-    static std::shared_ptr<ForeignSnapshot> take(const QString &file, QString *error, bool *diskFull = nullptr);
+    enum class Failure {
+        None,
+        DiskFull,
+        Cancelled,
+        Other
+    };
+    // nullptr with *error and *failure on failure. A private copy reports how far it has come
+    // to the thread's ForeignCopyWatch, whose Cancel stops it (its partial copy removed).
+    static std::shared_ptr<ForeignSnapshot> take(const QString &file, QString *error, Failure *failure = nullptr);
     ~ForeignSnapshot();
     ForeignSnapshot(const ForeignSnapshot &) = delete;
     ForeignSnapshot &operator=(const ForeignSnapshot &) = delete;
@@ -65,6 +73,25 @@ private:
     explicit ForeignSnapshot(std::unique_ptr<Data> d);
     std::unique_ptr<Data> d;
     QString m_file;
+};
+
+// How far a private copy has come (bytes copied, bytes the files had when it started; a file
+// that grows meanwhile is copied up to the bound), told at once and then every 50 ms on the
+// window's thread; false stops the copy.
+using ForeignCopyProgress = std::function<bool(qint64 copied, qint64 total)>;
+
+// While one lives, private copies made on this thread (Open Other DB, the reference lookup)
+// report to `progress`, so that the window that asked can show them with Cancel.
+class VN_CORE_EXPORT ForeignCopyWatch {
+public:
+    explicit ForeignCopyWatch(ForeignCopyProgress progress);
+    ~ForeignCopyWatch();
+    ForeignCopyWatch(const ForeignCopyWatch &) = delete;
+    ForeignCopyWatch &operator=(const ForeignCopyWatch &) = delete;
+
+private:
+    ForeignCopyProgress m_progress;
+    const ForeignCopyProgress *m_outer;
 };
 
 // Every connection to the snapshot's file reads that snapshot until it is released (Open

@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "core/ForeignFile.h"
 #include "core/RunLog.h"
+#include "movie_lookup/CopyProgressWindow.h"
 #include "movie_lookup/LookupHttp.h"
 #include "movie_lookup/frmLookupProgress.h"
 #include "movie_lookup/frmSelectMovie.h"
@@ -700,7 +701,13 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
         platform::EventPump pump;
         Refusals refused;
         {
+            std::optional<CopyProgressWindow> copying;
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                copying.emplace(file, QApplication::activeWindow());
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
+            copying.reset();
+            if (conn.failure() == DbConnection::Failure::Cancelled)
+                return MovieData::blank();  // the user knows what they cancelled
             if (!conn.isOpen())
                 error = shown = conn.errorText();
             else

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -647,4 +648,86 @@ TEST_F(DatabaseTest, AnOversizedValueInAnotherProgramsFileIsNeverMade)
     ASSERT_TRUE(note.exec(QStringLiteral("SELECT length(printf('%.*c', 1000000, 'x'))")) && note.next())
         << note.lastError().text().toStdString();
     EXPECT_EQ(note.value(0).toInt(), 1000000);
+}
+
+// The attack: the bound on the private copy was checked once, at the opening, so a log that
+// grew while it was copied was copied whole (gigabytes, with no message and no way to stop
+// it). The copy stops at the bound whatever the log does meanwhile, and says so; the
+// caller's Cancel stops it too; neither leaves a partial copy behind.
+TEST_F(DatabaseTest, TheCopyStopsAtItsBoundWhileTheLogGrowsAndOnCancel)
+{
+    const QString file = path(QStringLiteral("theirs/lvndb.mdb"));
+    QDir().mkpath(path(QStringLiteral("theirs")));
+    const TempFolder temp(path(QStringLiteral("temp")));
+    loggedDatabase(file, 50, [&](QSqlDatabase &) {
+        for (const char *side : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(file + QLatin1String(side), path(QStringLiteral("made.mdb")) + QLatin1String(side)));
+    });
+    const QString made = path(QStringLiteral("made.mdb"));
+    const auto putBack = [&] {
+        for (const char *side : {"", "-wal"}) {
+            QFile::remove(file + QLatin1String(side));
+            ASSERT_TRUE(QFile::copy(made + QLatin1String(side), file + QLatin1String(side)));
+        }
+    };
+    putBack();
+    const qint64 atTheStart = QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size();
+    SetForeignCopyLimit(atTheStart + 2 * 1024 * 1024);
+    const auto restore = qScopeGuard([] { SetForeignCopyLimit(0); });
+    {
+        // Another program goes on writing its log while it is copied: 64 MB more.
+        std::atomic<bool> stop{false};
+        std::thread writer;
+        const auto endWriter = qScopeGuard([&] {
+            stop = true;
+            if (writer.joinable())
+                writer.join();
+        });
+        QList<qint64> told;
+        const ForeignCopyWatch watch([&](qint64 copied, qint64 total) {
+            told << copied << total;
+            if (!writer.joinable())
+                writer = std::thread([&, wal = QFile::encodeName(file + QStringLiteral("-wal"))] {
+                    const int fd = ::open(wal.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                    const QByteArray chunk(64 * 1024, 'w');
+                    for (int i = 0; fd >= 0 && i < 1024 && !stop; ++i)
+                        if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+                            break;
+                    if (fd >= 0)
+                        ::close(fd);
+                });
+            // The copy runs until the log has grown past the bound.
+            while (QFileInfo(file + QStringLiteral("-wal")).size() < atTheStart + 8 * 1024 * 1024 && !stop)
+                std::this_thread::yield();
+            return true;
+        });
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("grow while it was copied")) &&
+                    c.errorText().contains(QStringLiteral("The copy was stopped there")))
+            << c.errorText().toStdString();
+        ASSERT_GE(told.size(), 2);
+        EXPECT_EQ(told[0], 0);
+        EXPECT_EQ(told[1], atTheStart);
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    putBack();
+    {
+        int asked = 0;
+        const ForeignCopyWatch watch([&](qint64, qint64) {
+            ++asked;
+            return false;  // Cancel
+        });
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(c.failure(), DbConnection::Failure::Cancelled) << c.errorText().toStdString();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    // Without a watch, or one that lets it go on, the copy is made and read.
+    int asked = 0;
+    const ForeignCopyWatch watch([&](qint64, qint64) { return ++asked > 0; });
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    EXPECT_EQ(countMovies(c), 50);
+    EXPECT_GE(asked, 1);
 }
