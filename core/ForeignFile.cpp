@@ -554,9 +554,9 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                 return nullptr;  // the partial copy goes with its folder
             }
             if (run.overLimit) {
-                *error = QStringLiteral("The database file \"%1\" cannot be read: another program made its log or "
-                                        "journal grow while it was copied, past the %2 MB that are copied for reading. "
-                                        "The copy was stopped there. Try again when that program is done.")
+                *error = QStringLiteral("The database file \"%1\" cannot be read: another program made it or its "
+                                        "log grow while it was copied, past the %2 MB that are copied for reading. The "
+                                        "copy was stopped there. Try again when that program is done.")
                              .arg(file, megabytes(foreignCopyLimit));
                 return nullptr;
             }

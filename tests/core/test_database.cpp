@@ -703,7 +703,7 @@ TEST_F(DatabaseTest, TheCopyStopsAtItsBoundWhileTheLogGrowsAndOnCancel)
         });
         DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
         EXPECT_FALSE(c.isOpen());
-        EXPECT_TRUE(c.errorText().contains(QStringLiteral("grow while it was copied")) &&
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("log grow while it was copied")) &&
                     c.errorText().contains(QStringLiteral("The copy was stopped there")))
             << c.errorText().toStdString();
         ASSERT_GE(told.size(), 2);
