@@ -18,7 +18,7 @@ std::function<void(frmLookupProgress *)> &shownHook()
     return hook;
 }
 
-} // namespace
+}  // namespace
 
 CopyProgressWindow::CopyProgressWindow(const QString &file, QWidget *parent)
     : m_file(file), m_parent(parent), m_watch([this](qint64 copied, qint64 total) { return report(copied, total); })
