@@ -1,6 +1,7 @@
 #include "catalog/CatalogFile.h"
 
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,10 +159,11 @@ QString OtherCatalogProblem(const QString &file)
         // program (one without end would keep the browser reading).
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                                    "('Vondrel', 'ActorCharacterList', 'PeopleList') COLLATE NOCASE")) ||
-            !q.next() || q.value(0).toInt() != 3)
-            problem = q.lastError().nativeErrorCode() == QLatin1String("9")
-                          ? QString::fromLatin1(kForeignLimitText)
-                          : QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
+            !q.next() || q.value(0).toInt() != 3) {
+            problem = ForeignLimitText(q.lastError());
+            if (problem.isEmpty())
+                problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
+        }
     }
     return problem;
 }

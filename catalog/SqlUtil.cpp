@@ -1,5 +1,6 @@
 #include "catalog/SqlUtil.h"
 
+#include "core/ForeignFile.h"
 #include "platform/TextFile.h"
 
 #include <QRegularExpression>
@@ -64,9 +65,9 @@ void Fail(const QString &what, const QSqlError &e)
     QString message = e.databaseText();
     if (message.isEmpty())
         message = e.text();
-    // SQLITE_INTERRUPT: only the limits on reading another program's file stop a statement.
-    if (e.nativeErrorCode() == QLatin1String("9"))
-        message = QString::fromLatin1(kForeignLimitText);
+    // Only the limits on reading another program's file stop a statement.
+    if (const QString limit = ForeignLimitText(e); !limit.isEmpty())
+        message = limit;
     // SQLITE_READONLY_DBMOVED: another instance compacted the catalogue meanwhile.
     if (e.nativeErrorCode() == QLatin1String("1032"))
         message = QStringLiteral("The catalogue was replaced meanwhile (compacted by another copy of Vondrel); nothing "

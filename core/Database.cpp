@@ -1,13 +1,11 @@
 #include "core/Database.h"
 
+#include "core/ForeignFile.h"
 #include "core/Globals.h"
 #include "core/TextOrder.h"
 #include "platform/Folders.h"
 
 #include <QAtomicInt>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,26 +14,13 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QElapsedTimer>
 #include <QStorageInfo>
-#include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <sqlite3.h>
 
 #include <atomic>
-#include <thread>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's count of its heap (GCC ships no header declaring it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -76,230 +61,9 @@ bool folderWritable(const QString &file)
     return ::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) == 0;
 }
 
-constexpr int kForeignTimeLimitMs = 15000;
-constexpr qint64 kForeignMemoryLimit = 256LL * 1024 * 1024;
-std::atomic<int> foreignTimeLimitMs{kForeignTimeLimitMs};
-std::atomic<qint64> foreignMemoryLimit{kForeignMemoryLimit};
-constexpr qint64 kForeignRowLimit = 2000000;
-std::atomic<qint64> foreignRowLimit{kForeignRowLimit};
 std::atomic<int> catalogBusyTimeoutMs{kCatalogBusyTimeoutMs};
 
-QString systemError(int e)
-{
-    return QString::fromLocal8Bit(std::strerror(e));
-}
-
-// Opens without blocking (a named pipe would wait for a writer) and without making a
-// terminal ours; -1 with errno on failure.
-int openNonBlocking(const QString &path)
-{
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-}
-
-// What a file looks like from its open descriptor: another program's writing changes it.
-struct FileMark {
-    bool valid = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modifiedNs = 0;
-    quint32 changeCounter = 0;  // the database header's file change counter
-
-    static FileMark of(int fd)
-    {
-        FileMark m;
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            return m;
-        m.valid = true;
-        m.device = st.st_dev;
-        m.inode = st.st_ino;
-        m.size = st.st_size;
-        m.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        unsigned char counter[4] = {};
-        if (::pread(fd, counter, sizeof counter, 24) == ssize_t(sizeof counter))
-            m.changeCounter = quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | counter[3];
-        return m;
-    }
-    bool operator==(const FileMark &) const = default;
-};
-
-// Why a copy could not be written: a full disk (or a file bigger than may be written here)
-// is said as such, not as the system's bare words.
-bool isNoRoom(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-// Copies an open regular file to `to`, from its start; false with *error (errno) on failure.
-bool copyOpenFile(int fd, const QString &to, int *error)
-{
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        *error = errno;
-        return false;
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    off_t at = 0;
-    bool ok = true;
-    while (ok) {
-        const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            if (!ok)
-                *error = errno;
-            break;
-        }
-        at += n;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + written, size_t(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                *error = w < 0 ? errno : ENOSPC;
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-    }
-    if (::close(out) != 0 && ok) {
-        *error = errno;
-        ok = false;
-    }
-    return ok;
-}
-
-// Runs `work` away from the window's thread: the window goes on painting (input waits until
-// the work is done, so nothing starts a second one meanwhile). Elsewhere it runs in place.
-void runOffWindowThread(const std::function<void()> &work)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        work();
-        return;
-    }
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-}
-
-constexpr qint64 kForeignCopyLimit = 1024LL * 1024 * 1024;
-std::atomic<qint64> foreignCopyLimit{kForeignCopyLimit};
-
-QMutex &hookLock()
-{
-    static QMutex m;
-    return m;
-}
-std::function<void(const QString &)> &checkedHook()
-{
-    static std::function<void(const QString &)> h;
-    return h;
-}
-
-// The engine opens "/proc/self/fd/N" as the descriptor N already open, not as the path that
-// link names now: its own VFS would follow the link back to the path and so reopen whatever
-// lies there now. This one keeps those names as they are and does everything else as usual;
-// its open lets the engine open those names (it refuses every link otherwise).
-constexpr const char *kOpenFileVfs = "vn-openfile";
-constexpr char kOpenFilePrefix[] = "/proc/self/fd/";
-sqlite3_vfs *baseVfs = nullptr;
-using OpenCall = int (*)(const char *, int, int);
-OpenCall engineOpen = nullptr;
-
-bool isOpenFileName(const char *name)
-{
-    return std::strncmp(name, kOpenFilePrefix, sizeof kOpenFilePrefix - 1) == 0;
-}
-
-int openKeptFile(const char *name, int flags, int mode)
-{
-    if (isOpenFileName(name))
-        flags &= ~O_NOFOLLOW;
-    return engineOpen(name, flags, mode);
-}
-
-int keepOpenFileName(sqlite3_vfs *, const char *name, int size, char *out)
-{
-    if (isOpenFileName(name)) {
-        if (int(std::strlen(name)) >= size)
-            return SQLITE_CANTOPEN;
-        sqlite3_snprintf(size, out, "%s", name);
-        return SQLITE_OK;
-    }
-    return baseVfs->xFullPathname(baseVfs, name, size, out);
-}
-
-bool registerOpenFileVfs()
-{
-    static const bool registered = [] {
-        baseVfs = sqlite3_vfs_find(nullptr);
-        if (!baseVfs || baseVfs->iVersion < 3 || !baseVfs->xGetSystemCall || !baseVfs->xSetSystemCall)
-            return false;
-        engineOpen = reinterpret_cast<OpenCall>(baseVfs->xGetSystemCall(baseVfs, "open"));
-        if (!engineOpen ||
-            baseVfs->xSetSystemCall(baseVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openKeptFile)) != SQLITE_OK)
-            return false;
-        // The same methods and data as the default one; only the full name differs.
-        static sqlite3_vfs vfs = *baseVfs;
-        vfs.zName = kOpenFileVfs;
-        vfs.pNext = nullptr;
-        vfs.xFullPathname = keepOpenFileName;
-        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
-    }();
-    return registered;
-}
-
-QMutex &heldLock()
-{
-    static QMutex m;
-    return m;
-}
-std::shared_ptr<ForeignSnapshot> &heldSnapshot()
-{
-    static std::shared_ptr<ForeignSnapshot> s;
-    return s;
-}
-
-QString megabytes(qint64 bytes)
-{
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
-}
-
 } // namespace
-
-void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows)
-{
-    foreignRowLimit = rows > 0 ? rows : kForeignRowLimit;
-    foreignTimeLimitMs = milliseconds > 0 ? milliseconds : kForeignTimeLimitMs;
-    foreignMemoryLimit = memoryBytes > 0 ? memoryBytes : kForeignMemoryLimit;
-}
-
-void SetForeignCopyLimit(qint64 bytes)
-{
-    foreignCopyLimit = bytes > 0 ? bytes : kForeignCopyLimit;
-}
-
-qint64 ForeignCopyLimit()
-{
-    return foreignCopyLimit;
-}
-
-void SetForeignCheckedHookForTests(std::function<void(const QString &)> hook)
-{
-    QMutexLocker lock(&hookLock());
-    checkedHook() = std::move(hook);
-}
 
 void SetCatalogBusyTimeoutForTests(int milliseconds)
 {
@@ -311,235 +75,19 @@ int CatalogBusyTimeoutMs()
     return catalogBusyTimeoutMs;
 }
 
-// What reading another program's file needs while the connection lives.
-struct DbConnection::ForeignRead {
-    std::shared_ptr<ForeignSnapshot> snapshot;  // the file as this opening reads it
-    QElapsedTimer clock;
-    sqlite3_int64 memoryAtStart = 0;
-
-    qint64 heapAtStart = 0;
-    unsigned calls = 0;
-    qint64 rows = 0;
-
-    // The program's heap, where the reader keeps the rows it gets.
-    static qint64 heapInUse()
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer build's heap is the sanitizer's own, which mallinfo2 never sees.
-        return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-        const struct mallinfo2 m = ::mallinfo2();
-        return qint64(m.uordblks) + qint64(m.hblkhd);
-#endif
-    }
-    void start()
-    {
-        memoryAtStart = sqlite3_memory_used();
-        heapAtStart = heapInUse();
-        clock.start();
-    }
-    // Called by the engine every so many steps of a statement: non-zero stops it. Rows that
-    // come without end are stopped by the time or by the memory they take, the engine's or
-    // the reader's.
-    static int progress(void *self)
-    {
-        auto *r = static_cast<ForeignRead *>(self);
-        if (r->stopRows || r->clock.elapsed() > foreignTimeLimitMs ||
-            sqlite3_memory_used() - r->memoryAtStart > foreignMemoryLimit)
-            return 1;
-        return ++r->calls % 64 == 0 && heapInUse() - r->heapAtStart > foreignMemoryLimit;
-    }
-    // Called by the engine when a statement starts (the limits are a statement's) and for
-    // every row it gives.
-    static int trace(unsigned event, void *self, void *statement, void *)
-    {
-        auto *r = static_cast<ForeignRead *>(self);
-        if (event == SQLITE_TRACE_STMT) {
-            r->rows = 0;
-            r->stopRows = false;
-            r->start();
-        } else if (++r->rows > foreignRowLimit) {
-            r->stopRows = true;
-            sqlite3_interrupt(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)));
-        }
-        return 0;
-    }
-    bool stopRows = false;
-};
-
-struct ForeignSnapshot::Data {
-    int fd = -1;                          // the file, open as long as the snapshot lives
-    FileMark mark;                        // as it was when taken
-    std::unique_ptr<QTemporaryDir> copy;  // the private copy of a file with a log
-    QString copyFile;
-
-    ~Data()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-ForeignSnapshot::ForeignSnapshot(std::unique_ptr<Data> data) : d(std::move(data)) {}
-
-ForeignSnapshot::~ForeignSnapshot() = default;
-
-bool ForeignSnapshot::isCopy() const
-{
-    return d->copy != nullptr;
-}
-
-QString ForeignSnapshot::databaseName() const
-{
-    QUrl url;
-    if (d->copy) {
-        url = QUrl::fromLocalFile(d->copyFile);
-        url.setQuery(QStringLiteral("mode=ro"));
-    } else {
-        url = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(d->fd));
-        url.setQuery(QStringLiteral("mode=ro&immutable=1&vfs=%1").arg(QLatin1String(kOpenFileVfs)));
-    }
-    return url.toString(QUrl::FullyEncoded);
-}
-
-bool ForeignSnapshot::hasChanged() const
-{
-    return !d->copy && !(FileMark::of(d->fd) == d->mark);
-}
-
-std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QString *error, bool *diskFull)
-{
-    if (diskFull)
-        *diskFull = false;
-    if (!registerOpenFileVfs()) {
-        *error = QStringLiteral("The database file \"%1\" could not be opened: the engine took no reader of open files.").arg(file);
-        return nullptr;
-    }
-    auto data = std::make_unique<Data>();
-    // Judged on the open file itself: only a regular file is read as a database.
-    data->fd = openNonBlocking(file);
-    if (data->fd < 0) {
-        *error = QStringLiteral("The database file \"%1\" could not be opened: %2").arg(file, systemError(errno));
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(data->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("The file \"%1\" is not a regular file: only a database file can be opened.").arg(file);
-        return nullptr;
-    }
-    data->mark = FileMark::of(data->fd);
-    // Changes still in a write-ahead log beside the file are read through a private copy of
-    // both: reading them in place would create or change the log's index beside the file.
-    const int walFd = openNonBlocking(file + QStringLiteral("-wal"));
-    const auto closeWal = qScopeGuard([walFd] {
-        if (walFd >= 0)
-            ::close(walFd);
-    });
-    struct stat walSt {};
-    if (walFd >= 0 && ::fstat(walFd, &walSt) == 0 && S_ISREG(walSt.st_mode) && walSt.st_size > 0) {
-        const qint64 needed = qint64(st.st_size) + qint64(walSt.st_size);
-        if (needed > foreignCopyLimit) {
-            *error = QStringLiteral("The database file \"%1\" cannot be read: with the write-ahead log beside it, "
-                                    "it is %2 MB, more than the %3 MB that are copied for reading. Close the program "
-                                    "that uses it, so that it writes its log into the file, then try again.")
-                         .arg(file, megabytes(needed), megabytes(foreignCopyLimit));
-            return nullptr;
-        }
-        const QString temp = QDir::tempPath();
-        const auto noRoom = [&](const QString &detail) {
-            if (diskFull)
-                *diskFull = true;
-            return QStringLiteral("The database file \"%1\" could not be copied for reading: the disk of the "
-                                  "temporary folder \"%2\" is full (%3). Make room there, then try again.")
-                .arg(file, QDir::toNativeSeparators(temp), detail);
-        };
-        const QStorageInfo disk(temp);
-        if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
-            *error = noRoom(QStringLiteral("%1 MB needed, %2 MB free").arg(megabytes(needed), megabytes(disk.bytesAvailable())));
-            return nullptr;
-        }
-        // A copy taken while another program writes may mix two states: it is taken again,
-        // and a file that never holds still is said to be changing.
-        for (int attempt = 0; attempt < 3 && !data->copy; ++attempt) {
-            int why = 0;
-            bool copied = false;
-            auto dir = std::make_unique<QTemporaryDir>();
-            const FileMark before = FileMark::of(data->fd), walBefore = FileMark::of(walFd);
-            runOffWindowThread([&] {
-                copied = dir->isValid() && copyOpenFile(data->fd, dir->filePath(QStringLiteral("copy.db")), &why) &&
-                         copyOpenFile(walFd, dir->filePath(QStringLiteral("copy.db-wal")), &why);
-            });
-            if (!dir->isValid()) {
-                *error = QStringLiteral("The database file \"%1\" could not be copied for reading: no private folder "
-                                        "could be made in \"%2\" (%3).")
-                             .arg(file, QDir::toNativeSeparators(temp), dir->errorString());
-                return nullptr;
-            }
-            if (!copied) {
-                *error = isNoRoom(why) ? noRoom(systemError(why))
-                                       : QStringLiteral("The database file \"%1\" could not be copied for reading: %2")
-                                             .arg(file, systemError(why));
-                return nullptr;
-            }
-            if (FileMark::of(data->fd) == before && FileMark::of(walFd) == walBefore) {
-                data->copyFile = dir->filePath(QStringLiteral("copy.db"));
-                data->copy = std::move(dir);
-            }
-        }
-        if (!data->copy) {
-            *error = QStringLiteral("The database file \"%1\" is being changed by another program: it could not be "
-                                    "read as one whole. Try again when that program is done.")
-                         .arg(file);
-            return nullptr;
-        }
-    }
-    std::function<void(const QString &)> hook;
-    {
-        QMutexLocker lock(&hookLock());
-        hook = checkedHook();
-    }
-    if (hook)
-        hook(file);
-    std::shared_ptr<ForeignSnapshot> snapshot(new ForeignSnapshot(std::move(data)));
-    snapshot->m_file = file;
-    return snapshot;
-}
-
-void HoldForeignSnapshot(std::shared_ptr<ForeignSnapshot> snapshot)
-{
-    QMutexLocker lock(&heldLock());
-    snapshot.swap(heldSnapshot());
-    lock.unlock();  // the one let go (and its copy) goes outside the lock
-}
-
-void ReleaseForeignSnapshot()
-{
-    std::shared_ptr<ForeignSnapshot> released;
-    QMutexLocker lock(&heldLock());
-    released.swap(heldSnapshot());
-    lock.unlock();
-}
-
-std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot()
-{
-    QMutexLocker lock(&heldLock());
-    return heldSnapshot();
-}
-
 bool DbConnection::openForeign(QString *databaseName)
 {
-    std::shared_ptr<ForeignSnapshot> snapshot;
-    {
-        QMutexLocker lock(&heldLock());
-        if (heldSnapshot() && canonical(heldSnapshot()->file()) == canonical(m_file))
-            snapshot = heldSnapshot();
-    }
+    std::shared_ptr<ForeignSnapshot> snapshot = HeldForeignSnapshot();
+    if (snapshot && canonical(snapshot->file()) != canonical(m_file))
+        snapshot.reset();
     if (!snapshot) {
-        bool diskFull = false;
-        snapshot = ForeignSnapshot::take(m_file, &m_error, &diskFull);
+        ForeignSnapshot::Failure why = ForeignSnapshot::Failure::None;
+        snapshot = ForeignSnapshot::take(m_file, &m_error, &why);
         if (!snapshot) {
-            if (diskFull)
+            if (why == ForeignSnapshot::Failure::DiskFull)
                 m_failure = Failure::DiskFull;
+            else if (why == ForeignSnapshot::Failure::Cancelled)
+                m_failure = Failure::Cancelled;
             return false;
         }
     } else if (snapshot->hasChanged()) {
@@ -549,9 +97,8 @@ bool DbConnection::openForeign(QString *databaseName)
                       .arg(m_file);
         return false;
     }
-    m_foreignRead = new ForeignRead;
-    m_foreignRead->snapshot = snapshot;
-    *databaseName = snapshot->databaseName();
+    m_foreignRead = new ForeignRead(snapshot);
+    *databaseName = m_foreignRead->databaseName();
     return true;
 }
 
@@ -649,11 +196,8 @@ void DbConnection::open(const QString &file, DbOpenMode mode, const QString &own
         return;
     }
     if (m_foreignRead) {
-        if (sqlite3 *h = SqliteHandle(m_db)) {
-            m_foreignRead->start();
-            sqlite3_progress_handler(h, 1000, &ForeignRead::progress, m_foreignRead);
-            sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &ForeignRead::trace, m_foreignRead);
-        }
+        if (sqlite3 *h = SqliteHandle(m_db))
+            m_foreignRead->watch(h);
     }
     QSqlQuery q(m_db);
     // Reading the schema fails on a file that is not an SQLite database (an old catalogue, say).
@@ -706,9 +250,9 @@ QString DbConnection::failureText(const QString &file, const QSqlError &e, Failu
         why = Failure::Busy;
         return QStringLiteral("The database file \"%1\" is in use by another program.").arg(file);
     }
-    if (code == 9) {
+    if (const QString limit = ForeignLimitText(e); !limit.isEmpty()) {
         why = Failure::Stopped;
-        return QString::fromLatin1(kForeignLimitText);
+        return limit;
     }
     if (code == 13 || (noRoom && (code == 10 || code == 14 || code == 8))) {
         why = Failure::DiskFull;

@@ -9,9 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
-
+class ForeignRead;
 class QSqlQuery;
 struct sqlite3;
 
@@ -21,60 +19,11 @@ enum class DbOpenMode {
     Create,     // created when missing (the catalogue builder only)
     // Another program's database or another catalogue only looked at (the reference
     // database, Open Other DB): only a regular file, read as it stands (nothing is created
-    // or changed beside it; a file with a write-ahead log is read through a private copy),
-    // every statement under a time, memory and row limit. ReadOnly of any file but the
-    // catalogue of this run is read this way.
+    // or changed beside it; a file with a write-ahead log or an unfinished transaction's
+    // journal is read through a private copy), every statement under a time, memory and row
+    // limit. ReadOnly of any file but the catalogue of this run is read this way.
     Foreign,
 };
-
-// The limits of reading a Foreign file (time, memory and rows of each statement); a statement
-// that exceeds them is stopped and fails with kForeignLimitText. For tests: zero restores
-// the default.
-VN_CORE_EXPORT void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows = 0);
-inline constexpr const char *kForeignLimitText =
-    "Reading the database was stopped: it took too long or too much memory (the file may be damaged, or a table "
-    "in it may be a view without end).";
-
-// How big a private copy of another program's file with a write-ahead log may get (the file
-// and its log together); a bigger one is refused with a message. For tests: zero restores it.
-VN_CORE_EXPORT void SetForeignCopyLimit(qint64 bytes);
-VN_CORE_EXPORT qint64 ForeignCopyLimit();
-// For tests: runs between the check of another program's file and the engine's opening of it.
-VN_CORE_EXPORT void SetForeignCheckedHookForTests(std::function<void(const QString &file)> hook);
-
-// Another program's file as one opening sees it: opened once, without blocking, and only
-// when it is a regular file; the engine reads that same open file, so nothing put in its
-// place later (a named pipe, another file) is read. A file with a write-ahead log is read
-// through one private copy of both, made off the window's thread and bounded in size; one
-// read in place is checked for changes by another program.
-class VN_CORE_EXPORT ForeignSnapshot {
-public:
-    // nullptr with *error (and *diskFull when the copy found no room) on failure.
-    static std::shared_ptr<ForeignSnapshot> take(const QString &file, QString *error, bool *diskFull = nullptr);
-    ~ForeignSnapshot();
-    ForeignSnapshot(const ForeignSnapshot &) = delete;
-    ForeignSnapshot &operator=(const ForeignSnapshot &) = delete;
-
-    QString file() const { return m_file; }
-    // The name the engine opens (a URI).
-    QString databaseName() const;
-    // Another program changed the file read in place since it was taken (a copy never changes).
-    bool hasChanged() const;
-    bool isCopy() const;
-
-private:
-    struct Data;
-    explicit ForeignSnapshot(std::unique_ptr<Data> d);
-    std::unique_ptr<Data> d;
-    QString m_file;
-};
-
-// Every connection to the snapshot's file reads that snapshot until it is released (Open
-// Other DB: one opening, however many reads the windows make). Holding a snapshot of
-// another file releases the one held before.
-VN_CORE_EXPORT void HoldForeignSnapshot(std::shared_ptr<ForeignSnapshot> snapshot);
-VN_CORE_EXPORT void ReleaseForeignSnapshot();
-VN_CORE_EXPORT std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot();
 
 // The catalogue's mark (SQLite application_id, "VnDB"): set when a catalogue is created. Only
 // a file with the mark is opened for writing; a file without it that holds the version table
@@ -126,7 +75,18 @@ public:
     // Opening for writing was refused: the file is a database of another program.
     bool isForeign() const { return m_foreign; }
     // Why opening failed, by its cause (errorText() says it in words).
-    enum class Failure { None, Busy, NotDatabase, Damaged, DiskFull, CannotWrite, Stopped, Changing, Other };
+    enum class Failure {
+        None,
+        Busy,
+        NotDatabase,
+        Damaged,
+        DiskFull,
+        CannotWrite,
+        Stopped,
+        Changing,
+        Cancelled,  // the user stopped the private copy of another program's file
+        Other
+    };
     Failure failure() const { return m_failure; }
     // The words for a failed first read of a database file, by the engine's error.
     static QString failureText(const QString &file, const QSqlError &e, Failure *cause = nullptr);
@@ -143,7 +103,6 @@ public:
     static CatalogOwner ownerOf(QSqlDatabase &db, QSqlError *error = nullptr);
 
 private:
-    struct ForeignRead;
     void open(const QString &file, DbOpenMode mode, const QString &owner);
     bool openForeign(QString *databaseName);
     // The file this connection reads is no longer the one under its name.

@@ -4,6 +4,7 @@
 #include "catalog/MovieStore.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"

@@ -8,12 +8,14 @@
 #include "widgets/ChildWindowKeys.h"
 #include "core/DataCheck.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "core/Globals.h"
 #include "core/LoginRights.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "widgets/WindowRoutines.h"
 #include "list_editor/ListEditorAccess.h"
+#include "movie_lookup/CopyProgressWindow.h"
 #include "main_window/Forms.h"
 #include "main_window/Icons.h"
 #include "main_window/MainWindowAccess.h"
@@ -234,7 +236,14 @@ void MDIMain::doOpenOtherDB()
     // One opening: the file as it is now, read by every window until the browser closes.
     QString problem;
     const std::shared_ptr<ForeignSnapshot> shown = HeldForeignSnapshot();
-    const std::shared_ptr<ForeignSnapshot> opening = ForeignSnapshot::take(connect, &problem);
+    ForeignSnapshot::Failure why = ForeignSnapshot::Failure::None;
+    std::shared_ptr<ForeignSnapshot> opening;
+    {
+        const CopyProgressWindow copying(connect, this);
+        opening = ForeignSnapshot::take(connect, &problem, &why);
+    }
+    if (why == ForeignSnapshot::Failure::Cancelled)
+        return;  // the browser goes on showing what it showed
     // Another catalogue is only looked at: it is checked read-only before the browser shows it.
     if (opening) {
         HoldForeignSnapshot(opening);

@@ -3,7 +3,9 @@
 #include "catalog/Schema.h"
 #include "catalog/SearchStatement.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "core/RunLog.h"
+#include "movie_lookup/CopyProgressWindow.h"
 #include "movie_lookup/LookupHttp.h"
 #include "movie_lookup/frmLookupProgress.h"
 #include "movie_lookup/frmSelectMovie.h"
@@ -700,7 +702,13 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
         platform::EventPump pump;
         Refusals refused;
         {
+            std::optional<CopyProgressWindow> copying;
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                copying.emplace(file, QApplication::activeWindow());
             DbConnection conn(m_ReferenceConnectString, DbOpenMode::Foreign, kClass);
+            copying.reset();
+            if (conn.failure() == DbConnection::Failure::Cancelled)
+                return MovieData::blank();  // the user knows what they cancelled
             if (!conn.isOpen())
                 error = shown = conn.errorText();
             else
@@ -721,8 +729,8 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
                     return;
                 error = q.lastError().text();
                 // A view without end, or one that eats memory, was stopped at the read limits.
-                if (q.lastError().nativeErrorCode() == QLatin1String("9"))
-                    shown = QString::fromLatin1(kForeignLimitText);
+                if (const QString limit = ForeignLimitText(q.lastError()); !limit.isEmpty())
+                    shown = limit;
             };
             auto run = [&](QSqlQuery &q, const QString &sql) {
                 if (!error.isEmpty())

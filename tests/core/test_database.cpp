@@ -1,14 +1,18 @@
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -498,4 +502,232 @@ TEST_F(DatabaseTest, ACutOffDatabaseIsCalledDamaged)
     EXPECT_FALSE(c.isOpen());
     EXPECT_EQ(c.failure(), DbConnection::Failure::Damaged);
     EXPECT_TRUE(c.errorText().contains(QStringLiteral("is damaged"))) << c.errorText().toStdString();
+}
+
+namespace {
+
+constexpr char kCrashFile[] = "VN_TEST_CRASHING_WRITER_FILE";
+
+QStringList titlesIn(DbConnection &c)
+{
+    QStringList out;
+    QSqlQuery q(c.db());
+    if (q.exec(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+}  // namespace
+
+// Run by the case below in a process of its own: another program that changes every title,
+// drops a table and dies before COMMIT. A small cache makes it write changed pages into the
+// file itself, the originals being in its journal.
+TEST(SubprocessOnlyCrashingWriter, ChangesEverythingAndDiesBeforeCommit)
+{
+    const QString file = qEnvironmentVariable(kCrashFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "only run by ACrashedWritersUnfinishedChangesAreNeverShown";
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    for (const char *sql : {"PRAGMA cache_size=2", "BEGIN", "UPDATE Vondrel SET Title = 'UNCOMMITTED ' || Title",
+                            "DROP TABLE Loans"})
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << ": " << q.lastError().text().toStdString();
+    ::_exit(0);
+}
+
+// The attack: a catalogue whose writer died mid-transaction was read as it stands, so Open
+// Other DB listed its uncommitted titles and called a table it had dropped "malformed". The
+// unfinished transaction is rolled back in a private copy; the other program's files are
+// never written. A journal left zeroed by a finished transaction is no reason for a copy.
+TEST_F(DatabaseTest, ACrashedWritersUnfinishedChangesAreNeverShown)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    QStringList statements{QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                           QStringLiteral("CREATE TABLE Loans (ID INTEGER, Who TEXT)"),
+                           QStringLiteral("INSERT INTO Loans VALUES (1, 'Ann')")};
+    QStringList committed;
+    for (int i = 0; i < 300; ++i) {
+        committed << QStringLiteral("Movie %1 ").arg(i) + QString(200, QLatin1Char('m'));
+        statements << QStringLiteral("INSERT INTO Vondrel VALUES (%1, '%2')").arg(i).arg(committed.last());
+    }
+    otherProgram(file, statements);
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kCrashFile), file);
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SubprocessOnlyCrashingWriter.ChangesEverythingAndDiesBeforeCommit")});
+    ASSERT_TRUE(writer.waitForFinished(120000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+    // The fixture holds: the file itself holds the unfinished changes, its journal the originals.
+    ASSERT_TRUE(readFile(QStringLiteral("theirs/Other.mdb")).contains("UNCOMMITTED"));
+    ASSERT_TRUE(readFile(QStringLiteral("theirs/Other.mdb-journal")).startsWith("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7"));
+
+    const TempFolder temp(path(QStringLiteral("temp")));
+    const QStringList before = filesIn(path(QStringLiteral("theirs")));
+    const QByteArray fileBefore = readFile(QStringLiteral("theirs/Other.mdb"));
+    const QByteArray journalBefore = readFile(QStringLiteral("theirs/Other.mdb-journal"));
+    {
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        const QStringList titles = titlesIn(c);
+        EXPECT_EQ(titles.filter(QStringLiteral("UNCOMMITTED")).size(), 0);
+        EXPECT_TRUE(titles == committed) << titles.size() << " titles";
+        QSqlQuery loans(c.db());
+        ASSERT_TRUE(loans.exec(QStringLiteral("SELECT Who FROM Loans")) && loans.next()) << loans.lastError().text().toStdString();
+        EXPECT_EQ(loans.value(0).toString(), QStringLiteral("Ann"));
+        EXPECT_EQ(foldersIn(path(QStringLiteral("temp"))).size(), 1);
+    }
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    EXPECT_EQ(filesIn(path(QStringLiteral("theirs"))), before);
+    EXPECT_EQ(readFile(QStringLiteral("theirs/Other.mdb")), fileBefore);
+    EXPECT_EQ(readFile(QStringLiteral("theirs/Other.mdb-journal")), journalBefore);
+
+    // What a finished transaction in journal mode PERSIST leaves: a journal with a zeroed head.
+    const QString persisted = path(QStringLiteral("theirs/Persisted.mdb"));
+    otherProgram(persisted, {QStringLiteral("PRAGMA journal_mode=PERSIST"), QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT)"),
+                             QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien')")});
+    ASSERT_TRUE(QFileInfo(persisted + QStringLiteral("-journal")).size() > 0);
+    DbConnection c(persisted, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+    EXPECT_EQ(titlesIn(c), QStringList{QStringLiteral("Alien")});
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+}
+
+// The attack: a table whose Title is a generated column of 300 million characters ran for
+// minutes and took hundreds of megabytes, as the limits were only checked between the
+// engine's steps. No value bigger than a foreign file may hold is made: the engine gives up
+// on it (a text made by printf comes out empty, anything else fails and says so), and the
+// time limit holds over rows that each cost one long step.
+TEST_F(DatabaseTest, AnOversizedValueInAnotherProgramsFileIsNeverMade)
+{
+    const QString file = path(QStringLiteral("lvndb.mdb"));
+    // The schema is changed after the rows are in, so that making the file costs nothing.
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT GENERATED ALWAYS AS "
+                                       "(printf('%.*c', 11111, 'x')) VIRTUAL)"),
+                        QStringLiteral("CREATE TABLE Covers (ID INTEGER, Picture BLOB GENERATED ALWAYS AS (zeroblob(22222)) VIRTUAL)"),
+                        QStringLiteral("INSERT INTO Vondrel (ID) VALUES (1), (2), (3), (4)"),
+                        QStringLiteral("INSERT INTO Covers (ID) VALUES (1)"), QStringLiteral("PRAGMA writable_schema=ON"),
+                        QStringLiteral("UPDATE sqlite_master SET sql = replace(replace(sql, '11111', '300000000'), '22222', "
+                                       "'300000000')")});
+    const auto restore = qScopeGuard([] { SetForeignReadLimits(0, 0, 0); });
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+    {
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Title FROM Vondrel LIMIT 1")) && q.next()) << q.lastError().text().toStdString();
+        EXPECT_LE(q.value(0).toString().size(), kForeignValueLimit);
+    }
+    SetForeignReadLimits(1000, 0, 0);
+    {
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        int rows = 0;
+        if (q.exec(QStringLiteral("SELECT Title FROM Vondrel"))) {
+            while (q.next())
+                EXPECT_LE(q.value(0).toString().size(), kForeignValueLimit) << "row " << ++rows;
+        }
+        EXPECT_EQ(ForeignLimitText(q.lastError()), QString::fromLatin1(kForeignLimitText)) << q.lastError().text().toStdString();
+        EXPECT_LT(rows, 4);
+    }
+    QSqlQuery q(c.db());
+    EXPECT_FALSE(q.exec(QStringLiteral("SELECT Picture FROM Covers")) && q.next());
+    DbConnection::Failure why = DbConnection::Failure::None;
+    EXPECT_EQ(DbConnection::failureText(file, q.lastError(), &why), QString::fromLatin1(kForeignValueText))
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(why, DbConnection::Failure::Stopped);
+    // A long note of a catalogue is read whole.
+    QSqlQuery note(c.db());
+    ASSERT_TRUE(note.exec(QStringLiteral("SELECT length(printf('%.*c', 1000000, 'x'))")) && note.next())
+        << note.lastError().text().toStdString();
+    EXPECT_EQ(note.value(0).toInt(), 1000000);
+}
+
+// The attack: the bound on the private copy was checked once, at the opening, so a log that
+// grew while it was copied was copied whole (gigabytes, with no message and no way to stop
+// it). The copy stops at the bound whatever the log does meanwhile, and says so; the
+// caller's Cancel stops it too; neither leaves a partial copy behind.
+TEST_F(DatabaseTest, TheCopyStopsAtItsBoundWhileTheLogGrowsAndOnCancel)
+{
+    const QString file = path(QStringLiteral("theirs/lvndb.mdb"));
+    QDir().mkpath(path(QStringLiteral("theirs")));
+    const TempFolder temp(path(QStringLiteral("temp")));
+    loggedDatabase(file, 50, [&](QSqlDatabase &) {
+        for (const char *side : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(file + QLatin1String(side), path(QStringLiteral("made.mdb")) + QLatin1String(side)));
+    });
+    const QString made = path(QStringLiteral("made.mdb"));
+    const auto putBack = [&] {
+        for (const char *side : {"", "-wal"}) {
+            QFile::remove(file + QLatin1String(side));
+            ASSERT_TRUE(QFile::copy(made + QLatin1String(side), file + QLatin1String(side)));
+        }
+    };
+    putBack();
+    const qint64 atTheStart = QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size();
+    SetForeignCopyLimit(atTheStart + 2 * 1024 * 1024);
+    const auto restore = qScopeGuard([] { SetForeignCopyLimit(0); });
+    {
+        // Another program goes on writing its log while it is copied: 64 MB more.
+        std::atomic<bool> stop{false};
+        std::thread writer;
+        const auto endWriter = qScopeGuard([&] {
+            stop = true;
+            if (writer.joinable())
+                writer.join();
+        });
+        QList<qint64> told;
+        const ForeignCopyWatch watch([&](qint64 copied, qint64 total) {
+            told << copied << total;
+            if (!writer.joinable())
+                writer = std::thread([&, wal = QFile::encodeName(file + QStringLiteral("-wal"))] {
+                    const int fd = ::open(wal.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                    const QByteArray chunk(64 * 1024, 'w');
+                    for (int i = 0; fd >= 0 && i < 1024 && !stop; ++i)
+                        if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+                            break;
+                    if (fd >= 0)
+                        ::close(fd);
+                });
+            // The copy runs until the log has grown past the bound.
+            while (QFileInfo(file + QStringLiteral("-wal")).size() < atTheStart + 8 * 1024 * 1024 && !stop)
+                std::this_thread::yield();
+            return true;
+        });
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("log grow while it was copied")) &&
+                    c.errorText().contains(QStringLiteral("The copy was stopped there")))
+            << c.errorText().toStdString();
+        ASSERT_GE(told.size(), 2);
+        EXPECT_EQ(told[0], 0);
+        EXPECT_EQ(told[1], atTheStart);
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    putBack();
+    {
+        int asked = 0;
+        const ForeignCopyWatch watch([&](qint64, qint64) {
+            ++asked;
+            return false;  // Cancel
+        });
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_EQ(c.failure(), DbConnection::Failure::Cancelled) << c.errorText().toStdString();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    // Without a watch, or one that lets it go on, the copy is made and read.
+    int asked = 0;
+    const ForeignCopyWatch watch([&](qint64, qint64) { return ++asked > 0; });
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    EXPECT_EQ(countMovies(c), 50);
+    EXPECT_GE(asked, 1);
 }

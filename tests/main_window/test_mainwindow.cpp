@@ -3,6 +3,8 @@
 #include "library_browser/BrowserAccess.h"
 #include "library_browser/frmViewListing.h"
 #include "main_window/SideBar.h"
+#include "movie_lookup/CopyProgressWindow.h"
+#include "movie_lookup/frmLookupProgress.h"
 #include "platform/Application.h"
 #include "platform/ModalDialog.h"
 #include "platform/Settings.h"
@@ -23,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -733,6 +736,67 @@ TEST_F(MainWindowTest, OpenOtherDatabaseReadsALoggedCatalogueThroughOneCopy)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("friend"));
     EXPECT_EQ(DbConnection::openCount(), 0);
+}
+
+// The attack: a log that grew while Open Other DB copied it was copied for as long as it
+// grew, with no sign and no way to stop it. A copy that takes longer than a moment shows how
+// far it is, in a window that keeps the others from input; its Cancel ends the opening
+// without a message, and the partial copy goes.
+TEST_F(MainWindowTest, OpenOtherDatabaseShowsALongCopyWithCancel)
+{
+    openMain();
+    logIn(1);
+    const QString temp = path(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    CopyProgressWindow::setShowAfterForTests(0);  // every copy takes "long"
+    const auto restore = qScopeGuard([&] {
+        oldTemp.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp);
+        CopyProgressWindow::setShowAfterForTests(-1);
+        CopyProgressWindow::setOnShownForTests({});
+    });
+    const QString friendFile = path(QStringLiteral("Friend.mdb"));
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("Vondrel.mdb")), friendFile));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("friend"));
+    const auto removeDb = qScopeGuard([&] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("friend"));
+    });
+    db.setDatabaseName(friendFile);
+    ASSERT_TRUE(db.open());
+    for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0", "CREATE TABLE Scratch (x INTEGER)"})
+        ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(sql)));
+
+    int shown = 0;
+    bool modal = false;
+    QString title, text;
+    CopyProgressWindow::setOnShownForTests([&](frmLookupProgress *window) {
+        ++shown;
+        modal = window->isVisible() && window->windowModality() == Qt::ApplicationModal;
+        title = window->windowTitle();
+        text = window->lblInfo->text();
+        window->cmdCancel->click();
+    });
+    chosenFile = friendFile;
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(title, QStringLiteral("Vondrel - Copying"));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(friendFile))) << text.toStdString();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Let go on, the copy is read.
+    CopyProgressWindow::setOnShownForTests([&](frmLookupProgress *) { ++shown; });
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_TRUE(formOpen(QStringLiteral("frmViewListing")));
+    CloseChildForm(LoadedForm(QStringLiteral("frmViewListing")));
 }
 
 TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)

@@ -4,9 +4,13 @@
 #include "bench/ReferenceGenerator.h"
 #include "catalog/Schema.h"
 #include "core/Database.h"
+#include "core/ForeignFile.h"
+#include "movie_lookup/CopyProgressWindow.h"
+#include "movie_lookup/frmLookupProgress.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlError>
@@ -102,6 +106,38 @@ TEST_F(LocalLookupTest, TheLookupReadsTheReferenceFileItIsGiven)
     ASSERT_EQ(answers->asked().size(), 2u);
     EXPECT_EQ(answers->asked()[1].text, QStringLiteral("You need to download the local copy!"));
     EXPECT_EQ(choiceWindowsShown, 1);
+}
+
+// A reference database read through a private copy (here: a writer of it stopped mid-way)
+// shows how far the copy is once it takes long; Cancel ends the lookup without a message.
+TEST_F(LocalLookupTest, ALongCopyOfTheReferenceDatabaseShowsItsProgressAndCancelEndsIt)
+{
+    makeReferenceDb(20, [](QSqlDatabase &db) {
+        add(db, 1001, movie(QStringLiteral("Schindler's List"), QStringLiteral("111"), {QStringLiteral("Liam Neeson")}));
+    });
+    // The head of a journal whose transaction was never finished.
+    writeFile(QStringLiteral("lvndb.mdb-journal"), QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + QByteArray(504, '\0'));
+    CopyProgressWindow::setShowAfterForTests(0);
+    const auto restore = qScopeGuard([] {
+        CopyProgressWindow::setShowAfterForTests(-1);
+        CopyProgressWindow::setOnShownForTests({});
+    });
+    int shown = 0;
+    CopyProgressWindow::setOnShownForTests([&](frmLookupProgress *window) {
+        ++shown;
+        EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+        window->cmdCancel->click();
+    });
+    EXPECT_EQ(CSearch(referenceFile()).SearchLocal(QStringLiteral("Schindler's List")), MovieData::blank());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(choiceWindowsShown, 0);
+
+    CopyProgressWindow::setOnShownForTests([&](frmLookupProgress *) { ++shown; });
+    importRow(0);
+    EXPECT_EQ(CSearch(referenceFile()).SearchLocal(QStringLiteral("Schindler's List")).theUPC, QStringLiteral("111"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
 }
 
 TEST_F(LocalLookupTest, AnApostropheTitleFindsItsMovie)

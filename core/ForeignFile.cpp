@@ -1,0 +1,628 @@
+#include "core/ForeignFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of its heap (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+constexpr int kForeignTimeLimitMs = 15000;
+constexpr qint64 kForeignMemoryLimit = 256LL * 1024 * 1024;
+std::atomic<int> foreignTimeLimitMs{kForeignTimeLimitMs};
+std::atomic<qint64> foreignMemoryLimit{kForeignMemoryLimit};
+constexpr qint64 kForeignRowLimit = 2000000;
+std::atomic<qint64> foreignRowLimit{kForeignRowLimit};
+
+QString systemError(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+// Opens without blocking (a named pipe would wait for a writer) and without making a
+// terminal ours; -1 with errno on failure.
+int openNonBlocking(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// What a file looks like from its open descriptor: another program's writing changes it.
+struct FileMark {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    quint32 changeCounter = 0;  // the database header's file change counter
+
+    static FileMark of(int fd)
+    {
+        FileMark m;
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            return m;
+        m.valid = true;
+        m.device = st.st_dev;
+        m.inode = st.st_ino;
+        m.size = st.st_size;
+        m.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        unsigned char counter[4] = {};
+        if (::pread(fd, counter, sizeof counter, 24) == ssize_t(sizeof counter))
+            m.changeCounter = quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | counter[3];
+        return m;
+    }
+    bool operator==(const FileMark &) const = default;
+};
+
+// Why a copy could not be written: a full disk (or a file bigger than may be written here)
+// is said as such, not as the system's bare words.
+bool isNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// One private copy as it is made: the bytes copied so far, of the file and its side files
+// together, against the bound; and the caller's wish to stop.
+struct CopyRun {
+    qint64 limit = 0;
+    std::atomic<qint64> copied{0};
+    std::atomic<bool> cancel{false};
+    bool overLimit = false;
+};
+
+// Copies an open regular file to `to`, from its start, until its end or the run's bound
+// (a file another program keeps writing has no end); false with *error (errno) on failure,
+// or with run.overLimit or run.cancel.
+bool copyOpenFile(int fd, const QString &to, int *error, CopyRun &run)
+{
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        *error = errno;
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    off_t at = 0;
+    bool ok = true;
+    while (ok && !run.cancel) {
+        const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            if (!ok)
+                *error = errno;
+            break;
+        }
+        if (run.copied + n > run.limit) {
+            run.overLimit = true;
+            ok = false;
+            break;
+        }
+        at += n;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *error = w < 0 ? errno : ENOSPC;
+                ok = false;
+                break;
+            }
+            written += w;
+        }
+        run.copied += n;
+    }
+    if (::close(out) != 0 && ok) {
+        *error = errno;
+        ok = false;
+    }
+    return ok && !run.cancel;
+}
+
+// A file beside the database (its log or its journal), open as it was found.
+struct SideFile {
+    int fd = -1;
+    int openError = 0;  // why it could not be opened, when it is there
+
+    SideFile(const QString &file, const char *suffix)
+    {
+        fd = openNonBlocking(file + QLatin1String(suffix));
+        if (fd < 0 && errno != ENOENT)
+            openError = errno;
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+            close();
+    }
+    ~SideFile() { close(); }
+    SideFile(const SideFile &) = delete;
+    SideFile &operator=(const SideFile &) = delete;
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool unreadable() const { return openError != 0 && openError != ENOTDIR; }
+    qint64 size() const
+    {
+        struct stat st {};
+        return fd >= 0 && ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+    bool isLog() const { return size() > 0; }
+    // A journal that starts with the engine's mark holds a transaction that was not finished;
+    // one left zeroed or empty (journal modes PERSIST and TRUNCATE) holds nothing.
+    bool isHotJournal() const
+    {
+        static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+        unsigned char head[8] = {};
+        return fd >= 0 && ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+               std::memcmp(head, kMagic, sizeof head) == 0;
+    }
+};
+
+// Opens the private copy as a writer would, so that the engine rolls back the unfinished
+// transaction its journal holds; false with *error (the engine's words) on failure.
+bool rollBack(const QString &copy, QString *error)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// Runs `work` away from the window's thread: the window goes on painting (input waits until
+// the work is done, so nothing starts a second one meanwhile) and `tick` runs at once and
+// then every 50 ms until the work is done. Elsewhere it runs in place.
+void runOffWindowThread(const std::function<void()> &work, const std::function<void()> &tick = {})
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    bool ticking = false;  // a tick that lets events run is not entered again meanwhile
+    const auto once = [&] {
+        if (!tick || ticking)
+            return;
+        ticking = true;
+        tick();
+        ticking = false;
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, once);
+    once();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    timer.start(50);
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+    worker.join();
+}
+
+thread_local const ForeignCopyProgress *copyProgress = nullptr;
+
+constexpr qint64 kForeignCopyLimit = 1024LL * 1024 * 1024;
+std::atomic<qint64> foreignCopyLimit{kForeignCopyLimit};
+
+QMutex &hookLock()
+{
+    static QMutex m;
+    return m;
+}
+std::function<void(const QString &)> &checkedHook()
+{
+    static std::function<void(const QString &)> h;
+    return h;
+}
+
+// The engine opens "/proc/self/fd/N" as the descriptor N already open, not as the path that
+// link names now: its own VFS would follow the link back to the path and so reopen whatever
+// lies there now. This one keeps those names as they are and does everything else as usual;
+// its open lets the engine open those names (it refuses every link otherwise).
+constexpr const char *kOpenFileVfs = "vn-openfile";
+constexpr char kOpenFilePrefix[] = "/proc/self/fd/";
+sqlite3_vfs *baseVfs = nullptr;
+using OpenCall = int (*)(const char *, int, int);
+OpenCall engineOpen = nullptr;
+
+bool isOpenFileName(const char *name)
+{
+    return std::strncmp(name, kOpenFilePrefix, sizeof kOpenFilePrefix - 1) == 0;
+}
+
+int openKeptFile(const char *name, int flags, int mode)
+{
+    if (isOpenFileName(name))
+        flags &= ~O_NOFOLLOW;
+    return engineOpen(name, flags, mode);
+}
+
+int keepOpenFileName(sqlite3_vfs *, const char *name, int size, char *out)
+{
+    if (isOpenFileName(name)) {
+        if (int(std::strlen(name)) >= size)
+            return SQLITE_CANTOPEN;
+        sqlite3_snprintf(size, out, "%s", name);
+        return SQLITE_OK;
+    }
+    return baseVfs->xFullPathname(baseVfs, name, size, out);
+}
+
+bool registerOpenFileVfs()
+{
+    static const bool registered = [] {
+        baseVfs = sqlite3_vfs_find(nullptr);
+        if (!baseVfs || baseVfs->iVersion < 3 || !baseVfs->xGetSystemCall || !baseVfs->xSetSystemCall)
+            return false;
+        engineOpen = reinterpret_cast<OpenCall>(baseVfs->xGetSystemCall(baseVfs, "open"));
+        if (!engineOpen ||
+            baseVfs->xSetSystemCall(baseVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openKeptFile)) != SQLITE_OK)
+            return false;
+        // The same methods and data as the default one; only the full name differs.
+        static sqlite3_vfs vfs = *baseVfs;
+        vfs.zName = kOpenFileVfs;
+        vfs.pNext = nullptr;
+        vfs.xFullPathname = keepOpenFileName;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registered;
+}
+
+QMutex &heldLock()
+{
+    static QMutex m;
+    return m;
+}
+std::shared_ptr<ForeignSnapshot> &heldSnapshot()
+{
+    static std::shared_ptr<ForeignSnapshot> s;
+    return s;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+// The program's heap, where the reader keeps the rows it gets.
+qint64 heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's heap is the sanitizer's own, which mallinfo2 never sees.
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+#endif
+}
+
+}  // namespace
+
+void SetForeignReadLimits(int milliseconds, qint64 memoryBytes, qint64 rows)
+{
+    foreignRowLimit = rows > 0 ? rows : kForeignRowLimit;
+    foreignTimeLimitMs = milliseconds > 0 ? milliseconds : kForeignTimeLimitMs;
+    foreignMemoryLimit = memoryBytes > 0 ? memoryBytes : kForeignMemoryLimit;
+}
+
+void SetForeignCopyLimit(qint64 bytes)
+{
+    foreignCopyLimit = bytes > 0 ? bytes : kForeignCopyLimit;
+}
+
+qint64 ForeignCopyLimit()
+{
+    return foreignCopyLimit;
+}
+
+void SetForeignCheckedHookForTests(std::function<void(const QString &)> hook)
+{
+    QMutexLocker lock(&hookLock());
+    checkedHook() = std::move(hook);
+}
+
+QString ForeignLimitText(const QSqlError &e)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xFF;
+    if (code == SQLITE_INTERRUPT)
+        return QString::fromLatin1(kForeignLimitText);
+    return code == SQLITE_TOOBIG ? QString::fromLatin1(kForeignValueText) : QString();
+}
+
+void ForeignRead::start()
+{
+    m_memoryAtStart = sqlite3_memory_used();
+    m_heapAtStart = heapInUse();
+    m_clock.start();
+}
+
+// Called by the engine every so many steps of a statement: non-zero stops it. Rows that
+// come without end are stopped by the time or by the memory they take, the engine's or
+// the reader's.
+int ForeignRead::progress(void *self)
+{
+    auto *r = static_cast<ForeignRead *>(self);
+    if (r->m_stopRows || r->m_clock.elapsed() > foreignTimeLimitMs ||
+        sqlite3_memory_used() - r->m_memoryAtStart > foreignMemoryLimit)
+        return 1;
+    return ++r->m_calls % 640 == 0 && heapInUse() - r->m_heapAtStart > foreignMemoryLimit;
+}
+
+// Called by the engine when a statement starts (the limits are a statement's) and for
+// every row it gives.
+int ForeignRead::trace(unsigned event, void *self, void *statement, void *)
+{
+    auto *r = static_cast<ForeignRead *>(self);
+    if (event == SQLITE_TRACE_STMT) {
+        r->m_rows = 0;
+        r->m_stopRows = false;
+        r->start();
+    } else if (++r->m_rows > foreignRowLimit) {
+        r->m_stopRows = true;
+        sqlite3_interrupt(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)));
+    }
+    return 0;
+}
+
+void ForeignRead::watch(sqlite3 *h)
+{
+    start();
+    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kForeignValueLimit);
+    // The engine calls it at its next jump (once a row at least), so the time limit holds
+    // over rows whose one value takes long to make.
+    sqlite3_progress_handler(h, 1, &ForeignRead::progress, this);
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &ForeignRead::trace, this);
+}
+
+struct ForeignSnapshot::Data {
+    int fd = -1;                          // the file, open as long as the snapshot lives
+    FileMark mark;                        // as it was when taken
+    std::unique_ptr<QTemporaryDir> copy;  // the private copy of a file with a log
+    QString copyFile;
+
+    ~Data()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+ForeignSnapshot::ForeignSnapshot(std::unique_ptr<Data> data)
+    : d(std::move(data)) {}
+
+ForeignSnapshot::~ForeignSnapshot() = default;
+
+bool ForeignSnapshot::isCopy() const
+{
+    return d->copy != nullptr;
+}
+
+QString ForeignSnapshot::databaseName() const
+{
+    QUrl url;
+    if (d->copy) {
+        url = QUrl::fromLocalFile(d->copyFile);
+        url.setQuery(QStringLiteral("mode=ro"));
+    } else {
+        url = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(d->fd));
+        url.setQuery(QStringLiteral("mode=ro&immutable=1&vfs=%1").arg(QLatin1String(kOpenFileVfs)));
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool ForeignSnapshot::hasChanged() const
+{
+    return !d->copy && !(FileMark::of(d->fd) == d->mark);
+}
+
+ForeignCopyWatch::ForeignCopyWatch(ForeignCopyProgress progress)
+    : m_progress(std::move(progress)), m_outer(copyProgress)
+{
+    copyProgress = &m_progress;
+}
+
+ForeignCopyWatch::~ForeignCopyWatch()
+{
+    copyProgress = m_outer;
+}
+
+std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QString *error, Failure *failure)
+{
+    Failure ignored = Failure::None;
+    Failure &why = failure ? *failure : ignored;
+    why = Failure::Other;
+    if (!registerOpenFileVfs()) {
+        *error = QStringLiteral("The database file \"%1\" could not be opened: the engine took no reader of open files.").arg(file);
+        return nullptr;
+    }
+    auto data = std::make_unique<Data>();
+    // Judged on the open file itself: only a regular file is read as a database.
+    data->fd = openNonBlocking(file);
+    if (data->fd < 0) {
+        *error = QStringLiteral("The database file \"%1\" could not be opened: %2").arg(file, systemError(errno));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(data->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("The file \"%1\" is not a regular file: only a database file can be opened.").arg(file);
+        return nullptr;
+    }
+    data->mark = FileMark::of(data->fd);
+    // Changes still in a write-ahead log beside the file are read through a private copy of
+    // both: reading them in place would create or change the log's index beside the file.
+    SideFile wal(file, "-wal");
+    if (!wal.isLog())
+        wal.close();
+    // A journal left by a writer that stopped mid-way holds the pages its changes replaced:
+    // the file as it stands holds changes that were never committed. The file is read through
+    // a private copy of both, where the engine rolls them back as on any opening.
+    SideFile journal(file, "-journal");
+    if (journal.unreadable()) {
+        *error = QStringLiteral("The database file \"%1\" cannot be read: the journal beside it could not be read "
+                                "(%2), and it may hold the changes of a program that stopped before it finished them. "
+                                "Open the file with that program, or let it be read, then try again.")
+                     .arg(file, systemError(journal.openError));
+        return nullptr;
+    }
+    if (!journal.isHotJournal())
+        journal.close();
+    if (wal.fd >= 0 || journal.fd >= 0) {
+        const qint64 needed = qint64(st.st_size) + wal.size() + journal.size();
+        if (needed > foreignCopyLimit) {
+            *error = QStringLiteral("The database file \"%1\" cannot be read: with the log or journal beside "
+                                    "it, it is %2 MB, more than the %3 MB that are copied for reading. Close the program "
+                                    "that uses it, so that it writes its log into the file, then try again.")
+                         .arg(file, megabytes(needed), megabytes(foreignCopyLimit));
+            return nullptr;
+        }
+        const QString temp = QDir::tempPath();
+        const auto noRoom = [&](const QString &detail) {
+            why = Failure::DiskFull;
+            return QStringLiteral("The database file \"%1\" could not be copied for reading: the disk of the "
+                                  "temporary folder \"%2\" is full (%3). Make room there, then try again.")
+                .arg(file, QDir::toNativeSeparators(temp), detail);
+        };
+        const QStorageInfo disk(temp);
+        if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+            *error = noRoom(QStringLiteral("%1 MB needed, %2 MB free").arg(megabytes(needed), megabytes(disk.bytesAvailable())));
+            return nullptr;
+        }
+        // A copy taken while another program writes may mix two states: it is taken again,
+        // and a file that never holds still is said to be changing.
+        const ForeignCopyProgress *progress = copyProgress;
+        for (int attempt = 0; attempt < 3 && !data->copy; ++attempt) {
+            int systemWhy = 0;
+            bool copied = false;
+            QString rollBackError;
+            auto dir = std::make_unique<QTemporaryDir>();
+            const QString copyFile = dir->filePath(QStringLiteral("copy.db"));
+            const FileMark before = FileMark::of(data->fd), walBefore = FileMark::of(wal.fd),
+                           journalBefore = FileMark::of(journal.fd);
+            CopyRun run;
+            run.limit = foreignCopyLimit;
+            const qint64 total = qint64(FileMark::of(data->fd).size) + wal.size() + journal.size();
+            runOffWindowThread(
+                [&] {
+                    copied = dir->isValid() && copyOpenFile(data->fd, copyFile, &systemWhy, run) &&
+                             (wal.fd < 0 || copyOpenFile(wal.fd, copyFile + QStringLiteral("-wal"), &systemWhy, run)) &&
+                             (journal.fd < 0 ||
+                              copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &systemWhy, run));
+                    if (copied && journal.fd >= 0)
+                        rollBack(copyFile, &rollBackError);
+                },
+                [&] {
+                    if (progress && *progress && !(*progress)(run.copied, total))
+                        run.cancel = true;
+                });
+            if (run.cancel) {
+                why = Failure::Cancelled;
+                *error = QStringLiteral("The copy of the database file \"%1\" was cancelled.").arg(file);
+                return nullptr;  // the partial copy goes with its folder
+            }
+            if (run.overLimit) {
+                *error = QStringLiteral("The database file \"%1\" cannot be read: another program made it or its "
+                                        "log grow while it was copied, past the %2 MB that are copied for reading. The "
+                                        "copy was stopped there. Try again when that program is done.")
+                             .arg(file, megabytes(foreignCopyLimit));
+                return nullptr;
+            }
+            if (!dir->isValid()) {
+                *error = QStringLiteral("The database file \"%1\" could not be copied for reading: no private folder "
+                                        "could be made in \"%2\" (%3).")
+                             .arg(file, QDir::toNativeSeparators(temp), dir->errorString());
+                return nullptr;
+            }
+            if (!copied) {
+                *error = isNoRoom(systemWhy) ? noRoom(systemError(systemWhy))
+                                             : QStringLiteral("The database file \"%1\" could not be copied for reading: %2")
+                                                   .arg(file, systemError(systemWhy));
+                return nullptr;
+            }
+            const bool heldStill = FileMark::of(data->fd) == before && FileMark::of(wal.fd) == walBefore &&
+                                   FileMark::of(journal.fd) == journalBefore;
+            if (heldStill && !rollBackError.isEmpty()) {
+                *error = QStringLiteral("The database file \"%1\" cannot be read: a program that changed it stopped "
+                                        "before it finished, and its unfinished changes could not be undone in a copy "
+                                        "(%2).")
+                             .arg(file, rollBackError);
+                return nullptr;
+            }
+            if (heldStill) {
+                data->copyFile = copyFile;
+                data->copy = std::move(dir);
+            }
+        }
+        if (!data->copy) {
+            *error = QStringLiteral("The database file \"%1\" is being changed by another program: it could not be "
+                                    "read as one whole. Try again when that program is done.")
+                         .arg(file);
+            return nullptr;
+        }
+    }
+    std::function<void(const QString &)> hook;
+    {
+        QMutexLocker lock(&hookLock());
+        hook = checkedHook();
+    }
+    if (hook)
+        hook(file);
+    std::shared_ptr<ForeignSnapshot> snapshot(new ForeignSnapshot(std::move(data)));
+    snapshot->m_file = file;
+    why = Failure::None;
+    return snapshot;
+}
+
+void HoldForeignSnapshot(std::shared_ptr<ForeignSnapshot> snapshot)
+{
+    QMutexLocker lock(&heldLock());
+    snapshot.swap(heldSnapshot());
+    lock.unlock();  // the one let go (and its copy) goes outside the lock
+}
+
+void ReleaseForeignSnapshot()
+{
+    std::shared_ptr<ForeignSnapshot> released;
+    QMutexLocker lock(&heldLock());
+    released.swap(heldSnapshot());
+    lock.unlock();
+}
+
+std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot()
+{
+    QMutexLocker lock(&heldLock());
+    return heldSnapshot();
+}
