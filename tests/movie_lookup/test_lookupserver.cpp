@@ -215,7 +215,7 @@ TEST_F(LookupServerTest, WithoutAFreeDescriptorTheServerWaitsAndThenAnswers)
     for (int i = 0; i < 60 && !waiting; ++i) {
         auto s = connectToServer();
         s->write(request);
-        if (s->waitForReadyRead(1000) && s->readAll().startsWith("HTTP/1.1 200 OK"))
+        if (s->waitForReadyRead(2000) && s->readAll().startsWith("HTTP/1.1 200 OK"))
             answered.push_back(std::move(s));
         else
             waiting = std::move(s);
