@@ -24,9 +24,9 @@
 // --silent keeps the connections it never answers), headers up to 64 KB, bodies up to 4 MB with
 // a plain Content-Length, and a client that does not read its answers gets no more of them.
 // All requests together hold at most --held-bytes (64 MB) of what they sent and announced: a
-// request past that gets 503. With no descriptor free, the server waits (no new connection is
-// taken) until one of its connections ends; --open-files lowers its limit of descriptors (for
-// tests).
+// request past that gets 503. Connections take all descriptors but a few; with none left for
+// them, the server waits (no new connection is taken) until one of its connections ends;
+// --open-files lowers its limit of descriptors (for tests).
 #include "core/Database.h"
 
 #include <QCoreApplication>
@@ -66,8 +66,12 @@ constexpr qsizetype kLargestBody = 4 * 1024 * 1024;
 // Answers not yet taken by the client beyond which no further request of it is read.
 constexpr qint64 kLargestBacklog = 4 * 1024 * 1024;
 constexpr int kMostHits = 50;
-// How often a server without a free descriptor tries again when none of its own connections
-// ended meanwhile (another program may have let one go).
+// Descriptors no connection is given: the reference database's temporary files, the record
+// and the process itself (a sanitizer's checks, say) still have some when connections took
+// the rest.
+constexpr int kSpareDescriptors = 8;
+// How often a server that found no descriptor free tries again when none of its own
+// connections ended meanwhile.
 constexpr int kRetryAcceptMs = 250;
 
 struct Options {
@@ -239,6 +243,10 @@ private:
             return false;
         }
         m_port = ntohs(at.sin_port);
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const qint64 limit = files.rlim_cur == RLIM_INFINITY ? qint64(1) << 20 : qint64(files.rlim_cur);
+        m_mostConnections = qMax<qint64>(1, limit - m_listen - 1 - kSpareDescriptors);
         m_acceptable = new QSocketNotifier(m_listen, QSocketNotifier::Read, this);
         connect(m_acceptable, &QSocketNotifier::activated, this, [this] { acceptAll(); });
         m_retry.setSingleShot(true);
@@ -250,6 +258,10 @@ private:
     void acceptAll()
     {
         for (;;) {
+            if (m_open.size() >= m_mostConnections) {
+                m_acceptable->setEnabled(false);  // until a connection ends
+                return;
+            }
             const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
@@ -533,8 +545,9 @@ private:
     int m_listen = -1;
     quint16 m_port = 0;
     QSocketNotifier *m_acceptable = nullptr;
-    QTimer m_retry;     // tries to take a connection again while no descriptor was free
-    qint64 m_held = 0;  // bytes held by all requests
+    qint64 m_mostConnections = 1;  // open at once, the spare descriptors left free
+    QTimer m_retry;                // tries to take a connection again while no descriptor was free
+    qint64 m_held = 0;             // bytes held by all requests
     std::unique_ptr<DbConnection> m_db;
     QFile m_record;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_open;
