@@ -1,15 +1,21 @@
 // The search window's statement at 1,000 to 300,000 movies: the list it selects, read in title order
 // the way the library browser reads it, and the match estimate in the window's title.
 #include "bench/BenchSupport.h"
+#include "catalog/MovieList.h"
 #include "catalog/SearchStatement.h"
 #include "core/Database.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -113,6 +119,80 @@ void BM_OpenCatalogue(benchmark::State &state)
     }
 }
 
+// 2,000 titles of 10,000 letters: one letter over and over, after a letter that each entry
+// below also holds (so no title is passed over before it is compared).
+QString longTitles(benchmark::State &state)
+{
+    const QString file = g_root->path() + QStringLiteral("/long-titles.mdb");
+    if (QFile::exists(file))
+        return file;
+    DbConnection c(file, DbOpenMode::Create, QStringLiteral("bench"));
+    QSqlQuery q(c.db());
+    bool ok = q.exec(QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT, Format TEXT, "
+                                    "Status INTEGER)")) &&
+              c.db().transaction() && q.prepare(QStringLiteral("INSERT INTO Vondrel (Title) VALUES (?)"));
+    for (int i = 0; ok && i < 2000; ++i) {
+        q.addBindValue(QString(QLatin1Char('b') + QString(9999, QLatin1Char(i % 2 ? 'a' : 'A'))));
+        ok = q.exec();
+    }
+    if (!ok || !c.db().commit()) {
+        state.SkipWithError(qPrintable(q.lastError().text()));
+        return QString();
+    }
+    return file;
+}
+
+// A title entry of `letters` letters and "b" that holds "_" (kind 0) or "[...]" (kind 1): a
+// matcher that tries every place of the text compares the whole entry at each of them.
+catalog::SearchStatement longEntry(int letters, int kind)
+{
+    const QString word(letters, QLatin1Char('a'));
+    const QString entry = kind == 0 ? QString(word + QStringLiteral("_b"))
+                                    : QString(QStringLiteral("[a]") + word.mid(1) + QLatin1Char('b'));
+    catalog::SearchStatement s;
+    s.BuildListCriteria(SearchKey::Titles, {entry});
+    return s;
+}
+
+// The estimate over the long titles, with an entry of a thousand letters.
+void BM_LongTitlesWildcards(benchmark::State &state)
+{
+    const QString file = longTitles(state);
+    if (file.isEmpty())
+        return;
+    const catalog::SearchStatement s = longEntry(1000, static_cast<int>(state.range(0)));
+    qint32 n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n = s.CountMatches(file));
+    state.counters["movies"] = n;
+}
+
+// Stop during a search of the long titles for an entry of 5,000 letters (seconds of work):
+// the time from the stop flag to the end of the read, the flag set 200 ms into it.
+void BM_StopLongTitleSearch(benchmark::State &state)
+{
+    const QString file = longTitles(state);
+    if (file.isEmpty())
+        return;
+    const catalog::SearchStatement s = longEntry(5000, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point stopped;
+        bool failed = false;
+        std::thread reading([&] {
+            failed = !catalog::ReadMovieList(file, s.Query(), {}, &stop).ok();
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stopped = std::chrono::steady_clock::now();
+        stop.store(true);
+        reading.join();
+        if (!failed)
+            state.SkipWithError("the search ended before it was stopped");
+    }
+}
+
 } // namespace
 
 // Every kept catalogue size with each of the three criteria.
@@ -126,6 +206,8 @@ void sizesAndCriteria(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_OpenCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchStatement)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchEstimate)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongTitlesWildcards)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopLongTitleSearch)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char **argv)
 {

@@ -2,7 +2,7 @@
 //
 //   vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] [--silent]
 //                   [--refuse-title TITLE] [--port N] [--lifetime SECONDS]
-//                   [--request-timeout MS] [--idle-timeout MS]
+//                   [--request-timeout MS] [--idle-timeout MS] [--held-bytes N] [--open-files N]
 //
 // Listens on 127.0.0.1 (port 0, the default, takes a free one) and prints
 // "vn_lookupserver: listening on http://127.0.0.1:PORT" once it does, and a line for every
@@ -23,6 +23,10 @@
 // first byte (else 408), a connection without a request is closed after --idle-timeout (30 s;
 // --silent keeps the connections it never answers), headers up to 64 KB, bodies up to 4 MB with
 // a plain Content-Length, and a client that does not read its answers gets no more of them.
+// All requests together hold at most --held-bytes (64 MB) of what they sent and announced: a
+// request past that gets 503. Connections take all descriptors but a few; with none left for
+// them, the server waits (no new connection is taken) until one of its connections ends;
+// --open-files lowers its limit of descriptors (for tests).
 #include "core/Database.h"
 
 #include <QCoreApplication>
@@ -31,20 +35,27 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +66,13 @@ constexpr qsizetype kLargestBody = 4 * 1024 * 1024;
 // Answers not yet taken by the client beyond which no further request of it is read.
 constexpr qint64 kLargestBacklog = 4 * 1024 * 1024;
 constexpr int kMostHits = 50;
+// Descriptors no connection is given: the reference database's temporary files, the record
+// and the process itself (a sanitizer's checks, say) still have some when connections took
+// the rest.
+constexpr int kSpareDescriptors = 8;
+// How often a server that found no descriptor free tries again when none of its own
+// connections ended meanwhile.
+constexpr int kRetryAcceptMs = 250;
 
 struct Options {
     QString refdb;
@@ -67,6 +85,8 @@ struct Options {
     int lifetime = 0;
     int requestTimeoutMs = 10000;
     int idleTimeoutMs = 30000;
+    qint64 heldBytes = 64 * 1024 * 1024;
+    int openFiles = 0;
 };
 
 QByteArray reasonOf(int status)
@@ -82,6 +102,7 @@ QByteArray reasonOf(int status)
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     default: return "Status";
     }
 }
@@ -189,18 +210,10 @@ public:
                 return false;
             }
         }
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection())
-                accept(s);
-        });
-        if (!m_server.listen(QHostAddress::LocalHost, m_opt.port)) {
-            *error = m_server.errorString();
-            return false;
-        }
-        return true;
+        return listen(error);
     }
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_port; }
 
 private:
     // What the server holds of one connection.
@@ -209,14 +222,93 @@ private:
         QTimer *timer = nullptr;    // the request's time, or the idle connection's (the socket's child)
         bool inRequest = false;     // part of a request has come
         bool closing = false;       // answered for the last time
+        qint64 held = 0;            // its part of m_held
     };
+
+    // The listening socket is the server's own: Qt's server, out of descriptors, either tries
+    // to take the connection again at once, without end, or stops taking any for good.
+    bool listen(QString *error)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(m_opt.port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+            ::bind(m_listen, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listen, SOMAXCONN) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&at), &size) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_port = ntohs(at.sin_port);
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const qint64 limit = files.rlim_cur == RLIM_INFINITY ? qint64(1) << 20 : qint64(files.rlim_cur);
+        m_mostConnections = qMax<qint64>(1, limit - m_listen - 1 - kSpareDescriptors);
+        m_acceptable = new QSocketNotifier(m_listen, QSocketNotifier::Read, this);
+        connect(m_acceptable, &QSocketNotifier::activated, this, [this] { acceptAll(); });
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(kRetryAcceptMs);
+        connect(&m_retry, &QTimer::timeout, this, [this] { resumeAccepting(); });
+        return true;
+    }
+
+    void acceptAll()
+    {
+        for (;;) {
+            if (m_open.size() >= m_mostConnections) {
+                m_acceptable->setEnabled(false);  // until a connection ends
+                return;
+            }
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Waits, the connection kept in the queue, for a descriptor to come free.
+                    m_acceptable->setEnabled(false);
+                    m_retry.start();
+                }
+                return;
+            }
+            auto *s = new QTcpSocket(this);
+            if (!s->setSocketDescriptor(fd)) {
+                ::close(fd);
+                delete s;
+                continue;
+            }
+            accept(s);
+        }
+    }
+
+    void resumeAccepting()
+    {
+        if (m_acceptable->isEnabled())
+            return;
+        m_retry.stop();
+        m_acceptable->setEnabled(true);
+        acceptAll();
+    }
+
+    // Takes `need` bytes for the connection in place of what it held; false (nothing taken)
+    // when all requests together would hold more than allowed.
+    bool hold(Connection &c, qint64 need)
+    {
+        if (need > c.held && m_held - c.held + need > m_opt.heldBytes)
+            return false;
+        m_held += need - c.held;
+        c.held = need;
+        return true;
+    }
 
     void accept(QTcpSocket *s)
     {
         std::printf("vn_lookupserver: connection %d\n", ++m_accepted);
         std::fflush(stdout);
-        // Qt reads no more than one request ahead; the rest waits in the network.
-        s->setReadBufferSize(kLargestHeader + 4 + kLargestBody);
+        // Qt reads a little ahead; the rest waits in the network until the request is taken.
+        s->setReadBufferSize(kLargestHeader);
         auto c = std::make_shared<Connection>();
         c->timer = new QTimer(s);
         c->timer->setSingleShot(true);
@@ -225,8 +317,11 @@ private:
         connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
         connect(s, &QTcpSocket::bytesWritten, this, [this, s] { serve(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            m_open.remove(s);
+            if (const std::shared_ptr<Connection> gone = m_open.take(s))
+                hold(*gone, 0);
+            s->close();
             s->deleteLater();
+            resumeAccepting();  // its descriptor is free
         });
         if (!m_opt.silent)
             c->timer->start(m_opt.idleTimeoutMs);
@@ -259,6 +354,8 @@ private:
                 buf += s->read(room);
             if (buf.isEmpty())
                 break;
+            if (!hold(*c, buf.size()))
+                return fail(s, 503);
             if (!c->inRequest) {
                 // The whole request within its time, however slowly its bytes come.
                 c->inRequest = true;
@@ -284,10 +381,14 @@ private:
                 return fail(s, 501);
             if (length > kLargestBody)
                 return fail(s, 413);
+            // The whole body announced is held from here on.
+            if (!hold(*c, qMax(buf.size(), headerEnd + 4 + length)))
+                return fail(s, 503);
             if (buf.size() < headerEnd + 4 + length)
                 return;
             const QByteArray body = buf.mid(headerEnd + 4, length);
             buf.remove(0, headerEnd + 4 + length);
+            hold(*c, buf.size());
             c->inRequest = false;
             const QByteArray path = request.at(1);
             if (m_record.isOpen()) {
@@ -336,6 +437,8 @@ private:
     {
         if (const std::shared_ptr<Connection> c = m_open.value(s)) {
             c->buf.clear();
+            c->buf.squeeze();
+            hold(*c, 0);
             c->closing = true;
         }
         respond(s, status, "text/plain", reasonOf(status), true);
@@ -439,7 +542,12 @@ private:
     }
 
     Options m_opt;
-    QTcpServer m_server;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    QSocketNotifier *m_acceptable = nullptr;
+    qint64 m_mostConnections = 1;  // open at once, the spare descriptors left free
+    QTimer m_retry;                // tries to take a connection again while no descriptor was free
+    qint64 m_held = 0;             // bytes held by all requests
     std::unique_ptr<DbConnection> m_db;
     QFile m_record;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_open;
@@ -450,7 +558,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: vn_lookupserver [--refdb FILE] [--answers DIR] [--record FILE] [--status N] "
                          "[--silent] [--refuse-title TITLE] [--port N] [--lifetime SECONDS] [--request-timeout MS] "
-                         "[--idle-timeout MS]\n");
+                         "[--idle-timeout MS] [--held-bytes N] [--open-files N]\n");
     return 2;
 }
 
@@ -487,10 +595,24 @@ int main(int argc, char **argv)
             opt.requestTimeoutMs = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--idle-timeout"))
             opt.idleTimeoutMs = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--held-bytes"))
+            opt.heldBytes = args.at(++i).toLongLong(&ok);
+        else if (a == QLatin1String("--open-files"))
+            opt.openFiles = args.at(++i).toInt(&ok);
         else
             return usage();
-        if (!ok || opt.status < 100 || opt.status > 599 || opt.requestTimeoutMs <= 0 || opt.idleTimeoutMs <= 0)
+        if (!ok || opt.status < 100 || opt.status > 599 || opt.requestTimeoutMs <= 0 || opt.idleTimeoutMs <= 0 ||
+            opt.heldBytes <= 0 || opt.openFiles < 0)
             return usage();
+    }
+    if (opt.openFiles > 0) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = std::min<rlim_t>(rlim_t(opt.openFiles), files.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            std::fprintf(stderr, "vn_lookupserver: cannot lower the limit of open files\n");
+            return 1;
+        }
     }
     LookupServer server(opt);
     QString error;

@@ -200,10 +200,10 @@ QStringView RawStatement::utf16(int column) const
 EngineProgress::EngineProgress(QSqlDatabase &db, const std::function<void()> &progress, const std::atomic<bool> *stop)
     : m_h(SqliteHandle(db)), m_progress(progress), m_stop(stop)
 {
-    // Every so many steps of the engine: often enough for a window to answer.
-    constexpr int kSteps = 20000;
+    // The stop flag every so many steps of the engine (a step may compare a long text), the
+    // progress every so many of those: often enough for a window to answer.
     if ((m_progress || m_stop) && m_h)
-        sqlite3_progress_handler(m_h, kSteps, &EngineProgress::call, this);
+        sqlite3_progress_handler(m_h, kStopSteps, &EngineProgress::call, this);
 }
 
 EngineProgress::~EngineProgress()
@@ -214,8 +214,8 @@ EngineProgress::~EngineProgress()
 
 int EngineProgress::call(void *self)
 {
-    const auto *p = static_cast<EngineProgress *>(self);
-    if (p->m_progress)
+    auto *p = static_cast<EngineProgress *>(self);
+    if (p->m_progress && ++p->m_calls % kProgressEvery == 0)
         p->m_progress();
     return p->m_stop && p->m_stop->load() ? 1 : 0;  // non-zero interrupts
 }

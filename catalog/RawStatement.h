@@ -75,7 +75,7 @@ protected:
 
 // Calls `progress` every few thousand steps of the engine on the connection while it lives,
 // also while a single row takes long (a sort reads every row before the first comes), and
-// interrupts the engine once `stop` is true.
+// interrupts the engine within a thousand steps once `stop` is true.
 class VN_CATALOG_EXPORT EngineProgress {
 public:
     EngineProgress(QSqlDatabase &db, const std::function<void()> &progress, const std::atomic<bool> *stop = nullptr);
@@ -84,8 +84,11 @@ public:
     EngineProgress &operator=(const EngineProgress &) = delete;
 
 private:
+    static constexpr int kStopSteps = 1000;
+    static constexpr int kProgressEvery = 20;
     static int call(void *self);
     sqlite3 *m_h = nullptr;
+    unsigned m_calls = 0;
     const std::function<void()> &m_progress;
     const std::atomic<bool> *m_stop = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "catalog/SearchStatement.h"
 
+#include "catalog/RawStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
 
@@ -15,6 +16,9 @@
 #include <vector>
 #include <cstring>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 
 namespace catalog {
 
@@ -104,6 +108,7 @@ struct LikePattern {
             }
         }
         findInfix();
+        findRuns();
     }
 
     // "%" + characters + "%" (most searches): the characters, folded, and for each of their
@@ -218,31 +223,123 @@ struct LikePattern {
         }
     }
 
-    // Every token but "%" takes exactly one character, so the last "%" is the only one to
-    // go back to.
+    // The tokens between two "%" (or an end of the pattern): each takes exactly one
+    // character, so the run has a fixed length. Found in a text by its characters' masks
+    // (bit i: the run's i-th token takes that character), one step per character of the
+    // text whatever the run holds; a text that repeats the run's start again and again costs
+    // no more than any other.
+    struct Run {
+        size_t first = 0, size = 0;  // its tokens
+        size_t words = 0;            // 64-bit words of a mask
+        // The masks of the characters met so far, made once per character: A-Z/ASCII by
+        // table, the others through the map while it is not too large.
+        mutable std::vector<uint64_t> masks;
+        mutable std::array<int, 128> asciiAt{};
+        mutable std::unordered_map<char32_t, size_t> otherAt;
+        mutable std::vector<uint64_t> scratch;
+        mutable std::vector<uint64_t> state;
+    };
+    std::vector<Run> runs;  // runs.size() - 1 "%" between them
+    static constexpr size_t kMostMasks = 4096;
+
+    void findRuns()
+    {
+        Run run;
+        for (size_t t = 0; t <= tokens.size(); ++t) {
+            if (t == tokens.size() || tokens[t].kind == Any) {
+                run.size = t - run.first;
+                run.words = (run.size + 63) / 64;
+                run.asciiAt.fill(-1);
+                runs.push_back(run);
+                run = Run();
+                run.first = t + 1;
+            }
+        }
+    }
+
+    const uint64_t *maskOf(const Run &r, char32_t c) const
+    {
+        int *ascii = c < 0x80 ? &r.asciiAt[c] : nullptr;
+        if (ascii && *ascii >= 0)
+            return r.masks.data() + *ascii;
+        if (!ascii) {
+            if (const auto it = r.otherAt.find(c); it != r.otherAt.end())
+                return r.masks.data() + it->second;
+        }
+        std::vector<uint64_t> *into = &r.masks;
+        if (!ascii && r.otherAt.size() >= kMostMasks) {
+            r.scratch.clear();
+            into = &r.scratch;
+        }
+        const size_t at = into->size();
+        into->resize(at + r.words, 0);
+        for (size_t i = 0; i < r.size; ++i)
+            if (one(tokens[r.first + i], c))
+                (*into)[at + i / 64] |= uint64_t(1) << (i % 64);
+        if (ascii)
+            *ascii = int(at);
+        else if (into == &r.masks)
+            r.otherAt.emplace(c, at);
+        return into->data() + at;
+    }
+
+    // Whether the run stands at text position `from` (which leaves room for it).
+    template <typename At>
+    bool runAt(const Run &r, size_t from, At at) const
+    {
+        for (size_t i = 0; i < r.size; ++i)
+            if (!one(tokens[r.first + i], at(from + i)))
+                return false;
+        return true;
+    }
+
+    // The end of the run's first place in the text from `from` on that ends by `last`; npos
+    // when there is none.
+    template <typename At>
+    size_t findRun(const Run &r, size_t from, size_t last, At at) const
+    {
+        if (r.size == 0)
+            return from;
+        std::vector<uint64_t> &d = r.state;  // bit i: the run's first i + 1 tokens end here
+        d.assign(r.words, 0);
+        const size_t top = (r.size - 1) / 64;
+        const uint64_t done = uint64_t(1) << ((r.size - 1) % 64);
+        size_t live = 0;  // words of d that may hold a bit
+        for (size_t s = from; s < last; ++s) {
+            const uint64_t *m = maskOf(r, at(s));
+            const size_t n = std::min(live + 1, r.words);
+            uint64_t carry = 1;
+            live = 0;
+            for (size_t w = 0; w < n; ++w) {
+                const uint64_t next = ((d[w] << 1) | carry) & m[w];
+                carry = d[w] >> 63;
+                d[w] = next;
+                if (next)
+                    live = w + 1;
+            }
+            if (d[top] & done)
+                return s + 1;
+        }
+        return std::u32string::npos;
+    }
+
+    // The first run at the start, the last at the end, each between in turn as early as it
+    // comes: with runs of fixed length, the earliest place leaves the most room to the rest.
     // `at(i)` gives the i-th folded character of a text of `size` characters.
     template <typename At>
     bool matches(size_t size, At at) const
     {
-        const size_t n = tokens.size();
-        size_t t = 0, s = 0, starT = std::u32string::npos, starS = 0;
-        while (s < size) {
-            if (t < n && tokens[t].kind == Any) {
-                starT = t++;
-                starS = s;
-            } else if (t < n && one(tokens[t], at(s))) {
-                ++t;
-                ++s;
-            } else if (starT != std::u32string::npos) {
-                t = starT + 1;
-                s = ++starS;
-            } else {
-                return false;
-            }
-        }
-        while (t < n && tokens[t].kind == Any)
-            ++t;
-        return t == n;
+        const Run &head = runs.front();
+        if (runs.size() == 1)
+            return size == head.size && runAt(head, 0, at);
+        const Run &tail = runs.back();
+        if (size < head.size + tail.size || !runAt(head, 0, at) || !runAt(tail, size - tail.size, at))
+            return false;
+        size_t pos = head.size;
+        const size_t last = size - tail.size;
+        for (size_t k = 1; k + 1 < runs.size() && pos != std::u32string::npos; ++k)
+            pos = findRun(runs[k], pos, last, at);
+        return pos != std::u32string::npos;
     }
 
     // A letter beyond ASCII in the pattern needs one in the text: no ASCII letter folds to it.
@@ -487,13 +584,15 @@ QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &ca
     return out;
 }
 
-Outcome<qint64> CountStatementRows(const QString &catalog, const MovieQuery &query)
+Outcome<qint64> CountStatementRows(const QString &catalog, const MovieQuery &query, const std::atomic<bool> *stop)
 {
     const QString sql = query.isEveryMovie()
                             ? QStringLiteral("SELECT COUNT(*) FROM [Vondrel]")
                             : QStringLiteral("SELECT COUNT(*) FROM (") + query.statement() + QStringLiteral("\n)");
     return OnCatalog<qint64>(catalog, DbOpenMode::ReadOnly, QStringLiteral("CountStatementRows"), [&](QSqlDatabase &db) {
         InstallSearchLike(db);
+        const std::function<void()> noProgress;
+        const EngineProgress interrupt(db, noProgress, stop);
         const auto rows = Rows(db, sql, query.values(), QStringLiteral("counting the matches"));
         return rows.isEmpty() ? qint64(0) : rows.first().value(0).toLongLong();
     });
@@ -556,9 +655,9 @@ void SearchStatement::BuildSearchSQL()
         m_changed();
 }
 
-qint32 CountMatchesOf(const QString &catalog, const MovieQuery &query)
+qint32 CountMatchesOf(const QString &catalog, const MovieQuery &query, const std::atomic<bool> *stop)
 {
-    const Outcome<qint64> n = CountStatementRows(catalog, query);
+    const Outcome<qint64> n = CountStatementRows(catalog, query, stop);
     return n.ok() ? static_cast<qint32>(qMin<qint64>(n.value, std::numeric_limits<qint32>::max())) : 0;
 }
 

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <array>
+#include <atomic>
 #include <functional>
 
 class QSqlDatabase;
@@ -86,11 +87,14 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
 // a CR LF, its label and its text.
 VN_CATALOG_EXPORT QString SearchParametersOf(const std::array<SearchCategory, kSearchKeyCount> &categories);
 
-// The number of movies a query selects, run on the catalogue opened read-only.
-VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const MovieQuery &query);
-// The match estimate of a query: its row count, 0 when the catalogue cannot be read or
-// refuses the statement. Safe on any thread (a connection of its own).
-VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const MovieQuery &query);
+// The number of movies a query selects, run on the catalogue opened read-only. Once `stop`
+// is true the engine gives up within a thousand steps, and the count fails.
+VN_CATALOG_EXPORT Outcome<qint64> CountStatementRows(const QString &catalog, const MovieQuery &query,
+                                                     const std::atomic<bool> *stop = nullptr);
+// The match estimate of a query: its row count, 0 when the catalogue cannot be read, refuses
+// the statement or the count was stopped. Safe on any thread (a connection of its own).
+VN_CATALOG_EXPORT qint32 CountMatchesOf(const QString &catalog, const MovieQuery &query,
+                                        const std::atomic<bool> *stop = nullptr);
 
 // The running-time choices for the smallest and largest stored running times (as the
 // catalogue orders texts; Null when it has none): every quarter hour "H:MM" from the first

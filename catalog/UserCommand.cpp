@@ -97,6 +97,21 @@ bool UserCommandGuard::isSelect(const QString &command)
     return firstWordIs(command.toUtf8().constData(), "select");
 }
 
+bool UserCommandGuard::selects(const QString &command)
+{
+    if (isSelect(command))
+        return true;
+    // VACUUM passes the authorizer unasked (check() refuses it).
+    if (!m_handle || firstWordIs(command.toUtf8().constData(), "vacuum"))
+        return false;
+    m_refused.clear();
+    RawStatement statement(m_db);
+    const bool made = statement.prepare(command, nullptr);
+    const bool readOnly = made && m_refused.isEmpty() && statement.readOnly();
+    m_refused.clear();
+    return readOnly;
+}
+
 QString UserCommandGuard::check(const QString &command)
 {
     m_refused.clear();

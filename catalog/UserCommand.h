@@ -35,6 +35,10 @@ public:
     static QString refusalText(const QString &what);
     // The command starts with SELECT, whatever blanks or comments come first.
     static bool isSelect(const QString &command);
+    // The command starts with SELECT, or its first statement compiles under the guard and
+    // the engine reports it as one that changes nothing (WITH ... SELECT, VALUES, EXPLAIN).
+    // A refused or faulty command is none: check() names its problem.
+    bool selects(const QString &command);
 
 private:
     static int authorize(void *self, int action, const char *a, const char *b, const char *c, const char *d);

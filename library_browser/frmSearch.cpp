@@ -240,8 +240,6 @@ frmSearch::frmSearch(QWidget *parent)
     Form_Load();
 }
 
-frmSearch::~frmSearch() = default;
-
 QGroupBox *frmSearch::buildChoicePage(const QString &key, const QString &allCaption, const QString &specifiedCaption,
                                       QRadioButton *&optAll, QRadioButton *&optSpecified)
 {
@@ -306,18 +304,43 @@ frmSearch::Page frmSearch::currentPage() const
 }
 
 // A count on a worker thread: its own read-only connection, the figure handed back to the
-// window's thread.
+// window's thread. One runs at a time: a change stops the count under way (the engine gives
+// up within a thousand steps) and its own count starts once that one has ended.
 struct frmSearch::EstimateRun {
     QMutex lock;
     QWaitCondition finished;
-    bool done = false;
-    bool shown = false;
+    bool done = false;   // the worker is through (under the lock)
+    bool ended = false;  // the window has taken its end
+    bool cut = false;    // stopped before its figure was had (under the lock)
     qint32 n = 0;
+    quint64 generation = 0;
+    const SearchStop stop = std::make_shared<std::atomic<bool>>(false);
 };
+
+namespace {
+
+std::function<void(const std::atomic<bool> &)> &estimateProbe()
+{
+    static std::function<void(const std::atomic<bool> &)> probe;
+    return probe;
+}
+
+}  // namespace
+
+void frmSearch::setEstimateProbe(std::function<void(const std::atomic<bool> &)> probe)
+{
+    estimateProbe() = std::move(probe);
+}
+
+frmSearch::~frmSearch()
+{
+    if (m_estimate)
+        m_estimate->stop->store(true);
+}
 
 bool frmSearch::estimatePending() const
 {
-    return m_estimateTimer->isActive() || (m_estimate && !m_estimate->shown);
+    return m_estimateTimer->isActive() || m_estimateWaits || (m_estimate && !m_estimate->ended);
 }
 
 void frmSearch::runPendingEstimate()
@@ -326,15 +349,15 @@ void frmSearch::runPendingEstimate()
         m_estimateTimer->stop();
         ShowMatchEstimateNow();
     }
-    if (const std::shared_ptr<EstimateRun> run = m_estimate) {
-        qint32 n = 0;
+    while (const std::shared_ptr<EstimateRun> run = m_estimate) {
+        if (run->ended)
+            break;
         {
             QMutexLocker l(&run->lock);
             while (!run->done)
                 run->finished.wait(&run->lock);
-            n = run->n;
         }
-        showEstimate(m_estimateGeneration, n);
+        estimateEnded(run);
     }
 }
 
@@ -593,35 +616,67 @@ void frmSearch::ShowMatchEstimateNow()
     // Counted off the window's thread, so typing never waits for it; the title keeps the
     // last figure until the new one is ready, and a figure overtaken by a later change is
     // never shown.
+    ++m_estimateGeneration;
+    if (m_estimate && !m_estimate->ended) {
+        m_estimate->stop->store(true);
+        m_estimateWaits = true;
+        return;
+    }
+    startEstimate();
+}
+
+void frmSearch::startEstimate()
+{
+    m_estimateWaits = false;
     auto run = std::make_shared<EstimateRun>();
+    run->generation = m_estimateGeneration;
     m_estimate = run;
-    const quint64 generation = ++m_estimateGeneration;
     const catalog::MovieQuery query = m_criteria.Query();
     const QString file = G().CatalogConnectString;
     const QPointer<frmSearch> self(this);
-    QThreadPool::globalInstance()->start([run, generation, query, file, self] {
-        const qint32 n = catalog::CountMatchesOf(file, query);
+    const std::function<void(const std::atomic<bool> &)> probe = estimateProbe();
+    QThreadPool::globalInstance()->start([run, query, file, self, probe] {
+        if (probe)
+            probe(*run->stop);
+        const qint32 n = catalog::CountMatchesOf(file, query, run->stop.get());
         {
             QMutexLocker l(&run->lock);
             run->n = n;
+            run->cut = run->stop->load();
             run->done = true;
         }
         run->finished.wakeAll();
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [self, generation, n] {
-                if (self)
-                    self->showEstimate(generation, n);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [self, run] {
+                    if (self)
+                        self->estimateEnded(run);
+                },
+                Qt::QueuedConnection);
     });
 }
 
-void frmSearch::showEstimate(quint64 generation, qint32 n)
+void frmSearch::estimateEnded(const std::shared_ptr<EstimateRun> &run)
 {
-    if (generation != m_estimateGeneration || !m_estimate || m_estimate->shown)
+    if (run != m_estimate || run->ended)
+        return;  // taken already, or overtaken
+    run->ended = true;
+    if (m_estimateWaits) {
+        startEstimate();
         return;
-    m_estimate->shown = true;
-    setWindowTitle(FormCaption(kTitleCaption) + QStringLiteral(" Will Return Approximately (") + QString::number(n) +
+    }
+    if (run->cut || run->generation != m_estimateGeneration)
+        return;
+    setWindowTitle(FormCaption(kTitleCaption) + QStringLiteral(" Will Return Approximately (") + QString::number(run->n) +
                    QStringLiteral(") Records"));
+}
+
+void frmSearch::stopEstimate()
+{
+    m_estimateTimer->stop();
+    m_estimateWaits = false;
+    if (m_estimate)
+        m_estimate->stop->store(true);
 }
 
 void frmSearch::cmdSearch_Click()
@@ -649,6 +704,7 @@ void frmSearch::cmdStop_Click()
 {
     if (m_stop)
         m_stop->store(true);
+    stopEstimate();
 }
 
 bool frmSearch::searchRunning() const
@@ -700,7 +756,7 @@ void frmSearch::resizeEvent(QResizeEvent *e)
 
 void frmSearch::closeEvent(QCloseEvent *e)
 {
-    m_estimateTimer->stop();
+    stopEstimate();
     MarkFormLoaded(this, false);
     e->accept();
 }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <atomic>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -56,6 +58,9 @@ public:
     void runPendingEstimate();
     // A search handed to the browser is being read (Stop shows and ends it).
     bool searchRunning() const;
+    // Called on the counting thread as each count begins, with the count's stop flag (tests
+    // hold a count there to see what stops it).
+    static void setEstimateProbe(std::function<void(const std::atomic<bool> &stop)> probe);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -138,13 +143,19 @@ private:
     QGroupBox *fraSearchParameters = nullptr;
     QLabel *lblParameters = nullptr;
 
-    // The figure of the count started as `generation`, if it is still the latest.
-    void showEstimate(quint64 generation, qint32 n);
+    struct EstimateRun;
+    // Starts the count of the current criteria (none other is running).
+    void startEstimate();
+    // The count `run` has ended: its figure shows if no change came after it, or the count
+    // that waited for it starts.
+    void estimateEnded(const std::shared_ptr<EstimateRun> &run);
+    // Stops the count under way, if one is; the figure in the title stays.
+    void stopEstimate();
 
     catalog::SearchStatement m_criteria;
     QTimer *m_estimateTimer = nullptr;
-    struct EstimateRun;
     std::shared_ptr<EstimateRun> m_estimate;  // the latest count started
+    bool m_estimateWaits = false;             // a count waits for the stopped one to end
     quint64 m_estimateGeneration = 0;
     QPointer<QPushButton> m_default;  // the button Enter presses; none at times
     SearchStop m_stop;                 // of the search being read, if one is

@@ -106,7 +106,13 @@ void frmDirectSQL::cmdExecute_Click()
         return;
     }
     const QString typed = txtSQL->toPlainText();
-    if (catalog::UserCommandGuard::isSelect(typed)) {
+    // Whatever the engine reads without changing anything is a select, however it begins.
+    bool select = catalog::UserCommandGuard::isSelect(typed);
+    if (!select && hasConnection()) {
+        catalog::UserCommandGuard guard(m_conn->db());
+        select = guard.selects(typed);
+    }
+    if (select) {
         platform::MessageBox::show(QStringLiteral("Selecting records isn't enabled."), kTitle,
                                    platform::MsgIcon::Information);
         txtSQL->setFocus();

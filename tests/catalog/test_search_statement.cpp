@@ -9,6 +9,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
 
 using catalog::SearchCategory;
 using catalog::SearchKey;
@@ -403,6 +406,134 @@ TEST(SearchLike, LongWordsInLongTextsAgreeWithTheGeneralMatcher)
     QSqlDatabase::removeDatabase(name);
 }
 
+namespace {
+
+// One token of a pattern in the reference below, and its text in the pattern.
+struct RefToken {
+    enum Kind {
+        Char,
+        One,
+        Any,
+        Set
+    } kind;
+    QString chars;  // Char: the letter; Set: its letters (ranges written out)
+    bool negated = false;
+};
+
+// The plain way: every token against every place, with no shortcut (slow, plainly right).
+bool referenceLike(const QString &text, const QVector<RefToken> &p)
+{
+    const QString t = text.toLower();
+    const auto n = t.size();
+    // can[j]: the text's first j letters match the tokens taken so far.
+    QVector<bool> can(n + 1, false);
+    can[0] = true;
+    for (const RefToken &tok : p) {
+        QVector<bool> next(n + 1, false);
+        for (qsizetype j = 0; j <= n; ++j) {
+            if (tok.kind == RefToken::Any) {
+                next[j] = can[j] || (j > 0 && next[j - 1]);
+                continue;
+            }
+            if (j == 0 || !can[j - 1])
+                continue;
+            const QChar c = t.at(j - 1);
+            if (tok.kind == RefToken::One)
+                next[j] = true;
+            else if (tok.kind == RefToken::Char)
+                next[j] = tok.chars.toLower() == QString(c);
+            else
+                next[j] = tok.chars.toLower().contains(c) != tok.negated;
+        }
+        can = next;
+    }
+    return can[n];
+}
+
+}  // namespace
+
+// Patterns of "_", "[...]" and "%" in every arrangement, against texts that repeat the
+// pattern's letters (short and a few hundred letters long, ASCII and beyond): the search's
+// matcher gives what trying every place gives.
+TEST(SearchLike, WildcardsAgreeWithTryingEveryPlace)
+{
+    const QString letters = QString::fromUtf8("abA\u00e9\u00c9");
+    struct Piece {
+        const char *pattern;
+        RefToken token;
+    };
+    const Piece pieces[] = {
+        {"a", {RefToken::Char, QStringLiteral("a")}},
+        {"B", {RefToken::Char, QStringLiteral("b")}},
+        {"\u00c9", {RefToken::Char, QString::fromUtf8("\u00e9")}},
+        {"_", {RefToken::One, {}}},
+        {"_", {RefToken::One, {}}},
+        {"%", {RefToken::Any, {}}},
+        {"[ab]", {RefToken::Set, QStringLiteral("ab")}},
+        {"[!a]", {RefToken::Set, QStringLiteral("a"), true}},
+        {"[a-b]", {RefToken::Set, QStringLiteral("ab")}},
+        {"[\u00e9]", {RefToken::Set, QString::fromUtf8("\u00e9")}},
+    };
+    const QString name = QStringLiteral("search-like-wild");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(catalog::InstallSearchLike(db));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT ? LIKE ?")));
+        std::mt19937 random(20261218);
+        const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+        int matched = 0, cases = 0;
+        for (int round = 0; round < 4000; ++round) {
+            // Mostly short; every tenth a long text and a pattern of runs longer than 64 tokens.
+            const bool longOne = round % 10 == 0;
+            QString text = QStringLiteral("");  // empty, not Null
+            const int textSize = longOne ? 150 + below(250) : below(14);
+            const bool asciiOnly = below(2) == 0;
+            for (int i = 0; i < textSize; ++i)
+                text += letters.at(below(asciiOnly ? 3 : letters.size()));
+            QString pattern = QStringLiteral("");
+            QVector<RefToken> tokens;
+            const int tokenCount = longOne ? 60 + below(120) : below(9);
+            for (int i = 0; i < tokenCount; ++i) {
+                // Long patterns hold few "%", so their runs are long.
+                const Piece &p = pieces[below(longOne && below(40) != 0 ? 5 : int(std::size(pieces)))];
+                pattern += QString::fromUtf8(p.pattern);
+                tokens << p.token;
+            }
+            // Half of the patterns in the form a search gives them: the entry between "%".
+            if (below(2) == 0) {
+                pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+                tokens.prepend(RefToken{RefToken::Any, {}});
+                tokens.append(RefToken{RefToken::Any, {}});
+            }
+            // A long text that holds the pattern at some place, now and then.
+            if (longOne && below(2) == 0) {
+                QString inside;
+                for (const RefToken &t : tokens)
+                    inside += t.kind == RefToken::Any ? QString() : t.kind == RefToken::Set && t.negated ? QStringLiteral("b")
+                                                                : t.kind == RefToken::One                ? QStringLiteral("a")
+                                                                                                         : t.chars.left(1);
+                text.insert(below(int(text.size()) + 1), inside);
+            }
+            const bool expected = referenceLike(text, tokens);
+            q.addBindValue(text);
+            q.addBindValue(pattern);
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toInt() == 1, expected) << "text " << text.toStdString() << "\npattern "
+                                                         << pattern.toStdString();
+            q.finish();
+            matched += expected ? 1 : 0;
+            ++cases;
+        }
+        // Both answers were asked for often.
+        EXPECT_GT(matched, cases / 10);
+        EXPECT_LT(matched, cases * 9 / 10);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Typed in capitals, a name with letters beyond A-Z finds its movies, in the list the browser
 // reads and in the estimate.
 TEST_F(SearchTest, NamesAndTitlesFoundWhateverTheCaseOfTheirLetters)
@@ -529,6 +660,28 @@ TEST_F(SearchTest, EstimateEmptyEveryCategoryAndFailures)
     EXPECT_EQ(refused.value, 0);
     EXPECT_FALSE(catalog::CountStatementRows(mdb(), QueryOf(QStringLiteral("DELETE FROM Vondrel"))).ok());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Vondrel")).toInt(), 4);
+}
+
+// A count that never ends by itself (the rows of an endless sequence) ends once its stop flag
+// is set, from another thread while it runs, and fails rather than give a figure; unstopped,
+// the same connection's count is right.
+TEST_F(SearchTest, AStoppedCountEndsAndGivesNoFigure)
+{
+    const catalog::MovieQuery endless = QueryOf(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i AS ID, '' AS Title, '' AS Format, "
+        "0 AS Status FROM n"));
+    std::atomic<bool> stop{false};
+    catalog::Outcome<qint64> counted;
+    std::thread counting([&] { counted = catalog::CountStatementRows(mdb(), endless, &stop); });
+    stop.store(true);
+    counting.join();
+    EXPECT_FALSE(counted.ok());
+    EXPECT_EQ(catalog::CountMatchesOf(mdb(), endless, &stop), 0);
+
+    catalog::SearchStatement s;
+    s.BuildListCriteria(SearchKey::Titles, {QStringLiteral("Alien")});
+    const std::atomic<bool> go{false};
+    EXPECT_EQ(catalog::CountMatchesOf(mdb(), s.Query(), &go), 3);
 }
 
 TEST(SearchRunningTimes, ChoicesFromSmallestAndLargest)

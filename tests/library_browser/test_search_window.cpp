@@ -26,7 +26,10 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QDeadlineTimer>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using catalog::SearchKey;
 
@@ -47,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        frmSearch::setEstimateProbe({});
         if (QMdiArea *area = MainWindowArea())
             area->closeAllSubWindows();
         flush();
@@ -360,6 +364,98 @@ TEST_F(SearchWindowTest, EstimateComesBackLaterAndAnOvertakenFigureIsDropped)
     QCoreApplication::processEvents();
     EXPECT_EQ(title(), estimateTitle(1));
     EXPECT_FALSE(win->estimatePending());
+}
+
+namespace {
+
+// What the counts did, as seen on their threads: each holds at its start until it is stopped
+// or let go.
+struct CountWatch {
+    std::atomic<int> started{0}, running{0}, most{0}, stopped{0};
+    std::atomic<bool> letGo{false};
+};
+
+template <typename Done>
+bool waitFor(Done done)
+{
+    QDeadlineTimer patience(10000);
+    while (!done() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+}  // namespace
+
+// A new entry stops the count under way, and its own count starts once that one has ended:
+// never two at once. Stop during a search and closing the window stop a count too, and the
+// figure shown is always that of the criteria as they are.
+TEST_F(SearchWindowTest, ANewEntryStopOrClosingStopsTheCountUnderWay)
+{
+    win = open();
+    auto watch = std::make_shared<CountWatch>();
+    frmSearch::setEstimateProbe([watch](const std::atomic<bool> &stop) {
+        ++watch->started;
+        const int now = ++watch->running;
+        for (int most = watch->most; now > most && !watch->most.compare_exchange_weak(most, now);)
+            ;
+        QDeadlineTimer patience(10000);
+        while (!stop.load() && !watch->letGo.load() && !patience.hasExpired())
+            std::this_thread::yield();
+        if (stop.load())
+            ++watch->stopped;
+        --watch->running;
+    });
+    auto *timer = win->findChild<QTimer *>(QStringLiteral("tmrEstimate"));
+    ASSERT_NE(timer, nullptr);
+    const auto pause = [&] {  // the pause after typing has come
+        timer->start(0);
+        while (timer->isActive())
+            QCoreApplication::processEvents();
+    };
+    specify("Titles");
+    typeAndEnter("Titles", QStringLiteral("Look"));
+    pause();
+    ASSERT_TRUE(waitFor([&] { return watch->started == 1; }));
+
+    typeAndEnter("Titles", QStringLiteral("Aliens"));
+    pause();
+    EXPECT_TRUE(waitFor([&] { return watch->started == 2; }));
+    EXPECT_EQ(watch->stopped, 1);
+    typeAndEnter("Titles", QStringLiteral("Nothing"));
+    pause();
+    EXPECT_TRUE(waitFor([&] { return watch->started == 3; }));
+    EXPECT_EQ(watch->stopped, 2);
+    EXPECT_EQ(title(), estimateTitle(4));  // the figure at load, until the last count is done
+    EXPECT_TRUE(win->estimatePending());
+    watch->letGo = true;
+    EXPECT_TRUE(waitFor([&] { return !win->estimatePending(); }));
+    EXPECT_EQ(title(), estimateTitle(2));
+    watch->letGo = false;
+
+    // Stop, pressed while a search reads, stops the count that runs beside it.
+    typeAndEnter("Titles", QStringLiteral("Alien"));
+    pause();
+    ASSERT_TRUE(waitFor([&] { return watch->started == 4; }));
+    QMetaObject::invokeMethod(
+        win, [&] { child<QPushButton>(QStringLiteral("cmdStop"))->click(); },
+        Qt::QueuedConnection);
+    child<QPushButton>(QStringLiteral("cmdSearch"))->click();
+    flush();
+    EXPECT_TRUE(waitFor([&] { return watch->stopped == 3; }));
+    EXPECT_TRUE(waitFor([&] { return !win->estimatePending(); }));
+
+    // Closing stops the count under way, and no other starts.
+    typeAndEnter("Titles", QStringLiteral("Don't"));
+    pause();
+    ASSERT_TRUE(waitFor([&] { return watch->started == 5; }));
+    child<QPushButton>(QStringLiteral("cmdCancel"))->click();
+    flush();
+    EXPECT_TRUE(waitFor([&] { return watch->stopped == 4; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch->started, 5);
+    EXPECT_EQ(watch->most, 1);
+    frmSearch::setEstimateProbe({});
 }
 
 // Opened by Search, the browser builds its tree once, from the search: it never lists the

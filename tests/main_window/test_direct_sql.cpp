@@ -166,6 +166,24 @@ TEST_F(DirectSqlTest, SelectIsRefusedWhateverBlanksComeFirst)
         run(f, QString::fromLatin1(sql));
         EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Selecting records isn't enabled.")});
     }
+    // Whatever else the engine only reads is refused alike, and nothing of it runs.
+    for (const char *sql : {"WITH t AS (SELECT Title FROM Vondrel) SELECT * FROM t",
+                            "  with recursive n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) select i from n",
+                            "/* the titles */ WITH t AS (SELECT 1) SELECT * FROM t;", "VALUES (1), (2)",
+                            "EXPLAIN SELECT * FROM Vondrel"}) {
+        SCOPED_TRACE(sql);
+        answers.clear();
+        run(f, QString::fromLatin1(sql));
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Selecting records isn't enabled.")});
+        EXPECT_EQ(answers.asked().at(0).title, QStringLiteral("Vondrel - Direct SQL"));
+        EXPECT_TRUE(child<QPlainTextEdit>(f, "txtSQL")->textCursor().hasSelection());
+    }
+    // A change that begins with WITH is no select: it runs and asks.
+    answers.clear();
+    answers.push(MsgAnswer::No);
+    run(f, QStringLiteral("WITH gone AS (SELECT ID FROM Vondrel WHERE Status = 0) DELETE FROM Vondrel WHERE ID IN gone"));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This will effect 1 rows. Proceed?")});
+    EXPECT_EQ(titles(), original);
     // A SELECT inside another command is no SELECT: it runs and asks.
     answers.clear();
     answers.push(MsgAnswer::No);

@@ -25,6 +25,7 @@ public:
     // Starts the server with `args` (plus a record file and a lifetime); false with *error.
     bool start(const QStringList &args, const QString &recordFile, QString *error);
     QString address() const { return m_address; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -1,10 +1,16 @@
 // The stand-in service vn_lookupserver against hostile clients: slow or idle connections,
 // requests whose length cannot be trusted, a client that never reads its answers, answer
-// files that are links or FIFOs, and bodies that would forge a line of the record.
+// files that are links or FIFOs, bodies that would forge a line of the record, more
+// connections than descriptors and more large bodies at once than the server holds.
 #include "tests/movie_lookup/LookupFixture.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -47,6 +53,20 @@ protected:
                QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
 };
+
+// The processor time the process `pid` has used so far, in seconds.
+double processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // After the name in parentheses: state, then 10 fields, then user and system time.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
 
 // The number of lines in the record that start with `text`.
 int recordedLines(const QByteArray &record, const QByteArray &text)
@@ -181,4 +201,89 @@ TEST_F(LookupServerTest, ABodyCannotForgeALineOfTheRecord)
     const QByteArray answer = exchange(post("/prog/add.phtml", "title=Real\n/prog/add.phtml\ttitle=Forged\r\n"));
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
     EXPECT_EQ(received(), QStringList{QStringLiteral("title=Real%0A/prog/add.phtml%09title=Forged%0D%0A")});
+}
+
+// With every descriptor taken, the server waits for one without using the processor, and a
+// connection that waited is answered once another ends.
+TEST_F(LookupServerTest, WithoutAFreeDescriptorTheServerWaitsAndThenAnswers)
+{
+    startServer({QStringLiteral("--open-files"), QStringLiteral("40")});
+    const QByteArray request = "POST /prog/add.phtml HTTP/1.1\r\nContent-Length: 10\r\n\r\ntitle=Kept";
+    // Connections kept open, each answered once, until one is not: no descriptor is left.
+    std::vector<std::unique_ptr<QTcpSocket>> answered;
+    std::unique_ptr<QTcpSocket> waiting;
+    for (int i = 0; i < 60 && !waiting; ++i) {
+        auto s = connectToServer();
+        s->write(request);
+        if (s->waitForReadyRead(2000) && s->readAll().startsWith("HTTP/1.1 200 OK"))
+            answered.push_back(std::move(s));
+        else
+            waiting = std::move(s);
+    }
+    ASSERT_TRUE(waiting);
+    ASSERT_GT(answered.size(), 10u);
+
+    // A second of waiting costs next to nothing (taking the connection again and again spent
+    // most of it).
+    const double before = processorSeconds(server->processId());
+    ASSERT_GE(before, 0);
+    EXPECT_FALSE(waiting->waitForReadyRead(1000));
+    EXPECT_LT(processorSeconds(server->processId()) - before, 0.25);
+
+    answered.front()->disconnectFromHost();
+    answered.erase(answered.begin());
+    ASSERT_TRUE(waiting->waitForReadyRead(5000));
+    EXPECT_TRUE(waiting->readAll().startsWith("HTTP/1.1 200 OK"));
+}
+
+// Large bodies on many connections at once: past the bytes all requests may hold together,
+// a request gets 503 as soon as its length is known; the bytes come free as requests end.
+TEST_F(LookupServerTest, LargeBodiesPastWhatTheServerHoldsGet503)
+{
+    startServer({QStringLiteral("--held-bytes"), QStringLiteral("1000000")});
+    constexpr int kBody = 300000;  // three fit, a fourth does not
+    const auto start = [](int i) -> QByteArray {
+        return "POST /prog/add.phtml HTTP/1.1\r\nContent-Length: " + QByteArray::number(kBody) +
+               "\r\n\r\ntitle=Held" + QByteArray::number(i) + "&pad=";
+    };
+    // Thirteen requests whose bodies are still to come.
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 13; ++i) {
+        sockets.push_back(connectToServer());
+        sockets.back()->write(start(i));
+        sockets.back()->flush();
+    }
+    std::vector<QByteArray> got(sockets.size());
+    const auto answeredCount = [&] {
+        return std::count_if(got.begin(), got.end(), [](const QByteArray &a) { return !a.isEmpty(); });
+    };
+    QDeadlineTimer patience(10000);
+    while (answeredCount() < 10 && !patience.hasExpired()) {
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            if (sockets[i]->waitForReadyRead(10))
+                got[i] += sockets[i]->readAll();
+        }
+    }
+    ASSERT_EQ(answeredCount(), 10);
+    for (const QByteArray &a : got) {
+        if (!a.isEmpty()) {
+            EXPECT_TRUE(a.startsWith("HTTP/1.1 503 Service Unavailable")) << a.toStdString();
+        }
+    }
+
+    // The three held are taken whole when the rest of their bodies comes.
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        if (!got[i].isEmpty())
+            continue;
+        SCOPED_TRACE(i);
+        const QByteArray sent = start(int(i));
+        const qsizetype bodySent = sent.size() - sent.indexOf("title=");
+        sockets[i]->write(QByteArray(kBody - bodySent, 'x'));
+        ASSERT_TRUE(sockets[i]->waitForReadyRead(5000));
+        EXPECT_TRUE(sockets[i]->readAll().startsWith("HTTP/1.1 200 OK"));
+    }
+    EXPECT_EQ(received().size(), 3);
+    // Their bytes are free again.
+    const QByteArray after = exchange(post("/prog/add.phtml", "title=After&pad=" + QByteArray(kBody, 'x')));
+    EXPECT_TRUE(after.startsWith("HTTP/1.1 200 OK")) << after.left(200).toStdString();
 }
