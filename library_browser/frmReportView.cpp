@@ -9,6 +9,7 @@
 #include "platform/WebView.h"
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/CXMLReport.h"
+#include "report_generator/WriteWork.h"
 #include "widgets/Controls.h"
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
@@ -48,7 +49,7 @@ const QString kForm = QStringLiteral("frmReportView");
 
 QPointer<frmReportView> g_reportView;
 std::function<void(const QString &)> g_opener;
-int g_progressAfterMs = 500;
+int g_progressAfterMs = 300;
 
 QString reportsFolder()
 {
@@ -228,6 +229,8 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     connect(cmdCancelPage, &QPushButton::clicked, this, [this] {
         if (m_pageWork)
             m_pageWork->cancel = true;
+        if (m_writeWork)
+            m_writeWork->cancel = true;
     });
     {
         auto *l = new QHBoxLayout(m_pageBar);
@@ -317,12 +320,8 @@ void frmReportView::setViewReport(qint32 code)
         qint32 shown = -1;
         do {
             shown = m_viewReport;
-            {
-                CXMLReport report(AppFolderPath());
-                report.setProgram_Status(G().ProgramStatus);
-                report.WriteXML(false);
-            }
-            showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
+            if (bringUpToDate(shown))
+                showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
         } while (shown != m_viewReport);
         layOut();
     } catch (const std::exception &e) {
@@ -330,6 +329,53 @@ void frmReportView::setViewReport(qint32 code)
     }
     Working(false);
     m_busy = false;
+}
+
+bool frmReportView::bringUpToDate(qint32 code)
+{
+    // Only the report asked for, when the catalogue changed since it was written: the
+    // others wait until they are asked for.
+    const qsizetype unit = std::clamp<qsizetype>(code, 0, qsizetype(std::size(kReports)) - 1);
+    const QString what = QStringLiteral("Writing the report of ") + QLatin1String(kReports[unit].many);
+    QElapsedTimer waited;
+    waited.start();
+    m_pump.restart();
+    bool cancelled = false;
+    bool current = false;
+    {
+        CXMLReport report(AppFolderPath());
+        report.setProgram_Status(G().ProgramStatus);
+        current = report.WriteReportIfDue(ReportFileForCode(code), [&](vnpages::WriteWork &work) {
+            m_writeWork = &work;
+            // Another report chosen meanwhile: this one is not wanted now, and stays due.
+            if (m_viewReport != code)
+                work.cancel = true;
+            // A wait of more than a moment shows how far it is and can be cancelled.
+            if (!m_progress->isVisible() && waited.elapsed() >= g_progressAfterMs) {
+                cmdCancelPage->setAccessibleName(QStringLiteral("Cancel writing the report"));
+                cmdCancelPage->setVisible(true);
+                startProgress(what, 1000);
+            }
+            if (m_progress->isVisible())
+                setProgress(std::max(0, work.perMille()));
+            cancelled = work.cancelled();
+            m_pump();
+        });
+    }
+    m_writeWork = nullptr;
+    cmdCancelPage->setVisible(false);
+    stopProgress();
+    if (current || !cancelled)
+        return true;  // a report that could not be written is shown as it was (the log says why)
+    if (m_viewReport == code) {
+        // Cancelled: the earlier document is not shown as if it were up to date.
+        m_file.clear();
+        m_paged = false;
+        m_web->showHtml(QString(), QString());
+        m_web->setPlainText(QStringLiteral("The report was not brought up to date."));
+        updatePageBar();
+    }
+    return false;
 }
 
 void frmReportView::showReportFile(const QString &path)
@@ -413,6 +459,7 @@ void frmReportView::startProgress(const QString &what, int range)
     m_progressText = what;
     m_progress->setAccessibleName(what);
     lblProgress->setText(what + QStringLiteral(": 0%"));
+    m_progress->reset();  // so that its first value shows as a change
     m_progress->setRange(0, range);
     // Room for the longest text it will show, at once.
     lblProgress->setMinimumWidth(lblProgress->fontMetrics().horizontalAdvance(what + QStringLiteral(": 100%")));
@@ -537,6 +584,7 @@ std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &targe
         // A wait of more than a moment shows how far it is and can be cancelled.
         if (!m_progress->isVisible() && started.elapsed() >= g_progressAfterMs) {
             startProgress(QStringLiteral("Writing the web page"), 1000);
+            cmdCancelPage->setAccessibleName(QStringLiteral("Cancel writing the web page"));
             cmdCancelPage->setVisible(true);
         }
         if (m_progress->isVisible())

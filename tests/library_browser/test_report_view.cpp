@@ -5,11 +5,13 @@
 #include "catalog/Loans.h"
 #include "platform/Application.h"
 #include "platform/WebView.h"
+#include "report_generator/CXMLReport.h"
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,6 +22,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
+
+#include <atomic>
 
 using namespace vntest;
 
@@ -481,6 +486,60 @@ TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUs
     const QByteArray page = made.readAll();
     EXPECT_GT(page.count("<b>Starring:</b>"), 25);
     EXPECT_EQ(page.count("<b>Cast:</b>"), 0);
+}
+
+// Only the report asked for is written when the catalogue changed; its wait says how far it
+// is in words and can be cancelled, and a cancelled report is not shown as if it were up to
+// date: the document that was there stays, and it is written when it is next asked for.
+TEST_F(ReportViewTest, TheReportAskedForIsWrittenAloneAndItsWaitCanBeCancelled)
+{
+    ShowReportView(10);
+    EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("AllMovies.xml"))));
+    for (const QString &file : CXMLReport::ReportFileNames())
+        EXPECT_EQ(QFileInfo::exists(reports(file)), file == QStringLiteral("AllMovies.xml")) << file.toStdString();
+    const QByteArray before = readFile(QStringLiteral("Reports/AllMovies.xml"));
+    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Heat Wave' WHERE ID = 7"));
+
+    frmReportView::setProgressAfter(0);
+    auto *bar = view()->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+    auto *text = view()->findChild<QLabel *>(QStringLiteral("lblProgress"));
+    auto *cancel = view()->findChild<QPushButton *>(QStringLiteral("cmdCancelPage"));
+    ASSERT_TRUE(bar && text && cancel);
+    // The writer holds at its first stretch until Cancel was pressed.
+    std::atomic<bool> pressed{false};
+    CXMLReport::setStretchStartHook([&] {
+        QElapsedTimer waited;  // a fault fails the test instead of hanging it
+        waited.start();
+        while (!pressed.load() && waited.elapsed() < 20000)
+            QThread::yieldCurrentThread();
+    });
+    QStringList seen;
+    QString cancelName;
+    const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        seen << text->text();
+        if (cancel->isVisible() && !pressed) {
+            cancelName = cancel->accessibleName();
+            cancel->click();
+            pressed = true;
+        }
+    });
+    ShowReportView(10);
+    QObject::disconnect(connection);
+    CXMLReport::setStretchStartHook({});
+    frmReportView::setProgressAfter(500);
+    EXPECT_EQ(seen.value(0), QStringLiteral("Writing the report of movies: 0%"));
+    EXPECT_EQ(cancelName, QStringLiteral("Cancel writing the report"));
+    EXPECT_TRUE(pressed.load());
+    EXPECT_EQ(shownText(), QStringLiteral("The report was not brought up to date."));
+    EXPECT_FALSE(view()->findChild<QPushButton *>(QStringLiteral("cmdOpenInBrowser"))->isEnabled());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(readFile(QStringLiteral("Reports/AllMovies.xml")), before);
+
+    ShowReportView(10);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Heat Wave"))) << shownText().left(200).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(reports(QStringLiteral("Titles.xml"))));
 }
 
 // A long report's first page shows as soon as it is read, under the busy pointer and
