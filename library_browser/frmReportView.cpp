@@ -406,13 +406,24 @@ void frmReportView::showReportFile(const QString &path)
             setProgress(static_cast<int>(read * 1000 / size));
         m_pump();
     };
-    // The first page is shown as soon as it is read, while the rest is scanned behind it;
-    // its heading states the whole report's figures, so it comes once the scan is done.
-    const auto firstPage = [this, &path](const QByteArray &doc) {
+    // The first page is shown as soon as it is read, while the rest is scanned behind it.
+    // Its heading states the whole report's figures: with those its writer counted, it is
+    // shown once, as it stays; without them it comes again, with its heading, once the scan
+    // is done.
+    qint64 groups = -1, movies = -1;
+    const bool counted = CXMLReport::ReportFigures(path, &groups, &movies);
+    bool shownWhole = false;
+    const auto firstPage = [&](const QByteArray &doc) {
         QString html, why;
-        if (!platform::renderXmlData(path, &doc, &html, &why, {{QByteArrayLiteral("continued"), 1}}))
+        const QList<QPair<QByteArray, qint64>> figures =
+            counted ? QList<QPair<QByteArray, qint64>>{{QByteArrayLiteral("groups"), groups},
+                                                       {QByteArrayLiteral("entries"), movies},
+                                                       {QByteArrayLiteral("continued"), 0}}
+                    : QList<QPair<QByteArray, qint64>>{{QByteArrayLiteral("continued"), 1}};
+        if (!platform::renderXmlData(path, &doc, &html, &why, figures))
             return;
         m_web->showHtml(html, path);
+        shownWhole = counted;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // painted now
     };
     m_scanning = true;
@@ -426,6 +437,11 @@ void frmReportView::showReportFile(const QString &path)
         return;
     }
     m_paged = true;
+    if (shownWhole && m_pages.groupCount() == groups && m_pages.movieCount() == movies) {
+        m_page = 0;  // shown already, as showPage would show it
+        updatePageBar();
+        return;
+    }
     showPage(0);
 }
 

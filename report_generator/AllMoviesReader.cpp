@@ -452,6 +452,7 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         return byTitle != 0 ? byTitle < 0 : a.id < b.id;
     });
     writeHead(out, "allmovies.xsl");
+    job.movies = qint64(placed.size());
     bool first = true;
     std::string part;
     for (const MovieSlot &slot : placed) {

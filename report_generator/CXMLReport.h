@@ -19,6 +19,7 @@
 namespace vnpages {
 struct ReportSpec;
 struct WriteWork;
+struct WriterJob;
 }
 namespace catalog {
 struct MovieRecord;
@@ -135,6 +136,10 @@ public:
     // when it was cancelled (the earlier document is kept and stays due) or failed (logged),
     // or while a regeneration runs.
     bool WriteReportIfDue(const QString &file, const std::function<void(vnpages::WriteWork &)> &waiting = {});
+    // The figures of a report's heading (the entries under its root that are no movies, and
+    // its movies elements), as its writer counted them; false unless the file is the one
+    // the writer put there.
+    static bool ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies);
     // The details page of one movie, written as WriteXML(true) writes it: its columns as the
     // library tree shows them, the "Buy It Now" link of a desired movie, its cast in stored
     // order and its crew by name (positions past 500 are left out).
@@ -206,9 +211,11 @@ private:
     // Which of `wanted` are due; true when any is.
     bool checkDue(const std::vector<const vnpages::ReportSpec *> &wanted, DueCheck &check);
     // Records in the stamp that these were written whole at the check's mark.
-    void recordWritten(const DueCheck &check, const std::vector<const vnpages::ReportSpec *> &written);
+    void recordWritten(const DueCheck &check, const std::vector<const vnpages::ReportSpec *> &written,
+                       const std::vector<const vnpages::WriterJob *> &jobs);
     // The writers at once; which of them were written whole.
-    std::vector<bool> writeAllSideBySide(const std::vector<const vnpages::ReportSpec *> &specs);
+    std::vector<bool> writeAllSideBySide(const std::vector<const vnpages::ReportSpec *> &specs,
+                                         std::vector<vnpages::WriterJob> &jobs);
     void regenerateIfDue();
     QString reportsFolder() const;
     // Lets pending events, user input included, run at most every 50 ms.

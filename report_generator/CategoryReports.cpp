@@ -62,6 +62,7 @@ bool writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out
             return false;
         job.step();
         if (spec.body == Body::Flat) {
+            ++job.groups;
             out.raw("    <titles>", 12);
             q.append(out.bytes(), 0, true);
             out.raw("</titles>", 9).endLine();
@@ -77,10 +78,12 @@ bool writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out
                 appendLatin1(out.bytes(), QStringView(key), true);
                 out.raw(keyClose).endLine();
                 groupOpen = true;
+                ++job.groups;
                 groupKey.swap(key);
             }
         }
         if (years || !q.isNull(1)) {
+            ++job.movies;
             out.raw(movieOpen);
             q.append(out.bytes(), 1, true);
             out.raw("</movies>", 9).endLine();
@@ -234,11 +237,15 @@ void CXMLReport::setStretchStartHook(std::function<void()> hook)
 namespace {
 
 // The change stamp "report.dat": the time of the last regeneration in its first 8 bytes, then
-// "vn3" and, per report written whole, a line of its file name, "=" and the catalogue's change
-// mark it was written at. An older stamp's "vn2;" and one mark holds for all eleven.
+// "vn3" and, per report written whole, a line of its file name, "=", the catalogue's change
+// mark it was written at and, after tabs, the figures of its heading (groups and movies) with
+// the file's size and time, by which a viewer knows them before it has read the file. An
+// older stamp's "vn2;" and one mark holds for all eleven.
 struct Stamp {
     QDateTime time;
-    QHash<QString, QByteArray> marks;
+    QHash<QString, QByteArray> marks;  // file -> mark and figures
+
+    QByteArray markOf(const QString &file) const { return marks.value(file).split('\t').value(0); }
 };
 
 Stamp readStamp(const QString &path)
@@ -288,13 +295,13 @@ QByteArray stampBytes(const Stamp &s)
 
 }  // namespace
 
-std::vector<bool> CXMLReport::writeAllSideBySide(const std::vector<const ReportSpec *> &specs)
+std::vector<bool> CXMLReport::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
 {
     // Each writer has its own connection and file, so they run side by side on worker
     // threads; this thread keeps events moving, user input included (stores do not wait
     // for the writers' reads, and a second regeneration meanwhile does nothing).
     const int count = int(specs.size());
-    std::vector<WriterJob> jobs(specs.size());
+    jobs.assign(specs.size(), WriterJob{});
     std::vector<char> whole(specs.size(), 0);
     QSemaphore finished;
     QThreadPool pool;
@@ -376,21 +383,27 @@ bool CXMLReport::checkDue(const std::vector<const ReportSpec *> &wanted, DueChec
     for (const ReportSpec *spec : wanted) {
         const QString file = QLatin1String(spec->file);
         if (check.print.isEmpty() || !QFileInfo(reportsFolder() + QLatin1Char('/') + file).isFile() ||
-            stamp.marks.value(file) != check.print.toLatin1())
+            stamp.markOf(file) != check.print.toLatin1())
             check.due.push_back(spec);
     }
     return !check.due.empty();
 }
 
-void CXMLReport::recordWritten(const DueCheck &check, const std::vector<const ReportSpec *> &written)
+void CXMLReport::recordWritten(const DueCheck &check, const std::vector<const ReportSpec *> &written,
+                               const std::vector<const WriterJob *> &jobs)
 {
     // Without the catalogue's mark nothing can be said to be up to date.
     if (written.empty() || check.print.isEmpty())
         return;
     Stamp stamp = readStamp(check.stampPath);
     stamp.time = check.started;
-    for (const ReportSpec *spec : written)
-        stamp.marks.insert(QLatin1String(spec->file), check.print.toLatin1());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const QFileInfo file(reportsFolder() + QLatin1Char('/') + QLatin1String(written[i]->file));
+        QByteArray line = check.print.toLatin1();
+        for (const qint64 n : {jobs[i]->groups, jobs[i]->movies, file.size(), file.lastModified().toMSecsSinceEpoch()})
+            line += '\t' + QByteArray::number(n);
+        stamp.marks.insert(file.fileName(), line);
+    }
     const QByteArray data = stampBytes(stamp);
     QSaveFile f(check.stampPath);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
@@ -412,13 +425,18 @@ void CXMLReport::regenerateIfDue()
         if (!checkDue(std::vector<const ReportSpec *>(std::begin(kAllReports), std::end(kAllReports)), check))
             return;
         Working(true);
-        const std::vector<bool> whole = writeAllSideBySide(check.due);
+        std::vector<WriterJob> jobs;
+        const std::vector<bool> whole = writeAllSideBySide(check.due, jobs);
         Working(false);
         std::vector<const ReportSpec *> written;
-        for (size_t i = 0; i < whole.size(); ++i)
-            if (whole[i])
+        std::vector<const WriterJob *> done;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (whole[i]) {
                 written.push_back(check.due[i]);
-        recordWritten(check, written);
+                done.push_back(&jobs[i]);
+            }
+        }
+        recordWritten(check, written, done);
     } catch (const std::exception &e) {
         RecordLog(kClass, QStringLiteral("WriteXML"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
@@ -457,10 +475,29 @@ bool CXMLReport::WriteReportIfDue(const QString &file, const std::function<void(
                 RecordLog(kClass, QLatin1String(spec->procedure), job.error, LogLevel::Error);
             return false;
         }
-        recordWritten(check, {spec});
+        recordWritten(check, {spec}, {&job});
         return true;
     } catch (const std::exception &e) {
         RecordLog(kClass, QStringLiteral("WriteXML"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
         return false;
     }
+}
+
+bool CXMLReport::ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies)
+{
+    const QFileInfo file(xmlPath);
+    const Stamp stamp = readStamp(file.absolutePath() + QStringLiteral("/report.dat"));
+    const QList<QByteArray> parts = stamp.marks.value(file.fileName()).split('\t');
+    if (parts.size() < 5 || !file.isFile())
+        return false;
+    bool ok[4] = {};
+    const qint64 values[4] = {parts[1].toLongLong(&ok[0]), parts[2].toLongLong(&ok[1]), parts[3].toLongLong(&ok[2]),
+                              parts[4].toLongLong(&ok[3])};
+    // Only for the file as it was written: a copy put there since is read as it is.
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || values[2] != file.size() ||
+        values[3] != file.lastModified().toMSecsSinceEpoch())
+        return false;
+    *groups = values[0];
+    *movies = values[1];
+    return true;
 }

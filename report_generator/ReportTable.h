@@ -40,6 +40,10 @@ struct WriterJob {
     std::function<void()> pump;  // lets events run now and then; empty off the caller's thread
     QString error;               // why the document was not written whole
     WriteWork *work = nullptr;   // how far it is and whether to stop; none for a plain call
+    // What the document holds, as a page's heading counts it: the entries under the root
+    // that are no movies (groups, titles) and the movies elements at any depth.
+    qint64 groups = 0;
+    qint64 movies = 0;
 
     bool cancelled() const { return work && work->cancelled(); }
     void step(qint64 rows = 1) const

@@ -24,4 +24,4 @@ struct WriteWork {
     }
 };
 
-} // namespace vnpages
+}  // namespace vnpages

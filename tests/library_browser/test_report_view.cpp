@@ -257,6 +257,77 @@ TEST_F(ReportViewTest, EveryPageHeadingStatesTheWholeReport)
     EXPECT_TRUE(shownText().contains(QStringLiteral("4 actors, 9 roles"))) << shownText().left(120).toStdString();
 }
 
+// A group longer than a page is cut between its movies: every page stays small, every page
+// names the group it goes on with and its whole count, and no movie is lost or shown twice.
+TEST_F(ReportViewTest, AGroupLongerThanAPageIsCutBetweenItsMovies)
+{
+    ShowReportView(3);  // the characters report and its style sheet are up to date now
+    QByteArray doc = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' "
+                     "href='characters.xsl'?>\r\n\r\n<thereport>\r\n    <movies>Loose</movies>\r\n";
+    const QList<QPair<QByteArray, int>> groups{{"Himself", 30000}, {"Small", 2}, {"Nurse", 40000}};
+    int movies = 1;
+    for (const auto &[name, n] : groups) {
+        doc += "    <characters>\r\n        <name>" + name + "</name>\r\n";
+        for (int i = 0; i < n; ++i)
+            doc += "        <movies>" + name + " movie " + QByteArray::number(movies++).rightJustified(6, '0') +
+                   "</movies>\r\n";
+        doc += "    </characters>\r\n";
+    }
+    doc += "</thereport>\r\n";
+    ASSERT_GT(doc.size(), frmReportView::kWholeReportBytes);
+    {
+        QFile f(reports(QStringLiteral("Characters.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc);
+    }
+    ShowReportView(3);
+    const int pages = view()->pageCount();
+    ASSERT_GT(pages, int(doc.size() / ReportPages::kBytesPerPage) - 1);
+
+    ReportPages direct;
+    QString error;
+    ASSERT_TRUE(direct.open(reports(QStringLiteral("Characters.xml")), &error)) << error.toStdString();
+    ASSERT_EQ(direct.pageCount(), pages);
+    int next = 1;
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_LT(direct.pageDocument(p, &error).size(), ReportPages::kBytesPerPage + 1024) << p;
+        view()->showPage(p);
+        const QString text = shownText();
+        // The movies of the page follow on from the page before.
+        for (qsizetype at = text.indexOf(QStringLiteral(" movie ")); at >= 0; at = text.indexOf(QStringLiteral(" movie "), at + 1)) {
+            EXPECT_EQ(text.mid(at + 7, 6).toInt(), next) << "page " << p + 1;
+            next = text.mid(at + 7, 6).toInt() + 1;
+        }
+        for (const auto &[name, n] : groups) {
+            if (!text.contains(QString::fromLatin1(name + " movie ")))
+                continue;
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(name), QLocale(QLocale::English).toString(n))))
+                << "page " << p + 1 << ": " << text.left(200).toStdString();
+        }
+    }
+    EXPECT_EQ(next, movies);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Nurse movie %1").arg(movies - 1, 6, 10, QLatin1Char('0'))));
+}
+
+// A long report its writer has just counted shows its first page once, with the heading's
+// figures, while the rest is scanned behind it: it is laid out once, not again afterwards.
+TEST_F(ReportViewTest, AFreshlyWrittenLongReportsFirstPageIsLaidOutOnce)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO Vondrel (ID, Title, Status) SELECT 100 + i, printf('T%05d ', i) || "
+                        "hex(zeroblob(400)), 1 FROM n"));
+    QList<bool> headings;
+    QObject *context = new QObject;
+    ShowReportView(8);  // the window made; the titles report not yet written
+    QObject::connect(view()->web(), &QTextEdit::textChanged, context,
+                     [&] { headings << shownText().contains(QStringLiteral("3,002 titles")); });
+    ShowReportView(0);
+    delete context;
+    ASSERT_GT(view()->pageCount(), 1);
+    EXPECT_EQ(headings, QList<bool>{true});
+    EXPECT_TRUE(shownText().contains(QStringLiteral("T00001 ")));
+}
+
 // A titles report long enough to be shown a page at a time: `pages` pages of titles.
 int writeLongTitles(const QString &file, int n)
 {
