@@ -9,6 +9,7 @@
 #include "platform/WebView.h"
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/CXMLReport.h"
+#include "report_generator/GroupedPage.h"
 #include "report_generator/WriteWork.h"
 #include "widgets/Controls.h"
 #include "widgets/OpenWindows.h"
@@ -566,31 +567,55 @@ QString frmReportView::openInBrowser()
 
 std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled)
 {
-    // The report of all movies through the program's own style sheet: the page around the
-    // movies comes from the sheet, the movies from one pass over the report on a thread of
-    // its own while the window answers. Any other report or sheet goes page by page.
+    // A long report through the program's own style sheet: the page around the entries comes
+    // from the sheet, the entries from one pass over the report on a thread of its own while
+    // the window answers. A sheet of the user's own, or a report not as the program writes
+    // it, goes page by page.
     const QFileInfo report(m_file);
-    if (report.fileName().compare(QLatin1String("AllMovies.xml"), Qt::CaseInsensitive) != 0 ||
-        !vnpages::IsOwnAllMoviesSheet(report.absolutePath() + QStringLiteral("/allmovies.xsl")))
+    const QString sheetOf = report.absolutePath() + QLatin1Char('/');
+    const bool allMovies = report.fileName().compare(QLatin1String("AllMovies.xml"), Qt::CaseInsensitive) == 0;
+    if (allMovies && !vnpages::IsOwnAllMoviesSheet(sheetOf + QStringLiteral("allmovies.xsl")))
         return std::nullopt;
+    vnpages::GroupedPageParts parts;
+    if (!allMovies) {
+        // A report shown whole is made through its sheet at once.
+        if (!m_paged)
+            return std::nullopt;
+        const auto body = [this](const QByteArray &doc, std::string *made) {
+            QString html, why;
+            if (!platform::renderXmlData(m_file, &doc, &html, &why,
+                                         {{QByteArrayLiteral("groups"), 1},
+                                          {QByteArrayLiteral("entries"), 1},
+                                          {QByteArrayLiteral("continued"), 1}}))
+                return false;
+            *made = splitAtBody(html).body.toStdString();
+            return true;
+        };
+        if (!vnpages::LearnGroupedPage(m_file, body, &parts))
+            return std::nullopt;
+    }
     const qint64 entries = m_paged ? m_pages.movieCount() : vnpages::CountReportMovies(m_file);
     QByteArray frame = vnpages::AllMoviesFrameDocument(m_file);
     if (entries < 0 || frame.isEmpty())
         return std::nullopt;  // page by page says what is wrong with it
     QString html;
-    if (!platform::renderXmlData(m_file, &frame, &html, error,
-                                 {{QByteArrayLiteral("entries"), entries}, {QByteArrayLiteral("continued"), 0}}))
+    const QList<QPair<QByteArray, qint64>> figures =
+        allMovies ? QList<QPair<QByteArray, qint64>>{{QByteArrayLiteral("entries"), entries}, {QByteArrayLiteral("continued"), 0}}
+                  : headingFigures(m_pages);
+    if (!platform::renderXmlData(m_file, &frame, &html, error, figures))
         return false;
-    const HtmlParts parts = splitAtBody(html);
-    const QByteArray head = (parts.head + parts.body).toUtf8();
-    const QByteArray tail = parts.tail.toUtf8();
+    const HtmlParts around = splitAtBody(html);
+    const QByteArray head = (around.head + around.body).toUtf8();
+    const QByteArray tail = around.tail.toUtf8();
 
     vnpages::PageWork work;
     m_pageWork = &work;
     QString writeError;
+    bool unusual = false;
     const QString file = m_file;
     auto written = std::async(std::launch::async, [&] {
-        return vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError);
+        return allMovies ? vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError)
+                         : vnpages::WriteGroupedPage(file, target, head, tail, parts, work, &writeError, &unusual);
     });
     QElapsedTimer started;
     started.start();
@@ -612,6 +637,10 @@ std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &targe
     const bool ok = written.get();
     m_pageWork = nullptr;
     cmdCancelPage->setVisible(false);
+    if (unusual) {
+        stopProgress();  // page by page counts its own
+        return std::nullopt;
+    }
     if (ok && m_progress->isVisible())
         setProgress(1000);
     *cancelled = !ok && work.cancel.load();

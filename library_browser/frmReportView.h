@@ -71,8 +71,8 @@ private:
     void setProgress(int value);
     void stopProgress();
     void layOut();
-    // The whole collection's page written in one pass; none when the report or its style
-    // sheet is not the program's own for it (then it goes page by page).
+    // A long report's page written in one pass; none when the report or its style sheet is
+    // not the program's own for it (then it goes page by page).
     std::optional<bool> writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled);
     bool writePageByPage(const QString &target, QString *error);
 

@@ -499,6 +499,85 @@ TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
     }
 }
 
+// A long report of one of the other ten in the shape its writer gives it: loose movies, then
+// groups of one to some thousands of movies (titles: a flat list), with values to escape.
+QByteArray groupedFixture(const QString &file)
+{
+    const QString sheet = file.toLower().replace(QStringLiteral(".xml"), QStringLiteral(".xsl"));
+    QByteArray doc = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' href='" +
+                     sheet.toLatin1() + "'?>\r\n\r\n<thereport>\r\n";
+    if (file == QStringLiteral("Titles.xml")) {
+        for (int i = 0; i < 40000; ++i)
+            doc += "    <titles>Title " + QByteArray::number(i) + " &amp; &lt;b&gt; caf\xE9 &#8364;</titles>\r\n";
+        return doc + "</thereport>\r\n";
+    }
+    const bool years = file == QStringLiteral("Years.xml");
+    const QByteArray group = file == QStringLiteral("RunningTimes.xml") ? "runningtimes" : QFileInfo(sheet).baseName().toLatin1();
+    const QByteArray key = years ? "yearreleased" : "name", item = years ? "    <movies>" : "        <movies>";
+    doc += "    <movies>Loose &amp; one</movies>\r\n    <movies></movies>\r\n";
+    for (int g = 0; g < 1500; ++g) {
+        doc += "    <" + (years ? QByteArray("years") : group) + ">\r\n        <" + key + ">Key " + QByteArray::number(g) +
+               " \xE9 &amp;</" + key + ">\r\n";
+        for (int i = 0, n = g == 3 ? 2500 : 1 + g % 80; i < n; ++i)
+            doc += item + "Movie " + QByteArray::number(g) + "." + QByteArray::number(i) + " &lt;x&gt;</movies>\r\n";
+        doc += "    </" + (years ? QByteArray("years") : group) + ">\r\n";
+    }
+    return doc + "</thereport>\r\n";
+}
+
+// The other ten reports open in the browser in one pass, as their sheets make them whole; a
+// sheet of the user's own, or a report not as the program writes it, goes through the sheet.
+TEST_F(ReportViewTest, TheOtherReportsOpenInTheBrowserAsTheirSheetsMakeThem)
+{
+    for (int code = 0; code < 10; ++code) {
+        const QString file = ReportFileForCode(code);
+        ShowReportView(code);  // the report and its style sheet are up to date now
+        for (const char *change : {"", "sheet", "report"}) {
+            QByteArray doc = groupedFixture(file);
+            if (qstrcmp(change, "report") == 0)
+                doc.replace("</thereport>", "<!-- a note -->\r\n</thereport>");
+            {
+                QFile f(reports(file));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(doc);
+            }
+            const QString sheet = reports(file.toLower().replace(QStringLiteral(".xml"), QStringLiteral(".xsl")));
+            QByteArray own = readFile(QStringLiteral("Reports/") + QFileInfo(sheet).fileName());
+            if (qstrcmp(change, "sheet") == 0) {
+                QFile f(sheet);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(QByteArray(own).replace("<p class=\"item\">&#160;", "<p class=\"item\">&#160;- "));
+            }
+            ShowReportView(code);  // nothing changed in the catalogue: the file stays
+            ASSERT_GT(view()->pageCount(), 1) << file.toStdString();
+            QFile made(view()->openInBrowser());
+            ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << file.toStdString() << " " << change;
+            const QByteArray page = made.readAll();
+            // The whole report through its sheet, with the heading's figures as the pages state them.
+            QString html, error;
+            const QByteArray whole = readFile(QStringLiteral("Reports/") + file);
+            ASSERT_TRUE(platform::renderXmlData(reports(file), &whole, &html, &error)) << error.toStdString();
+            const QByteArray expected = html.toUtf8();
+            if (qstrcmp(change, "report") == 0) {
+                // Page by page: each page ends its own last line, and a group cut between pages
+                // is named again on the next; every entry is there once.
+                for (const char *entry : {"Movie ", "Title "})
+                    EXPECT_EQ(page.count(entry), expected.count(entry)) << file.toStdString() << " " << entry;
+                continue;
+            }
+            EXPECT_EQ(page.size(), expected.size()) << file.toStdString() << " " << change;
+            EXPECT_TRUE(page == expected) << file.toStdString() << " " << change << ": the page is at "
+                                          << made.fileName().toStdString();
+            if (qstrcmp(change, "sheet") == 0) {
+                EXPECT_TRUE(page.contains("&nbsp;- ") || page.contains("\xC2\xA0- ")) << file.toStdString();
+                QFile f(sheet);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(own);
+            }
+        }
+    }
+}
+
 // Writing the whole collection's page shows how far it is in words and can be cancelled: the
 // page that was there stays, nothing opens and nothing is reported. A style sheet the user
 // changed is used as it is.
