@@ -26,7 +26,8 @@ const ReportSpec *groupedSpec(const QString &xmlPath)
 // The report's entries, a line each as the program writes them, made into the page's body.
 class GroupedBody {
 public:
-    GroupedBody(const GroupedPageParts &parts, std::string &out) : m_parts(parts), m_out(out) {}
+    GroupedBody(const GroupedPageParts &parts, std::string &out)
+        : m_parts(parts), m_out(out) {}
 
     // False when the line is not as the program writes it.
     bool line(std::string_view l)
@@ -162,7 +163,7 @@ bool cut(std::string_view &s, std::string_view prefix, std::string_view suffix)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool LearnGroupedPage(const QString &xmlPath, const SheetBody &render, GroupedPageParts *parts)
 {
@@ -344,4 +345,4 @@ bool WriteGroupedPage(const QString &xmlPath, const QString &htmlPath, const QBy
     return true;
 }
 
-} // namespace vnpages
+}  // namespace vnpages

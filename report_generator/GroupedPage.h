@@ -39,4 +39,4 @@ VN_PAGES_EXPORT bool WriteGroupedPage(const QString &xmlPath, const QString &htm
                                       const QByteArray &tail, const GroupedPageParts &parts, PageWork &work,
                                       QString *error, bool *unusual);
 
-} // namespace vnpages
+}  // namespace vnpages

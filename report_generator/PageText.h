@@ -14,4 +14,4 @@ void appendCodePoint(std::string &out, char32_t c);
 // references) as XML reads it, in UTF-8; false when it is not well-formed.
 bool decode(std::string_view t, bool attribute, std::string &out);
 
-} // namespace vnpages
+}  // namespace vnpages

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -524,7 +525,7 @@ TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhol
 // own sort gives (name without and then with regard to case, title without regard to
 // case, rows alike in all three as they were stored), for names and titles that differ
 // only in case, Null, empty, numbers and letters outside ASCII.
-TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
+TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrder)
 {
     const QVariant names[] = {"Smith", "smith", "SMITH", QVariant(), "", 7, 7.5, QString::fromUtf8("\xC3\x89mile"),
                               QString::fromUtf8("\xC3\xA9mile"), "Smith ", "Smit"};
@@ -537,19 +538,34 @@ TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
         const QVariant &other = names[(seed >> 16) % std::size(names)];
         addCast(movie, titles[(seed >> 24) % std::size(titles)], name, other);
     }
+    // The studios and running times are sorted here too.
+    for (const QVariant &name : names)
+        if (!name.isNull())
+            addLookup(QStringLiteral("StudioList"), name.toString());
+    for (int i = 0; i < 60; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        addMovie({{"Title", titles[(seed >> 24) % 3]},
+                  {"Studio", names[(seed >> 8) % std::size(names)]},
+                  {"RunningTime", names[(seed >> 16) % std::size(names)]}});
+    }
     CXMLReport r(AppFolderPath());
     ASSERT_TRUE(r.WriteActorReports());
     ASSERT_TRUE(r.WriteCharacterReports());
+    ASSERT_TRUE(r.WriteStudioReports());
+    ASSERT_TRUE(r.WriteRunningTimeReports());
 
-    for (const auto &[file, column] : {std::pair<const char *, const char *>{"Actors.xml", "ActorName"},
-                                       {"Characters.xml", "CharacterName"}}) {
+    for (const auto &[file, column, table] :
+         {std::tuple<const char *, const char *, const char *>{"Actors.xml", "ActorName", "ActorCharacterList"},
+          {"Characters.xml", "CharacterName", "ActorCharacterList"},
+          {"Studios.xml", "Studio", "Vondrel"},
+          {"RunningTimes.xml", "RunningTime", "Vondrel"}}) {
         SCOPED_TRACE(file);
         // What the catalogue's own ORDER BY gives, grouped as the report groups it.
         DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
         QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM ActorCharacterList ORDER BY %1 COLLATE NOCASE, %1 "
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM %2 ORDER BY %1 COLLATE NOCASE, %1 "
                                           "COLLATE BINARY, Title COLLATE NOCASE")
-                               .arg(QLatin1String(column))));
+                               .arg(QLatin1String(column), QLatin1String(table))));
         QStringList expected;
         QString group;  // an empty name opens no group of its own
         while (q.next()) {
