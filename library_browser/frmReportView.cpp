@@ -709,6 +709,9 @@ bool frmReportView::writePageByPage(const QString &target, QString *errorOut)
 
 void frmReportView::closeEvent(QCloseEvent *e)
 {
+    // A report being written for the window is not wanted once it is closed; it stays due.
+    if (m_writeWork)
+        m_writeWork->cancel = true;
     MarkFormLoaded(this, false);
     e->accept();
 }

@@ -687,8 +687,31 @@ TEST_F(ReportViewTest, TheReportAskedForIsWrittenAloneAndItsWaitCanBeCancelled)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(readFile(QStringLiteral("Reports/AllMovies.xml")), before);
 
+    // Closing the window while the report is written stops it too.
+    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Heat Wave 2' WHERE ID = 7"));
+    pressed = false;
+    CXMLReport::setStretchStartHook([&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!pressed.load() && waited.elapsed() < 20000)
+            QThread::yieldCurrentThread();
+    });
+    frmReportView::setProgressAfter(0);
+    const auto closing = QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        if (!pressed) {
+            view()->close();
+            pressed = true;
+        }
+    });
     ShowReportView(10);
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Heat Wave"))) << shownText().left(200).toStdString();
+    QObject::disconnect(closing);
+    CXMLReport::setStretchStartHook({});
+    frmReportView::setProgressAfter(500);
+    EXPECT_TRUE(pressed.load());
+    EXPECT_FALSE(readFile(QStringLiteral("Reports/AllMovies.xml")).contains("Heat Wave 2"));
+
+    ShowReportView(10);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Heat Wave 2"))) << shownText().left(200).toStdString();
     EXPECT_FALSE(QFileInfo::exists(reports(QStringLiteral("Titles.xml"))));
 }
 
