@@ -2,7 +2,8 @@
 //
 // BM_ViewReport opens each of the eleven reports in a new viewer to its first screen (the
 // page painted), with the reports up to date (nothing changed since the last regeneration),
-// so the time is the check, the reading of the report and the first page. BM_LoanDeskOpen
+// so the time is the check, the reading of the report and the first page. BM_OpenInBrowser
+// writes each report as one web page, as Open in Browser does. BM_LoanDeskOpen
 // loads the loan desk and chooses the first letter with the most titles.
 //
 // The catalogue is made by vn_gencatalog, or taken from $VN_BENCH_CATALOGUE when that names
@@ -85,6 +86,37 @@ void BM_ViewReport(benchmark::State &state)
         QFileInfo(G().AppFolder + QStringLiteral("/Reports/") + ReportFileForCode(code)).size() / (1024.0 * 1024.0);
 }
 
+// Open in Browser of each report at 100,000 movies: the whole report written as one web page
+// (the page is not opened), the report shown first, outside the clock.
+void BM_OpenInBrowser(benchmark::State &state)
+{
+    useCatalogue();
+    const int code = static_cast<int>(state.range(0));
+    frmReportView::setOpener([](const QString &) {});
+    auto *view = new frmReportView;
+    view->resize(1000, 700);
+    view->Form_Load();
+    view->setViewReport(code);
+    double peak = 0, cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakMemory();
+        const double cpuBefore = processCpuMs();
+        state.ResumeTiming();
+        if (view->openInBrowser().isEmpty())
+            state.SkipWithError("the web page was not written; see the run log");
+        state.PauseTiming();
+        cpu += processCpuMs() - cpuBefore;
+        peak = std::max(peak, peakMemoryMB());
+        state.ResumeTiming();
+    }
+    delete view;
+    frmReportView::setOpener({});
+    state.SetLabel(qPrintable(ReportFileForCode(code)));
+    state.counters["peak_MB"] = peak;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
 void BM_LoanDeskOpen(benchmark::State &state)
 {
     useCatalogue();
@@ -123,6 +155,7 @@ void BM_LoanDeskOpen(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ViewReport)->DenseRange(0, 10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenInBrowser)->DenseRange(0, 10)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoanDeskOpen)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)

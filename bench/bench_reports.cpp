@@ -1,5 +1,6 @@
 // The report generator on a generated catalogue: all eleven reports regenerated, the check
-// that finds nothing to do, the report of all movies alone, and one details document.
+// that finds nothing to do, the report of all movies alone, each report brought up to date
+// alone at 100,000 movies, and one details document.
 //
 // The argument is the catalogue's size: 1,000, 10,000, 100,000 and 300,000 movies run in one
 // call, so growth shows in one table. Each catalogue is made by vn_gencatalog in a child
@@ -111,6 +112,32 @@ void BM_AllMoviesReport(benchmark::State &state)
     state.counters["peak_MB"] = peak;
 }
 
+// One report brought up to date alone when the catalogue changed, as the viewer asks for the
+// report the user chose: its own wait, and the CPU time of every thread.
+void BM_OneReportWhenDue(benchmark::State &state)
+{
+    useCatalogue(100000);
+    const QString file = CXMLReport::ReportFileNames().at(int(state.range(0)));
+    const QString stamp = QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Reports/report.dat");
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(stamp);  // every report is due
+        const double cpuBefore = processCpuMs();
+        state.ResumeTiming();
+        CXMLReport r(AppFolderPath());
+        if (!r.WriteReportIfDue(file)) {
+            state.SkipWithError("the report was not written; see the run log");
+            break;
+        }
+        state.PauseTiming();
+        cpu += processCpuMs() - cpuBefore;
+        state.ResumeTiming();
+    }
+    state.SetLabel(qPrintable(file));
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
 // The report generator's share of one details pane: a new object, one movie, its document.
 void BM_DetailsDocument(benchmark::State &state)
 {
@@ -145,6 +172,7 @@ const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
 BENCHMARK(BM_RegenerateAllReports)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportsUpToDate)->ArgName("movies")->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllMoviesReport)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneReportWhenDue)->ArgName("report")->DenseRange(0, 10)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetailsDocument)->ArgName("movies")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)

@@ -26,6 +26,7 @@
 #include "catalog/MovieList.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "library_browser/BrowserAccess.h"
 #include "library_browser/MovieTreeModel.h"
 #include "library_browser/ReportPages.h"
 #include "library_browser/frmReportView.h"
@@ -363,10 +364,7 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
         browser->tree()->setCurrentIndex(node);
         browser->tv_Click();
         settle(main);
-        ShowAddMovie();
-        SetAddMovieKey(model->key(node));
-        SetAddMovieReloadTreeViewOnExit(true);
-        AddMovieLoadEntriesFromDB(model->text(node), id);
+        AddMovieOpenOnMovie(MovieRef{id, model->key(node), model->text(node), std::nullopt});
         frmAddMovie *editor = AddMovieForm();
         settle(main);
         if (qEnvironmentVariableIsSet("VN_BENCH_CLOSED_BROWSER")) {

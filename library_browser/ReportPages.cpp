@@ -14,7 +14,7 @@ constexpr qint64 kChunk = 1024 * 1024;
 bool ReportPages::isCurrent(const QString &xmlPath) const
 {
     const QFileInfo fi(xmlPath);
-    return !m_pageStarts.isEmpty() && xmlPath == m_path && fi.size() == m_size && fi.lastModified() == m_modified;
+    return !m_pages.isEmpty() && xmlPath == m_path && fi.size() == m_size && fi.lastModified() == m_modified;
 }
 
 bool ReportPages::open(const QString &xmlPath, QString *error,
@@ -47,12 +47,36 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     char name[kMoviesLen + 1];
     int nameLen = 0;
     int nameDepth = 0;
+    // The entry right under the root being read, for cutting it between its movies.
+    constexpr int kLongestCutName = 64;
+    char entryName[kLongestCutName];
+    int entryNameLen = 0;
+    qint64 entryStart = 0, entryTagEnd = -1, entryHeadEnd = -1, entryMovies = 0;
+    int entryCut = -1;
     const auto addToName = [&](char c) {
         if (nameDepth == 0)
             m_rootName += c;
+        if (nameDepth == 1 && entryNameLen < kLongestCutName)
+            entryName[entryNameLen] = c;
+        if (nameDepth == 1)
+            ++entryNameLen;
         if (nameLen < kMoviesLen + 1)
             name[nameLen] = c;
         ++nameLen;
+    };
+    qint64 pageEntries = 0;
+    bool firstSent = false;
+    // The first page goes out once its end is known, and the whole count of an entry cut there.
+    const auto offerFirstPage = [&] {
+        if (firstSent || !firstPage || m_pages.size() < 2)
+            return;
+        if (m_pages[1].cut >= 0 && m_cuts[m_pages[1].cut].movies < 0)
+            return;
+        firstSent = true;
+        QString ignored;  // the whole scan says what is wrong
+        const QByteArray doc = documentOf(xmlPath, 0, m_pages[1].start, &ignored);
+        if (!doc.isEmpty())
+            firstPage(doc);
     };
     // An element's name is complete: count it for the headings.
     const auto named = [&] {
@@ -64,8 +88,22 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
             ++m_movies;
         else if (nameDepth == 1)
             ++m_groups;
+        if (!movies || nameDepth != 2)
+            return;
+        // A movie of an entry: a page that has grown too long ends before it.
+        if (entryHeadEnd < 0)
+            entryHeadEnd = tagStart;
+        ++entryMovies;
+        if (tagStart - m_pages.last().start < kBytesPerPage || entryHeadEnd == tagStart || entryTagEnd < 0 ||
+            entryNameLen > kLongestCutName)
+            return;
+        if (entryCut < 0) {
+            entryCut = int(m_cuts.size());
+            m_cuts << Cut{entryStart, entryTagEnd, entryHeadEnd, QByteArray(entryName, entryNameLen), -1};
+        }
+        m_pages << Page{tagStart, entryCut};
+        pageEntries = 1;
     };
-    qint64 pageEntries = 0;
     bool rootClosed = false;
 
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -109,19 +147,20 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                     addToName(c);
                     if (depth == 1) {
                         // An entry right under the root begins here.
-                        if (m_pageStarts.isEmpty() || pageEntries >= kEntriesPerPage ||
-                            tagStart - m_pageStarts.last() >= kBytesPerPage) {
-                            m_pageStarts << tagStart;
+                        if (m_pages.isEmpty() || pageEntries >= kEntriesPerPage ||
+                            tagStart - m_pages.last().start >= kBytesPerPage) {
+                            m_pages << Page{tagStart, -1};
                             pageEntries = 0;
-                            if (m_pageStarts.size() == 2 && firstPage) {
-                                QString ignored;  // the whole scan says what is wrong
-                                const QByteArray doc = documentOf(xmlPath, m_pageStarts[0], m_pageStarts[1], &ignored);
-                                if (!doc.isEmpty())
-                                    firstPage(doc);
-                            }
+                            offerFirstPage();
                         }
                         ++pageEntries;
                         ++m_entries;
+                        entryStart = tagStart;
+                        entryTagEnd = entryHeadEnd = -1;
+                        entryNameLen = 1;  // its first character was read just now
+                        entryName[0] = c;
+                        entryMovies = 0;
+                        entryCut = -1;
                     }
                 }
                 break;
@@ -140,6 +179,8 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                     if (last != '/') {
                         if (depth == 0)
                             m_headerEnd = base + i + 1;
+                        if (depth == 1)
+                            entryTagEnd = base + i;
                         ++depth;
                     }
                     state = Text;
@@ -161,6 +202,10 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                 }
                 i = static_cast<const char *>(gt) - p;
                 --depth;
+                if (depth == 1 && entryCut >= 0) {
+                    m_cuts[entryCut].movies = entryMovies;
+                    offerFirstPage();
+                }
                 if (depth == 0) {
                     m_rootEnd = tagStart;
                     rootClosed = true;
@@ -192,8 +237,8 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
         *error = QStringLiteral("The report \"%1\" is incomplete.").arg(fi.fileName());
         return false;
     }
-    if (m_pageStarts.isEmpty())
-        m_pageStarts << m_rootEnd;  // no entries: one empty page
+    if (m_pages.isEmpty())
+        m_pages << Page{m_rootEnd, -1};  // no entries: one empty page
     m_path = xmlPath;
     m_size = fi.size();
     m_modified = fi.lastModified();
@@ -206,12 +251,10 @@ QByteArray ReportPages::pageDocument(int page, QString *error) const
         *error = QStringLiteral("There is no page %1.").arg(page + 1);
         return {};
     }
-    const qint64 from = m_pageStarts.at(page);
-    const qint64 to = page + 1 < pageCount() ? m_pageStarts.at(page + 1) : m_rootEnd;
-    return documentOf(m_path, from, to, error);
+    return documentOf(m_path, page, page + 1 < pageCount() ? m_pages.at(page + 1).start : m_rootEnd, error);
 }
 
-QByteArray ReportPages::documentOf(const QString &path, qint64 from, qint64 to, QString *error) const
+QByteArray ReportPages::documentOf(const QString &path, int page, qint64 to, QString *error) const
 {
     // Where the page starts is kept, so any page is read straight from there.
     QFile f(path);
@@ -219,13 +262,41 @@ QByteArray ReportPages::documentOf(const QString &path, qint64 from, qint64 to, 
         *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(path, f.errorString());
         return {};
     }
-    QByteArray doc = f.read(m_headerEnd);
-    if (!f.seek(from)) {
-        *error = f.errorString();
-        return {};
-    }
+    bool failed = false;
+    const auto read = [&](qint64 from, qint64 size) -> QByteArray {
+        if (!f.seek(from)) {
+            *error = f.errorString();
+            failed = true;
+            return {};
+        }
+        return f.read(size);
+    };
+    const auto counted = [](const Cut &c) {
+        QByteArray attribute(" count=\"");
+        attribute += QByteArray::number(c.movies);
+        attribute += '"';
+        return attribute;
+    };
+    const qint64 from = m_pages.at(page).start;
+    const int open = m_pages.at(page).cut;
+    const int close = page + 1 < m_pages.size() ? m_pages.at(page + 1).cut : -1;
+    QByteArray doc = read(0, m_headerEnd);
     doc += '\n';
-    doc += f.read(to - from);
-    doc += "\n</" + m_rootName + ">\n";
-    return doc;
+    if (open >= 0) {
+        // The entry goes on from the page before: its start tag and head again.
+        const Cut &c = m_cuts.at(open);
+        doc += read(c.start, c.tagEnd - c.start);
+        doc += counted(c);
+        doc += read(c.tagEnd, c.headEnd - c.tagEnd);
+    }
+    QByteArray body = read(from, to - from);
+    if (close >= 0 && close != open) {
+        const Cut &c = m_cuts.at(close);
+        body.insert(c.tagEnd - from, counted(c));
+    }
+    doc += body;
+    if (close >= 0)
+        doc += QByteArray("</") + m_cuts.at(close).name + QByteArray(">");
+    doc += QByteArray("\n</") + m_rootName + QByteArray(">\n");
+    return failed ? QByteArray() : doc;
 }

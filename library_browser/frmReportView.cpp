@@ -10,6 +10,8 @@
 #include "platform/WebView.h"
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/CXMLReport.h"
+#include "report_generator/GroupedPage.h"
+#include "report_generator/WriteWork.h"
 #include "widgets/Controls.h"
 #include "widgets/OpenWindows.h"
 #include "widgets/WindowRoutines.h"
@@ -50,7 +52,7 @@ const QString kForm = QStringLiteral("frmReportView");
 
 QPointer<frmReportView> g_reportView;
 std::function<void(const QString &)> g_opener;
-int g_progressAfterMs = 500;
+int g_progressAfterMs = 300;
 
 QString reportsFolder()
 {
@@ -234,6 +236,8 @@ frmReportView::frmReportView(QWidget *parent) : QWidget(parent)
     connect(cmdCancelPage, &QPushButton::clicked, this, [this] {
         if (m_pageWork)
             m_pageWork->cancel = true;
+        if (m_writeWork)
+            m_writeWork->cancel = true;
     });
     {
         auto *l = new QHBoxLayout(m_pageBar);
@@ -323,12 +327,8 @@ void frmReportView::setViewReport(qint32 code)
         qint32 shown = -1;
         do {
             shown = m_viewReport;
-            {
-                CXMLReport report(AppFolderPath());
-                report.setProgram_Status(G().ProgramStatus);
-                report.WriteXML(false);
-            }
-            showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
+            if (bringUpToDate(shown))
+                showReportFile(reportsFolder() + QLatin1Char('/') + ReportFileForCode(shown));
         } while (shown != m_viewReport);
         layOut();
     } catch (const std::exception &e) {
@@ -336,6 +336,53 @@ void frmReportView::setViewReport(qint32 code)
     }
     Working(false);
     m_busy = false;
+}
+
+bool frmReportView::bringUpToDate(qint32 code)
+{
+    // Only the report asked for, when the catalogue changed since it was written: the
+    // others wait until they are asked for.
+    const qsizetype unit = std::clamp<qsizetype>(code, 0, qsizetype(std::size(kReports)) - 1);
+    const QString what = QStringLiteral("Writing the report of ") + QLatin1String(kReports[unit].many);
+    QElapsedTimer waited;
+    waited.start();
+    m_pump.restart();
+    bool cancelled = false;
+    bool current = false;
+    {
+        CXMLReport report(AppFolderPath());
+        report.setProgram_Status(G().ProgramStatus);
+        current = report.WriteReportIfDue(ReportFileForCode(code), [&](vnpages::WriteWork &work) {
+            m_writeWork = &work;
+            // Another report chosen meanwhile: this one is not wanted now, and stays due.
+            if (m_viewReport != code)
+                work.cancel = true;
+            // A wait of more than a moment shows how far it is and can be cancelled.
+            if (!m_progress->isVisible() && waited.elapsed() >= g_progressAfterMs) {
+                cmdCancelPage->setAccessibleName(QStringLiteral("Cancel writing the report"));
+                cmdCancelPage->setVisible(true);
+                startProgress(what, 1000);
+            }
+            if (m_progress->isVisible())
+                setProgress(std::max(0, work.perMille()));
+            cancelled = work.cancelled();
+            m_pump();
+        });
+    }
+    m_writeWork = nullptr;
+    cmdCancelPage->setVisible(false);
+    stopProgress();
+    if (current || !cancelled)
+        return true;  // a report that could not be written is shown as it was (the log says why)
+    if (m_viewReport == code) {
+        // Cancelled: the earlier document is not shown as if it were up to date.
+        m_file.clear();
+        m_paged = false;
+        m_web->showHtml(QString(), QString());
+        m_web->setPlainText(QStringLiteral("The report was not brought up to date."));
+        updatePageBar();
+    }
+    return false;
 }
 
 void frmReportView::showReportFile(const QString &path)
@@ -366,13 +413,24 @@ void frmReportView::showReportFile(const QString &path)
             setProgress(static_cast<int>(read * 1000 / size));
         m_pump();
     };
-    // The first page is shown as soon as it is read, while the rest is scanned behind it;
-    // its heading states the whole report's figures, so it comes once the scan is done.
-    const auto firstPage = [this, &path](const QByteArray &doc) {
+    // The first page is shown as soon as it is read, while the rest is scanned behind it.
+    // Its heading states the whole report's figures: with those its writer counted, it is
+    // shown once, as it stays; without them it comes again, with its heading, once the scan
+    // is done.
+    qint64 groups = -1, movies = -1;
+    const bool counted = CXMLReport::ReportFigures(path, &groups, &movies);
+    bool shownWhole = false;
+    const auto firstPage = [&](const QByteArray &doc) {
         QString html, why;
-        if (!platform::renderXmlData(path, &doc, &html, &why, {{QByteArrayLiteral("continued"), 1}}))
+        const QList<QPair<QByteArray, qint64>> figures =
+            counted ? QList<QPair<QByteArray, qint64>>{{QByteArrayLiteral("groups"), groups},
+                                                       {QByteArrayLiteral("entries"), movies},
+                                                       {QByteArrayLiteral("continued"), 0}}
+                    : QList<QPair<QByteArray, qint64>>{{QByteArrayLiteral("continued"), 1}};
+        if (!platform::renderXmlData(path, &doc, &html, &why, figures))
             return;
         m_web->showHtml(html, path);
+        shownWhole = counted;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // painted now
     };
     m_scanning = true;
@@ -386,6 +444,11 @@ void frmReportView::showReportFile(const QString &path)
         return;
     }
     m_paged = true;
+    if (shownWhole && m_pages.groupCount() == groups && m_pages.movieCount() == movies) {
+        m_page = 0;  // shown already, as showPage would show it
+        updatePageBar();
+        return;
+    }
     showPage(0);
 }
 
@@ -419,6 +482,7 @@ void frmReportView::startProgress(const QString &what, int range)
     m_progressText = what;
     m_progress->setAccessibleName(what);
     lblProgress->setText(what + QStringLiteral(": 0%"));
+    m_progress->reset();  // so that its first value shows as a change
     m_progress->setRange(0, range);
     // Room for the longest text it will show, at once.
     lblProgress->setMinimumWidth(lblProgress->fontMetrics().horizontalAdvance(what + QStringLiteral(": 100%")));
@@ -515,31 +579,55 @@ QString frmReportView::openInBrowser()
 
 std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled)
 {
-    // The report of all movies through the program's own style sheet: the page around the
-    // movies comes from the sheet, the movies from one pass over the report on a thread of
-    // its own while the window answers. Any other report or sheet goes page by page.
+    // A long report through the program's own style sheet: the page around the entries comes
+    // from the sheet, the entries from one pass over the report on a thread of its own while
+    // the window answers. A sheet of the user's own, or a report not as the program writes
+    // it, goes page by page.
     const QFileInfo report(m_file);
-    if (report.fileName().compare(QLatin1String("AllMovies.xml"), Qt::CaseInsensitive) != 0 ||
-        !vnpages::IsOwnAllMoviesSheet(report.absolutePath() + QStringLiteral("/allmovies.xsl")))
+    const QString sheetOf = report.absolutePath() + QLatin1Char('/');
+    const bool allMovies = report.fileName().compare(QLatin1String("AllMovies.xml"), Qt::CaseInsensitive) == 0;
+    if (allMovies && !vnpages::IsOwnAllMoviesSheet(sheetOf + QStringLiteral("allmovies.xsl")))
         return std::nullopt;
+    vnpages::GroupedPageParts parts;
+    if (!allMovies) {
+        // A report shown whole is made through its sheet at once.
+        if (!m_paged)
+            return std::nullopt;
+        const auto body = [this](const QByteArray &doc, std::string *made) {
+            QString html, why;
+            if (!platform::renderXmlData(m_file, &doc, &html, &why,
+                                         {{QByteArrayLiteral("groups"), 1},
+                                          {QByteArrayLiteral("entries"), 1},
+                                          {QByteArrayLiteral("continued"), 1}}))
+                return false;
+            *made = splitAtBody(html).body.toStdString();
+            return true;
+        };
+        if (!vnpages::LearnGroupedPage(m_file, body, &parts))
+            return std::nullopt;
+    }
     const qint64 entries = m_paged ? m_pages.movieCount() : vnpages::CountReportMovies(m_file);
     QByteArray frame = vnpages::AllMoviesFrameDocument(m_file);
     if (entries < 0 || frame.isEmpty())
         return std::nullopt;  // page by page says what is wrong with it
     QString html;
-    if (!platform::renderXmlData(m_file, &frame, &html, error,
-                                 {{QByteArrayLiteral("entries"), entries}, {QByteArrayLiteral("continued"), 0}}))
+    const QList<QPair<QByteArray, qint64>> figures =
+        allMovies ? QList<QPair<QByteArray, qint64>>{{QByteArrayLiteral("entries"), entries}, {QByteArrayLiteral("continued"), 0}}
+                  : headingFigures(m_pages);
+    if (!platform::renderXmlData(m_file, &frame, &html, error, figures))
         return false;
-    const HtmlParts parts = splitAtBody(html);
-    const QByteArray head = (parts.head + parts.body).toUtf8();
-    const QByteArray tail = parts.tail.toUtf8();
+    const HtmlParts around = splitAtBody(html);
+    const QByteArray head = (around.head + around.body).toUtf8();
+    const QByteArray tail = around.tail.toUtf8();
 
     vnpages::PageWork work;
     m_pageWork = &work;
     QString writeError;
+    bool unusual = false;
     const QString file = m_file;
     auto written = std::async(std::launch::async, [&] {
-        return vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError);
+        return allMovies ? vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError)
+                         : vnpages::WriteGroupedPage(file, target, head, tail, parts, work, &writeError, &unusual);
     });
     QElapsedTimer started;
     started.start();
@@ -549,6 +637,7 @@ std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &targe
         // A wait of more than a moment shows how far it is and can be cancelled.
         if (!m_progress->isVisible() && started.elapsed() >= g_progressAfterMs) {
             startProgress(QStringLiteral("Writing the web page"), 1000);
+            cmdCancelPage->setAccessibleName(QStringLiteral("Cancel writing the web page"));
             cmdCancelPage->setVisible(true);
         }
         if (m_progress->isVisible())
@@ -560,6 +649,10 @@ std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &targe
     const bool ok = written.get();
     m_pageWork = nullptr;
     cmdCancelPage->setVisible(false);
+    if (unusual) {
+        stopProgress();  // page by page counts its own
+        return std::nullopt;
+    }
     if (ok && m_progress->isVisible())
         setProgress(1000);
     *cancelled = !ok && work.cancel.load();
@@ -628,6 +721,9 @@ bool frmReportView::writePageByPage(const QString &target, QString *errorOut)
 
 void frmReportView::closeEvent(QCloseEvent *e)
 {
+    // A report being written for the window is not wanted once it is closed; it stays due.
+    if (m_writeWork)
+        m_writeWork->cancel = true;
     MarkFormLoaded(this, false);
     e->accept();
 }

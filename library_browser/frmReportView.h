@@ -19,6 +19,7 @@ class WebView;
 }
 namespace vnpages {
 struct PageWork;
+struct WriteWork;
 }
 
 // The report file of a code (0 Titles ... 10 AllMovies; any other code AllMovies).
@@ -60,6 +61,9 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The report of that code written when it is due, while the window answers and shows
+    // how far it is; false when that was cancelled (nothing of it is shown then).
+    bool bringUpToDate(qint32 code);
     void showReportFile(const QString &path);
     void updatePageBar();
     // The progress shown for `what`, from 0 of `range`.
@@ -67,8 +71,8 @@ private:
     void setProgress(int value);
     void stopProgress();
     void layOut();
-    // The whole collection's page written in one pass; none when the report or its style
-    // sheet is not the program's own for it (then it goes page by page).
+    // A long report's page written in one pass; none when the report or its style sheet is
+    // not the program's own for it (then it goes page by page).
     std::optional<bool> writeWholeCollectionPage(const QString &target, QString *error, bool *cancelled);
     bool writePageByPage(const QString &target, QString *error);
 
@@ -86,6 +90,7 @@ private:
     QLabel *lblProgress = nullptr;
     QPushButton *cmdCancelPage = nullptr;     // stops writing the web page
     vnpages::PageWork *m_pageWork = nullptr;  // the page being written, while it is
+    vnpages::WriteWork *m_writeWork = nullptr;  // the report being written, while it is
     QString m_progressText;
 
     qint32 m_viewReport = 0;

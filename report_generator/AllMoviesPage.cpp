@@ -1,4 +1,5 @@
 #include "report_generator/AllMoviesPage.h"
+#include "report_generator/PageText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,14 +16,6 @@
 
 namespace vnpages {
 
-namespace {
-
-// The SHA-256 of the program's sheet from its movie template to its end: what the writer
-// below does for each movie. A change of the template changes it (and the golden test of
-// the page tells whether the writer still agrees).
-constexpr char kOwnMovieTemplates[] = "5853256677509a75c004ed560ae2cc03c71c8dd9ac972e6de26ef71ee69d4c63";
-constexpr char kMovieTemplate[] = "<xsl:template match=\"movies\">";
-
 // As the page's HTML writes text (UTF-8): the three markup characters escaped.
 void appendText(std::string &out, std::string_view text)
 {
@@ -37,6 +30,94 @@ void appendText(std::string &out, std::string_view text)
     }
     out.append(text.substr(from));
 }
+
+void appendCodePoint(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Text or an attribute's value as XML reads it: line ends as one "\n" (in a value, every
+// blank as a space), entities and references replaced, ISO-8859-1 as UTF-8.
+bool decode(std::string_view t, bool attribute, std::string &out)
+{
+    for (size_t i = 0; i < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c == '&') {
+            const size_t semi = t.find(';', i);
+            if (semi == std::string_view::npos || semi - i > 12)
+                return false;
+            const std::string_view ref = t.substr(i + 1, semi - i - 1);
+            i = semi;
+            if (ref == "amp")
+                out += '&';
+            else if (ref == "lt")
+                out += '<';
+            else if (ref == "gt")
+                out += '>';
+            else if (ref == "quot")
+                out += '"';
+            else if (ref == "apos")
+                out += '\'';
+            else if (ref.size() >= 2 && ref[0] == '#') {
+                const bool hex = ref[1] == 'x';
+                const std::string_view digits = ref.substr(hex ? 2 : 1);
+                if (digits.empty())
+                    return false;
+                char32_t v = 0;
+                for (const char d : digits) {
+                    const int n = d >= '0' && d <= '9'          ? d - '0'
+                                  : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                  : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                                : -1;
+                    if (n < 0 || v > 0x10FFFF)
+                        return false;
+                    v = v * (hex ? 16 : 10) + char32_t(n);
+                }
+                const bool allowed = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
+                                     (v >= 0xE000 && v <= 0xFFFD) || (v >= 0x10000 && v <= 0x10FFFF);
+                if (!allowed)
+                    return false;
+                appendCodePoint(out, v);
+            } else {
+                return false;
+            }
+        } else if (c == '\r' || c == '\n' || c == '\t') {
+            if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+                ++i;
+            out += attribute ? ' ' : c == '\t' ? '\t'
+                                               : '\n';
+        } else if (c < 0x20 || c == '<') {
+            return false;
+        } else if (c >= 0x80) {
+            appendCodePoint(out, c);
+        } else {
+            out += char(c);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The SHA-256 of the program's sheet from its movie template to its end: what the writer
+// below does for each movie. A change of the template changes it (and the golden test of
+// the page tells whether the writer still agrees).
+constexpr char kOwnMovieTemplates[] = "5853256677509a75c004ed560ae2cc03c71c8dd9ac972e6de26ef71ee69d4c63";
+constexpr char kMovieTemplate[] = "<xsl:template match=\"movies\">";
 
 // The labels of the catalogue's columns, by element name.
 const std::unordered_map<std::string_view, const char *> &columnLabels()
@@ -400,85 +481,6 @@ private:
         }
     }
 
-    static void appendCodePoint(std::string &out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-
-    // Text or an attribute's value as XML reads it: line ends as one "\n" (in a value, every
-    // blank as a space), entities and references replaced, ISO-8859-1 as UTF-8.
-    static bool decode(std::string_view t, bool attribute, std::string &out)
-    {
-        for (size_t i = 0; i < t.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(t[i]);
-            if (c == '&') {
-                const size_t semi = t.find(';', i);
-                if (semi == std::string_view::npos || semi - i > 12)
-                    return false;
-                const std::string_view ref = t.substr(i + 1, semi - i - 1);
-                i = semi;
-                if (ref == "amp")
-                    out += '&';
-                else if (ref == "lt")
-                    out += '<';
-                else if (ref == "gt")
-                    out += '>';
-                else if (ref == "quot")
-                    out += '"';
-                else if (ref == "apos")
-                    out += '\'';
-                else if (ref.size() >= 2 && ref[0] == '#') {
-                    const bool hex = ref[1] == 'x';
-                    const std::string_view digits = ref.substr(hex ? 2 : 1);
-                    if (digits.empty())
-                        return false;
-                    char32_t v = 0;
-                    for (const char d : digits) {
-                        const int n = d >= '0' && d <= '9' ? d - '0'
-                                      : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                                      : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                                     : -1;
-                        if (n < 0 || v > 0x10FFFF)
-                            return false;
-                        v = v * (hex ? 16 : 10) + char32_t(n);
-                    }
-                    const bool allowed = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
-                                         (v >= 0xE000 && v <= 0xFFFD) || (v >= 0x10000 && v <= 0x10FFFF);
-                    if (!allowed)
-                        return false;
-                    appendCodePoint(out, v);
-                } else {
-                    return false;
-                }
-            } else if (c == '\r' || c == '\n' || c == '\t') {
-                if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
-                    ++i;
-                out += attribute ? ' ' : c == '\t' ? '\t' : '\n';
-            } else if (c < 0x20 || c == '<') {
-                return false;
-            } else if (c >= 0x80) {
-                appendCodePoint(out, c);
-            } else {
-                out += char(c);
-            }
-        }
-        return true;
-    }
-
     static constexpr size_t kChunk = 1024 * 1024;
     QFile &m_in;
     std::string m_buf;
@@ -492,7 +494,7 @@ QByteArray movieTemplates(const QByteArray &sheet)
     return at < 0 ? QByteArray() : sheet.mid(at);
 }
 
-} // namespace
+}  // namespace
 
 bool IsOwnAllMoviesSheet(const QString &sheetPath)
 {

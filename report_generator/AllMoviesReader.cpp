@@ -237,6 +237,11 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
     do {
         if (job.pump)
             job.pump();
+        if (job.cancelled()) {
+            range.error = kCancelled;
+            return false;
+        }
+        job.step();
         part.clear();
         part += "    <movies>\r\n";
         for (int i = 0; i < columns; ++i) {
@@ -355,7 +360,7 @@ bool readSideBySide(WriterJob &job, std::vector<MovieRange> &parts)
                     arrived = true;
                     if (gate.arrive(k, mark) != SnapshotGate::Read)
                         return;
-                    const WriterJob quiet{job.connectString, job.folder, {}, {}};
+                    const WriterJob quiet{job.connectString, job.folder, {}, {}, job.work};
                     readMovieRange(quiet, conn.db(), int(k), parts[k]);
                 } catch (const std::exception &e) {
                     parts[k].error = QString::fromLocal8Bit(e.what());
@@ -461,11 +466,17 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         return byTitle != 0 ? byTitle < 0 : a.id < b.id;
     });
     writeHead(out, "allmovies.xsl");
+    job.movies = qint64(placed.size());
     bool first = true;
     std::string part;
     for (const MovieSlot &slot : placed) {
         if (job.pump)
             job.pump();
+        if (job.cancelled()) {
+            job.error = kCancelled;
+            return false;
+        }
+        job.step();
         if (!first)
             out.raw("    </movies>\r\n\r\n", 17);
         first = false;

@@ -9,14 +9,17 @@
 #include "platform/EventPump.h"
 
 #include <QString>
+#include <QDateTime>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
-
+#include <vector>
 
 namespace vnpages {
 struct ReportSpec;
+struct WriteWork;
+struct WriterJob;
 }
 namespace catalog {
 struct MovieRecord;
@@ -125,6 +128,18 @@ public:
     // logged). False: the category reports, when they are due; each logs its own failure,
     // and the result is true.
     bool WriteXML(bool ViewReportOnly = false);
+    // One category report ("Titles.xml" ... "Years.xml", as ReportFileNames names them)
+    // brought up to date alone, when the catalogue changed since it was written or it is
+    // missing; the others stay as they are. It is written on a thread of its own while this
+    // one calls `waiting` every 20 ms (to let events run and show how far it is; its
+    // WriteWork stops the writer when cancelled). True when the report is up to date; false
+    // when it was cancelled (the earlier document is kept and stays due) or failed (logged),
+    // or while a regeneration runs.
+    bool WriteReportIfDue(const QString &file, const std::function<void(vnpages::WriteWork &)> &waiting = {});
+    // The figures of a report's heading (the entries under its root that are no movies, and
+    // its movies elements), as its writer counted them; false unless the file is the one
+    // the writer put there.
+    static bool ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies);
     // The details page of one movie, written as WriteXML(true) writes it: its columns as the
     // library tree shows them, the "Buy It Now" link of a desired movie, its cast in stored
     // order and its crew by name (positions past 500 are left out).
@@ -186,8 +201,21 @@ private:
 
     // One report writer on this thread, its failure logged under its own name.
     bool runWriter(const vnpages::ReportSpec &spec);
-    // The eleven writers at once; the number written whole.
-    int writeAllSideBySide();
+    // The reports of a regeneration that are due, and what the stamp records them at.
+    struct DueCheck {
+        QString stampPath;
+        QString print;  // the catalogue's change mark; empty when it could not be read
+        QDateTime started;
+        std::vector<const vnpages::ReportSpec *> due;
+    };
+    // Which of `wanted` are due; true when any is.
+    bool checkDue(const std::vector<const vnpages::ReportSpec *> &wanted, DueCheck &check);
+    // Records in the stamp that these were written whole at the check's mark.
+    void recordWritten(const DueCheck &check, const std::vector<const vnpages::ReportSpec *> &written,
+                       const std::vector<const vnpages::WriterJob *> &jobs);
+    // The writers at once; which of them were written whole.
+    std::vector<bool> writeAllSideBySide(const std::vector<const vnpages::ReportSpec *> &specs,
+                                         std::vector<vnpages::WriterJob> &jobs);
     void regenerateIfDue();
     QString reportsFolder() const;
     // Lets pending events, user input included, run at most every 50 ms.

@@ -7,6 +7,7 @@
 #include "report_generator/XmlText.h"
 
 #include "catalog/ChangeCounter.h"
+#include "catalog/RawStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
 
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QThread>
@@ -22,10 +24,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +41,9 @@ namespace {
 // Only one regeneration at a time in the process; a call while one runs does nothing.
 bool g_regenerating = false;
 
+// False when the job was cancelled.
 template <typename Rows>
-void writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out)
+bool writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out)
 {
     writeHead(out, spec.sheet);
 
@@ -52,7 +58,11 @@ void writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out
     do {
         if (job.pump)
             job.pump();
+        if (job.cancelled())
+            return false;
+        job.step();
         if (spec.body == Body::Flat) {
+            ++job.groups;
             out.raw("    <titles>", 12);
             q.append(out.bytes(), 0, true);
             out.raw("</titles>", 9).endLine();
@@ -68,10 +78,12 @@ void writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out
                 appendLatin1(out.bytes(), QStringView(key), true);
                 out.raw(keyClose).endLine();
                 groupOpen = true;
+                ++job.groups;
                 groupKey.swap(key);
             }
         }
         if (years || !q.isNull(1)) {
+            ++job.movies;
             out.raw(movieOpen);
             q.append(out.bytes(), 1, true);
             out.raw("</movies>", 9).endLine();
@@ -80,6 +92,7 @@ void writeGroups(WriterJob &job, const ReportSpec &spec, Rows &q, DocWriter &out
     if (groupOpen)
         out.raw(close).endLine();
     out.line(u"</thereport>");
+    return true;
 }
 
 // Writes one report; false with job.error set when it could not be written whole (the
@@ -92,6 +105,11 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             job.error = conn.errorText();
             return false;
         }
+        // A cancel stops the engine too, also in a sort before the first row.
+        const std::function<void()> noProgress;
+        const std::optional<catalog::EngineProgress> stopper =
+            job.work ? std::make_optional<catalog::EngineProgress>(conn.db(), noProgress, &job.work->cancel)
+                     : std::nullopt;
         RawQuery q(conn.db());
         bool opened = false;
         if (spec.body == Body::Movies) {
@@ -106,8 +124,31 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
 
+        // How far it is: the rows read and then written for a report sorted here, the
+        // movies read and then written for the report of all movies, the rows written for
+        // the others (their sort in the catalogue counts none).
+        if (job.work) {
+            // The crew reports' positions are the program's own words, never the user's.
+            const std::string counted = spec.scan       ? std::string(spec.scan)
+                                        : spec.position ? std::string("SELECT Name FROM PeopleList WHERE Position = '") +
+                                                              spec.position + "' COLLATE NOCASE"
+                                                        : std::string("SELECT ID FROM Vondrel");
+            const qint64 rows = countRows(conn.db(), counted.c_str());
+            job.work->total = spec.scan || spec.body == Body::Movies ? 2 * rows : rows;
+        }
+        const auto cancelled = [&] {
+            job.error = kCancelled;
+            return false;
+        };
         SortedRows sorted;
-        if (spec.scan && !sorted.read(q, job.pump, countRows(conn.db(), spec.scan))) {
+        const std::function<void()> readPump = [&job] {
+            if (job.pump)
+                job.pump();
+            job.step(0x1000);
+        };
+        if (spec.scan && !sorted.read(q, readPump, countRows(conn.db(), spec.scan))) {
+            if (job.cancelled())
+                return cancelled();
             job.error = q.error();
             return false;
         }
@@ -115,6 +156,8 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         if (spec.body == Body::Movies)
             any = any && q.type(0) == RawQuery::Integer && q.type(1) == RawQuery::Integer;
         if (q.failed()) {
+            if (job.cancelled())
+                return cancelled();
             job.error = q.error();
             return false;
         }
@@ -131,11 +174,16 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
                 return false;
             }
         } else if (spec.scan) {
-            writeGroups(job, spec, sorted, out);
-        } else {
-            writeGroups(job, spec, q, out);
-            if (q.failed()) {
+            if (!writeGroups(job, spec, sorted, out)) {
                 out.cancel();
+                return cancelled();
+            }
+        } else {
+            const bool whole = writeGroups(job, spec, q, out);
+            if (!whole || q.failed()) {
+                out.cancel();
+                if (job.cancelled())
+                    return cancelled();
                 job.error = q.error();
                 return false;
             }
@@ -186,41 +234,102 @@ void CXMLReport::setStretchStartHook(std::function<void()> hook)
     vnpages::setStretchStartHook(std::move(hook));
 }
 
-int CXMLReport::writeAllSideBySide()
+namespace {
+
+// The change stamp "report.dat": the time of the last regeneration in its first 8 bytes, then
+// "vn3" and, per report written whole, a line of its file name, "=", the catalogue's change
+// mark it was written at and, after tabs, the figures of its heading (groups and movies) with
+// the file's size and time, by which a viewer knows them before it has read the file. An
+// older stamp's "vn2;" and one mark holds for all eleven.
+struct Stamp {
+    QDateTime time;
+    QHash<QString, QByteArray> marks;  // file -> mark and figures
+
+    QByteArray markOf(const QString &file) const { return marks.value(file).split('\t').value(0); }
+};
+
+Stamp readStamp(const QString &path)
+{
+    Stamp s;
+    double days = 0;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray data = f.readAll();
+        if (data.size() >= 8) {
+            quint64 bits = qFromLittleEndian<quint64>(data.constData());
+            std::memcpy(&days, &bits, sizeof days);
+        }
+        const QByteArray rest = data.mid(8);
+        if (rest.startsWith("vn2;")) {
+            for (const ReportSpec *spec : kAllReports)
+                s.marks.insert(QLatin1String(spec->file), rest);
+        } else if (rest.startsWith("vn3\n")) {
+            for (const QByteArray &line : rest.mid(4).split('\n')) {
+                const qsizetype eq = line.indexOf('=');
+                if (eq > 0)
+                    s.marks.insert(QString::fromLatin1(line.left(eq)), line.mid(eq + 1));
+            }
+        }
+    }
+    s.time = fromOleDate(days);
+    if (!s.time.isValid())
+        s.time = fromOleDate(0);
+    return s;
+}
+
+QByteArray stampBytes(const Stamp &s)
+{
+    const double value = toOleDate(s.time);
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray data(8, '\0');
+    qToLittleEndian(bits, data.data());
+    data += "vn3";
+    for (const ReportSpec *spec : kAllReports) {
+        const auto it = s.marks.constFind(QLatin1String(spec->file));
+        if (it != s.marks.constEnd())
+            data += '\n' + QByteArray(spec->file) + '=' + *it;
+    }
+    return data;
+}
+
+}  // namespace
+
+std::vector<bool> CXMLReport::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
 {
     // Each writer has its own connection and file, so they run side by side on worker
     // threads; this thread keeps events moving, user input included (stores do not wait
     // for the writers' reads, and a second regeneration meanwhile does nothing).
-    constexpr int count = int(std::size(kAllReports));
-    WriterJob jobs[count];
-    bool whole[count] = {};
+    const int count = int(specs.size());
+    jobs.assign(specs.size(), WriterJob{});
+    std::vector<char> whole(specs.size(), 0);
     QSemaphore finished;
     QThreadPool pool;
-    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), count));
+    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), qMax(1, count)));
     // The longest first (all movies, then the cast reports), so that with few cores the
     // short ones fill in beside them instead of one long one running on alone at the end.
-    int order[count];
+    std::vector<int> order(specs.size());
     for (int i = 0; i < count; ++i)
-        order[i] = i;
+        order[size_t(i)] = i;
     const auto weight = [](const ReportSpec *r) {
         return r->body == Body::Movies ? 0 : r->scan ? 1 : 2;  // the cast reports read a whole table
     };
-    std::stable_sort(order, order + count, [&](int a, int b) { return weight(kAllReports[a]) < weight(kAllReports[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weight(specs[size_t(a)]) < weight(specs[size_t(b)]); });
     // The reports that sort in memory hold a whole table's rows each: one after the other,
     // on one thread, so that they stay within the memory budget together.
     std::vector<int> inMemory;
     for (int i : order)
-        if (kAllReports[i]->scan)
+        if (specs[size_t(i)]->scan)
             inMemory.push_back(i);
     for (WriterJob &job : jobs)
         job = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
     for (int i : order) {
-        if (kAllReports[i]->scan && i != inMemory.front())
+        if (specs[size_t(i)]->scan && i != inMemory.front())
             continue;
-        const std::vector<int> run = kAllReports[i]->scan ? inMemory : std::vector<int>{i};
+        const std::vector<int> run = specs[size_t(i)]->scan ? inMemory : std::vector<int>{i};
         pool.start([&, run] {
             for (int k : run) {
-                whole[k] = writeReport(*kAllReports[k], jobs[k]);
+                whole[size_t(k)] = writeReport(*specs[size_t(k)], jobs[size_t(k)]);
                 finished.release();
             }
         });
@@ -235,14 +344,71 @@ int CXMLReport::writeAllSideBySide()
         }
     }
     pool.waitForDone();
-    int written = 0;
+    std::vector<bool> written(specs.size());
     for (int i = 0; i < count; ++i) {
-        if (whole[i])
-            ++written;
-        else
-            RecordLog(kClass, QLatin1String(kAllReports[i]->procedure), jobs[i].error, LogLevel::Error);
+        written[size_t(i)] = whole[size_t(i)] != 0;
+        if (!written[size_t(i)])
+            RecordLog(kClass, QLatin1String(specs[size_t(i)]->procedure), jobs[size_t(i)].error, LogLevel::Error);
     }
     return written;
+}
+
+bool CXMLReport::checkDue(const std::vector<const ReportSpec *> &wanted, DueCheck &check)
+{
+    const QString proc = QStringLiteral("WriteXML");
+    QDir().mkpath(reportsFolder());
+    check.stampPath = reportsFolder() + QStringLiteral("/report.dat");
+    check.due.clear();
+    check.print.clear();
+    // Taken before the first writer: what changes while they run is seen next time.
+    check.started = QDateTime::currentDateTime();
+    check.started.setTime(QTime(check.started.time().hour(), check.started.time().minute(), check.started.time().second()));
+    // The catalogue counts its own changes (triggers on the movie, cast and crew tables),
+    // so this reads one row whatever the size; each report's line in the stamp holds the
+    // count it was written at.
+    {
+        DbConnection conn(m_CatalogConnectString, DbOpenMode::ReadOnly, kClass);
+        if (!conn.isOpen()) {
+            RecordLog(kClass, proc, conn.errorText(), LogLevel::Error);
+        } else {
+            try {
+                check.print = QStringLiteral("vn2;") + catalog::ReadChangeMark(conn.db()).text();
+            } catch (const catalog::SqlFailure &e) {
+                RecordLog(kClass, proc, e.text(), LogLevel::Error);
+                check.print.clear();
+            }
+        }
+    }
+    const Stamp stamp = readStamp(check.stampPath);
+    for (const ReportSpec *spec : wanted) {
+        const QString file = QLatin1String(spec->file);
+        if (check.print.isEmpty() || !QFileInfo(reportsFolder() + QLatin1Char('/') + file).isFile() ||
+            stamp.markOf(file) != check.print.toLatin1())
+            check.due.push_back(spec);
+    }
+    return !check.due.empty();
+}
+
+void CXMLReport::recordWritten(const DueCheck &check, const std::vector<const ReportSpec *> &written,
+                               const std::vector<const WriterJob *> &jobs)
+{
+    // Without the catalogue's mark nothing can be said to be up to date.
+    if (written.empty() || check.print.isEmpty())
+        return;
+    Stamp stamp = readStamp(check.stampPath);
+    stamp.time = check.started;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const QFileInfo file(reportsFolder() + QLatin1Char('/') + QLatin1String(written[i]->file));
+        QByteArray line = check.print.toLatin1();
+        for (const qint64 n : {jobs[i]->groups, jobs[i]->movies, file.size(), file.lastModified().toMSecsSinceEpoch()})
+            line += '\t' + QByteArray::number(n);
+        stamp.marks.insert(file.fileName(), line);
+    }
+    const QByteArray data = stampBytes(stamp);
+    QSaveFile f(check.stampPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        RecordLog(kClass, QStringLiteral("WriteXML"),
+                  QStringLiteral("Unable to write %1: %2").arg(check.stampPath, f.errorString()), LogLevel::Error);
 }
 
 void CXMLReport::regenerateIfDue()
@@ -254,77 +420,84 @@ void CXMLReport::regenerateIfDue()
         ~Reset() { g_regenerating = false; }
     } reset;
 
-    const QString proc = QStringLiteral("WriteXML");
     try {
-        QDir().mkpath(reportsFolder());
-        const QString stampPath = reportsFolder() + QStringLiteral("/report.dat");
-
-        double stamp = 0;
-        QByteArray storedPrint;
-        {
-            QFile f(stampPath);
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray data = f.readAll();
-                if (data.size() >= 8) {
-                    quint64 bits = qFromLittleEndian<quint64>(data.constData());
-                    std::memcpy(&stamp, &bits, sizeof stamp);
-                }
-                storedPrint = data.mid(8);
-            }
-        }
-        QDateTime stampTime = fromOleDate(stamp);
-        if (!stampTime.isValid())
-            stampTime = fromOleDate(0);
-
-        bool due = false;
-        for (const QString &name : ReportFileNames()) {
-            if (!QFileInfo(reportsFolder() + QLatin1Char('/') + name).isFile())
-                due = true;
-        }
-
-        // Taken before the first writer: what changes while they run is seen next time.
-        QDateTime started = QDateTime::currentDateTime();
-        started.setTime(QTime(started.time().hour(), started.time().minute(), started.time().second()));
-        // The catalogue counts its own changes (triggers on the movie, cast and crew tables),
-        // so this reads one row whatever the size; what the stamp holds is the count the
-        // last regeneration saw.
-        QString print;
-        {
-            DbConnection conn(m_CatalogConnectString, DbOpenMode::ReadOnly, kClass);
-            if (!conn.isOpen()) {
-                RecordLog(kClass, proc, conn.errorText(), LogLevel::Error);
-                due = true;
-            } else {
-                try {
-                    print = QStringLiteral("vn2;") + catalog::ReadChangeMark(conn.db()).text();
-                    if (print.toLatin1() != storedPrint)
-                        due = true;
-                } catch (const catalog::SqlFailure &e) {
-                    RecordLog(kClass, proc, e.text(), LogLevel::Error);
-                    print.clear();
-                    due = true;
-                }
-            }
-        }
-        if (!due)
+        DueCheck check;
+        if (!checkDue(std::vector<const ReportSpec *>(std::begin(kAllReports), std::end(kAllReports)), check))
             return;
-
         Working(true);
-        const int whole = writeAllSideBySide();
+        std::vector<WriterJob> jobs;
+        const std::vector<bool> whole = writeAllSideBySide(check.due, jobs);
         Working(false);
-        if (whole != ReportFileNames().size() || print.isEmpty())
-            return;
-
-        const double value = toOleDate(started);
-        quint64 bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        QByteArray data(8, '\0');
-        qToLittleEndian(bits, data.data());
-        data += print.toLatin1();
-        QSaveFile f(stampPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-            RecordLog(kClass, proc, QStringLiteral("Unable to write %1: %2").arg(stampPath, f.errorString()), LogLevel::Error);
+        std::vector<const ReportSpec *> written;
+        std::vector<const WriterJob *> done;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (whole[i]) {
+                written.push_back(check.due[i]);
+                done.push_back(&jobs[i]);
+            }
+        }
+        recordWritten(check, written, done);
     } catch (const std::exception &e) {
-        RecordLog(kClass, proc, QString::fromLocal8Bit(e.what()), LogLevel::Error);
+        RecordLog(kClass, QStringLiteral("WriteXML"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
+}
+
+bool CXMLReport::WriteReportIfDue(const QString &file, const std::function<void(WriteWork &)> &waiting)
+{
+    const ReportSpec *spec = nullptr;
+    for (const ReportSpec *r : kAllReports)
+        if (file.compare(QLatin1String(r->file), Qt::CaseInsensitive) == 0)
+            spec = r;
+    if (!spec || g_regenerating)
+        return false;
+    g_regenerating = true;
+    struct Reset {
+        ~Reset() { g_regenerating = false; }
+    } reset;
+
+    try {
+        DueCheck check;
+        if (!checkDue({spec}, check))
+            return true;
+        // On a thread of its own, so that the caller's window answers and shows how far it is.
+        WriteWork work;
+        WriterJob job{m_CatalogConnectString, reportsFolder(), {}, {}, &work};
+        Working(true);
+        auto writing = std::async(std::launch::async, [&job, spec] { return writeReport(*spec, job); });
+        while (writing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (waiting)
+                waiting(work);
+        }
+        const bool ok = writing.get();
+        Working(false);
+        if (!ok) {
+            if (!work.cancelled())
+                RecordLog(kClass, QLatin1String(spec->procedure), job.error, LogLevel::Error);
+            return false;
+        }
+        recordWritten(check, {spec}, {&job});
+        return true;
+    } catch (const std::exception &e) {
+        RecordLog(kClass, QStringLiteral("WriteXML"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
+        return false;
+    }
+}
+
+bool CXMLReport::ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies)
+{
+    const QFileInfo file(xmlPath);
+    const Stamp stamp = readStamp(file.absolutePath() + QStringLiteral("/report.dat"));
+    const QList<QByteArray> parts = stamp.marks.value(file.fileName()).split('\t');
+    if (parts.size() < 5 || !file.isFile())
+        return false;
+    bool ok[4] = {};
+    const qint64 values[4] = {parts[1].toLongLong(&ok[0]), parts[2].toLongLong(&ok[1]), parts[3].toLongLong(&ok[2]),
+                              parts[4].toLongLong(&ok[3])};
+    // Only for the file as it was written: a copy put there since is read as it is.
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || values[2] != file.size() ||
+        values[3] != file.lastModified().toMSecsSinceEpoch())
+        return false;
+    *groups = values[0];
+    *movies = values[1];
+    return true;
 }

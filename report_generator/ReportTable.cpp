@@ -24,9 +24,10 @@ const ReportSpec kExecProducers{"WriteExecProducerReports", "ExecProducers.xml",
 const ReportSpec kProducers{"WriteProducerReports", "Producers.xml", "producers.xsl", CREW_ORDER, "producers",
                             Body::Grouped, "Producer"};
 const ReportSpec kRunningTimes{"WriteRunningTimeReports", "RunningTimes.xml", "runningtimes.xsl",
-                               GROUP_ORDER("RunningTime", "Vondrel"), "runningtimes", Body::Grouped, nullptr};
+                               GROUP_ORDER("RunningTime", "Vondrel"), "runningtimes", Body::Grouped, nullptr,
+                               "SELECT RunningTime, Title FROM Vondrel"};
 const ReportSpec kStudios{"WriteStudioReports", "Studios.xml", "studios.xsl", GROUP_ORDER("Studio", "Vondrel"), "studios",
-                          Body::Grouped, nullptr};
+                          Body::Grouped, nullptr, "SELECT Studio, Title FROM Vondrel"};
 const ReportSpec kTitles{"WriteTitleReports", "Titles.xml", "titles.xsl",
                          "SELECT Title FROM Vondrel ORDER BY Title" IN_ORDER, "titles", Body::Flat, nullptr};
 const ReportSpec kWriters{"WriteWriterReports", "Writers.xml", "writers.xsl", CREW_ORDER, "writers", Body::Grouped,

@@ -1,6 +1,7 @@
 #pragma once
 // The reports of the whole collection: what each one reads and how it is written, and what
 // every writer of them shares.
+#include "report_generator/WriteWork.h"
 #include "report_generator/XmlText.h"
 
 #include <QString>
@@ -38,7 +39,22 @@ struct WriterJob {
     QString folder;
     std::function<void()> pump;  // lets events run now and then; empty off the caller's thread
     QString error;               // why the document was not written whole
+    WriteWork *work = nullptr;   // how far it is and whether to stop; none for a plain call
+    // What the document holds, as a page's heading counts it: the entries under the root
+    // that are no movies (groups, titles) and the movies elements at any depth.
+    qint64 groups = 0;
+    qint64 movies = 0;
+
+    bool cancelled() const { return work && work->cancelled(); }
+    void step(qint64 rows = 1) const
+    {
+        if (work)
+            work->step(rows);
+    }
 };
+
+// What a writer that stopped on request gives as its error.
+inline const QString kCancelled = QStringLiteral("Cancelled.");
 
 // The document's head up to the root's start tag, naming its style sheet.
 void writeHead(DocWriter &out, const char *sheet);

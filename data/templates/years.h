@@ -34,8 +34,9 @@ p.item { background-color: %SUBITEMBACKCOLOR%; color: %SUBITEMFORECOLOR%; margin
 </html>
 </xsl:template>
 
+// A group cut between the pages of a long report carries its whole count.
 <xsl:template match="years">
-<p class="group">&#160;<xsl:value-of select="yearreleased"/><xsl:text> </xsl:text><span style="font-weight: normal">(<xsl:value-of select="format-number(count(movies), '#,##0')"/>)</span></p>
+<p class="group">&#160;<xsl:value-of select="yearreleased"/><xsl:text> </xsl:text><span style="font-weight: normal">(<xsl:choose><xsl:when test="@count"><xsl:value-of select="format-number(@count, '#,##0')"/></xsl:when><xsl:otherwise><xsl:value-of select="format-number(count(movies), '#,##0')"/></xsl:otherwise></xsl:choose>)</span></p>
 <xsl:apply-templates select="movies"/>
 </xsl:template>
 

@@ -5,11 +5,13 @@
 #include "catalog/Loans.h"
 #include "platform/Application.h"
 #include "platform/WebView.h"
+#include "report_generator/CXMLReport.h"
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,6 +22,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
+
+#include <atomic>
 
 using namespace vntest;
 
@@ -252,6 +257,77 @@ TEST_F(ReportViewTest, EveryPageHeadingStatesTheWholeReport)
     EXPECT_TRUE(shownText().contains(QStringLiteral("4 actors, 9 roles"))) << shownText().left(120).toStdString();
 }
 
+// A group longer than a page is cut between its movies: every page stays small, every page
+// names the group it goes on with and its whole count, and no movie is lost or shown twice.
+TEST_F(ReportViewTest, AGroupLongerThanAPageIsCutBetweenItsMovies)
+{
+    ShowReportView(3);  // the characters report and its style sheet are up to date now
+    QByteArray doc = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' "
+                     "href='characters.xsl'?>\r\n\r\n<thereport>\r\n    <movies>Loose</movies>\r\n";
+    const QList<QPair<QByteArray, int>> groups{{"Himself", 30000}, {"Small", 2}, {"Nurse", 40000}};
+    int movies = 1;
+    for (const auto &[name, n] : groups) {
+        doc += "    <characters>\r\n        <name>" + name + "</name>\r\n";
+        for (int i = 0; i < n; ++i)
+            doc += "        <movies>" + name + " movie " + QByteArray::number(movies++).rightJustified(6, '0') +
+                   "</movies>\r\n";
+        doc += "    </characters>\r\n";
+    }
+    doc += "</thereport>\r\n";
+    ASSERT_GT(doc.size(), frmReportView::kWholeReportBytes);
+    {
+        QFile f(reports(QStringLiteral("Characters.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc);
+    }
+    ShowReportView(3);
+    const int pages = view()->pageCount();
+    ASSERT_GT(pages, int(doc.size() / ReportPages::kBytesPerPage) - 1);
+
+    ReportPages direct;
+    QString error;
+    ASSERT_TRUE(direct.open(reports(QStringLiteral("Characters.xml")), &error)) << error.toStdString();
+    ASSERT_EQ(direct.pageCount(), pages);
+    int next = 1;
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_LT(direct.pageDocument(p, &error).size(), ReportPages::kBytesPerPage + 1024) << p;
+        view()->showPage(p);
+        const QString text = shownText();
+        // The movies of the page follow on from the page before.
+        for (qsizetype at = text.indexOf(QStringLiteral(" movie ")); at >= 0; at = text.indexOf(QStringLiteral(" movie "), at + 1)) {
+            EXPECT_EQ(text.mid(at + 7, 6).toInt(), next) << "page " << p + 1;
+            next = text.mid(at + 7, 6).toInt() + 1;
+        }
+        for (const auto &[name, n] : groups) {
+            if (!text.contains(QString::fromLatin1(name + " movie ")))
+                continue;
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(name), QLocale(QLocale::English).toString(n))))
+                << "page " << p + 1 << ": " << text.left(200).toStdString();
+        }
+    }
+    EXPECT_EQ(next, movies);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Nurse movie %1").arg(movies - 1, 6, 10, QLatin1Char('0'))));
+}
+
+// A long report its writer has just counted shows its first page once, with the heading's
+// figures, while the rest is scanned behind it: it is laid out once, not again afterwards.
+TEST_F(ReportViewTest, AFreshlyWrittenLongReportsFirstPageIsLaidOutOnce)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO Vondrel (ID, Title, Status) SELECT 100 + i, printf('T%05d ', i) || "
+                        "hex(zeroblob(400)), 1 FROM n"));
+    QList<bool> headings;
+    QObject *context = new QObject;
+    ShowReportView(8);  // the window made; the titles report not yet written
+    QObject::connect(view()->web(), &QTextEdit::textChanged, context,
+                     [&] { headings << shownText().contains(QStringLiteral("3,002 titles")); });
+    ShowReportView(0);
+    delete context;
+    ASSERT_GT(view()->pageCount(), 1);
+    EXPECT_EQ(headings, QList<bool>{true});
+    EXPECT_TRUE(shownText().contains(QStringLiteral("T00001 ")));
+}
+
 // A titles report long enough to be shown a page at a time: `pages` pages of titles.
 int writeLongTitles(const QString &file, int n)
 {
@@ -434,6 +510,85 @@ TEST_F(ReportViewTest, TheWholeCollectionOpensInTheBrowserAsTheStyleSheetMadeIt)
     }
 }
 
+// A long report of one of the other ten in the shape its writer gives it: loose movies, then
+// groups of one to some thousands of movies (titles: a flat list), with values to escape.
+QByteArray groupedFixture(const QString &file)
+{
+    const QString sheet = file.toLower().replace(QStringLiteral(".xml"), QStringLiteral(".xsl"));
+    QByteArray doc = "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<?xml-stylesheet type='text/xsl' href='" +
+                     sheet.toLatin1() + "'?>\r\n\r\n<thereport>\r\n";
+    if (file == QStringLiteral("Titles.xml")) {
+        for (int i = 0; i < 40000; ++i)
+            doc += "    <titles>Title " + QByteArray::number(i) + " &amp; &lt;b&gt; caf\xE9 &#8364;</titles>\r\n";
+        return doc + "</thereport>\r\n";
+    }
+    const bool years = file == QStringLiteral("Years.xml");
+    const QByteArray group = file == QStringLiteral("RunningTimes.xml") ? "runningtimes" : QFileInfo(sheet).baseName().toLatin1();
+    const QByteArray key = years ? "yearreleased" : "name", item = years ? "    <movies>" : "        <movies>";
+    doc += "    <movies>Loose &amp; one</movies>\r\n    <movies></movies>\r\n";
+    for (int g = 0; g < 1500; ++g) {
+        doc += "    <" + (years ? QByteArray("years") : group) + ">\r\n        <" + key + ">Key " + QByteArray::number(g) +
+               " \xE9 &amp;</" + key + ">\r\n";
+        for (int i = 0, n = g == 3 ? 2500 : 1 + g % 80; i < n; ++i)
+            doc += item + "Movie " + QByteArray::number(g) + "." + QByteArray::number(i) + " &lt;x&gt;</movies>\r\n";
+        doc += "    </" + (years ? QByteArray("years") : group) + ">\r\n";
+    }
+    return doc + "</thereport>\r\n";
+}
+
+// The other ten reports open in the browser in one pass, as their sheets make them whole; a
+// sheet of the user's own, or a report not as the program writes it, goes through the sheet.
+TEST_F(ReportViewTest, TheOtherReportsOpenInTheBrowserAsTheirSheetsMakeThem)
+{
+    for (int code = 0; code < 10; ++code) {
+        const QString file = ReportFileForCode(code);
+        ShowReportView(code);  // the report and its style sheet are up to date now
+        for (const char *change : {"", "sheet", "report"}) {
+            QByteArray doc = groupedFixture(file);
+            if (qstrcmp(change, "report") == 0)
+                doc.replace("</thereport>", "<!-- a note -->\r\n</thereport>");
+            {
+                QFile f(reports(file));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(doc);
+            }
+            const QString sheet = reports(file.toLower().replace(QStringLiteral(".xml"), QStringLiteral(".xsl")));
+            QByteArray own = readFile(QStringLiteral("Reports/") + QFileInfo(sheet).fileName());
+            if (qstrcmp(change, "sheet") == 0) {
+                QFile f(sheet);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(QByteArray(own).replace("<p class=\"item\">&#160;", "<p class=\"item\">&#160;- "));
+            }
+            ShowReportView(code);  // nothing changed in the catalogue: the file stays
+            ASSERT_GT(view()->pageCount(), 1) << file.toStdString();
+            QFile made(view()->openInBrowser());
+            ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << file.toStdString() << " " << change;
+            const QByteArray page = made.readAll();
+            // The whole report through its sheet, with the heading's figures as the pages state them.
+            QString html, error;
+            const QByteArray whole = readFile(QStringLiteral("Reports/") + file);
+            ASSERT_TRUE(platform::renderXmlData(reports(file), &whole, &html, &error)) << error.toStdString();
+            const QByteArray expected = html.toUtf8();
+            if (qstrcmp(change, "report") == 0) {
+                // Page by page: each page ends its own last line, and a group cut between pages
+                // is named again on the next; every entry is there once.
+                for (const char *entry : {"Movie ", "Title "})
+                    EXPECT_EQ(page.count(entry), expected.count(entry)) << file.toStdString() << " " << entry;
+                continue;
+            }
+            EXPECT_EQ(page.size(), expected.size()) << file.toStdString() << " " << change;
+            EXPECT_TRUE(page == expected) << file.toStdString() << " " << change << ": the page is at "
+                                          << made.fileName().toStdString();
+            if (qstrcmp(change, "sheet") == 0) {
+                EXPECT_TRUE(page.contains("&nbsp;- ") || page.contains("\xC2\xA0- ")) << file.toStdString();
+                QFile f(sheet);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(own);
+            }
+        }
+    }
+}
+
 // Writing the whole collection's page shows how far it is in words and can be cancelled: the
 // page that was there stays, nothing opens and nothing is reported. A style sheet the user
 // changed is used as it is.
@@ -519,6 +674,83 @@ TEST_F(ReportViewTest, OpenInBrowserIsOffWhileItWrites)
     EXPECT_FALSE(enabledWhileWriting.contains(true));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(opened.size(), 1);
+}
+
+// Only the report asked for is written when the catalogue changed; its wait says how far it
+// is in words and can be cancelled, and a cancelled report is not shown as if it were up to
+// date: the document that was there stays, and it is written when it is next asked for.
+TEST_F(ReportViewTest, TheReportAskedForIsWrittenAloneAndItsWaitCanBeCancelled)
+{
+    ShowReportView(10);
+    EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("AllMovies.xml"))));
+    for (const QString &file : CXMLReport::ReportFileNames())
+        EXPECT_EQ(QFileInfo::exists(reports(file)), file == QStringLiteral("AllMovies.xml")) << file.toStdString();
+    const QByteArray before = readFile(QStringLiteral("Reports/AllMovies.xml"));
+    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Heat Wave' WHERE ID = 7"));
+
+    frmReportView::setProgressAfter(0);
+    auto *bar = view()->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+    auto *text = view()->findChild<QLabel *>(QStringLiteral("lblProgress"));
+    auto *cancel = view()->findChild<QPushButton *>(QStringLiteral("cmdCancelPage"));
+    ASSERT_TRUE(bar && text && cancel);
+    // The writer holds at its first stretch until Cancel was pressed.
+    std::atomic<bool> pressed{false};
+    CXMLReport::setStretchStartHook([&] {
+        QElapsedTimer waited;  // a fault fails the test instead of hanging it
+        waited.start();
+        while (!pressed.load() && waited.elapsed() < 20000)
+            QThread::yieldCurrentThread();
+    });
+    QStringList seen;
+    QString cancelName;
+    const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        seen << text->text();
+        if (cancel->isVisible() && !pressed) {
+            cancelName = cancel->accessibleName();
+            cancel->click();
+            pressed = true;
+        }
+    });
+    ShowReportView(10);
+    QObject::disconnect(connection);
+    CXMLReport::setStretchStartHook({});
+    frmReportView::setProgressAfter(500);
+    EXPECT_EQ(seen.value(0), QStringLiteral("Writing the report of movies: 0%"));
+    EXPECT_EQ(cancelName, QStringLiteral("Cancel writing the report"));
+    EXPECT_TRUE(pressed.load());
+    EXPECT_EQ(shownText(), QStringLiteral("The report was not brought up to date."));
+    EXPECT_FALSE(view()->findChild<QPushButton *>(QStringLiteral("cmdOpenInBrowser"))->isEnabled());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(readFile(QStringLiteral("Reports/AllMovies.xml")), before);
+
+    // Closing the window while the report is written stops it too.
+    exec(QStringLiteral("UPDATE Vondrel SET Title = 'Heat Wave 2' WHERE ID = 7"));
+    pressed = false;
+    CXMLReport::setStretchStartHook([&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!pressed.load() && waited.elapsed() < 20000)
+            QThread::yieldCurrentThread();
+    });
+    frmReportView::setProgressAfter(0);
+    const auto closing = QObject::connect(bar, &QProgressBar::valueChanged, view(), [&] {
+        if (!pressed) {
+            view()->close();
+            pressed = true;
+        }
+    });
+    ShowReportView(10);
+    QObject::disconnect(closing);
+    CXMLReport::setStretchStartHook({});
+    frmReportView::setProgressAfter(500);
+    EXPECT_TRUE(pressed.load());
+    EXPECT_FALSE(readFile(QStringLiteral("Reports/AllMovies.xml")).contains("Heat Wave 2"));
+
+    ShowReportView(10);
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Heat Wave 2"))) << shownText().left(200).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(reports(QStringLiteral("Titles.xml"))));
 }
 
 // A long report's first page shows as soon as it is read, under the busy pointer and

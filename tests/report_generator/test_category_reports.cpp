@@ -5,20 +5,25 @@
 #include "core/TextOrder.h"
 #include "report_generator/CXMLReport.h"
 #include "tests/support/PersonOrder.h"
+#include "report_generator/WriteWork.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -293,6 +298,7 @@ TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
     struct Change {
         const char *what;
         std::function<void()> apply;
+        bool all = true;  // every report is due; a missing one alone is written again
     };
     const Change changes[] = {
         {"movie modified", [&] { exec(QStringLiteral("UPDATE Vondrel SET Modified=? WHERE ID=?"), {now, b}); }},
@@ -303,13 +309,13 @@ TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
         {"cast deleted", [&] { exec(QStringLiteral("DELETE FROM ActorCharacterList WHERE ActorName='smith'")); }},
         {"crew renamed", [&] { exec(QStringLiteral("UPDATE PeopleList SET Name='Dee Dee' WHERE Name='Dee'")); }},
         {"crew deleted", [&] { exec(QStringLiteral("DELETE FROM PeopleList WHERE Name='Nia'")); }},
-        {"a report missing", [&] { QFile::remove(reports(QStringLiteral("Years.xml"))); }},
+        {"a report missing", [&] { QFile::remove(reports(QStringLiteral("Years.xml"))); }, false},
     };
     for (const Change &c : changes) {
         c.apply();
         mark();
         regenerate();
-        EXPECT_FALSE(marked()) << c.what;
+        EXPECT_EQ(marked(), !c.all) << c.what;
         EXPECT_TRUE(QFileInfo::exists(reports(QStringLiteral("Years.xml")))) << c.what;
         mark();
         regenerate();
@@ -332,6 +338,69 @@ TEST_F(CategoryReports, WithoutAWholeChangeCounterTheReportsAreAlwaysDue)
     EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CXMLReport::WriteXML:reading the change counter: the catalogue "
                                                   "keeps no change counter")))
         << logText().toStdString();
+}
+
+// The report asked for is brought up to date alone: the others stay as they are, due, until
+// they are asked for or all are regenerated; then the one already written is not written again.
+TEST_F(CategoryReports, OneReportIsWrittenAloneAndTheOthersStayDue)
+{
+    fillCatalogue();
+    regenerate();
+    exec(QStringLiteral("UPDATE Vondrel SET Title='Beta' WHERE ID=?"), {b});
+    writeFile(QStringLiteral("Reports/Actors.xml"), "marker");
+    mark();
+    QList<int> perMille;
+    CXMLReport r(AppFolderPath());
+    EXPECT_TRUE(r.WriteReportIfDue(QStringLiteral("Titles.xml"), [&](vnpages::WriteWork &w) { perMille << w.perMille(); }));
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(report(QStringLiteral("Titles.xml")).contains("<titles>Beta</titles>"));
+    EXPECT_EQ(report(QStringLiteral("Actors.xml")), "marker");
+    for (int p : perMille)
+        EXPECT_TRUE(p >= -1 && p <= 1000) << p;
+
+    // Up to date now: asked again, nothing is written.
+    mark();
+    EXPECT_TRUE(r.WriteReportIfDue(QStringLiteral("Titles.xml")));
+    EXPECT_TRUE(marked());
+    // A regeneration writes the others, not the one already up to date.
+    regenerate();
+    EXPECT_TRUE(marked());
+    EXPECT_NE(report(QStringLiteral("Actors.xml")), "marker");
+    EXPECT_TRUE(report(QStringLiteral("AllMovies.xml")).contains("<title>Beta</title>"));
+    // A name that is no report writes nothing.
+    EXPECT_FALSE(r.WriteReportIfDue(QStringLiteral("report.xml")));
+}
+
+// A cancelled report keeps the document that was there, stays due and is not logged as a
+// failure; asked for again, it is written.
+TEST_F(CategoryReports, ACancelledReportKeepsItsEarlierDocumentAndStaysDue)
+{
+    fillCatalogue();
+    regenerate();
+    exec(QStringLiteral("UPDATE Vondrel SET Title='Beta' WHERE ID=?"), {b});
+    writeFile(QStringLiteral("Reports/AllMovies.xml"), "marker");
+    // The writer holds at its first stretch until the wait has cancelled it.
+    std::atomic<bool> cancelled{false};
+    CXMLReport::setStretchStartHook([&] {
+        QElapsedTimer waited;  // a fault fails the test instead of hanging it
+        waited.start();
+        while (!cancelled.load() && waited.elapsed() < 20000)
+            QThread::yieldCurrentThread();
+    });
+    CXMLReport r(AppFolderPath());
+    const bool written = r.WriteReportIfDue(QStringLiteral("AllMovies.xml"), [&](vnpages::WriteWork &w) {
+        w.cancel = true;
+        cancelled = true;
+    });
+    CXMLReport::setStretchStartHook({});
+    EXPECT_FALSE(written);
+    EXPECT_EQ(report(QStringLiteral("AllMovies.xml")), "marker");
+    QStringList left = QDir(reports(QString())).entryList({QStringLiteral("*.part"), QStringLiteral("*.xml.*")});
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("WriteAllReports"))) << logText().toStdString();
+
+    EXPECT_TRUE(r.WriteReportIfDue(QStringLiteral("AllMovies.xml")));
+    EXPECT_TRUE(report(QStringLiteral("AllMovies.xml")).contains("<title>Beta</title>"));
 }
 
 TEST_F(CategoryReports, OnlyTheSingleMovieDocumentDoesNotCountAsReports)
@@ -459,7 +528,7 @@ TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhol
 // own sort gives (name without and then with regard to case, title without regard to
 // case, rows alike in all three as they were stored), for names and titles that differ
 // only in case, Null, empty, numbers and letters outside ASCII.
-TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
+TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrder)
 {
     const QVariant names[] = {"Smith", "smith", "SMITH", QVariant(), "", 7, 7.5, QString::fromUtf8("\xC3\x89mile"),
                               QString::fromUtf8("\xC3\xA9mile"), "Smith ", "Smit"};
@@ -472,19 +541,34 @@ TEST_F(CategoryReports, CastReportsListTheirRowsInTheCataloguesOwnSortOrder)
         const QVariant &other = names[(seed >> 16) % std::size(names)];
         addCast(movie, titles[(seed >> 24) % std::size(titles)], name, other);
     }
+    // The studios and running times are sorted here too.
+    for (const QVariant &name : names)
+        if (!name.isNull())
+            addLookup(QStringLiteral("StudioList"), name.toString());
+    for (int i = 0; i < 60; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        addMovie({{"Title", titles[(seed >> 24) % 3]},
+                  {"Studio", names[(seed >> 8) % std::size(names)]},
+                  {"RunningTime", names[(seed >> 16) % std::size(names)]}});
+    }
     CXMLReport r(AppFolderPath());
     ASSERT_TRUE(r.WriteActorReports());
     ASSERT_TRUE(r.WriteCharacterReports());
+    ASSERT_TRUE(r.WriteStudioReports());
+    ASSERT_TRUE(r.WriteRunningTimeReports());
 
-    for (const auto &[file, column] : {std::pair<const char *, const char *>{"Actors.xml", "ActorName"},
-                                       {"Characters.xml", "CharacterName"}}) {
+    for (const auto &[file, column, table] :
+         {std::tuple<const char *, const char *, const char *>{"Actors.xml", "ActorName", "ActorCharacterList"},
+          {"Characters.xml", "CharacterName", "ActorCharacterList"},
+          {"Studios.xml", "Studio", "Vondrel"},
+          {"RunningTimes.xml", "RunningTime", "Vondrel"}}) {
         SCOPED_TRACE(file);
         // What the catalogue's own ORDER BY gives, grouped as the report groups it.
         DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
         QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM ActorCharacterList ORDER BY %1 COLLATE " VN_TEXT_ORDER
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM %2 ORDER BY %1 COLLATE " VN_TEXT_ORDER
                                           ", Title COLLATE " VN_TEXT_ORDER)
-                               .arg(QLatin1String(column))));
+                               .arg(QLatin1String(column), QLatin1String(table))));
         QStringList expected;
         QString group;  // an empty name opens no group of its own
         while (q.next()) {
