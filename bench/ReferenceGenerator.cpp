@@ -11,27 +11,35 @@
 
 namespace {
 
-const QStringList kWords = {
+QStringList utf8(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+const QStringList kWords = utf8({
     "Silver", "Harbor", "Night", "Garden", "Ember", "Falcon", "Winter", "Signal", "Copper", "Valley",
     "Orbit", "Lantern", "Meadow", "Tide", "Canyon", "Velvet", "Thunder", "Atlas", "Whisper", "Marble",
     "Crème", "Fjörd", "Mañana", "Łódź", "Jalapeño", "Smörgås", "Niçoise", "Ångström",
-};
-const QStringList kFirst = {"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
-                            "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"};
-const QStringList kLast = {"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
+});
+const QStringList kFirst = utf8({"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
+                            "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"});
+const QStringList kLast = utf8({"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
                            "Ibarra", "Jansen", "Kowalczyk", "Lindqvist", "McAllister", "Nakamura", "O'Brien",
-                           "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"};
-const QStringList kRoles = {"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
-                            "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"};
-const QStringList kCrew = {"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
-                           "Second Unit Director", "Editor"};
-const QStringList kGenres = {"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"};
-const QStringList kStudios = {"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"};
-const QStringList kPresentations = {"Widescreen", "Full Screen", "Pan & Scan"};
-const QStringList kFormats = {"DVD", "VHS", "Blu-ray"};
-const QStringList kRatings = {"G", "PG", "PG-13", "R", "NR"};
-const QStringList kLanguages = {"English", "Français", "Español", "Deutsch"};
-const QStringList kSounds = {"Dolby Digital 5.1", "DTS", "Stereo", "Mono"};
+                           "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"});
+const QStringList kRoles = utf8({"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
+                            "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"});
+const QStringList kCrew = utf8({"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
+                           "Second Unit Director", "Editor"});
+const QStringList kGenres = utf8({"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"});
+const QStringList kStudios = utf8({"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"});
+const QStringList kPresentations = utf8({"Widescreen", "Full Screen", "Pan & Scan"});
+const QStringList kFormats = utf8({"DVD", "VHS", "Blu-ray"});
+const QStringList kRatings = utf8({"G", "PG", "PG-13", "R", "NR"});
+const QStringList kLanguages = utf8({"English", "Français", "Español", "Deutsch"});
+const QStringList kSounds = utf8({"Dolby Digital 5.1", "DTS", "Stereo", "Mono"});
 
 class Rng {
 public:
