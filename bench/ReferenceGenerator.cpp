@@ -1,5 +1,7 @@
 #include "bench/ReferenceGenerator.h"
 
+#include "core/TextRoutines.h"
+
 #include "core/Database.h"
 
 #include <QFile>
@@ -11,35 +13,27 @@
 
 namespace {
 
-QStringList utf8(std::initializer_list<const char *> texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
-
-const QStringList kWords = utf8({
+const QStringList kWords = Utf8List({
     "Silver", "Harbor", "Night", "Garden", "Ember", "Falcon", "Winter", "Signal", "Copper", "Valley",
     "Orbit", "Lantern", "Meadow", "Tide", "Canyon", "Velvet", "Thunder", "Atlas", "Whisper", "Marble",
     "Crème", "Fjörd", "Mañana", "Łódź", "Jalapeño", "Smörgås", "Niçoise", "Ångström",
 });
-const QStringList kFirst = utf8({"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
+const QStringList kFirst = Utf8List({"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
                             "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"});
-const QStringList kLast = utf8({"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
+const QStringList kLast = Utf8List({"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
                            "Ibarra", "Jansen", "Kowalczyk", "Lindqvist", "McAllister", "Nakamura", "O'Brien",
                            "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"});
-const QStringList kRoles = utf8({"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
+const QStringList kRoles = Utf8List({"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
                             "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"});
-const QStringList kCrew = utf8({"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
+const QStringList kCrew = Utf8List({"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
                            "Second Unit Director", "Editor"});
-const QStringList kGenres = utf8({"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"});
-const QStringList kStudios = utf8({"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"});
-const QStringList kPresentations = utf8({"Widescreen", "Full Screen", "Pan & Scan"});
-const QStringList kFormats = utf8({"DVD", "VHS", "Blu-ray"});
-const QStringList kRatings = utf8({"G", "PG", "PG-13", "R", "NR"});
-const QStringList kLanguages = utf8({"English", "Français", "Español", "Deutsch"});
-const QStringList kSounds = utf8({"Dolby Digital 5.1", "DTS", "Stereo", "Mono"});
+const QStringList kGenres = Utf8List({"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"});
+const QStringList kStudios = Utf8List({"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"});
+const QStringList kPresentations = Utf8List({"Widescreen", "Full Screen", "Pan & Scan"});
+const QStringList kFormats = Utf8List({"DVD", "VHS", "Blu-ray"});
+const QStringList kRatings = Utf8List({"G", "PG", "PG-13", "R", "NR"});
+const QStringList kLanguages = Utf8List({"English", "Français", "Español", "Deutsch"});
+const QStringList kSounds = Utf8List({"Dolby Digital 5.1", "DTS", "Stereo", "Mono"});
 
 class Rng {
 public:

@@ -20,7 +20,10 @@ TEST(TextFileSplit, AnyLineEnd)
         {"caf\xc3\xa9\n", {"caf\xc3\xa9"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(platform::splitLines(c.data), vntest::Utf8List(c.want)) << c.data.toStdString();
+        QStringList want;
+        for (const char *line : c.want)
+            want << QString::fromUtf8(line);
+        EXPECT_EQ(platform::splitLines(c.data), want) << c.data.toStdString();
 }
 
 TEST_F(TextFileTest, WritesCrLfAndAppends)

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace vntest {
 
@@ -45,14 +43,5 @@ protected:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
-
-// Texts written as UTF-8 literals, as a list (no implicit conversion from 8-bit text).
-inline QStringList Utf8List(const std::vector<const char *> &texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
 
 } // namespace vntest
