@@ -2,7 +2,6 @@
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "platform/TextFile.h"
-#include "core/TextRoutines.h"
 #include "tests/support/TestEnv.h"
 
 
@@ -67,7 +66,7 @@ TEST_F(CaptionsTest, NumberingSkipsCommentsAndEmptyLinesAndWarnsOnSurplus)
     writeFile(QStringLiteral("lang/xx/buttons.xx"), "// header\r\nOK\r\n\r\nWord  // c\r\n   \r\n// mid\nFour\rFive\r\nSix\r\n");
     QVector<QString> table(5);
     ASSERT_TRUE(LoadLanguageFile(QStringLiteral("buttons"), table));
-    EXPECT_EQ(table, QVector<QString>(Utf8List({"OK", "Word  ", "   ", "Four", "Five"})));
+    EXPECT_EQ(table, (QVector<QString>{"OK", "Word  ", "   ", "Four", "Five"}));
     const QStringList log = logLines();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].endsWith(QStringLiteral("WARNING: LoadLanguageFile:") + path(QStringLiteral("lang/xx/buttons.xx")) +
@@ -170,7 +169,7 @@ TEST_F(CaptionsTest, LanguageListFillsTheMenuAndMarksTheCurrentLanguage)
     EXPECT_EQ(langs[1].Code, QStringLiteral("de"));
     EXPECT_EQ(langs[2].Code, QStringLiteral("x\ty"));  // a second tab stays in the code
     // The design-time item is reused.
-    EXPECT_EQ(fake->menu, Utf8List({"English", "*Deutsch", "Odd"}));
+    EXPECT_EQ(fake->menu, QStringList({"English", "*Deutsch", "Odd"}));
     // The broken line is skipped with a warning instead of ending the start-up.
     const QStringList log = logLines();
     ASSERT_EQ(log.size(), 1);
@@ -178,5 +177,5 @@ TEST_F(CaptionsTest, LanguageListFillsTheMenuAndMarksTheCurrentLanguage)
 
     G().CurrentLanguage = QStringLiteral("fr");
     LoadLanguageList();
-    EXPECT_EQ(fake->menu, Utf8List({"English", "Deutsch", "Odd"}));
+    EXPECT_EQ(fake->menu, QStringList({"English", "Deutsch", "Odd"}));
 }

@@ -8,7 +8,7 @@ class TextFileTest : public vntest::Env {};
 
 TEST(TextFileSplit, AnyLineEnd)
 {
-    struct Case { QByteArray data; std::vector<const char *> want; };
+    struct Case { QByteArray data; QStringList want; };
     const Case cases[] = {
         {"", {}},
         {"a", {"a"}},
@@ -17,13 +17,10 @@ TEST(TextFileSplit, AnyLineEnd)
         {"a\rb\r", {"a", "b"}},
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},
-        {"caf\xc3\xa9\n", {"caf\xc3\xa9"}},
+        {"caf\xc3\xa9\n", {QString::fromUtf8("caf\xc3\xa9")}},
     };
     for (const Case &c : cases)
-        QStringList want;
-        for (const char *line : c.want)
-            want << QString::fromUtf8(line);
-        EXPECT_EQ(platform::splitLines(c.data), want) << c.data.toStdString();
+        EXPECT_EQ(platform::splitLines(c.data), c.want) << c.data.toStdString();
 }
 
 TEST_F(TextFileTest, WritesCrLfAndAppends)
@@ -54,7 +51,7 @@ TEST(TextFileSplit, BrokenTextIsMadeClean)
     for (const auto &c : cases)
         EXPECT_EQ(platform::cleanText(c.in), c.want) << c.name;
     // A file's NUL bytes and its encoded surrogates (not UTF-8) do not reach a line.
-    EXPECT_EQ(platform::splitLines(QByteArray("a\0b\r\n\xed\xa0\x80z", 10)), QStringList({QStringLiteral("ab"), QString(bad) + bad + bad + QStringLiteral("z")}));
+    EXPECT_EQ(platform::splitLines(QByteArray("a\0b\r\n\xed\xa0\x80z", 10)), QStringList({"ab", QString(bad) + bad + bad + QStringLiteral("z")}));
 }
 
 // The attack: a report written on a full disk was logged as "Unknown error".
