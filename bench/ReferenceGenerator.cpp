@@ -1,5 +1,7 @@
 #include "bench/ReferenceGenerator.h"
 
+#include "core/TextRoutines.h"
+
 #include "core/Database.h"
 
 #include <QFile>
@@ -11,27 +13,27 @@
 
 namespace {
 
-const QStringList kWords = {
+const QStringList kWords = Utf8List({
     "Silver", "Harbor", "Night", "Garden", "Ember", "Falcon", "Winter", "Signal", "Copper", "Valley",
     "Orbit", "Lantern", "Meadow", "Tide", "Canyon", "Velvet", "Thunder", "Atlas", "Whisper", "Marble",
     "Crème", "Fjörd", "Mañana", "Łódź", "Jalapeño", "Smörgås", "Niçoise", "Ångström",
-};
-const QStringList kFirst = {"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
-                            "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"};
-const QStringList kLast = {"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
+});
+const QStringList kFirst = Utf8List({"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
+                            "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"});
+const QStringList kLast = Utf8List({"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
                            "Ibarra", "Jansen", "Kowalczyk", "Lindqvist", "McAllister", "Nakamura", "O'Brien",
-                           "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"};
-const QStringList kRoles = {"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
-                            "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"};
-const QStringList kCrew = {"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
-                           "Second Unit Director", "Editor"};
-const QStringList kGenres = {"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"};
-const QStringList kStudios = {"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"};
-const QStringList kPresentations = {"Widescreen", "Full Screen", "Pan & Scan"};
-const QStringList kFormats = {"DVD", "VHS", "Blu-ray"};
-const QStringList kRatings = {"G", "PG", "PG-13", "R", "NR"};
-const QStringList kLanguages = {"English", "Français", "Español", "Deutsch"};
-const QStringList kSounds = {"Dolby Digital 5.1", "DTS", "Stereo", "Mono"};
+                           "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"});
+const QStringList kRoles = Utf8List({"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
+                            "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"});
+const QStringList kCrew = Utf8List({"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
+                           "Second Unit Director", "Editor"});
+const QStringList kGenres = Utf8List({"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"});
+const QStringList kStudios = Utf8List({"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"});
+const QStringList kPresentations = Utf8List({"Widescreen", "Full Screen", "Pan & Scan"});
+const QStringList kFormats = Utf8List({"DVD", "VHS", "Blu-ray"});
+const QStringList kRatings = Utf8List({"G", "PG", "PG-13", "R", "NR"});
+const QStringList kLanguages = Utf8List({"English", "Français", "Español", "Deutsch"});
+const QStringList kSounds = Utf8List({"Dolby Digital 5.1", "DTS", "Stereo", "Mono"});
 
 class Rng {
 public:

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <vector>
+
 namespace {
 
 QString quoteText(const QString &v)
@@ -27,11 +29,13 @@ QVector<ColumnDef> listCols(const char *key, const char *type)
 }
 
 // Rows of single values; `def` names the one marked as the default entry.
-QVector<DefaultRow> rows(const QStringList &values, const QString &def = QString())
+QVector<DefaultRow> rows(std::initializer_list<const char *> values, const QString &def = QString())
 {
     QVector<DefaultRow> out;
-    for (const QString &v : values)
+    for (const char *text : values) {
+        const QString v = QString::fromLatin1(text);
         out.append(DefaultRow{v, v == def ? QStringLiteral("-1") : QString(), QString()});
+    }
     return out;
 }
 
@@ -115,7 +119,7 @@ QVector<DefaultRow> countryRows()
 {
     struct Region {
         int region;
-        QStringList countries;
+        std::vector<const char *> countries;
     };
     const Region regions[] = {
         {0, {"None"}},
@@ -150,9 +154,11 @@ QVector<DefaultRow> countryRows()
     };
     QVector<DefaultRow> out;
     for (const Region &r : regions)
-        for (const QString &c : r.countries)
+        for (const char *country : r.countries) {
+            const QString c = QString::fromLatin1(country);
             out.append(DefaultRow{c, QString::number(r.region),
                                   c == QLatin1String("United States") ? QStringLiteral("-1") : QString()});
+        }
     return out;
 }
 

@@ -4,6 +4,27 @@
 #include "core/Export.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <vector>
+
+// Literal texts written in UTF-8 as a list (8-bit text never turns into a QString by itself).
+inline QStringList Utf8List(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    out.reserve(qsizetype(texts.size()));
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+inline QStringList Utf8List(const std::vector<const char *> &texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
 
 // Leading and trailing blanks removed (only blanks: a tab is text).
 VN_CORE_EXPORT QString trimBlanks(const QString &s);

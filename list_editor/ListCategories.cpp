@@ -1,13 +1,21 @@
 #include "list_editor/ListCategories.h"
 
+#include "core/TextRoutines.h"
+
+#include <vector>
+
 using catalog::ListChange;
 using catalog::LookupEntry;
 
 const QVector<ListCategory> &ListCategories()
 {
     static const QVector<ListCategory> categories = [] {
-        const QStringList two = {QStringLiteral("Name"), QStringLiteral("Default")};
-        return QVector<ListCategory>{
+        struct Row {
+            const char *text, *suffix, *table, *label;
+            std::vector<const char *> headers;
+        };
+        const std::vector<const char *> two = {"Name", "Default"};
+        const Row rows[] = {
             {"Editions", "Editions", "EditionList", "Edition", {"Edition", "Default"}},
             {"Encoding", "Encoding", "EncodingCountryList", "Encoding", {"Country", "Region", "Default"}},
             {"Format", "Format", "FormatList", "Format", two},
@@ -21,6 +29,11 @@ const QVector<ListCategory> &ListCategories()
             {"Sounds", "Sounds", "SoundList", "Sounds", {"Sound", "Default"}},
             {"Studios", "Studios", "StudioList", "Studio", {"Studio", "Default"}},
         };
+        QVector<ListCategory> out;
+        for (const Row &r : rows)
+            out.append({QString::fromLatin1(r.text), QString::fromLatin1(r.suffix), QString::fromLatin1(r.table),
+                        QString::fromLatin1(r.label), Utf8List(r.headers)});
+        return out;
     }();
     return categories;
 }
