@@ -36,41 +36,25 @@ private:
     std::mt19937 m_engine;
 };
 
-const QStringList kAdjectives = Utf8List({
-    "Silent", "Broken", "Last", "Hidden", "Golden", "Dark", "Endless", "Little", "Crimson", "Frozen", "Wild",
-    "Lost", "Electric", "Midnight", "Forgotten", "Burning", "Quiet", "Northern", "Secret", "Hollow",
-});
-const QStringList kNouns = Utf8List({
-    "River", "Empire", "Summer", "Garden", "Harbour", "Stranger", "Kingdom", "Mirror", "Station", "Horizon",
-    "Orchard", "Letter", "Machine", "Island", "Voyage", "Promise", "Shadow", "Winter", "Bridge", "Crown",
-    "Café", "Fräulein", "Señor", "Straße", "Niño", "Éclair", "Zürich", "Kraków", "Ørsted", "Göteborg",
-});
-const QStringList kFirstNames = Utf8List({
-    "John", "Mary", "Anna", "Peter", "Laura", "James", "Sofia", "Liam", "Emma", "Noah", "Olivia", "Lucas",
-    "Zoë", "José", "Søren", "Anaïs", "Björn", "Chloé", "Renée", "Đorđe", "Mary Ann", "Jean Luc", "Ana María",
-});
-const QStringList kLastNames = Utf8List({
-    "Smith", "Johnson", "Brown", "Taylor", "Miller", "Wilson", "Moore", "Clark", "Lewis", "Walker", "Hall",
-    "Young", "King", "Wright", "O'Connor", "O'Hara", "D'Angelo", "Müller", "Núñez", "Øster", "Łukasz",
-    "Dvořák", "García Márquez", "van der Berg", "Le Blanc",
-});
-const QStringList kCharacters = Utf8List({
-    "Detective", "The Captain", "Mother", "Dr. Reyes", "Agent Cole", "Young Ellie", "The Stranger", "Sheriff",
-    "Old Tom", "Narrator", "Nurse O'Neil", "Gómez", "Sister Agnès", "Himself", "Herself", "Bartender",
-});
-const QStringList kCrewPositions = Utf8List({
-    "Producer", "Executive Producer", "Writer", "Screenplay by", "Co-Producer", "Story by", "Co-Director",
-    "Assistant Director",
-});
-const QStringList kBorrowers = Utf8List({
-    "Alice", "Bob O'Neill", "Chloé", "Dan & Eve", "Frank <Frankie>", "Grete Østergaard", "Hank", "Ivy",
-});
+const QStringList kAdjectives = Utf8List({"Silent", "Broken", "Last", "Hidden", "Golden", "Dark", "Endless", "Little", "Crimson", "Frozen", "Wild",
+                                          "Lost", "Electric", "Midnight", "Forgotten", "Burning", "Quiet", "Northern", "Secret", "Hollow"});
+const QStringList kNouns = Utf8List({"River", "Empire", "Summer", "Garden", "Harbour", "Stranger", "Kingdom", "Mirror", "Station", "Horizon",
+                                     "Orchard", "Letter", "Machine", "Island", "Voyage", "Promise", "Shadow", "Winter", "Bridge", "Crown",
+                                     "Café", "Fräulein", "Señor", "Straße", "Niño", "Éclair", "Zürich", "Kraków", "Ørsted", "Göteborg"});
+const QStringList kFirstNames = Utf8List({"John", "Mary", "Anna", "Peter", "Laura", "James", "Sofia", "Liam", "Emma", "Noah", "Olivia", "Lucas",
+                                          "Zoë", "José", "Søren", "Anaïs", "Björn", "Chloé", "Renée", "Đorđe", "Mary Ann", "Jean Luc", "Ana María"});
+const QStringList kLastNames = Utf8List({"Smith", "Johnson", "Brown", "Taylor", "Miller", "Wilson", "Moore", "Clark", "Lewis", "Walker", "Hall",
+                                         "Young", "King", "Wright", "O'Connor", "O'Hara", "D'Angelo", "Müller", "Núñez", "Øster", "Łukasz",
+                                         "Dvořák", "García Márquez", "van der Berg", "Le Blanc"});
+const QStringList kCharacters = Utf8List({"Detective", "The Captain", "Mother", "Dr. Reyes", "Agent Cole", "Young Ellie", "The Stranger", "Sheriff",
+                                          "Old Tom", "Narrator", "Nurse O'Neil", "Gómez", "Sister Agnès", "Himself", "Herself", "Bartender"});
+const QStringList kCrewPositions = Utf8List({"Producer", "Executive Producer", "Writer", "Screenplay by", "Co-Producer", "Story by", "Co-Director",
+                                             "Assistant Director"});
+const QStringList kBorrowers = Utf8List({"Alice", "Bob O'Neill", "Chloé", "Dan & Eve", "Frank <Frankie>", "Grete Østergaard", "Hank", "Ivy"});
 const QStringList kConditions = Utf8List({"New", "Good", "Scratched", "Worn case", "Like new"});
 const QStringList kYourRatings = Utf8List({"*", "**", "***", "****", "*****", "Must see", "Skip"});
-const QStringList kPlotWords = Utf8List({
-    "a", "the", "young", "woman", "man", "finds", "secret", "town", "journey", "across", "war", "family",
-    "love", "betrayal", "ocean", "city", "returns", "home", "after", "years", "café", "naïve", "fiancée",
-});
+const QStringList kPlotWords = Utf8List({"a", "the", "young", "woman", "man", "finds", "secret", "town", "journey", "across", "war", "family",
+                                         "love", "betrayal", "ocean", "city", "returns", "home", "after", "years", "café", "naïve", "fiancée"});
 
 QString isoDate(const QDateTime &t)
 {

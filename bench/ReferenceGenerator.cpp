@@ -13,20 +13,18 @@
 
 namespace {
 
-const QStringList kWords = Utf8List({
-    "Silver", "Harbor", "Night", "Garden", "Ember", "Falcon", "Winter", "Signal", "Copper", "Valley",
-    "Orbit", "Lantern", "Meadow", "Tide", "Canyon", "Velvet", "Thunder", "Atlas", "Whisper", "Marble",
-    "Crème", "Fjörd", "Mañana", "Łódź", "Jalapeño", "Smörgås", "Niçoise", "Ångström",
-});
+const QStringList kWords = Utf8List({"Silver", "Harbor", "Night", "Garden", "Ember", "Falcon", "Winter", "Signal", "Copper", "Valley",
+                                     "Orbit", "Lantern", "Meadow", "Tide", "Canyon", "Velvet", "Thunder", "Atlas", "Whisper", "Marble",
+                                     "Crème", "Fjörd", "Mañana", "Łódź", "Jalapeño", "Smörgås", "Niçoise", "Ångström"});
 const QStringList kFirst = Utf8List({"Ada", "Ben", "Cleo", "Dmitri", "Elif", "Farah", "Gus", "Hana", "Ivo", "Jules",
-                            "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"});
+                                     "Kaito", "Lena", "Mateo", "Nora", "Oskar", "Pía", "Rémy", "Saoirse", "Tomás", "Ümit"});
 const QStringList kLast = Utf8List({"Abbott", "Brandt", "Castillo", "Dunne", "Eriksen", "Fontaine", "Grady", "Haas",
-                           "Ibarra", "Jansen", "Kowalczyk", "Lindqvist", "McAllister", "Nakamura", "O'Brien",
-                           "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"});
+                                    "Ibarra", "Jansen", "Kowalczyk", "Lindqvist", "McAllister", "Nakamura", "O'Brien",
+                                    "Petrović", "Quinlan", "Rossi", "D'Souza", "Žukauskas"});
 const QStringList kRoles = Utf8List({"The Pilot", "Mayor Quill", "Aunt Rose", "Officer Kim", "The Twin", "Narrator",
-                            "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"});
+                                     "Dr. Ansel", "Captain O'Rourke", "Young Mia", "Bellhop"});
 const QStringList kCrew = Utf8List({"Director", "Producer", "Executive Producer", "Writer", "Director of Photography",
-                           "Second Unit Director", "Editor"});
+                                    "Second Unit Director", "Editor"});
 const QStringList kGenres = Utf8List({"Drama", "Comedy", "Action", "Documentary", "Horror", "Family", "Sci-Fi"});
 const QStringList kStudios = Utf8List({"Northwind Pictures", "Bluebell & Sons", "Studio Ærø", "Kestrel Films"});
 const QStringList kPresentations = Utf8List({"Widescreen", "Full Screen", "Pan & Scan"});
