@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "movie_editor/EditorRules.h"
 #include "movie_editor/PeopleList.h"
+#include "movie_editor/RecordForm.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -21,14 +22,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 namespace {
-
-QStringList comboItems(const QComboBox *combo)
-{
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
-}
 
 // The popup shows whole entries even where the box is narrower.
 void widenPopup(QComboBox *combo)
@@ -116,9 +109,7 @@ void frmAddMovie::fillEncoding(const QString &keep)
 
 void frmAddMovie::SelectComboItem(QComboBox *combo, const QString &text)
 {
-    const int i = editor::FindComboItem(comboItems(combo), text);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    editor::SelectListEntry(combo, text);
 }
 
 void frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QString &table)

@@ -6,7 +6,7 @@
 // The fields and their pages come from the field table (EditorFields), cast and crew are
 // each a PeopleList. The window's own code: frmAddMovie.cpp (building, captions, field
 // rules, keyboard, close), EditorLists.cpp (the lookup lists) and EditorRecord.cpp (load,
-// store, covers, lookups).
+// store, covers, lookups); RecordForm shows a movie in the controls and reads it back.
 #include "catalog/MovieRecord.h"
 #include "core/DataCheck.h"
 #include "core/Globals.h"
@@ -130,10 +130,6 @@ private:
     void txtTitle_Change();
     void txtUPC_Change();
     void updateLookupButtons();
-    catalog::MovieRecord recordFromForm() const;
-    void showRecord(const catalog::MovieRecord &m, QStringList &errors);
-    void showField(const editor::FieldRow &r, const catalog::MovieRecord &m, QStringList &errors);
-    void readField(const editor::FieldRow &r, catalog::MovieRecord &m) const;
     bool stageCover(QLineEdit *box, bool front, editor::StagedCover &out);  // false: refused and said so
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);
