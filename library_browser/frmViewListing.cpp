@@ -244,7 +244,7 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
     const MovieRecord &m = *record;
 
     CXMLReport r(AppFolderPath());
-    if (!r.WriteMovieDetails(m)) {
+    if (!r.WriteMovieDetails(m, G().BuyLinkTemplate)) {
         // Whatever the folder still holds is another movie's page.
         html->setPlainText(QStringLiteral("The details of \"%1\" cannot be shown: the page could not be written in \"%2\".")
                                .arg(m.Title.value_or(text), QDir::toNativeSeparators(ReportsFolderPath())));

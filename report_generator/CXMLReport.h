@@ -126,9 +126,10 @@ public:
     // and the result is true.
     bool WriteXML(bool ViewReportOnly = false);
     // The details page of one movie, written as WriteXML(true) writes it: its columns as the
-    // library tree shows them, the "Buy It Now" link of a desired movie, its cast in stored
-    // order and its crew by name (positions past 500 are left out).
-    bool WriteMovieDetails(const catalog::MovieRecord &movie);
+    // library tree shows them, the "Buy It Now" link of a desired movie (made from that
+    // template, see MakeBuyLink), its cast in stored order and its crew by name (positions
+    // past 500 are left out).
+    bool WriteMovieDetails(const catalog::MovieRecord &movie, const QString &buyLinkTemplate);
 
     // Each writes its document and returns true when it was written whole; a document
     // that could not be written whole keeps its earlier content.
