@@ -68,7 +68,7 @@ void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QSt
     combo->clear();
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!read.ok()) {
-        RecordLog(kEditorName, QStringLiteral("FillComboBox"), read.error, 1);
+        RecordLog(kEditorName, QStringLiteral("FillComboBox"), read.error, LogLevel::Error);
         MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
                          MsgIcon::Exclamation, MsgButtons::Ok, this);
         return;
@@ -94,7 +94,7 @@ void frmAddMovie::fillEncoding(const QString &keep)
     const QLatin1String table(editor::RowOf(Field::Encoding).list);
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!read.ok()) {
-        RecordLog(kEditorName, QStringLiteral("RefreshCombos"), read.error, 1);
+        RecordLog(kEditorName, QStringLiteral("RefreshCombos"), read.error, LogLevel::Error);
         return;
     }
     QString defaultText;
@@ -122,7 +122,7 @@ void frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QS
         return;
     const auto added = catalog::AddLookupEntry(G().CatalogConnectString, table, value);
     if (!added.ok()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, LogLevel::Error);
         return;
     }
     combo->addItem(value);
@@ -147,7 +147,7 @@ void frmAddMovie::ResetJobs()
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, QStringLiteral("PeoplePositionList"));
     cboJobFunction->clear();
     if (!read.ok()) {
-        RecordLog(kEditorName, QStringLiteral("ResetJobs"), read.error, 1);
+        RecordLog(kEditorName, QStringLiteral("ResetJobs"), read.error, LogLevel::Error);
         return;
     }
     for (const catalog::LookupEntry &e : read.value)

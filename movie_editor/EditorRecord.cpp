@@ -55,7 +55,7 @@ QString chooseImageFile(QWidget *parent, const QString &folder)
 
 void frmAddMovie::reportLoadError(const QString &text)
 {
-    RecordLog(kEditorName, QStringLiteral("LoadEntriesFromDB"), text, 1);
+    RecordLog(kEditorName, QStringLiteral("LoadEntriesFromDB"), text, LogLevel::Error);
     MessageBox::show(QStringLiteral("Error: ") + text + QStringLiteral(" has been logged."),
                      QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
 }
@@ -116,7 +116,7 @@ bool frmAddMovie::stageCover(QLineEdit *box, bool front, editor::StagedCover &ou
     out = staged.value;
     if (staged.ok())
         return true;
-    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), staged.error, 1);
+    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), staged.error, LogLevel::Error);
     MessageBox::show(QStringLiteral("The cover picture \"%1\" cannot be used: %2\n\nNothing was stored; choose "
                                     "another picture or empty the box, then store again.")
                          .arg(out.source, staged.error),
@@ -239,7 +239,7 @@ void frmAddMovie::StoreUpdateMovie()
     editor::SettleCovers(covers, result.ok());
     if (!result.ok()) {
         // Nothing was stored: the form keeps its mode and everything typed.
-        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, 1);
+        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, LogLevel::Error);
         Working(false);
         // An entry removed from its list meanwhile is named, so that another can be chosen.
         const auto unlisted = catalog::FindUnlistedValue(G().CatalogConnectString, record);
@@ -342,7 +342,7 @@ void frmAddMovie::runLookup(bool online)
         }
     }
     catch (const std::exception &e) {
-        RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     m_lookupRunning = false;
 }
@@ -356,7 +356,7 @@ void frmAddMovie::addPosition(const QString &position, QString &listed)
     }
     const auto added = catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
     if (!added.ok()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, LogLevel::Error);
         return;
     }
     const QString keep = cboJobFunction->currentText();
@@ -375,7 +375,7 @@ void frmAddMovie::SetFormResults()
     // A field that cannot be taken is skipped; the others are copied.
     const auto skipped = [](const QString &what, const QString &value) {
         RecordLog(kEditorName, QStringLiteral("SetFormResults"),
-                  QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
+                  QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), LogLevel::Warning);
     };
     m_fields.line(Field::Title)->setText(r.theTitle);
     m_importedTitle = m_fields.line(Field::Title)->text().trimmed();
