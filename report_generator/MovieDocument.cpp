@@ -124,8 +124,7 @@ bool CXMLReport::WriteXSLViewReport()
             const QLatin1String n(name);
             out.line(QString(QStringLiteral("    <") + n + QLatin1Char('>') + escaped + QStringLiteral("</") + n + QLatin1Char('>')));
         };
-        // The title arrives with its "&" already escaped.
-        element("title", escapeKeepingReferences(m_Title));
+        element("title", escapeText(m_Title));
         element("yearreleased", escapeText(m_YearReleased));
         element("runningtime", escapeText(m_RunningTime));
         element("studio", escapeText(m_Studio));

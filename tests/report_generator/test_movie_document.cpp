@@ -153,7 +153,7 @@ TEST_F(MovieDocument, MovieDetailsShowEveryColumnInItsElement)
     catalog::MovieRecord m;
     m.ID = 7;
     m.Owner = QStringLiteral("Owner O'Brien");
-    m.Title = QStringLiteral("Tom & Jerry <Live>");
+    m.Title = QStringLiteral("Tom & Jerry &amp; <Live>");  // "&amp;" is text of the title
     m.YearReleased = 1987;
     m.Genre = QStringLiteral("Genre Comedy");
     m.Presentation = QStringLiteral("Pan & Scan");
@@ -203,7 +203,7 @@ TEST_F(MovieDocument, MovieDetailsShowEveryColumnInItsElement)
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     const QStringList expected{
-        QStringLiteral("title=Tom & Jerry <Live>"),
+        QStringLiteral("title=Tom & Jerry &amp; <Live>"),
         QStringLiteral("yearreleased=1987"),
         QStringLiteral("runningtime=1:45"),
         QStringLiteral("studio=Studio Lions"),
@@ -227,7 +227,7 @@ TEST_F(MovieDocument, MovieDetailsShowEveryColumnInItsElement)
         QStringLiteral("producers=Pam"),
         QStringLiteral("execproducers=Eve"),
         QStringLiteral("miscdata=Gus"),
-        QStringLiteral("link[Buy It Now]=https://shop.example/?q=Tom%20%26%20Jerry%20%3CLive%3E&t=1"),
+        QStringLiteral("link[Buy It Now]=https://shop.example/?q=Tom%20%26%20Jerry%20%26amp%3B%20%3CLive%3E&t=1"),
     };
     ASSERT_EQ(elements.size(), expected.size()) << elements.join(QLatin1Char('\n')).toStdString();
     for (qsizetype i = 0; i < expected.size(); ++i)
