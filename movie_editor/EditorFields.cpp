@@ -1,7 +1,7 @@
 #include "movie_editor/EditorFields.h"
 
 #include "core/Globals.h"
-#include "movie_editor/EditorPages.h"
+#include "movie_editor/EditorControls.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // table.
 #include "movie_editor/RecordForm.h"
 
-#include "movie_editor/EditorPages.h"
+#include "movie_editor/EditorControls.h"
 #include "movie_editor/EditorRules.h"
 #include "movie_editor/PeopleList.h"
 

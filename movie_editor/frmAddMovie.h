@@ -12,8 +12,8 @@
 #include "core/Globals.h"
 #include "library_browser/BrowserAccess.h"
 #include "movie_editor/AddMovieAccess.h"
+#include "movie_editor/EditorControls.h"
 #include "movie_editor/EditorFields.h"
-#include "movie_editor/EditorPages.h"
 #include "movie_lookup/MovieData.h"
 #include "widgets/WindowRoutines.h"
 
