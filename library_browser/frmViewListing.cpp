@@ -2,7 +2,6 @@
 
 #include "catalog/MovieList.h"
 #include "catalog/MovieStore.h"
-#include "core/DataCheck.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"

@@ -8,8 +8,8 @@
 // rules, keyboard, close), EditorLists.cpp (the lookup lists) and EditorRecord.cpp (load,
 // store, covers, lookups); RecordForm shows a movie in the controls and reads it back.
 #include "catalog/MovieRecord.h"
-#include "core/DataCheck.h"
 #include "core/Globals.h"
+#include "core/WebLinks.h"
 #include "library_browser/BrowserAccess.h"
 #include "movie_editor/AddMovieAccess.h"
 #include "movie_editor/EditorControls.h"

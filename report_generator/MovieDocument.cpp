@@ -3,7 +3,7 @@
 #include "report_generator/XmlText.h"
 
 #include "catalog/MovieRecord.h"
-#include "core/DataCheck.h"
+#include "core/WebLinks.h"
 
 #include <QFile>
 #include <QFileInfo>
