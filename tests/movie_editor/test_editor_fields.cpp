@@ -223,7 +223,8 @@ TEST(RecordForm, ShowsAMovieInTheControlsAndReadsItBack)
                                  QStringLiteral("In Library")});
 
     catalog::MovieRecord m;
-    m.Title = QStringLiteral("Alone");
+    m.Title = QStringLiteral("  Alone  ");   // shown without its outer blanks
+    m.Plot = QStringLiteral("  A plot.  ");  // shown as stored, read without them
     m.Studio = QStringLiteral("Beta");
     m.Language = QStringLiteral("Japanese");
     m.Region = 2;
@@ -244,7 +245,8 @@ TEST(RecordForm, ShowsAMovieInTheControlsAndReadsItBack)
     EXPECT_EQ(fields.combo(editor::Field::Status)->currentText(), QStringLiteral("Ordered"));
 
     const catalog::MovieRecord back = form.read();
-    EXPECT_EQ(back.Title, m.Title);
+    EXPECT_EQ(back.Title, QStringLiteral("Alone"));
+    EXPECT_EQ(back.Plot, QStringLiteral("A plot."));
     EXPECT_EQ(back.Studio, m.Studio);
     EXPECT_EQ(back.Language, m.Language);
     EXPECT_EQ(back.Region, m.Region);
