@@ -4,7 +4,7 @@
 #include "catalog/Schema.h"
 #include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
 #include "core/TextOrder.h"
 
 #include <QSqlQuery>

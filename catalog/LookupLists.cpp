@@ -2,7 +2,7 @@
 
 #include "catalog/Schema.h"
 #include "catalog/SqlUtil.h"
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
 #include "core/Database.h"
 #include "core/TextOrder.h"
 

@@ -3,7 +3,7 @@
 #include "catalog/RawStatement.h"
 #include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
 #include "core/Database.h"
 #include "core/TextOrder.h"
 

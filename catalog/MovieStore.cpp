@@ -3,7 +3,7 @@
 #include "catalog/CatalogAccess.h"
 #include "catalog/ChangeCounter.h"
 #include "catalog/SqlUtil.h"
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
 #include "core/Database.h"
 
 #include <QSqlError>

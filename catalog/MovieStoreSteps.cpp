@@ -2,7 +2,7 @@
 
 #include "catalog/MovieStore.h"
 #include "catalog/SqlUtil.h"
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
 #include "core/Database.h"
 
 #include <exception>

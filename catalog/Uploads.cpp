@@ -1,7 +1,7 @@
 #include "catalog/Uploads.h"
 
 #include "catalog/SqlUtil.h"
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
 #include "core/Database.h"
 
 #include <QSqlError>

@@ -766,13 +766,13 @@ void CFormat::MarkVersionCurrent(QSqlDatabase &db)
     m_dbVersion = QString::fromLatin1(kCatalogVersion);
 }
 
-catalog::Outcome<bool> CFormat::CompactInPlace(bool &copyIsOurs)
+catalog::Outcome<CFormat::Compaction> CFormat::CompactInPlace(bool &copyIsOurs)
 {
     const QString mdb = filePath("Vondrel.mdb");
     const QString cr = filePath("Vondrel.cr");
     const QString bak = filePath("Vondrel.bak");
     const QString bakNew = filePath("Vondrel.bak.new");
-    const auto failed = [](const QString &why) { return catalog::Outcome<bool>{false, why}; };
+    const auto failed = [](const QString &why) { return catalog::Outcome<Compaction>{Compaction::Done, why}; };
     if (!QFileInfo(mdb).isFile())
         return failed(QStringLiteral("The catalogue \"%1\" does not exist.").arg(mdb));
     if (DbConnection::openCount(mdb) > 0)
@@ -859,7 +859,7 @@ catalog::Outcome<bool> CFormat::CompactInPlace(bool &copyIsOurs)
 
         if (!QFileInfo(cr).isFile() || !QFileInfo(mdb).isFile()) {
             RecordLog(QString(), QString(), QStringLiteral("Problem Compact/Repair - Missing Files..."), LogLevel::Warning);
-            return catalog::Outcome<bool>{false, QString()};
+            return catalog::Outcome<Compaction>{Compaction::FileWentMissing, QString()};
         }
 
         // The old file becomes the backup under a second name while "Vondrel.mdb" stays in
@@ -891,7 +891,7 @@ catalog::Outcome<bool> CFormat::CompactInPlace(bool &copyIsOurs)
         }
         syncPath(m_folder);
     }
-    return catalog::Outcome<bool>{true, QString()};
+    return catalog::Outcome<Compaction>{Compaction::Done, QString()};
 }
 
 bool CFormat::CompactRepair()
@@ -902,11 +902,11 @@ bool CFormat::CompactRepair()
     bool copyIsOurs = false;
     QString engineMessage;
     try {
-        const catalog::Outcome<bool> done = CompactInPlace(copyIsOurs);
+        const catalog::Outcome<Compaction> done = CompactInPlace(copyIsOurs);
         if (done.ok()) {
-            if (done.value)
+            if (done.value == Compaction::Done)
                 RecordLog(QString(), QString(), QStringLiteral("Successful Compact/Repair"), LogLevel::Information);
-            return done.value;
+            return done.value == Compaction::Done;
         }
         m_compactError = done.error;
         engineMessage = done.error;

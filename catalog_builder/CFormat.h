@@ -58,10 +58,14 @@ private:
     // titles per status), with their triggers.
     void EnsureCounters(QSqlDatabase &db);
     void MarkVersionCurrent(QSqlDatabase &db);
-    // The steps of CompactRepair: false (nothing to log beyond the warning) when a file went
-    // missing, the error text when a step failed; an engine failure throws SqlFailure.
-    // `copyIsOurs` tells whether "Vondrel.cr" was made here.
-    catalog::Outcome<bool> CompactInPlace(bool &copyIsOurs);
+    // The steps of CompactRepair: Done, or FileWentMissing when a file went missing (a warning
+    // is logged, nothing more); the error text when a step failed; an engine failure throws
+    // SqlFailure. `copyIsOurs` tells whether "Vondrel.cr" was made here.
+    enum class Compaction {
+        Done,
+        FileWentMissing
+    };
+    catalog::Outcome<Compaction> CompactInPlace(bool &copyIsOurs);
 
     QString filePath(const char *name) const;
 

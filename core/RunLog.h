@@ -13,21 +13,10 @@ enum class LogLevel : qint32 { Error = 1, Warning = 2, Information = 4 };
 // than 4000 characters is cut there with a note of how much was left out.
 VN_CORE_EXPORT void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
                               LogLevel Flags, bool StoreToNTLog = false, bool DisplayMessage = false);
-// The same with the level as a plain number, as older callers pass it.
-inline void RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText, qint32 Flags,
-                      bool StoreToNTLog = false, bool DisplayMessage = false)
-{
-    RecordLog(theFormName, theProcedure, theText, static_cast<LogLevel>(Flags), StoreToNTLog, DisplayMessage);
-}
 
 // The line RecordLog would write, without the time stamp (prefix + message).
 VN_CORE_EXPORT QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText,
                                     LogLevel Flags);
-inline QString LogEntryText(const QString &theFormName, const QString &theProcedure, const QString &theText,
-                            qint32 Flags)
-{
-    return LogEntryText(theFormName, theProcedure, theText, static_cast<LogLevel>(Flags));
-}
 
 // Halves the log when it is longer than LimitLogFileKB kilobytes and LimitLogFile is on.
 VN_CORE_EXPORT void DoLimitLogFile();

@@ -387,7 +387,7 @@ void frmBorrowed::GetMovieFirstLetter()
 {
     const auto letters = catalog::ReadLendableFirstLetters(catalogFile());
     if (!letters.ok())
-        RecordLog(kForm, QStringLiteral("GetMovieFirstLetter"), letters.error, 1);
+        RecordLog(kForm, QStringLiteral("GetMovieFirstLetter"), letters.error, LogLevel::Error);
     refill(cboStartsWith, letters.value);
     if (cboStartsWith->count() > 0)
         selectFirst(cboStartsWith);
@@ -402,7 +402,7 @@ void frmBorrowed::FillMovieList(const QString &letter)
     if (!letter.isEmpty()) {
         const auto movies = catalog::ReadLendableMovies(catalogFile(), letter);
         if (!movies.ok())
-            RecordLog(kForm, QStringLiteral("FillMovieList"), movies.error, 1);
+            RecordLog(kForm, QStringLiteral("FillMovieList"), movies.error, LogLevel::Error);
         entries.reserve(movies.value.size());
         for (const catalog::LendableMovie &m : movies.value)
             entries << catalog::LoanEntryText(m);
@@ -418,7 +418,7 @@ void frmBorrowed::GetBorrowedMovies()
 {
     const auto titles = catalog::ReadTitlesOnLoan(catalogFile());
     if (!titles.ok())
-        RecordLog(kForm, QStringLiteral("GetBorrowedMovies"), titles.error, 1);
+        RecordLog(kForm, QStringLiteral("GetBorrowedMovies"), titles.error, LogLevel::Error);
     refill(cboBorrowerCheckin, {});
     refill(cboMovieCheckin, titles.value);
     selectFirst(cboMovieCheckin);
@@ -431,7 +431,7 @@ void frmBorrowed::GetBorrower()
     if (cboMovieCheckin->currentIndex() >= 0) {
         const auto read = catalog::ReadBorrowers(catalogFile(), cboMovieCheckin->currentText());
         if (!read.ok())
-            RecordLog(kForm, QStringLiteral("GetBorrower"), read.error, 1);
+            RecordLog(kForm, QStringLiteral("GetBorrower"), read.error, LogLevel::Error);
         borrowers = read.value;
     }
     refill(cboBorrowerCheckin, borrowers);
@@ -443,7 +443,7 @@ void frmBorrowed::DisplayBorrowedMovies()
 {
     const auto loans = catalog::ReadLoans(catalogFile());
     if (!loans.ok())
-        RecordLog(kForm, QStringLiteral("DisplayBorrowedMovies"), loans.error, 1);
+        RecordLog(kForm, QStringLiteral("DisplayBorrowedMovies"), loans.error, LogLevel::Error);
     lv->clear();
     QList<QTreeWidgetItem *> rows;
     rows.reserve(loans.value.size());
@@ -533,7 +533,7 @@ void frmBorrowed::cmdCheckOut_Click()
     const QString error = catalog::CheckOut(catalogFile(), r).error;
     if (!error.isEmpty()) {
         // The user's entries stay as they are, to be corrected and tried again.
-        RecordLog(kForm, QStringLiteral("cmdCheckOut"), error, 1);
+        RecordLog(kForm, QStringLiteral("cmdCheckOut"), error, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("The movie could not be checked out.\n\n") + error,
                                    QStringLiteral("Vondrel - Check Out"), platform::MsgIcon::Exclamation,
                                    platform::MsgButtons::Ok, this);
@@ -566,7 +566,7 @@ void frmBorrowed::cmdCheckIn_Click()
     const auto done = catalog::CheckIn(catalogFile(), r);
     Working(false);
     if (!done.ok()) {
-        RecordLog(kForm, QStringLiteral("cmdCheckIn"), done.error, 1);
+        RecordLog(kForm, QStringLiteral("cmdCheckIn"), done.error, LogLevel::Error);
         platform::MessageBox::show(QStringLiteral("The movie could not be checked in.\n\n") + done.error,
                                    QStringLiteral("Vondrel - Check In"), platform::MsgIcon::Exclamation,
                                    platform::MsgButtons::Ok, this);
@@ -597,7 +597,7 @@ bool frmBorrowed::presetCheckOut(qint32 id)
 {
     const auto movie = catalog::ReadLendableMovie(catalogFile(), id);
     if (!movie.ok())
-        RecordLog(kForm, QStringLiteral("FillMovieList"), movie.error, 1);
+        RecordLog(kForm, QStringLiteral("FillMovieList"), movie.error, LogLevel::Error);
     if (!movie.value)
         return false;
     // The letter by the rule the letter list is built with, then the entry by its ID.
@@ -669,7 +669,7 @@ void frmBorrowed::handBack()
         if (o.id > 0) {
             const auto read = catalog::ReadMovieState(catalogFile(), o.id);
             if (!read.ok())
-                RecordLog(kForm, QStringLiteral("Form_QueryUnload"), read.error, 1);
+                RecordLog(kForm, QStringLiteral("Form_QueryUnload"), read.error, LogLevel::Error);
             state = read.value;
         }
         const MovieRef movie{o.id, o.key, QString(), state.found ? state.status : std::nullopt};

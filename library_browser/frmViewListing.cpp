@@ -2,7 +2,6 @@
 
 #include "catalog/MovieList.h"
 #include "catalog/MovieStore.h"
-#include "core/DataCheck.h"
 #include "core/Database.h"
 #include "core/ForeignFile.h"
 #include "core/Globals.h"
@@ -226,7 +225,7 @@ std::optional<MovieRecord> frmViewListing::LoadMovieDetails(const QModelIndex &m
     return read.value;
 }
 
-Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
+Outcome<void> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool force, const std::optional<MovieRecord> &known)
 {
     const QString text = m_model->text(movie);
     const qint32 id = m_model->movieId(movie);
@@ -238,7 +237,7 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
     if (!record) {
         const Outcome<std::optional<MovieRecord>> read = catalog::LoadMovie(m_connection, id);
         if (!read.ok())
-            return {false, read.error};
+            return {read.error};
         record = read.value;
     }
     if (!record)
@@ -246,17 +245,17 @@ Outcome<bool> frmViewListing::ShowMovieReport(const QModelIndex &movie, bool for
     const MovieRecord &m = *record;
 
     CXMLReport r(AppFolderPath());
-    if (!r.WriteMovieDetails(m)) {
+    if (!r.WriteMovieDetails(m, G().BuyLinkTemplate)) {
         // Whatever the folder still holds is another movie's page.
         html->setPlainText(QStringLiteral("The details of \"%1\" cannot be shown: the page could not be written in \"%2\".")
                                .arg(m.Title.value_or(text), QDir::toNativeSeparators(ReportsFolderPath())));
-        return {false, {}};
+        return {};
     }
     html->navigate(reportFile());
     m_lastShownTitle = text;
     m_lastShownId = id;
     m_lastShownConnection = m_connection;
-    return {true, {}};
+    return {};
 }
 
 void frmViewListing::blankPane()
@@ -292,7 +291,7 @@ void frmViewListing::tv_Click()
     const QModelIndex node = tv->currentIndex();
     if (m_model->rowCount() == 0 || !node.isValid() || m_model->kind(node) != MovieTreeModel::Kind::Movie)
         return;
-    Outcome<bool> shown;
+    Outcome<void> shown;
     if (!m_model->isLoaded(node)) {
         m_id = m_model->movieId(node);
         const std::optional<MovieRecord> record = LoadMovieDetails(node);

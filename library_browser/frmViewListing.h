@@ -85,9 +85,9 @@ private:
     // Adds the movie's detail nodes; the record read, for the pane to reuse.
     std::optional<catalog::MovieRecord> LoadMovieDetails(const QModelIndex &movie);
     // Shows the movie in the details pane; unless forced, not again when it shows it already.
-    // The value tells whether the pane was written; the error is the catalogue's.
-    catalog::Outcome<bool> ShowMovieReport(const QModelIndex &movie, bool force = false,
-                         const std::optional<catalog::MovieRecord> &known = std::nullopt);
+    // The error is the catalogue's; a page that cannot be written is said in the pane.
+    catalog::Outcome<void> ShowMovieReport(const QModelIndex &movie, bool force = false,
+                                           const std::optional<catalog::MovieRecord> &known = std::nullopt);
 
     QTreeView *tv = nullptr;
     platform::WebView *html = nullptr;

@@ -344,7 +344,7 @@ void CategoryPage::remove()
     // Asked before the change is accepted: the catalogue would refuse it at the commit.
     const catalog::Outcome<qint64> uses = catalog::CountEntryUses(G().CatalogConnectString, definition().table, key);
     if (!uses.ok()) {
-        RecordLog(QStringLiteral("frmEditListings"), QStringLiteral("RemoveFromRecordset"), uses.error, 1);
+        RecordLog(QStringLiteral("frmEditListings"), QStringLiteral("RemoveFromRecordset"), uses.error, LogLevel::Error);
         say(QStringLiteral("\"%1\" could not be checked and stays listed: %2").arg(key, uses.error),
             QStringLiteral("Vondrel - Remove Entry"), platform::MsgIcon::Exclamation);
         return;

@@ -14,9 +14,9 @@ void trapped(const QString &procedure, const std::function<void()> &handler)
     try {
         handler();
     } catch (const std::exception &e) {
-        RecordLog(form, procedure, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(form, procedure, QString::fromLocal8Bit(e.what()), LogLevel::Error);
     } catch (...) {
-        RecordLog(form, procedure, QStringLiteral("Unknown error"), 1);
+        RecordLog(form, procedure, QStringLiteral("Unknown error"), LogLevel::Error);
     }
 }
 

@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -179,7 +178,7 @@ bool frmEditListings::OpenListRecordsets()
     }
     if (failures.isEmpty())
         return true;
-    RecordLog(kForm, QStringLiteral("OpenListRecordsets"), failures.join(QStringLiteral(" / ")), 1, false, true);
+    RecordLog(kForm, QStringLiteral("OpenListRecordsets"), failures.join(QStringLiteral(" / ")), LogLevel::Error, false, true);
     return false;
 }
 
@@ -192,7 +191,7 @@ void frmEditListings::LoadListings()
     const catalog::Outcome<QVector<catalog::LookupEntry>> regions =
         catalog::ReadLookupList(G().CatalogConnectString, QStringLiteral("EncodingList"));
     if (!regions.ok())
-        RecordLog(kForm, QStringLiteral("LoadListings"), regions.error, 1);
+        RecordLog(kForm, QStringLiteral("LoadListings"), regions.error, LogLevel::Error);
     QStringList regionNames;
     for (const catalog::LookupEntry &r : regions.value)
         regionNames << r.Value;
@@ -316,7 +315,7 @@ bool frmEditListings::commitChanges(const QString &procedure)
     int failedAt = -1;
     const QString error = catalog::WriteListChanges(G().CatalogConnectString, changes, &failedAt).error;
     if (!error.isEmpty()) {
-        RecordLog(kForm, procedure, error, 1);
+        RecordLog(kForm, procedure, error, LogLevel::Error);
         if (failedAt >= 0)
             dropRefusedChange(failedAt, error);
         else
@@ -360,7 +359,7 @@ void frmEditListings::dropRefusedChange(int failedAt, const QString &error)
     }
     const catalog::Outcome<QVector<catalog::LookupEntry>> stored = catalog::ReadLookupList(G().CatalogConnectString, def.table);
     if (!stored.ok()) {
-        RecordLog(kForm, QStringLiteral("dropRefusedChange"), stored.error, 1);
+        RecordLog(kForm, QStringLiteral("dropRefusedChange"), stored.error, LogLevel::Error);
         say(QStringLiteral("The changes could not be saved and are still listed: ") + error,
             QStringLiteral("Vondrel - Save Changes"), platform::MsgIcon::Exclamation);
         return;

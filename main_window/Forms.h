@@ -10,7 +10,6 @@
 #include "widgets/SingleForm.h"
 #include "widgets/WindowRoutines.h"
 
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <optional>

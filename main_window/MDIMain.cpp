@@ -6,7 +6,7 @@
 #include "catalog/Schema.h"
 #include "widgets/AdvProgressBar.h"
 #include "widgets/ChildWindowKeys.h"
-#include "core/DataCheck.h"
+#include "core/WebLinks.h"
 #include "core/Database.h"
 #include "core/ForeignFile.h"
 #include "core/Globals.h"

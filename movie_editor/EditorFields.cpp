@@ -1,7 +1,7 @@
 #include "movie_editor/EditorFields.h"
 
 #include "core/Globals.h"
-#include "movie_editor/EditorPages.h"
+#include "movie_editor/EditorControls.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -150,6 +150,50 @@ constexpr bool rowsInFieldOrder()
             return false;
     return std::size(kFields) == static_cast<size_t>(kFieldCount);
 }
+
+// The column type each value kind is shown from and read into (the alternative of Column);
+// a row whose column is of another type would fail at run time in std::get.
+constexpr size_t columnTypeOf(Value v)
+{
+    switch (v) {
+    case Value::None:
+    case Value::Status:
+        return 0;  // no column of its own
+    case Value::Text:
+    case Value::TrimmedShown:
+    case Value::TrimmedRead:
+    case Value::Listed:
+    case Value::ListedExact:
+    case Value::RunningTime:
+    case Value::Cover:
+        return 1;  // std::optional<QString>
+    case Value::Region:
+    case Value::Year:
+        return 2;  // std::optional<qint32>
+    case Value::Flag:
+        return 3;  // bool
+    case Value::Money:
+        return 4;  // std::optional<double>
+    case Value::Date:
+        return 5;  // std::optional<QDateTime>
+    }
+    return std::variant_npos;
+}
+
+constexpr bool columnsFitTheirValues()
+{
+    for (const FieldRow &r : kFields)
+        if (r.member.index() != columnTypeOf(r.value) || (r.columnName == nullptr) != (r.value == Value::None))
+            return false;
+    return true;
+}
+static_assert(std::is_same_v<std::variant_alternative_t<1, Column>, std::optional<QString> MovieRecord::*> &&
+                  std::is_same_v<std::variant_alternative_t<2, Column>, std::optional<qint32> MovieRecord::*> &&
+                  std::is_same_v<std::variant_alternative_t<3, Column>, bool MovieRecord::*> &&
+                  std::is_same_v<std::variant_alternative_t<4, Column>, std::optional<double> MovieRecord::*> &&
+                  std::is_same_v<std::variant_alternative_t<5, Column>, std::optional<QDateTime> MovieRecord::*>,
+              "columnTypeOf names the alternatives of Column");
+static_assert(columnsFitTheirValues(), "each row's column is of the type its value kind shows and reads");
 
 QWidget *makeBox(const FieldRow &r, QWidget *parent)
 {

@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "movie_editor/EditorRules.h"
 #include "movie_editor/PeopleList.h"
+#include "movie_editor/RecordForm.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -21,14 +22,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 namespace {
-
-QStringList comboItems(const QComboBox *combo)
-{
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
-}
 
 // The popup shows whole entries even where the box is narrower.
 void widenPopup(QComboBox *combo)
@@ -75,7 +68,7 @@ void frmAddMovie::FillComboBox(QComboBox *combo, const QString &table, const QSt
     combo->clear();
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!read.ok()) {
-        RecordLog(kEditorName, QStringLiteral("FillComboBox"), read.error, 1);
+        RecordLog(kEditorName, QStringLiteral("FillComboBox"), read.error, LogLevel::Error);
         MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),
                          MsgIcon::Exclamation, MsgButtons::Ok, this);
         return;
@@ -101,7 +94,7 @@ void frmAddMovie::fillEncoding(const QString &keep)
     const QLatin1String table(editor::RowOf(Field::Encoding).list);
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, table);
     if (!read.ok()) {
-        RecordLog(kEditorName, QStringLiteral("RefreshCombos"), read.error, 1);
+        RecordLog(kEditorName, QStringLiteral("RefreshCombos"), read.error, LogLevel::Error);
         return;
     }
     QString defaultText;
@@ -116,9 +109,7 @@ void frmAddMovie::fillEncoding(const QString &keep)
 
 void frmAddMovie::SelectComboItem(QComboBox *combo, const QString &text)
 {
-    const int i = editor::FindComboItem(comboItems(combo), text);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    editor::SelectListEntry(combo, text);
 }
 
 QString frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const QString &table)
@@ -131,7 +122,7 @@ QString frmAddMovie::AddIfNotExist(QComboBox *combo, const QString &value, const
         return {};
     const auto added = catalog::AddLookupEntry(G().CatalogConnectString, table, value);
     if (!added.ok()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, LogLevel::Error);
         const int longest = editor::ListValueLength(table);
         return longest > 0 && value.size() > longest
                    ? QStringLiteral("longer than the %1 characters its list takes").arg(longest)
@@ -160,7 +151,7 @@ void frmAddMovie::ResetJobs()
     const auto read = catalog::ReadLookupList(G().CatalogConnectString, QStringLiteral("PeoplePositionList"));
     cboJobFunction->clear();
     if (!read.ok()) {
-        RecordLog(kEditorName, QStringLiteral("ResetJobs"), read.error, 1);
+        RecordLog(kEditorName, QStringLiteral("ResetJobs"), read.error, LogLevel::Error);
         return;
     }
     for (const catalog::LookupEntry &e : read.value)

@@ -12,6 +12,7 @@
 #include "movie_editor/CoverFiles.h"
 #include "movie_editor/EditorRules.h"
 #include "movie_editor/PeopleList.h"
+#include "movie_editor/RecordForm.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "widgets/WindowRoutines.h"
@@ -42,43 +43,6 @@ using platform::MsgIcon;
 
 namespace {
 
-// "05" -> "5": hours and minutes read from a time show as plain numbers.
-QString plainNumber(const QString &digits)
-{
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    return ok ? QString::number(n) : digits;
-}
-
-std::optional<QString> comboValue(const QComboBox *combo)
-{
-    const QString t = combo->currentText();
-    // An empty list choice names no entry of its list, so it is not written.
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
-// The column of the movie a field shows.
-template <typename T>
-T MovieRecord::*column(const FieldRow &r)
-{
-    return std::get<T MovieRecord::*>(r.member);
-}
-
-QString boxText(const QWidget *box)
-{
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(box))
-        return plain->toPlainText();
-    return static_cast<const QLineEdit *>(box)->text();
-}
-
-void setBoxText(QWidget *box, const QString &text)
-{
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
-        plain->setPlainText(text);
-    else
-        static_cast<QLineEdit *>(box)->setText(text);
-}
-
 QString chooseImageFile(QWidget *parent, const QString &folder)
 {
     // Every picture format the windows show. A folder that is not there would be typed in as
@@ -92,7 +56,7 @@ QString chooseImageFile(QWidget *parent, const QString &folder)
 
 void frmAddMovie::reportLoadError(const QString &text)
 {
-    RecordLog(kEditorName, QStringLiteral("LoadEntriesFromDB"), text, 1);
+    RecordLog(kEditorName, QStringLiteral("LoadEntriesFromDB"), text, LogLevel::Error);
     MessageBox::show(QStringLiteral("Error: ") + text + QStringLiteral(" has been logged."),
                      QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
 }
@@ -129,7 +93,11 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
     m_movieID = m.ID;
     setEditMode(true);
     QStringList errors;
-    showRecord(m, errors);
+    editor::RecordForm(m_fields, *m_cast, *m_crew).show(m, errors);
+    WasBorrowed = m_fields.combo(Field::Status)->currentIndex() == kStatusBorrowed;
+    LoadedTitle = m_fields.line(Field::Title)->text().trimmed();
+    m_loadedFrontCover = m_fields.line(Field::FrontCover)->text();
+    m_loadedBackCover = m_fields.line(Field::BackCover)->text();
     m_storedTitle = m.Title.value_or(QString());
     m_storedStatus = m.Status;
     for (const QString &e : errors)
@@ -143,180 +111,13 @@ void frmAddMovie::OpenOnMovie(const MovieRef &movie)
     LoadEntriesFromDB(movie.title, movie.id);
 }
 
-void frmAddMovie::showRecord(const MovieRecord &m, QStringList &errors)
-{
-    for (const FieldRow &r : editor::FieldTable())
-        showField(r, m, errors);
-    LoadedTitle = m_fields.line(Field::Title)->text().trimmed();
-    m_loadedFrontCover = m_fields.line(Field::FrontCover)->text();
-    m_loadedBackCover = m_fields.line(Field::BackCover)->text();
-    for (const catalog::CastEntry &c : m.Cast)
-        if (!c.Actor.isEmpty())
-            m_cast->append(c.Actor, c.Character);
-    for (const catalog::CrewEntry &c : m.Crew)
-        if (!c.Name.isEmpty())
-            m_crew->append(c.Name, c.Position);
-}
-
-void frmAddMovie::showField(const FieldRow &r, const MovieRecord &m, QStringList &errors)
-{
-    QWidget *box = m_fields.box(r.field);
-    const auto text = [&] { return (m.*column<std::optional<QString>>(r)).value_or(QString()); };
-    switch (r.value) {
-    case Value::None:
-        break;
-    case Value::Text:
-    case Value::TrimmedRead:
-    case Value::Cover:
-        setBoxText(box, text());
-        break;
-    case Value::TrimmedShown:
-        setBoxText(box, text().trimmed());
-        break;
-    case Value::Listed:
-        SelectComboItem(m_fields.combo(r.field), text());
-        break;
-    case Value::ListedExact: {
-        // These take the stored text itself.
-        const QString value = text();
-        if (value.isEmpty())
-            break;
-        const int i = editor::ExactIndex(m_fields.combo(r.field), value);
-        if (i >= 0)
-            m_fields.combo(r.field)->setCurrentIndex(i);
-        else
-            errors << QStringLiteral("The %1 \"%2\" is not in its list.")
-                          .arg(QLatin1String(r.columnName).toString().toLower(), value);
-        break;
-    }
-    case Value::Region:
-    case Value::Year: {
-        const std::optional<qint32> n = m.*column<std::optional<qint32>>(r);
-        if (r.value == Value::Region)
-            SelectComboItem(m_fields.combo(r.field), n ? QString::number(*n) : QString());
-        else
-            setBoxText(box, n ? QString::number(*n) : QString());
-        break;
-    }
-    case Value::RunningTime: {
-        const QString stored = text();
-        QLineEdit *hours = m_fields.line(Field::Hours), *minutes = m_fields.line(Field::Minutes);
-        setBoxText(box, stored);
-        hours->clear();
-        minutes->clear();
-        if (stored.isEmpty())
-            break;
-        if (const auto rt = editor::ParseRunningTime(stored)) {
-            hours->setText(rt->Hours);
-            minutes->setText(plainNumber(rt->Minutes));
-            setBoxText(box, rt->Text);
-        }
-        else {
-            errors << QStringLiteral("The running time \"%1\" is not hours and minutes.").arg(stored);
-        }
-        break;
-    }
-    case Value::Flag:
-        m_fields.check(r.field)->setChecked(m.*column<bool>(r));
-        break;
-    case Value::Status: {
-        int position = kStatusInLibrary;
-        if (m.Status) {
-            const qint32 code = static_cast<qint32>(*m.Status);
-            if (catalog::IsKnownStatus(code))
-                position = code + 2;
-            else
-                errors << QStringLiteral("The status %1 is not a known status.").arg(code);
-        }
-        m_fields.combo(r.field)->setCurrentIndex(position);
-        WasBorrowed = position == kStatusBorrowed;
-        break;
-    }
-    case Value::Date: {
-        const std::optional<QDateTime> date = m.*column<std::optional<QDateTime>>(r);
-        setBoxText(box, date ? editor::FormatDate(*date) : QString());
-        break;
-    }
-    case Value::Money:
-        setBoxText(box, editor::FormatMoney(m.*column<std::optional<double>>(r)));
-        break;
-    }
-}
-
-MovieRecord frmAddMovie::recordFromForm() const
-{
-    MovieRecord m;
-    m.ID = m_editMode ? m_movieID : 0;
-    for (const FieldRow &r : editor::FieldTable())
-        readField(r, m);
-    for (int i = 0; i < m_cast->count(); ++i)
-        if (!m_cast->name(i).isEmpty())
-            m.Cast << catalog::CastEntry{m_cast->name(i), m_cast->other(i)};
-    for (int i = 0; i < m_crew->count(); ++i)
-        m.Crew << catalog::CrewEntry{m_crew->name(i), m_crew->other(i)};
-    return m;
-}
-
-void frmAddMovie::readField(const FieldRow &r, MovieRecord &m) const
-{
-    const QWidget *box = m_fields.box(r.field);
-    switch (r.value) {
-    case Value::None:
-    case Value::Status:  // decided by the store
-    case Value::Cover:   // placed by the store
-        break;
-    case Value::Text:
-    case Value::TrimmedShown:
-        m.*column<std::optional<QString>>(r) = boxText(box);
-        break;
-    case Value::TrimmedRead:
-        m.*column<std::optional<QString>>(r) = boxText(box).trimmed();
-        break;
-    case Value::Listed:
-    case Value::ListedExact:
-        m.*column<std::optional<QString>>(r) = comboValue(m_fields.combo(r.field));
-        break;
-    case Value::Region: {
-        const QString region = m_fields.combo(r.field)->currentText().left(1);
-        bool ok = false;
-        const int n = region.toInt(&ok);
-        if (ok)
-            m.*column<std::optional<qint32>>(r) = n;
-        break;
-    }
-    case Value::Year: {
-        const QString year = boxText(box).trimmed();
-        bool ok = false;
-        const int y = year.toInt(&ok);
-        if (year.isEmpty())
-            m.*column<std::optional<qint32>>(r) = 0;
-        else if (ok)
-            m.*column<std::optional<qint32>>(r) = y;
-        break;
-    }
-    case Value::RunningTime:
-        m.*column<std::optional<QString>>(r) =
-            editor::ComposeRunningTime(m_fields.line(Field::Hours)->text(), m_fields.line(Field::Minutes)->text()).Text;
-        break;
-    case Value::Flag:
-        m.*column<bool>(r) = m_fields.check(r.field)->isChecked();
-        break;
-    case Value::Date:
-        m.*column<std::optional<QDateTime>>(r) = editor::ParseDate(boxText(box));
-        break;
-    case Value::Money:
-        m.*column<std::optional<double>>(r) = editor::ParseMoney(boxText(box));
-        break;
-    }
-}
-
 bool frmAddMovie::stageCover(QLineEdit *box, bool front, editor::StagedCover &out)
 {
     auto staged = editor::StageCover(box->text(), front ? m_loadedFrontCover : m_loadedBackCover, m_editMode);
     out = staged.value;
     if (staged.ok())
         return true;
-    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), staged.error, 1);
+    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), staged.error, LogLevel::Error);
     MessageBox::show(QStringLiteral("The cover picture \"%1\" cannot be used: %2\n\nNothing was stored; choose "
                                     "another picture or empty the box, then store again.")
                          .arg(out.source, staged.error),
@@ -438,12 +239,13 @@ void frmAddMovie::StoreUpdateMovie()
         front = place(covers[0], true, stored.FrontCoverID);
         back = place(covers[1], false, stored.BackCoverID);
     };
-    const MovieRecord record = recordFromForm();
+    MovieRecord record = editor::RecordForm(m_fields, *m_cast, *m_crew).read();
+    record.ID = editMode ? m_movieID : 0;
     const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, record, steps);
     editor::SettleCovers(covers, result.ok());
     if (!result.ok()) {
         // Nothing was stored: the form keeps its mode and everything typed.
-        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, 1);
+        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, LogLevel::Error);
         Working(false);
         // An entry removed from its list meanwhile is named, so that another can be chosen.
         const auto unlisted = catalog::FindUnlistedValue(G().CatalogConnectString, record);
@@ -546,7 +348,7 @@ void frmAddMovie::runLookup(bool online)
         }
     }
     catch (const std::exception &e) {
-        RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     m_lookupRunning = false;
 }
@@ -560,7 +362,7 @@ void frmAddMovie::addPosition(const QString &position, QString &listed)
     }
     const auto added = catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
     if (!added.ok()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, 1);
+        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, LogLevel::Error);
         return;
     }
     const QString keep = cboJobFunction->currentText();
@@ -581,7 +383,7 @@ void frmAddMovie::SetFormResults()
     QStringList notTaken;
     const auto skipped = [&notTaken](const QString &what, const QString &value, const QString &why = QString()) {
         RecordLog(kEditorName, QStringLiteral("SetFormResults"),
-                  QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), 2);
+                  QStringLiteral("The looked-up %1 \"%2\" was not taken.").arg(what, value), LogLevel::Warning);
         notTaken << QStringLiteral("the %1 \"%2\"").arg(what, value) + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     };
     m_fields.line(Field::Title)->setText(r.theTitle);
@@ -597,7 +399,7 @@ void frmAddMovie::SetFormResults()
     if (!r.theRunningTime.trimmed().isEmpty()) {
         if (const auto rt = editor::ParseRunningTime(r.theRunningTime)) {
             m_fields.line(Field::Hours)->setText(rt->Hours);
-            m_fields.line(Field::Minutes)->setText(plainNumber(rt->Minutes));
+            m_fields.line(Field::Minutes)->setText(editor::PlainNumber(rt->Minutes));
             m_fields.line(Field::RunningTime)->setText(rt->Text);
         }
         else {

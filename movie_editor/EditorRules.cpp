@@ -62,6 +62,13 @@ RunningTimeParts ComposeRunningTime(const QString &hours, const QString &minutes
     return p;
 }
 
+QString PlainNumber(const QString &digits)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? QString::number(n) : digits;
+}
+
 std::optional<RunningTimeParts> ParseRunningTime(const QString &text)
 {
     static const QRegularExpression clock(QStringLiteral("^(\\d{1,4}):(\\d{1,2})(?::\\d{1,2})?$"));

@@ -22,6 +22,8 @@ RunningTimeParts ComposeRunningTime(const QString &hours, const QString &minutes
 // A stored or looked-up running time: "H:MM", "H:MM:SS" or a number of minutes (with
 // "min" after it or not). nullopt when it is none of these.
 std::optional<RunningTimeParts> ParseRunningTime(const QString &text);
+// "05" -> "5": hours and minutes read from a time show as plain numbers.
+QString PlainNumber(const QString &digits);
 
 // The four-digit year a typed year stands for: one or two digits 30-99 -> 19xx, 00-29 ->
 // 20xx; three or four digits as they are. nullopt for anything else (no year).

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/TextRoutines.h"
-#include "movie_editor/EditorPages.h"
+#include "movie_editor/EditorControls.h"
 #include "platform/MessageBox.h"
 
 #include <QAbstractItemView>

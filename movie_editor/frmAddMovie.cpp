@@ -298,7 +298,7 @@ void frmAddMovie::Form_Load()
                 t->setFocus();
         });
     } catch (const std::exception &e) {
-        RecordLog(kEditorName, QStringLiteral("Form_Load"), QString::fromLocal8Bit(e.what()), 1);
+        RecordLog(kEditorName, QStringLiteral("Form_Load"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
 }
 

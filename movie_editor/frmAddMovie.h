@@ -6,14 +6,14 @@
 // The fields and their pages come from the field table (EditorFields), cast and crew are
 // each a PeopleList. The window's own code: frmAddMovie.cpp (building, captions, field
 // rules, keyboard, close), EditorLists.cpp (the lookup lists) and EditorRecord.cpp (load,
-// store, covers, lookups).
+// store, covers, lookups); RecordForm shows a movie in the controls and reads it back.
 #include "catalog/MovieRecord.h"
-#include "core/DataCheck.h"
 #include "core/Globals.h"
+#include "core/WebLinks.h"
 #include "library_browser/BrowserAccess.h"
 #include "movie_editor/AddMovieAccess.h"
+#include "movie_editor/EditorControls.h"
 #include "movie_editor/EditorFields.h"
-#include "movie_editor/EditorPages.h"
 #include "movie_lookup/MovieData.h"
 #include "widgets/WindowRoutines.h"
 
@@ -132,10 +132,6 @@ private:
     void txtTitle_Change();
     void txtUPC_Change();
     void updateLookupButtons();
-    catalog::MovieRecord recordFromForm() const;
-    void showRecord(const catalog::MovieRecord &m, QStringList &errors);
-    void showField(const editor::FieldRow &r, const catalog::MovieRecord &m, QStringList &errors);
-    void readField(const editor::FieldRow &r, catalog::MovieRecord &m) const;
     bool stageCover(QLineEdit *box, bool front, editor::StagedCover &out);  // false: refused and said so
     void reportLoadError(const QString &text);
     void addPosition(const QString &position, QString &listed);

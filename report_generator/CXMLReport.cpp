@@ -85,16 +85,11 @@ void CXMLReport::StoreExecProducer(const QString &ExecProducer, qint16 WhichOne)
     storeAt(m_ExecProducers, WhichOne, ExecProducer);
 }
 
-QString CXMLReport::EscapeAmpersands(const QString &text)
+QString CXMLReport::Title() const
 {
-    QString out = text;
+    QString out = m_Title;
     out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     return out;
-}
-
-void CXMLReport::setTitle(const QString &v)
-{
-    m_Title = EscapeAmpersands(v);
 }
 
 void CXMLReport::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,

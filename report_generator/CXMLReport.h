@@ -66,9 +66,14 @@ public:
     void StoreProducer(const QString &Producer, qint16 WhichOne);
     void StoreExecProducer(const QString &ExecProducer, qint16 WhichOne);
 
-    // Title is kept with every "&" written as "&amp;" and read back in that form.
-    void setTitle(const QString &v);
-    QString Title() const { return m_Title; }
+    // The movie's columns, one property each. Kept because the design names them; no code of
+    // the program calls them (WriteMovieDetails fills the members from a MovieRecord), only
+    // the tests do. The purchase columns, the website and the additional information are held
+    // but never written into the document.
+    // Title reads back with every "&" written as "&amp;"; the document escapes the title
+    // as it escapes every other value.
+    void setTitle(const QString &v) { m_Title = v; }
+    QString Title() const;
     void setYearReleased(const QString &v) { m_YearReleased = v; }
     QString YearReleased() const { return m_YearReleased; }
     void setRunningTime(const QString &v) { m_RunningTime = v; }
@@ -141,9 +146,10 @@ public:
     // the writer put there.
     static bool ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies);
     // The details page of one movie, written as WriteXML(true) writes it: its columns as the
-    // library tree shows them, the "Buy It Now" link of a desired movie, its cast in stored
-    // order and its crew by name (positions past 500 are left out).
-    bool WriteMovieDetails(const catalog::MovieRecord &movie);
+    // library tree shows them, the "Buy It Now" link of a desired movie (made from that
+    // template, see MakeBuyLink), its cast in stored order and its crew by name (positions
+    // past 500 are left out).
+    bool WriteMovieDetails(const catalog::MovieRecord &movie, const QString &buyLinkTemplate);
 
     // Each writes its document and returns true when it was written whole; a document
     // that could not be written whole keeps its earlier content.
@@ -164,7 +170,7 @@ public:
     // Busy (hourglass) or ready for this object only; never lowers peClosing or above.
     void Working(bool fAreWorking = false);
 
-    // Read access to the state, for callers that check what an object holds.
+    // Read access to the state. Kept with the properties above; only the tests read them.
     const QStringList &Actors() const { return m_Actors; }
     const QStringList &Characters() const { return m_Characters; }
     const QStringList &Writers() const { return m_Writers; }
@@ -192,7 +198,6 @@ public:
     static void setStretchStartHook(std::function<void()> hook);
 
 private:
-    static QString EscapeAmpersands(const QString &text);
     // False when the template could not be read (it is missing or unreadable).
     bool ParseFile(const QString &path, QStringList &lines);
     ColorHexRecord ColorToHex(qint32 colour, const QString &prefix) const;

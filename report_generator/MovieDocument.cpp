@@ -3,7 +3,7 @@
 #include "report_generator/XmlText.h"
 
 #include "catalog/MovieRecord.h"
-#include "core/DataCheck.h"
+#include "core/WebLinks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ QString MakeBuyLink(const QString &linkTemplate, const QString &title)
     return link;
 }
 
-bool CXMLReport::WriteMovieDetails(const catalog::MovieRecord &m)
+bool CXMLReport::WriteMovieDetails(const catalog::MovieRecord &m, const QString &buyLinkTemplate)
 {
     // The values as the column nodes show them; a Null or blank column gives the empty text.
     QHash<QString, QString> values;
@@ -61,7 +61,7 @@ bool CXMLReport::WriteMovieDetails(const catalog::MovieRecord &m)
     m_AdditionalInfo = v("AdditionalInfo");
 
     if (m.Status == catalog::MovieStatus::Desired)
-        StoreLinks(MakeBuyLink(G().BuyLinkTemplate, m.Title.value_or(QString())), QStringLiteral("Buy It Now"), 0);
+        StoreLinks(MakeBuyLink(buyLinkTemplate, m.Title.value_or(QString())), QStringLiteral("Buy It Now"), 0);
 
     const int castShown = qMin(static_cast<int>(m.Cast.size()), kLastPosition);
     for (int i = 0; i < castShown; ++i) {
@@ -124,8 +124,7 @@ bool CXMLReport::WriteXSLViewReport()
             const QLatin1String n(name);
             out.line(QString(QStringLiteral("    <") + n + QLatin1Char('>') + escaped + QStringLiteral("</") + n + QLatin1Char('>')));
         };
-        // The title arrives with its "&" already escaped.
-        element("title", escapeKeepingReferences(m_Title));
+        element("title", escapeText(m_Title));
         element("yearreleased", escapeText(m_YearReleased));
         element("runningtime", escapeText(m_RunningTime));
         element("studio", escapeText(m_Studio));

@@ -66,15 +66,10 @@ TEST_F(ChangeCounterTest, AChangeThroughAnotherConnectionIsSeenByAnOpenOne)
     const ChangeMark before = ReadChangeMark(reader.db());
     {
         // As another program would: a plain connection, none of our settings.
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
-        other.setDatabaseName(mdb());
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM Vondrel WHERE ID = 1")));
-        q = QSqlQuery();
-        other.close();
+        vntest::PlainConnection other(mdb(), QStringLiteral("other-program"));
+        ASSERT_TRUE(other.isOpen());
+        EXPECT_EQ(other.exec(QStringLiteral("DELETE FROM Vondrel WHERE ID = 1")), QString());
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
     EXPECT_EQ(ReadChangeMark(reader.db()).changes, before.changes + 1);
 }
 

@@ -131,16 +131,12 @@ TEST_F(BuilderTest, CompactionIsRefusedAndChangesNothingWhenItCannotBeSafe)
          "in use (frmViewListing)", true},
         {"another program is writing",
          [&] {
-             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
-             other.setDatabaseName(mdb());
-             ASSERT_TRUE(other.open());
-             ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
-             ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (2, 'Pending')")));
+             vntest::PlainConnection other(mdb(), QStringLiteral("other-program"));
+             ASSERT_TRUE(other.isOpen());
+             ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE;;INSERT INTO Vondrel (ID, Title) VALUES (2, 'Pending')")),
+                       QString());
              compact();
-             QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
-             other.close();
-             other = QSqlDatabase();
-             QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+             EXPECT_EQ(other.exec(QStringLiteral("ROLLBACK")), QString());
          },
          "in use by another program", true},
         {"the last rename fails",

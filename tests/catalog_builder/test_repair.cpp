@@ -20,27 +20,6 @@ QString mainTableWithoutConstraints()
     return sql.left(sql.indexOf(QStringLiteral(", CONSTRAINT"))) + QLatin1Char(')');
 }
 
-// Another program's connection, outside the program's register of connections.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString &file)
-    {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
-        m_db.setDatabaseName(file);
-        m_db.open();
-    }
-    ~OtherProgram()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
-    }
-    bool exec(const QString &sql) { return vntest::ExecOn(m_db, sql).isEmpty(); }
-
-private:
-    QSqlDatabase m_db;
-};
-
 } // namespace
 
 TEST_F(BuilderTest, MissingColumnsAreAddedWithTheirDefaults)
@@ -231,8 +210,8 @@ TEST_F(BuilderTest, ALockedCatalogueIsTriedElevenTimesThenLogged)
     ASSERT_TRUE(startBuilder());
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title, RunningTime) VALUES (1, 'a', ':00')"));
     {
-        OtherProgram other(mdb());
-        ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        vntest::PlainConnection other(mdb(), QStringLiteral("other-program"));
+        ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), QString());
         EXPECT_FALSE(CFormat().CreateDBStruct());
         EXPECT_EQ(pauses, QVector<int>(11, 50));
         const QStringList errors = logLines(QStringLiteral("ERROR"));

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -75,18 +76,13 @@ TEST_F(WalTest, CompactionKeepsWhatWasOnlyInTheLog)
     const QString saved = path(QStringLiteral("saved"));
     QDir().mkpath(saved);
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ended-early"));
-        other.setDatabaseName(mdb());
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (2, 'Only in the log'), (3, 'Zoë & <Luc>')")));
+        vntest::PlainConnection other(mdb(), QStringLiteral("ended-early"));
+        ASSERT_TRUE(other.isOpen());
+        ASSERT_EQ(other.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0;;INSERT INTO Vondrel (ID, Title) VALUES "
+                                            "(2, 'Only in the log'), (3, 'Zoë & <Luc>')")),
+                  QString());
         ASSERT_TRUE(QFile::copy(mdb(), saved + QStringLiteral("/Vondrel.mdb")));
         ASSERT_TRUE(QFile::copy(mdb() + QStringLiteral("-wal"), saved + QStringLiteral("/Vondrel.mdb-wal")));
-        q = QSqlQuery();
-        other.close();
-        other = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("ended-early"));
     }
     for (const char *name : {"Vondrel.mdb", "Vondrel.mdb-wal"}) {
         QFile::remove(path(QLatin1String(name)));
@@ -117,10 +113,9 @@ TEST_F(WalTest, AnIdleConnectionOfAnotherProgramStopsCompaction)
 {
     ASSERT_TRUE(startBuilder());
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Kept')"));
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("idle-program"));
-    other.setDatabaseName(mdb());
-    ASSERT_TRUE(other.open());
-    ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("SELECT count(*) FROM Vondrel")));
+    auto other = std::make_unique<vntest::PlainConnection>(mdb(), QStringLiteral("idle-program"));
+    ASSERT_TRUE(other->isOpen());
+    ASSERT_EQ(other->exec(QStringLiteral("SELECT count(*) FROM Vondrel")), QString());
 
     // Its log and index carry the catalogue's name: swapping the file under it could play
     // its later commits into the new file.
@@ -129,10 +124,8 @@ TEST_F(WalTest, AnIdleConnectionOfAnotherProgramStopsCompaction)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("in use by another program"))) << errors.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Vondrel.cr"))));
-    EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (2, 'Later')")));
-    other.close();
-    other = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("idle-program"));
+    EXPECT_EQ(other->exec(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (2, 'Later')")), QString());
+    other.reset();
     EXPECT_EQ(journalMode(mdb()), QStringLiteral("wal"));
     EXPECT_EQ(column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY ID")), QStringList({"Kept", "Later"}));
 }

@@ -1,4 +1,5 @@
-#include "core/DataCheck.h"
+#include "core/FieldReaders.h"
+#include "core/WebLinks.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "platform/MessageBox.h"

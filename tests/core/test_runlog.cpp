@@ -28,14 +28,14 @@ TEST(RunLogFormat, NameProcedureAndLevel)
         {"", "", 0, "UNKNOWN: boom"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LogEntryText(QString::fromLatin1(c.name), QString::fromLatin1(c.proc), QStringLiteral("boom"), c.flags),
+        EXPECT_EQ(LogEntryText(QString::fromLatin1(c.name), QString::fromLatin1(c.proc), QStringLiteral("boom"), static_cast<LogLevel>(c.flags)),
                   QString::fromLatin1(c.want));
 }
 
 TEST_F(RunLogTest, AppendsOneStampedLinePerEntry)
 {
-    RecordLog(QString(), QString(), QStringLiteral("Program Startup..."), 4);
-    RecordLog(QStringLiteral("frmX"), QStringLiteral("Load"), QStringLiteral("line one\r\nline two\nthree"), 1);
+    RecordLog(QString(), QString(), QStringLiteral("Program Startup..."), LogLevel::Information);
+    RecordLog(QStringLiteral("frmX"), QStringLiteral("Load"), QStringLiteral("line one\r\nline two\nthree"), LogLevel::Error);
     const QByteArray raw = readFile(QStringLiteral("Log.dat"));
     EXPECT_TRUE(raw.endsWith("\r\n"));
     const QStringList lines = logLines();
@@ -50,9 +50,9 @@ TEST_F(RunLogTest, AppendsOneStampedLinePerEntry)
 TEST_F(RunLogTest, DisplayMessageShowsTheEntryWithTheLevelIcon)
 {
     platform::ScriptedAnswerer answers;
-    RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("WriteXML"), QStringLiteral("disk full"), 1, false, true);
-    RecordLog(QString(), QString(), QStringLiteral("odd"), 3, false, true);
-    RecordLog(QString(), QString(), QStringLiteral("fine"), 4, false, true);
+    RecordLog(QStringLiteral("CXMLReport"), QStringLiteral("WriteXML"), QStringLiteral("disk full"), LogLevel::Error, false, true);
+    RecordLog(QString(), QString(), QStringLiteral("odd"), static_cast<LogLevel>(3), false, true);
+    RecordLog(QString(), QString(), QStringLiteral("fine"), LogLevel::Information, false, true);
     ASSERT_EQ(answers.asked().size(), 3u);
     EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Logged Incident Report"));
     EXPECT_EQ(answers.asked()[0].text, QStringLiteral("ERROR: CXMLReport::WriteXML:disk full"));
@@ -123,10 +123,10 @@ TEST_F(RunLogTest, AnOversizedMessageIsCutToOneSaneLine)
     // A service's warning page of 16 MB once went whole into the log.
     QString huge = QStringLiteral("<b>Warning</b>\r\n");
     huge += QString(16 * 1024 * 1024, QLatin1Char('x'));
-    RecordLog(QStringLiteral("CSearch"), QStringLiteral("Retrieve Data"), huge, 1);
+    RecordLog(QStringLiteral("CSearch"), QStringLiteral("Retrieve Data"), huge, LogLevel::Error);
     // A pair of UTF-16 halves at the cut stays whole or goes whole.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");
-    RecordLog(QString(), QString(), QString(3999, QLatin1Char('a')) + emoji + QStringLiteral("tail"), 2);
+    RecordLog(QString(), QString(), QString(3999, QLatin1Char('a')) + emoji + QStringLiteral("tail"), LogLevel::Warning);
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_LT(lines[0].size(), 4200);
@@ -138,5 +138,5 @@ TEST_F(RunLogTest, AnOversizedMessageIsCutToOneSaneLine)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("a ... [6 more characters not logged]"))) << lines[1].right(80).toStdString();
     // A message within the limit is kept whole.
     const QString fits = QString(3990, QLatin1Char('b'));
-    EXPECT_EQ(LogEntryText(QString(), QString(), fits, 4), QStringLiteral("INFO: ") + fits);
+    EXPECT_EQ(LogEntryText(QString(), QString(), fits, LogLevel::Information), QStringLiteral("INFO: ") + fits);
 }

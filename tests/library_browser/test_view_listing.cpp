@@ -283,7 +283,7 @@ TEST_F(BrowserTest, ResetMovieInfoRefreshesTheMovieNodeAndThePane)
     EXPECT_TRUE(report().contains(QStringLiteral("<studio>Beta</studio>")));
 
     // Same title, new status: the pane is written again all the same.
-    catalog::SetMovieStatus(G().CatalogConnectString, id, MovieStatus::Ordered);
+    ASSERT_TRUE(catalog::SetMovieStatus(G().CatalogConnectString, id, MovieStatus::Ordered).ok());
     QFile::remove(path(QStringLiteral("Reports/report.xml")));
     f->ResetMovieInfo(MovieRef{id, key, QString(), std::nullopt});
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Reports/report.xml"))));

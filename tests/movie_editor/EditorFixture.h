@@ -1,6 +1,7 @@
 #pragma once
 // A real record editor over a catalogue made by the builder, with English captions,
 // scripted message boxes and its outside calls recorded.
+#include "catalog/MovieStore.h"
 #include "core/Captions.h"
 #include "core/Globals.h"
 #include "movie_editor/frmAddMovie.h"
@@ -122,6 +123,54 @@ protected:
         Line(f, "txtName")->setText(name);
         choose(Combo(f, "cboJobFunction"), position);
         f->cmdAddDirProdWrit_Click();
+    }
+
+    // Fills every field of a new movie, 10 cast and 5 crew entries and a front cover.
+    void fillEverything(const QString &title, const QString &cover)
+    {
+        Line(f, "txtTitle")->setText(title);
+        Line(f, "txtYearReleased")->setText(QStringLiteral("1999"));
+        choose(Combo(f, "cboMovieType"), QStringLiteral("TV Show"));
+        choose(Combo(f, "cboStudio"), QStringLiteral("Lions' Gate Films"));
+        choose(Combo(f, "cboGenre"), QStringLiteral("Gay & Lesbian"));
+        choose(Combo(f, "cboPresentation"), QStringLiteral("Pan & Scan (16:9)"));
+        choose(Combo(f, "cboFormat"), QStringLiteral("VHS"));
+        choose(Combo(f, "cboOwner"), QStringLiteral("O'Brien"));
+        choose(Combo(f, "cboRating"), QStringLiteral("PG-13"));
+        choose(Combo(f, "cboLanguage"), QStringLiteral("Japanese"));
+        choose(Combo(f, "cboEdition"), QStringLiteral("Collectors"));
+        choose(Combo(f, "cboLayers"), QStringLiteral("Dual"));
+        choose(Combo(f, "cboSides"), QStringLiteral("Double"));
+        choose(Combo(f, "cboEncoding"), QStringLiteral("2-Germany"));
+        choose(Combo(f, "cboSounds"), QStringLiteral("DTS-ES"));
+        choose(Combo(f, "cboStatus"), QStringLiteral("Ordered"));
+        Line(f, "txtHours")->setText(QStringLiteral("2"));
+        Line(f, "txtMinutes")->setText(QStringLiteral("5"));
+        f->txtMinutes_Validate();
+        Check(f, "chkColor")->setChecked(false);
+        Check(f, "chkCloseCaptioning")->setChecked(false);
+        Check(f, "chkSubTitles")->setChecked(true);
+        Line(f, "txtUPC")->setText(QStringLiteral("012345678905"));
+        Plain(f, "txtPlot")->setPlainText(QStringLiteral("Line one.\nLine two with 'quotes' and ünïcödé."));
+        Line(f, "txtPurchaseDate")->setText(QStringLiteral("2004-02-29"));
+        Line(f, "txtPurchasePrice")->setText(QStringLiteral("12.5"));
+        Line(f, "txtPurchaseCondition")->setText(QStringLiteral("Like new"));
+        Line(f, "txtReplacementCost")->setText(QStringLiteral("0"));
+        Line(f, "txtYourRating")->setText(QStringLiteral("*****"));
+        Line(f, "txtWebsite")->setText(QStringLiteral("https://example.org/a?b=c&d='e'"));
+        Line(f, "txtFrontCover")->setText(cover);
+        Plain(f, "txtAdditionalInfo")->setPlainText(QStringLiteral("Über 'extra'"));
+        for (int i = 0; i < 10; ++i) {
+            Line(f, "txtActorName")->setText(QStringLiteral("Actor %1 O'Neil Ødegård").arg(i));
+            Line(f, "txtCharacterPlayed")->setText(i % 3 ? QStringLiteral("Rôle %1").arg(i) : QString());
+            f->cmdAdd_Click();
+        }
+        const char *positions[] = {"Director", "Producer", "Writer", "Executive Producer", "Story by"};
+        for (int i = 0; i < 5; ++i) {
+            Line(f, "txtName")->setText(QStringLiteral("Crew %1 D'Angelo 王").arg(i));
+            choose(Combo(f, "cboJobFunction"), QLatin1String(positions[i]));
+            f->cmdAddDirProdWrit_Click();
+        }
     }
 
     static QStringList entries(const QTreeWidget *list)

@@ -16,65 +16,12 @@ const QString kTitle = QStringLiteral("L'Été de Дмитрий: 東京 \"Story
 
 } // namespace
 
-class EditorTest_ : public EditorTest {
-protected:
-    void fillEverything(const QString &cover);
-};
-
-// Fills every field of a new movie, 10 cast and 5 crew entries and a front cover.
-void EditorTest_::fillEverything(const QString &cover)
-{
-    Line(f, "txtTitle")->setText(kTitle);
-    Line(f, "txtYearReleased")->setText(QStringLiteral("1999"));
-    EditorTest::choose(Combo(f, "cboMovieType"), QStringLiteral("TV Show"));
-    EditorTest::choose(Combo(f, "cboStudio"), QStringLiteral("Lions' Gate Films"));
-    EditorTest::choose(Combo(f, "cboGenre"), QStringLiteral("Gay & Lesbian"));
-    EditorTest::choose(Combo(f, "cboPresentation"), QStringLiteral("Pan & Scan (16:9)"));
-    EditorTest::choose(Combo(f, "cboFormat"), QStringLiteral("VHS"));
-    EditorTest::choose(Combo(f, "cboOwner"), QStringLiteral("O'Brien"));
-    EditorTest::choose(Combo(f, "cboRating"), QStringLiteral("PG-13"));
-    EditorTest::choose(Combo(f, "cboLanguage"), QStringLiteral("Japanese"));
-    EditorTest::choose(Combo(f, "cboEdition"), QStringLiteral("Collectors"));
-    EditorTest::choose(Combo(f, "cboLayers"), QStringLiteral("Dual"));
-    EditorTest::choose(Combo(f, "cboSides"), QStringLiteral("Double"));
-    EditorTest::choose(Combo(f, "cboEncoding"), QStringLiteral("2-Germany"));
-    EditorTest::choose(Combo(f, "cboSounds"), QStringLiteral("DTS-ES"));
-    EditorTest::choose(Combo(f, "cboStatus"), QStringLiteral("Ordered"));
-    Line(f, "txtHours")->setText(QStringLiteral("2"));
-    Line(f, "txtMinutes")->setText(QStringLiteral("5"));
-    f->txtMinutes_Validate();
-    Check(f, "chkColor")->setChecked(false);
-    Check(f, "chkCloseCaptioning")->setChecked(false);
-    Check(f, "chkSubTitles")->setChecked(true);
-    Line(f, "txtUPC")->setText(QStringLiteral("012345678905"));
-    Plain(f, "txtPlot")->setPlainText(QStringLiteral("Line one.\nLine two with 'quotes' and ünïcödé."));
-    Line(f, "txtPurchaseDate")->setText(QStringLiteral("2004-02-29"));
-    Line(f, "txtPurchasePrice")->setText(QStringLiteral("12.5"));
-    Line(f, "txtPurchaseCondition")->setText(QStringLiteral("Like new"));
-    Line(f, "txtReplacementCost")->setText(QStringLiteral("0"));
-    Line(f, "txtYourRating")->setText(QStringLiteral("*****"));
-    Line(f, "txtWebsite")->setText(QStringLiteral("https://example.org/a?b=c&d='e'"));
-    Line(f, "txtFrontCover")->setText(cover);
-    Plain(f, "txtAdditionalInfo")->setPlainText(QStringLiteral("Über 'extra'"));
-    for (int i = 0; i < 10; ++i) {
-        Line(f, "txtActorName")->setText(QStringLiteral("Actor %1 O'Neil Ødegård").arg(i));
-        Line(f, "txtCharacterPlayed")->setText(i % 3 ? QStringLiteral("Rôle %1").arg(i) : QString());
-        f->cmdAdd_Click();
-    }
-    const char *positions[] = {"Director", "Producer", "Writer", "Executive Producer", "Story by"};
-    for (int i = 0; i < 5; ++i) {
-        Line(f, "txtName")->setText(QStringLiteral("Crew %1 D'Angelo 王").arg(i));
-        EditorTest::choose(Combo(f, "cboJobFunction"), QLatin1String(positions[i]));
-        f->cmdAddDirProdWrit_Click();
-    }
-}
-
-TEST_F(EditorTest_, RoundTripStoresReloadsAndStoresUnchanged)
+TEST_F(EditorTest, RoundTripStoresReloadsAndStoresUnchanged)
 {
     open();
     answers->setDefault(MsgAnswer::No);  // names are kept as typed
     const QString cover = writeImage(QStringLiteral("front cover.jpg"), "JPEG-1");
-    fillEverything(cover);
+    fillEverything(kTitle, cover);
     ASSERT_EQ(Tree(f, "lv")->topLevelItemCount(), 10);
     ASSERT_EQ(Tree(f, "lvDirProdWrit")->topLevelItemCount(), 5);
     f->StoreUpdateMovie();
@@ -122,7 +69,7 @@ TEST_F(EditorTest_, RoundTripStoresReloadsAndStoresUnchanged)
     EXPECT_TRUE(logLines(QStringLiteral("ERROR")).isEmpty()) << logLines().join('\n').toStdString();
 }
 
-TEST_F(EditorTest_, StatusRuleAndLoanDeskHandOff)
+TEST_F(EditorTest, StatusRuleAndLoanDeskHandOff)
 {
     struct Case {
         const char *name;
@@ -181,7 +128,7 @@ TEST_F(EditorTest_, StatusRuleAndLoanDeskHandOff)
     }
 }
 
-TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes)
+TEST_F(EditorTest, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes)
 {
     const qint32 id = storedMovie(MovieStatus::Desired, QStringLiteral("  Padded  "));
     open();
@@ -223,7 +170,7 @@ TEST_F(EditorTest_, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes
     EXPECT_FALSE(f->ReloadTreeViewOnExit);
 }
 
-TEST_F(EditorTest_, Covers)
+TEST_F(EditorTest, Covers)
 {
     const QString a = writeImage(QStringLiteral("a.jpg"), "A");
     const QString b = writeImage(QStringLiteral("b.jpg"), "B");
@@ -288,7 +235,7 @@ TEST_F(EditorTest_, Covers)
     EXPECT_TRUE(QFileInfo::exists(front));
 }
 
-TEST_F(EditorTest_, MoneyAndDatesThatAreNoNumbersKeepTheStoredValues)
+TEST_F(EditorTest, MoneyAndDatesThatAreNoNumbersKeepTheStoredValues)
 {
     const qint32 id = storedMovie(MovieStatus::InLibrary);
     open();
@@ -311,7 +258,7 @@ TEST_F(EditorTest_, MoneyAndDatesThatAreNoNumbersKeepTheStoredValues)
               QStringList{QStringLiteral("8|NULL|2005-03-04 00:00:00|0")});
 }
 
-TEST_F(EditorTest_, AFailedStoreLeavesNoRowAndKeepsTheForm)
+TEST_F(EditorTest, AFailedStoreLeavesNoRowAndKeepsTheForm)
 {
     const qint32 id = storedMovie(MovieStatus::InLibrary);
     const QStringList before = snapshot();
@@ -345,7 +292,7 @@ TEST_F(EditorTest_, AFailedStoreLeavesNoRowAndKeepsTheForm)
     EXPECT_TRUE(presets.isEmpty());
 }
 
-TEST_F(EditorTest_, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
+TEST_F(EditorTest, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
 {
     shortBusyWait();
     open();
@@ -365,7 +312,7 @@ TEST_F(EditorTest_, AStoreIntoALockedCatalogueFailsWholeAfterTheBusyWait)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
 }
 
-TEST_F(EditorTest_, LoadingIntoABusyEditorReplacesCastAndCrew)
+TEST_F(EditorTest, LoadingIntoABusyEditorReplacesCastAndCrew)
 {
     const qint32 id = storedMovie(MovieStatus::InLibrary);
     open();
@@ -399,7 +346,7 @@ TEST_F(EditorTest_, LoadingIntoABusyEditorReplacesCastAndCrew)
     EXPECT_FALSE(f->isVisible());
 }
 
-TEST_F(EditorTest_, ComboDefaultsAndSelection)
+TEST_F(EditorTest, ComboDefaultsAndSelection)
 {
     open();
     struct Case {
@@ -446,7 +393,7 @@ TEST_F(EditorTest_, ComboDefaultsAndSelection)
     EXPECT_EQ(listEdits, (QStringList{QStringLiteral("Format"), QStringLiteral("Sides")}));
 }
 
-TEST_F(EditorTest_, AddIfNotExist)
+TEST_F(EditorTest, AddIfNotExist)
 {
     open();
     const int studios = Combo(f, "cboStudio")->count();
@@ -466,7 +413,7 @@ TEST_F(EditorTest_, AddIfNotExist)
     EXPECT_TRUE(answers->asked().empty());
 }
 
-TEST_F(EditorTest_, ListEditorHandBackKeepsTheUsersChoicesRatherThanTheDefaults)
+TEST_F(EditorTest, ListEditorHandBackKeepsTheUsersChoicesRatherThanTheDefaults)
 {
     open();
     choose(Combo(f, "cboFormat"), QStringLiteral("VHS"));
@@ -484,7 +431,7 @@ TEST_F(EditorTest_, ListEditorHandBackKeepsTheUsersChoicesRatherThanTheDefaults)
     EXPECT_FALSE(IsFormLoaded(AddMovieForm()));
 }
 
-TEST_F(EditorTest_, CastAndCrewEditUpdateMachine)
+TEST_F(EditorTest, CastAndCrewEditUpdateMachine)
 {
     open();
     answers->push(MsgAnswer::No);
@@ -556,7 +503,7 @@ TEST_F(EditorTest_, CastAndCrewEditUpdateMachine)
     EXPECT_GE(Combo(f, "cboJobFunction")->findText(QStringLiteral("Best Boy")), 0);
 }
 
-TEST_F(EditorTest_, YearHoursMinutesAndRatingGuessInTheWindow)
+TEST_F(EditorTest, YearHoursMinutesAndRatingGuessInTheWindow)
 {
     open();
     const QString thisYear = QString::number(QDate::currentDate().year());
@@ -629,7 +576,7 @@ TEST_F(EditorTest_, YearHoursMinutesAndRatingGuessInTheWindow)
     EXPECT_EQ(Combo(f, "cboRating")->currentText(), QStringLiteral("TVPG"));
 }
 
-TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
+TEST_F(EditorTest, LookupResultsAreCopiedIntoTheForm)
 {
     open();
     addCast(QStringLiteral("Already There"), QString());
@@ -721,7 +668,7 @@ TEST_F(EditorTest_, LookupResultsAreCopiedIntoTheForm)
                                          QStringLiteral("web https://example.org")}));
 }
 
-TEST_F(EditorTest_, RightsRuleAtLevelsThreeAndFour)
+TEST_F(EditorTest, RightsRuleAtLevelsThreeAndFour)
 {
     for (qint32 level : {kLevelAddMovies, kLevelUpdateDefaults}) {
         SCOPED_TRACE(level);
@@ -747,7 +694,7 @@ TEST_F(EditorTest_, RightsRuleAtLevelsThreeAndFour)
     }
 }
 
-TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
+TEST_F(EditorTest, WindowCaptionsShortcutsAndMinimumSize)
 {
     open();
     EXPECT_EQ(f->windowTitle(), FormCaption(2));
@@ -777,7 +724,7 @@ TEST_F(EditorTest_, WindowCaptionsShortcutsAndMinimumSize)
 
 // Each row of the field table is one control of the window, with its label and its button; a
 // row that is looked up or edits a list names the list.
-TEST_F(EditorTest_, EveryFieldRowIsOneControlWithItsLabelAndButton)
+TEST_F(EditorTest, EveryFieldRowIsOneControlWithItsLabelAndButton)
 {
     open();
     for (const editor::FieldRow &r : editor::FieldTable()) {
@@ -807,7 +754,7 @@ TEST_F(EditorTest_, EveryFieldRowIsOneControlWithItsLabelAndButton)
     }
 }
 
-TEST_F(EditorTest_, TheFacadeOpensTheOneEditorOnAMovie)
+TEST_F(EditorTest, TheFacadeOpensTheOneEditorOnAMovie)
 {
     const qint32 id = storedMovie(MovieStatus::Ordered, QStringLiteral("Facade"));
     AddMovieOpenOnMovie(MovieRef{id, QStringLiteral("K9"), QStringLiteral("Facade"), std::nullopt});

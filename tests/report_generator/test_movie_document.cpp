@@ -1,6 +1,7 @@
 // The object's state and the single-movie document "report.xml".
 #include "tests/report_generator/ReportFixture.h"
 
+#include "catalog/MovieRecord.h"
 #include "platform/WebView.h"
 #include "report_generator/CXMLReport.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -142,6 +144,94 @@ TEST_F(MovieDocument, MovieWithCastCrewLinksAndEscapes)
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://shop.example/?k=Tom%20&amp;%20Jerry&amp;tag=x&amp;y=1\"")) ||
                 html.contains(QStringLiteral("href=\"http://shop.example/?k=Tom &amp; Jerry&amp;tag=x&amp;y=1\"")))
         << html.toStdString();
+}
+
+// Every column of a movie lands in its own element of the details page: each value is
+// distinct, so a column read under the wrong name shows as a missing or misplaced value.
+TEST_F(MovieDocument, MovieDetailsShowEveryColumnInItsElement)
+{
+    catalog::MovieRecord m;
+    m.ID = 7;
+    m.Owner = QStringLiteral("Owner O'Brien");
+    m.Title = QStringLiteral("Tom & Jerry &amp; <Live>");  // "&amp;" is text of the title
+    m.YearReleased = 1987;
+    m.Genre = QStringLiteral("Genre Comedy");
+    m.Presentation = QStringLiteral("Pan & Scan");
+    m.MovieType = QStringLiteral("Type Movie");
+    m.Studio = QStringLiteral("Studio Lions");
+    m.Format = QStringLiteral("Format VHS");
+    m.RunningTime = QStringLiteral("1:45");
+    m.Plot = QStringLiteral("The plot");
+    m.Rating = QStringLiteral("PG-13");
+    m.Language = QStringLiteral("Fran\u00e7ais");
+    m.Color = false;
+    m.Edition = QStringLiteral("Edition Collectors");
+    m.Region = 2;
+    m.Side = QStringLiteral("Sides Double");
+    m.Layer = QStringLiteral("Layers Dual");
+    m.Status = catalog::MovieStatus::Desired;
+    m.SoundCert = QStringLiteral("DTS-ES");
+    m.PurchaseDate = QDateTime(QDate(2004, 2, 29), QTime(0, 0));
+    m.PurchasePrice = 12.5;
+    m.ReplacementCost = 20;
+    m.PurchaseCondition = QStringLiteral("Like new");
+    m.YourRating = QStringLiteral("*****");
+    m.Website = QStringLiteral("http://site.example/");
+    m.AdditionalInfo = QStringLiteral("notes");
+    m.UPC = QStringLiteral("012345678905");
+    m.FrontCoverID = QStringLiteral("/pics/tid7_f.jpg");
+    m.BackCoverID = QStringLiteral("/pics/tid7_b.jpg");
+    m.Modified = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
+    m.Uploaded = true;
+    m.Cast = {{QStringLiteral("Ann"), QStringLiteral("Mrs. \"Boss\"")}, {QStringLiteral("Bob"), QString()}};
+    m.Crew = {{QStringLiteral("Wes"), QStringLiteral("Writer")}, {QStringLiteral("Dee"), QStringLiteral("Director")}, {QStringLiteral("Pam"), QStringLiteral("Producer")}, {QStringLiteral("Eve"), QStringLiteral("Executive Producer")}, {QStringLiteral("Gus"), QStringLiteral("Gaffer")}};
+
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteMovieDetails(m, QStringLiteral("https://shop.example/?q=#MOVIETITLE#&t=1")));
+
+    QFile file(reports(QStringLiteral("report.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList elements;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("movie"))
+            continue;
+        QString element = xml.name().toString();
+        for (const QXmlStreamAttribute &a : xml.attributes())
+            element += QLatin1Char('[') + a.value().toString() + QLatin1Char(']');
+        elements << element + QLatin1Char('=') + xml.readElementText();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    const QStringList expected{
+        QStringLiteral("title=Tom & Jerry &amp; <Live>"),
+        QStringLiteral("yearreleased=1987"),
+        QStringLiteral("runningtime=1:45"),
+        QStringLiteral("studio=Studio Lions"),
+        QStringLiteral("genre=Genre Comedy"),
+        QStringLiteral("presentation=Pan & Scan"),
+        QStringLiteral("movietype=Type Movie"),
+        QStringLiteral("format=Format VHS"),
+        QStringLiteral("edition=Edition Collectors"),
+        QStringLiteral("language=Fran\u00e7ais"),
+        QStringLiteral("owner=Owner O'Brien"),
+        QStringLiteral("encoding=2"),
+        QStringLiteral("layers=Layers Dual"),
+        QStringLiteral("sides=Sides Double"),
+        QStringLiteral("rating=PG-13"),
+        QStringLiteral("frontcoverpic=/pics/tid7_f.jpg"),
+        QStringLiteral("backcoverpic=/pics/tid7_b.jpg"),
+        QStringLiteral("actors[Mrs. \"Boss\"]=Ann"),
+        QStringLiteral("actors[]=Bob"),
+        QStringLiteral("writers=Wes"),
+        QStringLiteral("directors=Dee"),
+        QStringLiteral("producers=Pam"),
+        QStringLiteral("execproducers=Eve"),
+        QStringLiteral("miscdata=Gus"),
+        QStringLiteral("link[Buy It Now]=https://shop.example/?q=Tom%20%26%20Jerry%20%26amp%3B%20%3CLive%3E&t=1"),
+    };
+    ASSERT_EQ(elements.size(), expected.size()) << elements.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(elements.at(i).toStdString(), expected.at(i).toStdString());
 }
 
 TEST_F(MovieDocument, DocumentThatCannotBeWrittenIsLogged)

@@ -31,4 +31,18 @@ QString Exec(const QString &file, const QString &sql, const QVariantList &values
     return ExecOn(c.db(), sql, values);
 }
 
+PlainConnection::PlainConnection(const QString &file, const QString &name)
+    : m_name(name), m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name))
+{
+    m_db.setDatabaseName(file);
+    m_db.open();
+}
+
+PlainConnection::~PlainConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
 } // namespace vntest

@@ -14,4 +14,23 @@ QString ExecOn(QSqlDatabase &db, const QString &sql, const QVariantList &values 
 // one (foreign keys on unless `foreignKeys` is false).
 QString Exec(const QString &file, const QString &sql, const QVariantList &values = {}, bool foreignKeys = true);
 
+// A connection as another program opens one: plain, none of the program's settings, outside
+// its register of connections. Closed and removed when it goes.
+class PlainConnection {
+public:
+    PlainConnection(const QString &file, const QString &name);
+    ~PlainConnection();
+    PlainConnection(const PlainConnection &) = delete;
+    PlainConnection &operator=(const PlainConnection &) = delete;
+
+    bool isOpen() const { return m_db.isOpen(); }
+    QSqlDatabase &db() { return m_db; }
+    // As ExecOn.
+    QString exec(const QString &sql, const QVariantList &values = {}) { return ExecOn(m_db, sql, values); }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
 } // namespace vntest

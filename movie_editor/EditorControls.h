@@ -1,6 +1,7 @@
 #pragma once
-// What the record editor's pages are made of (the fields' pages are built from the field
-// table, EditorFields) and its row of buttons.
+// The record editor's own kinds of control, the page that scrolls and the row of buttons.
+// The pages of fields are built from the field table (EditorFields), the cast and crew pages
+// by PeopleList.
 #include "widgets/Controls.h"
 
 #include <QList>
@@ -48,4 +49,4 @@ struct CommandRow {
 };
 CommandRow BuildCommandRow(QWidget *window, QBoxLayout *into);
 
-} // namespace editor
+}  // namespace editor

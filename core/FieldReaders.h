@@ -1,7 +1,7 @@
 #pragma once
-// Small routines on the catalogue and the web that several windows share: null-safe field
-// readers and links to the online movie database. (The status-bar counts are in
-// catalog/MovieCounts.h, the start-up data check in catalog/ValidateData.h.)
+// Null-safe readers of catalogue values and the forms values are written in. (Links to web
+// pages are in core/WebLinks.h, the status-bar counts in catalog/MovieCounts.h, the start-up
+// data check in catalog/ValidateData.h.)
 #include "core/Export.h"
 
 #include <QDateTime>
@@ -24,21 +24,3 @@ VN_CORE_EXPORT QDateTime GetFieldDate(const QVariant &value, const QDateTime &De
 // What to bind when writing: -1/0 for a yes/no column, the stored text (or Null) for a date.
 VN_CORE_EXPORT QVariant DbBool(bool value);
 VN_CORE_EXPORT QVariant DbDate(const QDateTime &value);
-
-// A request for a page of the online movie database.
-struct MovieSiteQuery {
-    QString Text;     // replaced by its escaped form during the call
-    qint32 Kind = 0;  // 0 name search, 3 home page, anything else title search
-};
-constexpr qint32 kMovieSiteNameSearch = 0;
-constexpr qint32 kMovieSiteHomePage = 3;
-constexpr qint32 kMovieSiteTitleSearch = 1;
-
-// The site's home page, ending in a slash.
-VN_CORE_EXPORT QString MovieSiteBase();
-VN_CORE_EXPORT void OpenMovieSite(MovieSiteQuery &query);
-// Opens a web address (http or https; "www.example.com" counts as http) in the user's
-// browser. Other kinds of address are not opened.
-VN_CORE_EXPORT void OpenWebPage(const QString &address);
-// Every character but letters, digits and "-._~" percent-encoded as UTF-8.
-VN_CORE_EXPORT QString UrlEncode(const QString &text);

@@ -1,4 +1,4 @@
-#include "movie_editor/EditorPages.h"
+#include "movie_editor/EditorControls.h"
 
 #include "platform/Twips.h"
 
@@ -40,7 +40,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 QComboBox *MakeEditorCombo(QWidget *parent, const char *name)
 {
@@ -136,4 +136,4 @@ CommandRow BuildCommandRow(QWidget *window, QBoxLayout *into)
     return c;
 }
 
-} // namespace editor
+}  // namespace editor

@@ -1,7 +1,4 @@
-#include "core/DataCheck.h"
-#include "platform/Application.h"
-
-#include <QUrl>
+#include "core/FieldReaders.h"
 
 #include <cmath>
 #include <limits>
@@ -21,7 +18,7 @@ bool toLong(double d, qint32 &out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 qint32 GetFieldLong(const QVariant &value, qint32 Default, bool *ok)
 {
@@ -117,41 +114,4 @@ QVariant DbDate(const QDateTime &value)
     if (!value.isValid())
         return QVariant(QMetaType(QMetaType::QString));
     return QVariant(value.toLocalTime().toString(QLatin1String(kDateFormat)));
-}
-
-QString MovieSiteBase()
-{
-    return QStringLiteral("https://www.imdb.com/");
-}
-
-QString UrlEncode(const QString &text)
-{
-    if (text.isEmpty())
-        return QString();
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
-void OpenMovieSite(MovieSiteQuery &query)
-{
-    query.Text = UrlEncode(query.Text);
-    QString address;
-    if (query.Kind == kMovieSiteNameSearch)
-        address = query.Text.isEmpty() ? MovieSiteBase() : MovieSiteBase() + QStringLiteral("Name?") + query.Text;
-    else if (query.Kind == kMovieSiteHomePage)
-        address = MovieSiteBase();
-    else
-        address = MovieSiteBase() + QStringLiteral("Tsearch?title=") + query.Text;
-    platform::OpenUrl(QUrl(address, QUrl::StrictMode));
-}
-
-void OpenWebPage(const QString &address)
-{
-    const QUrl url = QUrl::fromUserInput(address.trimmed());
-    if (!url.isValid())
-        return;
-    const QString scheme = url.scheme().toLower();
-    // A stored address must not start a program or open a local file.
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return;
-    platform::OpenUrl(url);
 }
