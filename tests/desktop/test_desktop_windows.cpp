@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -112,12 +113,15 @@ TEST_F(DesktopWindowsTest, AfterAChildWindowClosesTheNextOneHasTheFocus)
     // Closed by its own button (Cancel).
     XInput::click(settings->findChild<QWidget *>(QStringLiteral("cmdCancel")));
     EXPECT_TRUE(WaitFor([this, desk] { return focus() && desk->isAncestorOf(focus()); }, 2000)) << focusName().toStdString();
+    // A closed child window may be deleted: it is watched through a guarded pointer.
+    const QPointer<QWidget> deskLeft(desk);
     XInput::key(QStringLiteral("Ctrl+F4"));
-    EXPECT_TRUE(WaitFor([desk] { return !desk->isVisible(); }, 2000));
+    EXPECT_TRUE(WaitFor([deskLeft] { return !deskLeft || !deskLeft->isVisible(); }, 2000));
     EXPECT_TRUE(WaitFor([this, search] { return focus() && search->isAncestorOf(focus()); }, 2000)) << focusName().toStdString();
     EXPECT_EQ(ChildWindowOf(search)->mdiArea()->activeSubWindow(), ChildWindowOf(search));
+    const QPointer<QWidget> searchLeft(search);
     XInput::key(QStringLiteral("Ctrl+F4"));
-    EXPECT_TRUE(WaitFor([search] { return !search->isVisible(); }, 2000));
+    EXPECT_TRUE(WaitFor([searchLeft] { return !searchLeft || !searchLeft->isVisible(); }, 2000));
     EXPECT_EQ(boxTexts(), QStringList{});
 }
 
