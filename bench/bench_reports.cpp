@@ -141,11 +141,11 @@ void BM_DetailsDocument(benchmark::State &state)
 
 } // namespace
 
-const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
+const std::vector<int64_t> kSizes = BenchSizes({1000, 10000, 100000, 300000});
 BENCHMARK(BM_RegenerateAllReports)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportsUpToDate)->ArgName("movies")->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllMoviesReport)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DetailsDocument)->ArgName("movies")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailsDocument)->ArgName("movies")->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
