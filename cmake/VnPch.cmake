@@ -2,9 +2,10 @@
 # compile time here, so they are compiled once per build and every C++ target starts from
 # them. The shared libraries (built with hidden visibility) share one, the tests and
 # screenshot programs another with GoogleTest, everything else (static libraries, programs,
-# benchmarks) a third. Each is made in a library of its own with the fewest definitions (the
-# compiler refuses a header made with a macro its user lacks); one it finds unsuitable is read
-# as text instead, so a target with other flags still builds, only slower.
+# benchmarks) a third. Each is made in a library of its own with the fewest definitions: the
+# compiler refuses a header made with a macro its user lacks, warns (-Winvalid-pch) and reads
+# the headers as text instead, so a target with other flags still builds, only slower (a
+# target that links Qt Core alone sets DISABLE_PRECOMPILE_HEADERS).
 set(VN_PCH_HEADERS
   <algorithm> <functional> <memory> <optional> <vector>
   <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo>
@@ -60,6 +61,10 @@ function(vn_precompile_all)
     file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${dir})
     if(t MATCHES "^vn_(test_)?pch(_shared)?$")
       continue()
+    endif()
+    # Never an error, also with VONDREL_WERROR: a new target with other flags still builds.
+    if(type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+      target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=invalid-pch>)
     endif()
     if(type STREQUAL SHARED_LIBRARY)
       target_precompile_headers(${t} REUSE_FROM vn_pch_shared)
