@@ -8,9 +8,24 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <map>
 #include <set>
+
+int BenchMovies(int standard)
+{
+    // std::getenv: the benchmarks' sizes are read when they are registered, before main().
+    const char *given = std::getenv("VN_BENCH_MOVIES");
+    const int movies = given ? std::atoi(given) : 0;
+    return movies > 0 ? movies : standard;
+}
+
+std::vector<int64_t> BenchSizes(std::vector<int64_t> standard)
+{
+    const int movies = BenchMovies(0);
+    return movies > 0 ? std::vector<int64_t>{movies} : standard;
+}
 
 QString BenchCatalogue(const QString &scratch, int movies, QString *error)
 {

@@ -2,6 +2,15 @@
 // What every benchmark program shares: the test catalogue and the run itself.
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
+// The number of movies a benchmark runs at: $VN_BENCH_MOVIES when set (scripts/bench-all runs
+// every benchmark at one size that way), otherwise `standard`.
+int BenchMovies(int standard);
+// The sizes a benchmark runs at: $VN_BENCH_MOVIES alone when set, otherwise `standard`.
+std::vector<int64_t> BenchSizes(std::vector<int64_t> standard);
+
 // A folder holding "Vondrel.mdb" with `movies` generated movies. $VN_BENCH_CATALOGUE, when
 // set, names either such a folder (taken whatever its size) or a folder that keeps one
 // "catalogue-<movies>" per size, made there by vn_gencatalog when missing, for later runs.

@@ -6,6 +6,7 @@
 // a folder holding a Vondrel.mdb; the runs use a copy of it. Settings go to a scratch folder.
 #include "bench/BenchSupport.h"
 #include "catalog/MovieList.h"
+#include "core/Database.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "library_browser/frmViewListing.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -28,9 +30,10 @@
 
 namespace {
 
-constexpr int kMovies = 100000;
+const int kMovies = BenchMovies(100000);
 QTemporaryDir *g_root = nullptr;
 MDIMain *g_main = nullptr;
+int g_movies = 0;  // in the catalogue opened: a kept one may hold another number than asked for
 
 QString home()
 {
@@ -46,6 +49,15 @@ bool prepare(QString *error)
         return false;
     G().AppFolder = home();
     G().CatalogConnectString = home() + QStringLiteral("/Vondrel.mdb");
+    {
+        DbConnection c(G().CatalogConnectString, DbOpenMode::ReadOnly, QStringLiteral("bench"));
+        QSqlQuery q(c.db());
+        g_movies = q.exec(QStringLiteral("SELECT count(*) FROM Vondrel")) && q.next() ? q.value(0).toInt() : 0;
+    }
+    if (g_movies <= 0) {
+        *error = QStringLiteral("the catalogue holds no movies");
+        return false;
+    }
     G().PermissionLevel = kLevelAdmin;
     G().LoggedIn = true;
     g_main = new MDIMain;
@@ -89,11 +101,15 @@ void BM_OpenBrowser(benchmark::State &state)
         ShowViewListing();
         paint(f);
         state.PauseTiming();
-        state.counters["movies"] = f->model()->movieCount();
-        if (f->model()->movieCount() != kMovies)
-            state.SkipWithError("the tree does not hold every movie");
+        const int shown = f->model()->movieCount();
+        state.counters["movies"] = shown;
         CloseChildForm(f);
         QCoreApplication::processEvents();
+        // A skipped run ends here: the timing is never resumed after it.
+        if (shown != g_movies) {
+            state.SkipWithError("the tree does not hold every movie");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peakMemoryMB();
@@ -124,7 +140,7 @@ void BM_ClickToDetails(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         // Movies spread over the catalogue, each clicked once.
-        id = (id + 7919) % kMovies + 1;
+        id = (id + 7919) % g_movies + 1;
         const QModelIndex node = model->indexOfMovie(id);
         f->tree()->setCurrentIndex(node);
         QCoreApplication::processEvents();
@@ -132,8 +148,10 @@ void BM_ClickToDetails(benchmark::State &state)
         f->tv_Click();
         paint(f);
         state.PauseTiming();
-        if (f->pane()->currentTarget().endsWith(QLatin1String("report.xml")) == false || !f->pane()->errorText().isEmpty())
+        if (f->pane()->currentTarget().endsWith(QLatin1String("report.xml")) == false || !f->pane()->errorText().isEmpty()) {
             state.SkipWithError("the details pane shows no report");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peakMemoryMB();
@@ -151,8 +169,10 @@ void BM_ReadMovieList(benchmark::State &state)
     }
     for (auto _ : state) {
         const auto read = catalog::ReadMovieList(G().CatalogConnectString);
-        if (!read.ok() || read.value.Movies.size() != kMovies)
+        if (!read.ok() || static_cast<int>(read.value.Movies.size()) != g_movies) {
             state.SkipWithError("the list does not hold every movie");
+            break;
+        }
     }
 }
 

@@ -106,7 +106,7 @@ void BM_LoadMovie(benchmark::State &state)
             state.SkipWithError("the movie could not be loaded");
             break;
         }
-        id = (id + 996) % 100000 + 1;  // spread over the file
+        id = (id + 996) % static_cast<int>(state.range(0)) + 1;  // spread over the file
     }
 }
 
@@ -135,12 +135,12 @@ void BM_StoreMovie(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_GenerateCatalogue)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GenerateCatalogue)->Arg(BenchMovies(100000))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CreateCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompactRepair)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadMovie)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreMovie)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyCatalogue)->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompactRepair)->Arg(BenchMovies(100000))->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMovie)->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreMovie)->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

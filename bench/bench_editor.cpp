@@ -22,13 +22,15 @@
 namespace {
 
 QTemporaryDir *g_root = nullptr;
-constexpr int kMovies = 100000;
+const int kMovies = BenchMovies(100000);
 
 frmAddMovie *editorOn(benchmark::State &state)
 {
+    // A copy of its own: the stores change the catalogue, which a kept one would carry into
+    // the next benchmark that reads it.
     QString error;
-    const QString folder = BenchCatalogue(g_root->path(), kMovies, &error);
-    if (folder.isEmpty()) {
+    const QString folder = g_root->filePath(QStringLiteral("home"));
+    if (!CopyBenchCatalogue(g_root->path(), kMovies, folder, &error)) {
         state.SkipWithError(qPrintable(error));
         return nullptr;
     }
@@ -198,6 +200,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
         return platform::MsgAnswer::No;
     });
-    qputenv("VONDREL_HOME", QFile::encodeName(root.path()));
-    return RunBenchmarks(argc, argv, root.filePath(QStringLiteral("Log.dat")));
+    qputenv("VONDREL_HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    return RunBenchmarks(argc, argv, root.filePath(QStringLiteral("home/Log.dat")));
 }

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kMovies = 100000;
+const int kMovies = BenchMovies(100000);
 QTemporaryDir *g_root = nullptr;
 
 void useCatalogue()
@@ -39,9 +39,11 @@ void useCatalogue()
     static bool ready = false;
     if (ready)
         return;
+    // A copy of its own: the reports are written beside the catalogue, and a kept one stays
+    // as it was made.
     QString error;
-    const QString folder = BenchCatalogue(g_root->path(), kMovies, &error);
-    if (folder.isEmpty()) {
+    const QString folder = g_root->filePath(QStringLiteral("home"));
+    if (!CopyBenchCatalogue(g_root->path(), kMovies, folder, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
     }
@@ -74,9 +76,13 @@ void BM_ViewReport(benchmark::State &state)
         state.PauseTiming();
         peak = std::max(peak, peakMemoryMB());
         pages = view->pageCount();
-        if (!view->web()->errorText().isEmpty())
-            state.SkipWithError(qPrintable(view->web()->errorText()));
+        const QString failure = view->web()->errorText();
         delete view;
+        // A skipped run ends here: the timing is never resumed after it.
+        if (!failure.isEmpty()) {
+            state.SkipWithError(qPrintable(failure));
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetLabel(qPrintable(ReportFileForCode(code)));
@@ -143,9 +149,12 @@ void BM_LoanDeskOpen(benchmark::State &state)
         benchmark::DoNotOptimize(firstScreen.isNull());
         state.PauseTiming();
         peak = std::max(peak, peakMemoryMB());
-        if (desk->findChild<QComboBox *>(QStringLiteral("cboMovie"))->count() != most)
-            state.SkipWithError("the movie list is not the letter's");
+        const bool listed = desk->findChild<QComboBox *>(QStringLiteral("cboMovie"))->count() == most;
         delete desk;
+        if (!listed) {
+            state.SkipWithError("the movie list is not the letter's");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetLabel(qPrintable(QStringLiteral("letter %1, %2 titles").arg(largest).arg(most)));
@@ -166,5 +175,6 @@ int main(int argc, char **argv)
     if (!root.isValid())
         return 1;
     g_root = &root;
-    return RunBenchmarks(argc, argv, QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Log.dat"));
+    qputenv("VONDREL_HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    return RunBenchmarks(argc, argv, root.filePath(QStringLiteral("home/Log.dat")));
 }

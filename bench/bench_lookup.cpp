@@ -141,8 +141,8 @@ void BM_SearchLocalBroadPattern(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Upload10000OverOneConnection)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchLocalBroadPattern)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload10000OverOneConnection)->Arg(BenchMovies(10000))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchLocalBroadPattern)->Arg(BenchMovies(100000))->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -118,6 +118,7 @@ void BM_DeleteOneMovie(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
+    const int movies = static_cast<int>(state.range(0));
     qint32 id = 1;
     bool deleted = true;
     for (auto _ : state) {
@@ -128,7 +129,7 @@ void BM_DeleteOneMovie(benchmark::State &state)
         g_main->moviePopup().menuMovieEditDelete_Click();
         state.PauseTiming();
         deleted = deleted && g_messages.value(1) == QLatin1String("Movie Deleted");
-        id += 997;
+        id = (id + 996) % movies + 1;  // spread over the file, each movie once
         state.ResumeTiming();
     }
     if (!deleted)
@@ -138,8 +139,8 @@ void BM_DeleteOneMovie(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UploadPendingMovies)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeleteOneMovie)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadPendingMovies)->Arg(BenchMovies(10000))->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteOneMovie)->Arg(BenchMovies(100000))->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

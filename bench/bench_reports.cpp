@@ -116,7 +116,7 @@ void BM_AllMoviesReport(benchmark::State &state)
 // report the user chose: its own wait, and the CPU time of every thread.
 void BM_OneReportWhenDue(benchmark::State &state)
 {
-    useCatalogue(100000);
+    useCatalogue(BenchMovies(100000));
     const QString file = CXMLReport::ReportFileNames().at(int(state.range(0)));
     const QString stamp = QString::fromLocal8Bit(qgetenv("VONDREL_HOME")) + QStringLiteral("/Reports/report.dat");
     double cpu = 0;
@@ -168,12 +168,12 @@ void BM_DetailsDocument(benchmark::State &state)
 
 } // namespace
 
-const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
+const std::vector<int64_t> kSizes = BenchSizes({1000, 10000, 100000, 300000});
 BENCHMARK(BM_RegenerateAllReports)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportsUpToDate)->ArgName("movies")->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllMoviesReport)->ArgName("movies")->ArgsProduct({kSizes})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneReportWhenDue)->ArgName("report")->DenseRange(0, 10)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DetailsDocument)->ArgName("movies")->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailsDocument)->ArgName("movies")->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -198,12 +198,12 @@ void BM_StopLongTitleSearch(benchmark::State &state)
 // Every kept catalogue size with each of the three criteria.
 void sizesAndCriteria(benchmark::internal::Benchmark *b)
 {
-    for (const int movies : {1000, 10000, 100000, 300000})
+    for (const int64_t movies : BenchSizes({1000, 10000, 100000, 300000}))
         for (const int which : {0, 1, 2, 3})
             b->Args({movies, which});
 }
 
-BENCHMARK(BM_OpenCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCatalogue)->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchStatement)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchEstimate)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongTitlesWildcards)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

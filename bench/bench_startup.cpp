@@ -369,7 +369,7 @@ void BM_Main(benchmark::State &state)
 
 } // namespace
 
-const std::vector<int64_t> kSizes{1000, 10000, 100000, 300000};
+const std::vector<int64_t> kSizes = BenchSizes({1000, 10000, 100000, 300000});
 BENCHMARK(BM_StartupProcess)
     ->ArgNames({"movies", "verify", "covers"})
     ->ArgsProduct({kSizes, {1, 0}, {0, 1}})

@@ -20,7 +20,8 @@
 // is while the wall-clock time grows), all taken where the wait ends: what VN_BENCH_PARTS=1
 // measures afterwards is in none of them. Usage:
 //   bench_userwait [--sizes 1000,10000,100000,300000] [--runs 5] [--what tree,search,...]
-// The catalogues are made by vn_gencatalog and kept below $VN_BENCH_CATALOGUE when set.
+// The catalogues are made by vn_gencatalog and kept below $VN_BENCH_CATALOGUE when set; a run
+// measures on copies of its own.
 #include "bench/BenchSupport.h"
 #include "catalog/MovieCounts.h"
 #include "catalog/MovieList.h"
@@ -491,7 +492,9 @@ int main(int argc, char **argv)
     QStringList whats = {QStringLiteral("tree"),     QStringLiteral("search"), QStringLiteral("estimate"),
                          QStringLiteral("allitems"), QStringLiteral("regen"),  QStringLiteral("browser"),
                          QStringLiteral("firstpage"), QStringLiteral("jump"),  QStringLiteral("store")};
-    QList<int> sizes = {1000, 10000, 100000, 300000};
+    QList<int> sizes;
+    for (const int64_t movies : BenchSizes({1000, 10000, 100000, 300000}))
+        sizes << static_cast<int>(movies);
     int runs = 5;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--what"))
@@ -503,14 +506,14 @@ int main(int argc, char **argv)
         } else if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
     }
-    // Every catalogue made before the first run and kept for the children, then checked and
-    // repaired as the program's start-up does it.
-    if (qEnvironmentVariableIsEmpty("VN_BENCH_CATALOGUE"))
-        qputenv("VN_BENCH_CATALOGUE", QFile::encodeName(root.path()));
+    // Every catalogue made (or taken where it is kept) before the first run, copied to a folder
+    // of this run, since the measures store movies and write reports beside it, and checked
+    // and repaired there as the program's start-up does it. The children use the copies.
+    const QString work = root.filePath(QStringLiteral("work"));
     for (int movies : sizes) {
         QString error;
-        const QString folder = BenchCatalogue(root.path(), movies, &error);
-        if (folder.isEmpty()) {
+        const QString folder = work + QStringLiteral("/catalogue-%1").arg(movies);
+        if (!CopyBenchCatalogue(root.path(), movies, folder, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -518,5 +521,6 @@ int main(int argc, char **argv)
         G().CatalogConnectString = folder + QStringLiteral("/Vondrel.mdb");
         CFormat(folder).CreateDBStruct();
     }
+    qputenv("VN_BENCH_CATALOGUE", QFile::encodeName(work));
     return runParent(whats, sizes, runs);
 }

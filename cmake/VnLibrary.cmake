@@ -21,6 +21,10 @@ endfunction()
 # nothing when it is made, so a small program is linked from the whole of it and only what it
 # links: a window that calls one above it, or beside it, fails to build there.
 function(vn_window_library target)
+  # Checked in the plain build; the sanitized one (scripts/test) needs only what its tests run.
+  if(VONDREL_SANITIZE)
+    return()
+  endif()
   add_executable(${target}_floor ${CMAKE_SOURCE_DIR}/cmake/floor_main.cpp)
   target_link_libraries(${target}_floor PRIVATE -Wl,--whole-archive ${target} -Wl,--no-whole-archive)
   set_target_properties(${target}_floor PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/floors)
