@@ -14,18 +14,6 @@
 
 namespace {
 
-constexpr qint16 kHighestPosition = 500;
-
-template <class List, class Value>
-void storeAt(List &list, qint16 which, const Value &value)
-{
-    if (which < 0 || which > kHighestPosition)
-        return;
-    if (which >= list.size())
-        list.resize(which + 1);
-    list[which] = value;
-}
-
 qint32 readColour(const char *name, qint32 fallback)
 {
     RegSettingValue def;
@@ -36,13 +24,13 @@ qint32 readColour(const char *name, qint32 fallback)
 } // namespace
 
 CXMLReport::CXMLReport(const QString &appFolder)
-    : m_Actors(1), m_Characters(1), m_Writers(1), m_Directors(1), m_Producers(1), m_ExecProducers(1),
-      m_MiscData(1), m_IFrames(1), m_Links(1)
+    : m_appFolder(appFolder), m_CatalogConnectString(appFolder + QStringLiteral("/Vondrel.mdb")), m_document(ReportsFolderPath(appFolder), [this] {
+          if (!StyleSheetIsCurrent(QStringLiteral("report.h")))
+              WriteXSL(QStringLiteral("report.h"));
+      }),
+      m_reports(m_CatalogConnectString, ReportsFolderPath(appFolder), [this](bool working) { Working(working); })
 {
     try {
-        m_appFolder = appFolder;
-        m_CatalogConnectString = m_appFolder + QStringLiteral("/Vondrel.mdb");
-
         m_BodyBackColor = readColour("BodyBackColor", 0xEEEEEE);
         m_BodyForeColor = readColour("BodyForeColor", 0x222222);
         m_CategoryBackColor = readColour("CategoryBackColor", 0x444444);
@@ -66,30 +54,12 @@ CXMLReport::~CXMLReport()
         QGuiApplication::restoreOverrideCursor();
 }
 
-void CXMLReport::StoreIFrame(const QString &Code, qint16 WhichOne) { storeAt(m_IFrames, WhichOne, Code); }
-void CXMLReport::StoreLinks(const QString &Link, const QString &Text, qint16 WhichOne)
+bool CXMLReport::WriteXML(bool ViewReportOnly)
 {
-    storeAt(m_Links, WhichOne, LinkEntry{Text, Link});
-}
-void CXMLReport::StoreMisc(const QString &Data, qint16 WhichOne) { storeAt(m_MiscData, WhichOne, Data); }
-void CXMLReport::StoreActor(const QString &Actor, qint16 WhichOne) { storeAt(m_Actors, WhichOne, Actor); }
-void CXMLReport::StoreCharacter(const QString &Character, qint16 WhichOne)
-{
-    storeAt(m_Characters, WhichOne, Character);
-}
-void CXMLReport::StoreDirector(const QString &Director, qint16 WhichOne) { storeAt(m_Directors, WhichOne, Director); }
-void CXMLReport::StoreWriter(const QString &Writer, qint16 WhichOne) { storeAt(m_Writers, WhichOne, Writer); }
-void CXMLReport::StoreProducer(const QString &Producer, qint16 WhichOne) { storeAt(m_Producers, WhichOne, Producer); }
-void CXMLReport::StoreExecProducer(const QString &ExecProducer, qint16 WhichOne)
-{
-    storeAt(m_ExecProducers, WhichOne, ExecProducer);
-}
-
-QString CXMLReport::Title() const
-{
-    QString out = m_Title;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    return out;
+    if (ViewReportOnly)
+        return m_document.WriteXSLViewReport();
+    m_reports.regenerateIfDue();
+    return true;
 }
 
 void CXMLReport::RecordLog(const QString &theFormName, const QString &theProcedure, const QString &theText,
@@ -120,13 +90,6 @@ void CXMLReport::Working(bool fAreWorking)
 QString CXMLReport::reportsFolder() const
 {
     return ReportsFolderPath(m_appFolder);
-}
-
-void CXMLReport::pumpEvents()
-{
-    // The catalogue logs its writes ahead, so a store started from a click does not wait
-    // for the writer's read; a second regeneration started meanwhile does nothing.
-    m_pump();
 }
 
 const QStringList &CXMLReport::TemplateNames()

@@ -1,6 +1,6 @@
 // The eleven reports of the whole collection and the change stamp "report.dat".
 #include "report_generator/AllMoviesReader.h"
-#include "report_generator/CXMLReport.h"
+#include "report_generator/CategoryReports.h"
 #include "report_generator/RawQuery.h"
 #include "report_generator/ReportTable.h"
 #include "report_generator/SortedRows.h"
@@ -10,6 +10,7 @@
 #include "catalog/RawStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
+#include "core/RunLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,7 +202,20 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
 
 } // namespace
 
-bool CXMLReport::runWriter(const ReportSpec &spec)
+CategoryReports::CategoryReports(const QString &connectString, const QString &reportsFolder,
+                                 std::function<void(bool)> working)
+    : m_CatalogConnectString(connectString), m_reportsFolder(reportsFolder), m_working(std::move(working))
+{
+}
+
+void CategoryReports::pumpEvents()
+{
+    // The catalogue logs its writes ahead, so a store started from a click does not wait
+    // for the writer's read; a second regeneration started meanwhile does nothing.
+    m_pump();
+}
+
+bool CategoryReports::runWriter(const ReportSpec &spec)
 {
     WriterJob job{m_CatalogConnectString, reportsFolder(), [this] { pumpEvents(); }, {}};
     const bool ok = writeReport(spec, job);
@@ -210,26 +224,56 @@ bool CXMLReport::runWriter(const ReportSpec &spec)
     return ok;
 }
 
-bool CXMLReport::WriteTitleReports() { return runWriter(kTitles); }
-bool CXMLReport::WriteYearReports() { return runWriter(kYears); }
-bool CXMLReport::WriteActorReports() { return runWriter(kActors); }
-bool CXMLReport::WriteCharacterReports() { return runWriter(kCharacters); }
-bool CXMLReport::WriteDirectorReports() { return runWriter(kDirectors); }
-bool CXMLReport::WriteProducerReports() { return runWriter(kProducers); }
-bool CXMLReport::WriteExecProducerReports() { return runWriter(kExecProducers); }
-bool CXMLReport::WriteWriterReports() { return runWriter(kWriters); }
-bool CXMLReport::WriteStudioReports() { return runWriter(kStudios); }
-bool CXMLReport::WriteRunningTimeReports() { return runWriter(kRunningTimes); }
-
-bool CXMLReport::WriteAllReports()
+bool CategoryReports::WriteTitleReports()
 {
-    Working(true);
+    return runWriter(kTitles);
+}
+bool CategoryReports::WriteYearReports()
+{
+    return runWriter(kYears);
+}
+bool CategoryReports::WriteActorReports()
+{
+    return runWriter(kActors);
+}
+bool CategoryReports::WriteCharacterReports()
+{
+    return runWriter(kCharacters);
+}
+bool CategoryReports::WriteDirectorReports()
+{
+    return runWriter(kDirectors);
+}
+bool CategoryReports::WriteProducerReports()
+{
+    return runWriter(kProducers);
+}
+bool CategoryReports::WriteExecProducerReports()
+{
+    return runWriter(kExecProducers);
+}
+bool CategoryReports::WriteWriterReports()
+{
+    return runWriter(kWriters);
+}
+bool CategoryReports::WriteStudioReports()
+{
+    return runWriter(kStudios);
+}
+bool CategoryReports::WriteRunningTimeReports()
+{
+    return runWriter(kRunningTimes);
+}
+
+bool CategoryReports::WriteAllReports()
+{
+    m_working(true);
     const bool ok = runWriter(kAllMovies);
-    Working(false);
+    m_working(false);
     return ok;
 }
 
-void CXMLReport::setStretchStartHook(std::function<void()> hook)
+void CategoryReports::setStretchStartHook(std::function<void()> hook)
 {
     vnpages::setStretchStartHook(std::move(hook));
 }
@@ -295,7 +339,7 @@ QByteArray stampBytes(const Stamp &s)
 
 }  // namespace
 
-std::vector<bool> CXMLReport::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
+std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
 {
     // Each writer has its own connection and file, so they run side by side on worker
     // threads; this thread keeps events moving, user input included (stores do not wait
@@ -353,7 +397,7 @@ std::vector<bool> CXMLReport::writeAllSideBySide(const std::vector<const ReportS
     return written;
 }
 
-bool CXMLReport::checkDue(const std::vector<const ReportSpec *> &wanted, DueCheck &check)
+bool CategoryReports::checkDue(const std::vector<const ReportSpec *> &wanted, DueCheck &check)
 {
     const QString proc = QStringLiteral("WriteXML");
     QDir().mkpath(reportsFolder());
@@ -389,8 +433,8 @@ bool CXMLReport::checkDue(const std::vector<const ReportSpec *> &wanted, DueChec
     return !check.due.empty();
 }
 
-void CXMLReport::recordWritten(const DueCheck &check, const std::vector<const ReportSpec *> &written,
-                               const std::vector<const WriterJob *> &jobs)
+void CategoryReports::recordWritten(const DueCheck &check, const std::vector<const ReportSpec *> &written,
+                                    const std::vector<const WriterJob *> &jobs)
 {
     // Without the catalogue's mark nothing can be said to be up to date.
     if (written.empty() || check.print.isEmpty())
@@ -411,7 +455,7 @@ void CXMLReport::recordWritten(const DueCheck &check, const std::vector<const Re
                   QStringLiteral("Unable to write %1: %2").arg(check.stampPath, f.errorString()), LogLevel::Error);
 }
 
-void CXMLReport::regenerateIfDue()
+void CategoryReports::regenerateIfDue()
 {
     if (g_regenerating)
         return;
@@ -424,10 +468,10 @@ void CXMLReport::regenerateIfDue()
         DueCheck check;
         if (!checkDue(std::vector<const ReportSpec *>(std::begin(kAllReports), std::end(kAllReports)), check))
             return;
-        Working(true);
+        m_working(true);
         std::vector<WriterJob> jobs;
         const std::vector<bool> whole = writeAllSideBySide(check.due, jobs);
-        Working(false);
+        m_working(false);
         std::vector<const ReportSpec *> written;
         std::vector<const WriterJob *> done;
         for (size_t i = 0; i < whole.size(); ++i) {
@@ -442,7 +486,7 @@ void CXMLReport::regenerateIfDue()
     }
 }
 
-bool CXMLReport::WriteReportIfDue(const QString &file, const std::function<void(WriteWork &)> &waiting)
+bool CategoryReports::WriteReportIfDue(const QString &file, const std::function<void(WriteWork &)> &waiting)
 {
     const ReportSpec *spec = nullptr;
     for (const ReportSpec *r : kAllReports)
@@ -462,14 +506,14 @@ bool CXMLReport::WriteReportIfDue(const QString &file, const std::function<void(
         // On a thread of its own, so that the caller's window answers and shows how far it is.
         WriteWork work;
         WriterJob job{m_CatalogConnectString, reportsFolder(), {}, {}, &work};
-        Working(true);
+        m_working(true);
         auto writing = std::async(std::launch::async, [&job, spec] { return writeReport(*spec, job); });
         while (writing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
             if (waiting)
                 waiting(work);
         }
         const bool ok = writing.get();
-        Working(false);
+        m_working(false);
         if (!ok) {
             if (!work.cancelled())
                 RecordLog(kClass, QLatin1String(spec->procedure), job.error, LogLevel::Error);
@@ -483,7 +527,7 @@ bool CXMLReport::WriteReportIfDue(const QString &file, const std::function<void(
     }
 }
 
-bool CXMLReport::ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies)
+bool CategoryReports::ReportFigures(const QString &xmlPath, qint64 *groups, qint64 *movies)
 {
     const QFileInfo file(xmlPath);
     const Stamp stamp = readStamp(file.absolutePath() + QStringLiteral("/report.dat"));

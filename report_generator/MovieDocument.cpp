@@ -1,8 +1,9 @@
 // The single-movie document "report.xml" that the details pane shows.
-#include "report_generator/CXMLReport.h"
+#include "report_generator/MovieDocument.h"
 #include "report_generator/XmlText.h"
 
 #include "catalog/MovieRecord.h"
+#include "core/RunLog.h"
 #include "core/WebLinks.h"
 
 #include <QFile>
@@ -18,6 +19,16 @@ namespace {
 // Positions the document keeps (1 to 500).
 constexpr int kLastPosition = 500;
 
+template <class List, class Value>
+void storeAt(List &list, qint16 which, const Value &value)
+{
+    if (which < 0 || which > kLastPosition)
+        return;
+    if (which >= list.size())
+        list.resize(which + 1);
+    list[which] = value;
+}
+
 } // namespace
 
 QString MakeBuyLink(const QString &linkTemplate, const QString &title)
@@ -28,7 +39,56 @@ QString MakeBuyLink(const QString &linkTemplate, const QString &title)
     return link;
 }
 
-bool CXMLReport::WriteMovieDetails(const catalog::MovieRecord &m, const QString &buyLinkTemplate)
+MovieDocument::MovieDocument(const QString &reportsFolder, std::function<void()> prepareSheet)
+    : m_reportsFolder(reportsFolder), m_prepareSheet(std::move(prepareSheet)), m_Actors(1), m_Characters(1), m_Writers(1), m_Directors(1), m_Producers(1), m_ExecProducers(1), m_MiscData(1), m_IFrames(1), m_Links(1)
+{
+}
+
+void MovieDocument::StoreIFrame(const QString &Code, qint16 WhichOne)
+{
+    storeAt(m_IFrames, WhichOne, Code);
+}
+void MovieDocument::StoreLinks(const QString &Link, const QString &Text, qint16 WhichOne)
+{
+    storeAt(m_Links, WhichOne, LinkEntry{Text, Link});
+}
+void MovieDocument::StoreMisc(const QString &Data, qint16 WhichOne)
+{
+    storeAt(m_MiscData, WhichOne, Data);
+}
+void MovieDocument::StoreActor(const QString &Actor, qint16 WhichOne)
+{
+    storeAt(m_Actors, WhichOne, Actor);
+}
+void MovieDocument::StoreCharacter(const QString &Character, qint16 WhichOne)
+{
+    storeAt(m_Characters, WhichOne, Character);
+}
+void MovieDocument::StoreDirector(const QString &Director, qint16 WhichOne)
+{
+    storeAt(m_Directors, WhichOne, Director);
+}
+void MovieDocument::StoreWriter(const QString &Writer, qint16 WhichOne)
+{
+    storeAt(m_Writers, WhichOne, Writer);
+}
+void MovieDocument::StoreProducer(const QString &Producer, qint16 WhichOne)
+{
+    storeAt(m_Producers, WhichOne, Producer);
+}
+void MovieDocument::StoreExecProducer(const QString &ExecProducer, qint16 WhichOne)
+{
+    storeAt(m_ExecProducers, WhichOne, ExecProducer);
+}
+
+QString MovieDocument::Title() const
+{
+    QString out = m_Title;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    return out;
+}
+
+bool MovieDocument::WriteMovieDetails(const catalog::MovieRecord &m, const QString &buyLinkTemplate)
 {
     // The values as the column nodes show them; a Null or blank column gives the empty text.
     QHash<QString, QString> values;
@@ -72,41 +132,33 @@ bool CXMLReport::WriteMovieDetails(const catalog::MovieRecord &m, const QString 
     int directors = 1, producers = 1, execProducers = 1, writers = 1, others = 1;
     // Counts past the last position are not stored at all (a wrapped position would
     // overwrite an early one).
-    const auto store = [this](int &counter, void (CXMLReport::*member)(const QString &, qint16), const QString &name) {
+    const auto store = [this](int &counter, void (MovieDocument::*member)(const QString &, qint16), const QString &name) {
         if (counter <= kLastPosition)
             (this->*member)(name, static_cast<qint16>(counter));
         ++counter;
     };
     for (const catalog::CrewEntry &e : catalog::CrewByName(m.Crew)) {
         if (e.Position == QLatin1String("Director"))
-            store(directors, &CXMLReport::StoreDirector, e.Name);
+            store(directors, &MovieDocument::StoreDirector, e.Name);
         else if (e.Position == QLatin1String("Producer"))
-            store(producers, &CXMLReport::StoreProducer, e.Name);
+            store(producers, &MovieDocument::StoreProducer, e.Name);
         else if (e.Position == QLatin1String("Executive Producer"))
-            store(execProducers, &CXMLReport::StoreExecProducer, e.Name);
+            store(execProducers, &MovieDocument::StoreExecProducer, e.Name);
         else if (e.Position == QLatin1String("Writer"))
-            store(writers, &CXMLReport::StoreWriter, e.Name);
+            store(writers, &MovieDocument::StoreWriter, e.Name);
         else
-            store(others, &CXMLReport::StoreMisc, e.Name);
+            store(others, &MovieDocument::StoreMisc, e.Name);
     }
-    return WriteXML(true);
+    return WriteXSLViewReport();
 }
 
-bool CXMLReport::WriteXML(bool ViewReportOnly)
-{
-    if (ViewReportOnly)
-        return WriteXSLViewReport();
-    regenerateIfDue();
-    return true;
-}
-
-bool CXMLReport::WriteXSLViewReport()
+bool MovieDocument::WriteXSLViewReport()
 {
     const QString proc = QStringLiteral("WriteXSLViewReport");
-    const QString path = reportsFolder() + QStringLiteral("/report.xml");
+    const QString path = m_reportsFolder + QStringLiteral("/report.xml");
     try {
-        if (!StyleSheetIsCurrent(QStringLiteral("report.h")))
-            WriteXSL(QStringLiteral("report.h"));
+        if (m_prepareSheet)
+            m_prepareSheet();
 
         DocWriter out(path);
         if (!out.open()) {
