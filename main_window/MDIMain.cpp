@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 
@@ -84,9 +86,6 @@ MDIMain::MDIMain(QWidget *parent)
     pb->hide();
 
     resize(platform::twipsToPixels(kMinWidthTwips, this), platform::twipsToPixels(kMinHeightTwips, this));
-
-    m_closeRetry.setInterval(100);
-    connect(&m_closeRetry, &QTimer::timeout, this, &MDIMain::retryPendingClose);
 
     openMovieSite = [] {
         MovieSiteQuery home;  // an empty query opens the home page
@@ -346,6 +345,56 @@ void MDIMain::doCompactRepair()
         platform::MessageBox::show(QStringLiteral("Problem compacting database...") +
                                        (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause),
                                    title, MsgIcon::Exclamation);
+}
+
+QList<QWidget *> MDIMain::openWindows() const
+{
+    QList<QWidget *> out;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->isVisible())
+            out << sub;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || qobject_cast<QMenu *>(w))
+            continue;
+        const Qt::WindowType t = w->windowType();
+        if (t == Qt::Popup || t == Qt::ToolTip || t == Qt::Desktop)
+            continue;
+        out << w;
+    }
+    return out;
+}
+
+bool MDIMain::closeOtherWindows()
+{
+    // A closing window may hand something back that opens another window again, so
+    // go round until nothing is open, or until a round closes nothing.
+    for (int round = 0; round < 10; ++round) {
+        const QList<QWidget *> found = openWindows();
+        if (found.isEmpty())
+            return true;
+        // A close handler may run events and so delete another window of the list.
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : found)
+            open << w;
+        int closed = 0;
+        for (const QPointer<QWidget> &w : open) {
+            if (!w || !w->isVisible())
+                continue;
+            const QString name = formNameOf(w);
+            if (!guarded(QStringLiteral("Unload ") + name, [&w] { w->close(); }))
+                continue;
+            if (!w || !w->isVisible())
+                ++closed;
+        }
+        if (closed == 0)
+            break;
+    }
+    return openWindows().isEmpty();
+}
+
+void MDIMain::closeEvent(QCloseEvent *e)
+{
+    m_shutDown.closeEvent(e);
 }
 
 void MDIMain::doCloseAll()

@@ -3,6 +3,8 @@
 #include "main_window/CommandRights.h"
 #include "main_window/Forms.h"
 #include "main_window/MovieActions.h"
+#include "main_window/MovieUpload.h"
+#include "main_window/ShutDown.h"
 #include "widgets/MainFrame.h"
 
 #include <QMainWindow>
@@ -28,9 +30,7 @@ class MDIMain : public QMainWindow, public MainWindowLink, public MainFrame {
     Q_PROPERTY(bool ProgressShowing READ ProgressShowing WRITE setProgressShowing)
 public:
     using Command = MainCommand;
-    // Who asks the window to close: the user (asked to confirm) or the system (SIGTERM,
-    // the end of the desktop session), which is not asked.
-    enum class CloseMode { User, System };
+    using CloseMode = ShutDown::CloseMode;
 
     explicit MDIMain(QWidget *parent = nullptr);
     ~MDIMain() override;
@@ -55,10 +55,8 @@ public:
     bool ProgressShowing() const { return m_progressShowing; }
     void setProgressShowing(bool on) { m_progressShowing = on; }
 
-    // Sends every movie not yet uploaded to the online movie data service. False when the
-    // user cancelled it or no service could be reached: a lookup run after it would only wait
-    // and fail alike. `beforeLookup`: its messages say that the lookup is not run then.
-    bool UploadMovies(bool beforeLookup = false);
+    // Sends every movie not yet uploaded to the online movie data service (MovieUpload::run).
+    bool UploadMovies(bool beforeLookup = false) { return m_upload.run(beforeLookup); }
     // Rebuilds the side bar for the current PermissionLevel.
     void DrawSideButtons();
 
@@ -76,14 +74,16 @@ public:
     bool closeOtherWindows();
 
     // Close requests. A request that arrives while a long operation runs waits for it.
-    void requestClose(CloseMode mode);
-    bool closePending() const { return m_closePending; }
-    void retryPendingClose();  // one tick of that wait
-    bool shutDownDone() const { return m_shutDownDone; }
+    void requestClose(CloseMode mode) { m_shutDown.requestClose(mode); }
+    bool closePending() const { return m_shutDown.closePending(); }
+    void retryPendingClose() { m_shutDown.retryPendingClose(); }  // one tick of that wait
+    bool shutDownDone() const { return m_shutDown.done(); }
     // A shut-down that asks no questions is under way.
-    bool closingUnasked() const { return m_inShutDown && m_shutDownMode == CloseMode::System; }
+    bool closingUnasked() const { return m_shutDown.closingUnasked(); }
     // The program quits its event loop after the shut-down (tests leave it off).
-    void setQuitAfterShutDown(bool on) { m_quitAfterShutDown = on; }
+    void setQuitAfterShutDown(bool on) { m_shutDown.setQuitAfterShutDown(on); }
+    // Keeps the window's placement for the next start.
+    void savePlacement();
 
     // Outside effects, replaceable in tests.
     std::function<bool()> compactRepair;           // the catalogue builder's compaction
@@ -106,7 +106,6 @@ private:
     void LoadToolbarCaptions();
     void restorePlacement();
     void placeFirstTime();
-    void savePlacement();
     void updateToolSeparators();
     void fitMenuSeparators(QMenu *menu);
     struct MenuState {
@@ -132,9 +131,6 @@ private:
     void restoreTitle();
     void sideItemClicked(const QString &key);
 
-    bool shutDown(CloseMode mode);
-    bool copyChangedMovies();
-
     QMdiArea *m_mdi = nullptr;
     QToolBar *tb = nullptr;
     SideBar *vblb = nullptr;
@@ -157,18 +153,8 @@ private:
     QString m_caption = QStringLiteral("Vondrel");  // the window's own title
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;
-    bool m_inShutDown = false;
-    bool m_askingToQuit = false;            // the quit question is open
-    bool m_systemCloseWhileAsking = false;  // the system asked to close meanwhile
-    bool m_shutDownDone = false;
-    bool m_quitAfterShutDown = false;
-    bool m_closePending = false;
-    // What the quit question says first: an upload the close request cancelled.
-    QString m_quitNotice;
-    CloseMode m_nextCloseMode = CloseMode::User;
-    CloseMode m_pendingMode = CloseMode::User;
-    CloseMode m_shutDownMode = CloseMode::User;
-    QTimer m_closeRetry;
+    ShutDown m_shutDown{*this};
+    MovieUpload m_upload{m_shutDown};
 };
 
 // Where the main window goes when no placement is kept: most of the available screen area,

@@ -1,5 +1,8 @@
 // The upload of the user's movies to the online movie data service.
+#include "main_window/MovieUpload.h"
+
 #include "main_window/MDIMain.h"
+#include "main_window/ShutDown.h"
 
 #include "catalog/Uploads.h"
 #include "core/Globals.h"
@@ -24,8 +27,6 @@ namespace {
 // Marks are written once this many movies were sent, or once this long has passed.
 constexpr int kMarkBatch = 100;
 constexpr qint64 kMarkEveryMs = 2000;
-
-bool g_uploading = false;
 
 MovieData toMovieData(const catalog::UploadMovie &m)
 {
@@ -71,15 +72,15 @@ void closeProgress(QPointer<frmUploadProgress> &progress)
         progress->deleteLater();
 }
 
-} // namespace
+}  // namespace
 
-bool MDIMain::UploadMovies(bool beforeLookup)
+bool MovieUpload::run(bool beforeLookup)
 {
     // Events run during the upload: a second start (menu, side bar, the editor's lookup)
     // returns at once.
-    if (g_uploading || !G().LoggedIn)
+    if (m_running || !G().LoggedIn)
         return true;
-    g_uploading = true;
+    m_running = true;
     // A close request waits for the upload instead of shutting down beneath it.
     bool working = G().ProgramStatus == peReady;
     if (working)
@@ -92,7 +93,7 @@ bool MDIMain::UploadMovies(bool beforeLookup)
     };
     const auto done = qScopeGuard([&] {
         finish();
-        g_uploading = false;
+        m_running = false;
     });
 
     const QString catalogFile = G().CatalogConnectString;
@@ -190,11 +191,12 @@ bool MDIMain::UploadMovies(bool beforeLookup)
                   QStringLiteral("The upload stopped: the user logged out."), LogLevel::Warning);
     } else if (cancelled) {
         const QString text = QStringLiteral("The upload was cancelled: %1 were not sent. They will be sent "
-                                            "with the next upload.").arg(notSent);
+                                            "with the next upload.")
+                                 .arg(notSent);
         RecordLog(QStringLiteral("MDIMain"), QStringLiteral("UploadMovies"), text, LogLevel::Information);
         // Cancelled by a close of the program: the quit question says it, one box and not two.
-        if (m_closePending)
-            m_quitNotice = text + noLookup;
+        if (m_shutDown.closePending())
+            m_shutDown.setQuitNotice(text + noLookup);
         else
             platform::MessageBox::show(text + noLookup, QStringLiteral("Vondrel - Upload"), platform::MsgIcon::Information);
     } else if (sent < total) {

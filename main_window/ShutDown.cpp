@@ -1,3 +1,6 @@
+// The program's shut-down: close requests, the quit question and the steps run at the end.
+#include "main_window/ShutDown.h"
+
 #include "catalog/MovieStore.h"
 #include "main_window/MDIMain.h"
 
@@ -16,10 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
 
@@ -27,55 +26,10 @@
 
 using namespace mdi_detail;
 
-QList<QWidget *> MDIMain::openWindows() const
-{
-    QList<QWidget *> out;
-    for (QMdiSubWindow *sub : m_mdi->subWindowList())
-        if (sub->isVisible())
-            out << sub;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QMenu *>(w))
-            continue;
-        const Qt::WindowType t = w->windowType();
-        if (t == Qt::Popup || t == Qt::ToolTip || t == Qt::Desktop)
-            continue;
-        out << w;
-    }
-    return out;
-}
-
-bool MDIMain::closeOtherWindows()
-{
-    // A closing window may hand something back that opens another window again, so
-    // go round until nothing is open, or until a round closes nothing.
-    for (int round = 0; round < 10; ++round) {
-        const QList<QWidget *> found = openWindows();
-        if (found.isEmpty())
-            return true;
-        // A close handler may run events and so delete another window of the list.
-        QList<QPointer<QWidget>> open;
-        for (QWidget *w : found)
-            open << w;
-        int closed = 0;
-        for (const QPointer<QWidget> &w : open) {
-            if (!w || !w->isVisible())
-                continue;
-            const QString name = formNameOf(w);
-            if (!guarded(QStringLiteral("Unload ") + name, [&w] { w->close(); }))
-                continue;
-            if (!w || !w->isVisible())
-                ++closed;
-        }
-        if (closed == 0)
-            break;
-    }
-    return openWindows().isEmpty();
-}
-
-// --- shut-down ------------------------------------------------------------------------
+namespace {
 
 // Closes the dialogs that keep a busy operation waiting, so that it can come to its end.
-static void closeModalWindows()
+void closeModalWindows()
 {
     for (int i = 0; i < 20; ++i) {
         QWidget *modal = QApplication::activeModalWidget();
@@ -90,7 +44,16 @@ static void closeModalWindows()
     }
 }
 
-void MDIMain::requestClose(CloseMode mode)
+}  // namespace
+
+ShutDown::ShutDown(MDIMain &main)
+    : m_main(main)
+{
+    m_closeRetry.setInterval(100);
+    QObject::connect(&m_closeRetry, &QTimer::timeout, &m_closeRetry, [this] { retryPendingClose(); });
+}
+
+void ShutDown::requestClose(CloseMode mode)
 {
     if (m_inShutDown) {
         // The shut-down under way finishes on its own (a close from inside it would not
@@ -103,10 +66,10 @@ void MDIMain::requestClose(CloseMode mode)
         return;
     }
     m_nextCloseMode = mode;
-    close();
+    m_main.close();
 }
 
-void MDIMain::retryPendingClose()
+void ShutDown::retryPendingClose()
 {
     if (!m_closePending)
         return;
@@ -121,10 +84,10 @@ void MDIMain::retryPendingClose()
     requestClose(m_pendingMode);
 }
 
-void MDIMain::closeEvent(QCloseEvent *e)
+void ShutDown::closeEvent(QCloseEvent *e)
 {
     const CloseMode mode = std::exchange(m_nextCloseMode, CloseMode::User);
-    if (m_shutDownDone) {
+    if (m_done) {
         e->accept();
         return;
     }
@@ -150,7 +113,7 @@ void MDIMain::closeEvent(QCloseEvent *e)
             closeModalWindows();
         return;
     }
-    if (shutDown(mode)) {
+    if (run(mode)) {
         e->accept();
         // Exit, not quit: quit would stay in the event loop while any window refused to close
         // (a wait that is still ending beneath the shut-down).
@@ -161,10 +124,10 @@ void MDIMain::closeEvent(QCloseEvent *e)
     }
 }
 
-bool MDIMain::shutDown(CloseMode mode)
+bool ShutDown::run(CloseMode mode)
 {
     m_inShutDown = true;
-    m_shutDownMode = mode;
+    m_mode = mode;
     const auto done = qScopeGuard([this] { m_inShutDown = false; });
     GlobalState &g = G();
     const QString proc = QStringLiteral("MDIForm_QueryUnload");
@@ -188,18 +151,18 @@ bool MDIMain::shutDown(CloseMode mode)
     // From here every step runs, whatever the one before it did.
     guarded(proc, [] { LookupHttp::cancelAll(); });
     guarded(proc, [this] {
-        if (!closeOtherWindows())
+        if (!m_main.closeOtherWindows())
             RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"),
                       QStringLiteral("A window did not close at shut-down."), LogLevel::Warning);
     });
     guarded(proc, [] { RecordLog(QString(), QString(), QStringLiteral("Program Shutdown..."), LogLevel::Information); });
     guarded(proc, [this] { copyChangedMovies(); });
     if (g.RmbrWndPos)
-        guarded(proc, [this] { savePlacement(); });
+        guarded(proc, [this] { m_main.savePlacement(); });
     if (g.CompactRepairStartup)
         guarded(proc, [this] {
-            if (compactRepair) {
-                compactRepair();
+            if (m_main.compactRepair) {
+                m_main.compactRepair();
             } else {
                 auto f = std::make_unique<CFormat>();
                 f->CompactRepair();
@@ -207,12 +170,12 @@ bool MDIMain::shutDown(CloseMode mode)
         });
     g.ProgramStatus = peClosingForceTerminate;
     guarded(proc, [] { ReleaseGlobals(); });
-    MarkFormLoaded(this, false);
-    m_shutDownDone = true;
+    MarkFormLoaded(&m_main, false);
+    m_done = true;
     return true;
 }
 
-bool MDIMain::copyChangedMovies()
+bool ShutDown::copyChangedMovies()
 {
     const GlobalState &g = G();
     if (!g.StartTime.isValid())
