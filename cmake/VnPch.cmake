@@ -52,6 +52,8 @@ function(vn_precompile_all)
   if(VONDREL_BUILD_TESTS)
     find_package(GTest REQUIRED)
     vn_pch_anchor(vn_test_pch "${VN_PCH_HEADERS};${VN_PCH_TEST_HEADERS}" Qt6::Widgets GTest::gtest)
+    # With the definitions of the folders that reuse it (vn_allow_text_casts there).
+    target_compile_options(vn_test_pch PRIVATE -UQT_NO_CAST_FROM_ASCII)
   endif()
 
   vn_collect_targets(${CMAKE_SOURCE_DIR} targets)

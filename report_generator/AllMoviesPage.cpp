@@ -547,29 +547,43 @@ qint64 CountReportMovies(const QString &xmlPath)
     return x.hasError() ? -1 : movies;
 }
 
-bool WriteAllMoviesPage(const QString &xmlPath, const QString &htmlPath, const QByteArray &head, const QByteArray &tail,
-                        PageWork &work, QString *error)
+bool PageFiles::open(const QString &xmlPath, const QString &htmlPath, const QByteArray &head, QString *error)
 {
-    error->clear();
-    QFile in(xmlPath);
+    in.setFileName(xmlPath);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Unable to read %1: %2").arg(xmlPath, in.errorString());
         return false;
     }
-    work.size = in.size();
-    QSaveFile out(htmlPath);
+    out.setFileName(htmlPath);
     if (!out.open(QIODevice::WriteOnly)) {
         *error = out.errorString();
         return false;
     }
-    std::string page(head.constData(), size_t(head.size()));
-    const auto flush = [&](bool always) {
-        if (!always && page.size() < 1024 * 1024)
-            return true;
-        const bool ok = out.write(page.data(), qint64(page.size())) == qint64(page.size());
-        page.clear();
-        return ok;
-    };
+    page.assign(head.constData(), size_t(head.size()));
+    return true;
+}
+
+bool PageFiles::flush(bool always)
+{
+    if (!always && page.size() < 1024 * 1024)
+        return true;
+    const bool ok = out.write(page.data(), qint64(page.size())) == qint64(page.size());
+    page.clear();
+    return ok;
+}
+
+bool WriteAllMoviesPage(const QString &xmlPath, const QString &htmlPath, const QByteArray &head, const QByteArray &tail,
+                        PageWork &work, QString *error)
+{
+    error->clear();
+    PageFiles files;
+    if (!files.open(xmlPath, htmlPath, head, error))
+        return false;
+    QFile &in = files.in;
+    QSaveFile &out = files.out;
+    std::string &page = files.page;
+    work.size = in.size();
+    const auto flush = [&files](bool always) { return files.flush(always); };
 
     // The program's own report straight from its bytes; anything unusual through the
     // general XML reader, from the start.

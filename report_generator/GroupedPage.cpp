@@ -90,8 +90,6 @@ public:
         return !m_inGroup;
     }
     // The body made so far can be written out.
-    void flushed() { m_out.clear(); }
-
 private:
     // "<name>text</name>" decoded into `text`.
     static bool value(std::string_view l, const char *name, std::string &text)
@@ -269,26 +267,14 @@ bool WriteGroupedPage(const QString &xmlPath, const QString &htmlPath, const QBy
 {
     error->clear();
     *unusual = false;
-    QFile in(xmlPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Unable to read %1: %2").arg(xmlPath, in.errorString());
+    PageFiles files;
+    if (!files.open(xmlPath, htmlPath, head, error))
         return false;
-    }
+    QFile &in = files.in;
+    QSaveFile &out = files.out;
     work.size = in.size();
-    QSaveFile out(htmlPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    std::string page(head.constData(), size_t(head.size()));
-    GroupedBody body(parts, page);
-    const auto flush = [&](bool always) {
-        if (!always && page.size() < 1024 * 1024)
-            return true;
-        const bool ok = out.write(page.data(), qint64(page.size())) == qint64(page.size());
-        body.flushed();
-        return ok;
-    };
+    GroupedBody body(parts, files.page);
+    const auto flush = [&files](bool always) { return files.flush(always); };
     constexpr qint64 kChunk = 1024 * 1024;
     std::string buffer;
     qint64 read = 0;
@@ -336,7 +322,7 @@ bool WriteGroupedPage(const QString &xmlPath, const QString &htmlPath, const QBy
         *unusual = true;
         return false;
     }
-    page.append(tail.constData(), size_t(tail.size()));
+    files.page.append(tail.constData(), size_t(tail.size()));
     ok = ok && flush(true);
     if (!ok || !out.commit()) {
         *error = out.errorString();
