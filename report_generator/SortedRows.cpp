@@ -46,7 +46,7 @@ void internKey(const RawQuery &q, int column, std::string &key)
         key.append(reinterpret_cast<const char *>(&d), sizeof d);
     } else if (type != RawQuery::Null) {
         int size = 0;
-        const char *b = q.bytes(column, &size);
+        const char *b = q.bytes(column, type, &size);
         key.append(b, size_t(size));
     }
 }
@@ -96,7 +96,8 @@ int compareValues(const ValueRef &a, const ValueRef &b, Collation collation)
 SortValue SortValue::of(const RawQuery &q, int column)
 {
     SortValue v;
-    switch (q.type(column)) {
+    const RawQuery::Type type = q.type(column);
+    switch (type) {
     case RawQuery::Null:
         break;
     case RawQuery::Integer:
@@ -110,9 +111,9 @@ SortValue SortValue::of(const RawQuery &q, int column)
         v.number = q.real(column);
         break;
     default: {
-        v.rank = q.type(column) == RawQuery::Text ? 2 : 3;
+        v.rank = type == RawQuery::Text ? 2 : 3;
         int size = 0;
-        const char *b = q.bytes(column, &size);
+        const char *b = q.bytes(column, type, &size);
         v.bytes.assign(b, size_t(size));
     }
     }
