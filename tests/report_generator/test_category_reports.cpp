@@ -282,6 +282,37 @@ TEST_F(CategoryReports, AllMoviesWithIdsAtTheEndsOfTheRange)
     EXPECT_EQ(order, expected);
 }
 
+// Movies of a megabyte each: every stretch of IDs holds several runs of the report of all
+// movies, and a movie's part is larger than what is read of a run at once. Each movie comes
+// whole, with its own cast, in title order.
+TEST_F(CategoryReports, AllMoviesOfLargeMoviesComeWholeInTitleOrder)
+{
+    const int count = 24;
+    QList<QByteArray> expected;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7) % count;  // stored out of title order
+        const QString title = QStringLiteral("Movie %1").arg(n, 2, 10, QLatin1Char('0'));
+        const QByteArray plot(1 << 20, char('a' + n % 26));
+        const qint64 id = addMovie({{"Title", title}, {"Plot", QString::fromLatin1(plot)}});
+        addCast(id, title, QString(title + QStringLiteral(" cast")), "c");
+    }
+    for (int n = 0; n < count; ++n) {
+        const QByteArray title = QStringLiteral("Movie %1").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+        expected << "<title>" + title + "</title>"
+                 << "<plot>" + QByteArray(1 << 20, char('a' + n % 26)) + "</plot>"
+                 << "<actors character=\"c\">" + title + " cast</actors>";
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteAllReports());
+    QList<QByteArray> written;
+    for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+        if (line.contains("<title>") || line.contains("<plot>") || line.contains("<actors"))
+            written << line.trimmed();
+    ASSERT_EQ(written.size(), expected.size());
+    for (qsizetype i = 0; i < written.size(); ++i)
+        ASSERT_TRUE(written[i] == expected[i]) << i << ": " << written[i].left(40).toStdString();
+}
+
 TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
 {
     fillCatalogue();
