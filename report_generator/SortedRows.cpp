@@ -173,13 +173,19 @@ bool SortedRows::read(RawQuery &q, const std::function<void()> &pump, qint64 exp
     // three times its size while it moves.
     m_rows.reserve(size_t(std::clamp<qint64>(expected, 0, std::numeric_limits<quint32>::max())));
     std::string key;
+    // The value of the row before: the cast table holds a movie's rows side by side, so a
+    // title comes many times in a row.
+    std::string lastKey[2];
+    quint32 ids[2] = {};
     while (q.next()) {
         if (pump && (m_rows.size() & 0xFFF) == 0)
             pump();
-        quint32 ids[2];
         for (int c = 0; c < 2; ++c) {
             internKey(q, c, key);
-            ids[c] = m_columns[c].intern(key, [&](Column &col) {
+            if (!m_rows.empty() && key == lastKey[c])
+                continue;
+            lastKey[c].swap(key);
+            ids[c] = m_columns[c].intern(lastKey[c], [&](Column &col) {
                 col.xml.push_back(quint32(col.text.size()));
                 q.append(col.text, c, true);
                 if (c == 0) {  // the name, as the group compares it
