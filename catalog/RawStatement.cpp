@@ -166,10 +166,9 @@ double RawStatement::real(int column) const
     return sqlite3_column_double(m_stmt, column);
 }
 
-const char *RawStatement::bytes(int column, int *size) const
+const char *RawStatement::bytes(int column, Type t, int *size) const
 {
     const char *b = nullptr;
-    const Type t = type(column);
     if (t == Text)
         b = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     else if (t == Blob)

@@ -59,7 +59,9 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     // The bytes of a text or bytes value as stored (UTF-8 for text).
-    const char *bytes(int column, int *size) const;
+    const char *bytes(int column, int *size) const { return bytes(column, type(column), size); }
+    // The same for a value whose kind was read already (one call less per value).
+    const char *bytes(int column, Type known, int *size) const;
     // The value's bytes as text, numbers as the engine writes them (UTF-8).
     QByteArrayView textBytes(int column) const;
     // The same read as UTF-8 (null for Null).

@@ -9,15 +9,20 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace vnpages {
@@ -127,21 +132,43 @@ void appendColumn(std::string &out, const RawQuery &movies, int column, ColumnKi
 {
     const RawQuery::Type type = movies.type(column);
     if (kind == ColumnKind::Plain || type == RawQuery::Null) {
-        movies.append(out, column, true);
+        movies.append(out, column, true, type);
     } else if (kind == ColumnKind::YesNo && type == RawQuery::Integer) {
         out += movies.integer(column) != 0 ? "True" : "False";
     } else if (kind == ColumnKind::Date && type == RawQuery::Text) {
         int size = 0;
-        const char *text = movies.bytes(column, &size);
+        const char *text = movies.bytes(column, type, &size);
         const StoredDate d = parseStoredDate(text, size);
         if (d.valid())
             dates.append(out, d, true);
         else
-            movies.append(out, column, true);
+            movies.append(out, column, true, type);
     } else {
         appendLatin1(out, columnText(movies.value(column), kind, dates), true);
     }
 }
+
+// A cast or crew statement walked beside the movies, the movie ID of its row read once.
+struct Beside {
+    RawQuery &q;
+    bool left = false;
+    bool whole = false;  // the row names a movie by a whole number
+    qint64 id = 0;
+
+    void advance()
+    {
+        left = q.next();
+        whole = left && q.type(0) == RawQuery::Integer;
+        id = whole ? q.integer(0) : 0;
+    }
+    // Passes over the rows before that movie; a row of no movie is passed over.
+    void skipTo(qint64 movie)
+    {
+        while (left && (!whole || id < movie))
+            advance();
+    }
+    bool at(qint64 movie) const { return left && whole && id == movie; }
+};
 
 // Where one movie's part of the report lies in the spill files, and how it sorts.
 struct MovieSlot {
@@ -150,7 +177,23 @@ struct MovieSlot {
     qint64 offset = 0;
     qint64 size = 0;
     int file = 0;  // the range whose spill file holds it
+    int run = 0;   // and the run in that file
 };
+
+// ORDER BY Title COLLATE VNTEXT, ID; parts of one ID (which the catalogue does not hold) in
+// the order they lie in the spill files.
+bool inTitleOrder(const MovieSlot &a, const MovieSlot &b)
+{
+    const int byTitle = compareValues(a.title, b.title);
+    if (byTitle != 0)
+        return byTitle < 0;
+    return a.id != b.id ? a.id < b.id : std::tie(a.file, a.offset) < std::tie(b.file, b.offset);
+}
+
+// The movies of a range are written to its spill file in runs of about this size, each in
+// title order, so that the final copy reads every run from start to end in large pieces
+// instead of seeking for every movie.
+constexpr size_t kRunBytes = 4 << 20;
 
 // One stretch of movie IDs (both ends included), read on its own connection into its own
 // spill file beside the report.
@@ -159,11 +202,101 @@ struct MovieRange {
     QString error;
     std::unique_ptr<QTemporaryFile> spill;
     std::vector<MovieSlot> placed;
+    std::vector<std::pair<qint64, qint64>> runs;  // where each run starts and ends in the file
+    qint64 written = 0;
+};
+
+// Writes the movies gathered in `parts` to the range's spill file as one run in title order.
+bool spillRun(MovieRange &range, std::vector<MovieSlot> &gathered, std::string &parts)
+{
+    std::sort(gathered.begin(), gathered.end(), inTitleOrder);
+    std::vector<iovec> pieces;
+    pieces.reserve(gathered.size());
+    const qint64 start = range.written;
+    for (MovieSlot &slot : gathered) {
+        pieces.push_back(iovec{parts.data() + slot.offset, size_t(slot.size)});
+        slot.offset = range.written;
+        slot.run = int(range.runs.size());
+        range.written += slot.size;
+    }
+    for (size_t at = 0; at < pieces.size();) {
+        ssize_t done = ::writev(range.spill->handle(), pieces.data() + at, int(std::min<size_t>(pieces.size() - at, IOV_MAX)));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            range.error = QStringLiteral("Unable to write %1: %2").arg(range.spill->fileName(), qt_error_string(errno));
+            return false;
+        }
+        for (; at < pieces.size() && size_t(done) >= pieces[at].iov_len; ++at)
+            done -= ssize_t(pieces[at].iov_len);
+        if (done > 0) {
+            pieces[at].iov_base = static_cast<char *>(pieces[at].iov_base) + done;
+            pieces[at].iov_len -= size_t(done);
+        }
+    }
+    range.runs.emplace_back(start, range.written);
+    std::move(gathered.begin(), gathered.end(), std::back_inserter(range.placed));
+    gathered.clear();
+    parts.clear();
+    return true;
+}
+
+// One run of a spill file, read from start to end in large pieces.
+class RunReader {
+public:
+    RunReader(int fd, qint64 from, qint64 to)
+        : m_fd(fd), m_next(from), m_end(to) {}
+
+    // The run's next `size` bytes; null when they could not be read.
+    const char *take(size_t size)
+    {
+        if (m_filled - m_at < size && !fill(size))
+            return nullptr;
+        const char *bytes = m_data.get() + m_at;
+        m_at += size;
+        return bytes;
+    }
+
+private:
+    static constexpr size_t kPiece = 128 * 1024;
+
+    bool fill(size_t size)
+    {
+        const size_t kept = m_filled - m_at;
+        const size_t room = std::max(size, kPiece);
+        if (room > m_room) {
+            std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(room);
+            if (kept > 0)
+                std::memcpy(grown.get(), m_data.get() + m_at, kept);
+            m_data = std::move(grown);
+            m_room = room;
+        } else if (kept > 0) {
+            std::memmove(m_data.get(), m_data.get() + m_at, kept);
+        }
+        m_at = 0;
+        m_filled = kept;
+        const size_t wanted = size_t(std::min<qint64>(m_end - m_next, qint64(m_room - kept)));
+        while (m_filled < kept + wanted) {
+            const ssize_t n = ::pread(m_fd, m_data.get() + m_filled, kept + wanted - m_filled, off_t(m_next));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            m_filled += size_t(n);
+            m_next += n;
+        }
+        return m_filled >= size;
+    }
+
+    int m_fd;
+    qint64 m_next, m_end;
+    std::unique_ptr<char[]> m_data;
+    size_t m_room = 0, m_at = 0, m_filled = 0;
 };
 
 // Reads the movies of one range in the catalogue's own order (movies by ID, cast and crew
 // through their ID indexes, each page once) and writes each movie's part to the range's
-// spill file. Reading in title order instead visits every page of the movie, cast and crew
+// spill file, in runs. Reading in title order instead visits every page of the movie, cast and crew
 // tables many times; holding every part in memory would take the size of the report.
 bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRange &range)
 {
@@ -224,16 +357,17 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
     };
     std::unordered_map<std::string, CrewTags> elements;  // by the position
     std::vector<CrewLine> crewLines;
+    std::string key;
     std::u16string text;
 
+    // The movies of the run being gathered, their parts side by side.
+    std::vector<MovieSlot> gathered;
     std::string part;
-    qint64 offset = 0;
-    // A cast or crew row belongs to the movie of its ID; a row of no movie is passed over.
-    const auto belongs = [](const RawQuery &q, qint64 id) { return q.type(0) == RawQuery::Integer && q.integer(0) == id; };
-    const auto before = [](const RawQuery &q, qint64 id) { return q.type(0) != RawQuery::Integer || q.integer(0) < id; };
-
-    bool castLeft = cast.next();
-    bool crewLeft = crew.next();
+    part.reserve(kRunBytes + kRunBytes / 4);
+    // A cast or crew row belongs to the movie of its ID.
+    Beside castRows{cast}, crewRows{crew};
+    castRows.advance();
+    crewRows.advance();
     do {
         if (job.pump)
             job.pump();
@@ -242,7 +376,7 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             return false;
         }
         job.step();
-        part.clear();
+        const size_t start = part.size();
         part += "    <movies>\r\n";
         for (int i = 0; i < columns; ++i) {
             part += opens[size_t(i)];
@@ -253,9 +387,9 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
 
         const bool hasId = idColumn >= 0 && movies.type(idColumn) == RawQuery::Integer;
         const qint64 id = hasId ? movies.integer(idColumn) : 0;
-        for (; castLeft && hasId && before(cast, id); castLeft = cast.next()) {
-        }
-        for (; castLeft && hasId && belongs(cast, id); castLeft = cast.next()) {
+        if (hasId)
+            castRows.skipTo(id);
+        for (; hasId && castRows.at(id); castRows.advance()) {
             if (cast.isNull(2)) {
                 part += "        <actors>";
             } else {
@@ -270,14 +404,14 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
         }
         // Crew by name and position, rows alike in both in the order they were stored.
         crewLines.clear();
-        for (; crewLeft && hasId && before(crew, id); crewLeft = crew.next()) {
-        }
-        for (; crewLeft && hasId && belongs(crew, id); crewLeft = crew.next()) {
+        if (hasId)
+            crewRows.skipTo(id);
+        for (; hasId && crewRows.at(id); crewRows.advance()) {
+            const RawQuery::Type positionType = crew.type(2);
             CrewLine line{SortValue::of(crew, 1), SortValue::of(crew, 2), {}};
-            std::string key(1, char('0' + crew.type(2)));
-            int size = 0;
-            const char *position = crew.bytes(2, &size);
-            key.append(position, size_t(size));
+            // The kind and the bytes of a text or bytes position (those of no other kind).
+            key.assign(1, char('0' + positionType));
+            key += line.position.bytes;
             auto element = elements.find(key);
             if (element == elements.end()) {
                 // A position that cannot be a name as it stands still gets an element.
@@ -307,13 +441,10 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             part += "\r\n";
         }
 
-        if (spill.write(part.data(), qint64(part.size())) != qint64(part.size())) {
-            range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
+        gathered.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id,
+                                     qint64(start), qint64(part.size() - start), index});
+        if (part.size() >= kRunBytes && !spillRun(range, gathered, part))
             return false;
-        }
-        range.placed.push_back(MovieSlot{titleColumn >= 0 ? SortValue::of(movies, titleColumn) : SortValue{}, id,
-                                         offset, qint64(part.size()), index});
-        offset += qint64(part.size());
     } while (movies.next());
     for (const RawQuery *q : {&movies, &cast, &crew}) {
         if (q->failed()) {
@@ -321,11 +452,7 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             return false;
         }
     }
-    if (!spill.flush()) {
-        range.error = QStringLiteral("Unable to write %1: %2").arg(spill.fileName(), spill.errorString());
-        return false;
-    }
-    return true;
+    return gathered.empty() || spillRun(range, gathered, part);
 }
 
 // Begins a read on the connection; the change counter it sees, or none when the catalogue
@@ -460,15 +587,33 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         return true;
     }
 
-    // ORDER BY Title COLLATE VNTEXT, ID
-    std::sort(placed.begin(), placed.end(), [](const MovieSlot &a, const MovieSlot &b) {
-        const int byTitle = compareValues(a.title, b.title);
-        return byTitle != 0 ? byTitle < 0 : a.id < b.id;
-    });
+    // Each run is in title order already: merged in pairs, a movie takes a few comparisons.
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i <= placed.size(); ++i)
+        if (i == placed.size() || placed[i].file != placed[i - 1].file || placed[i].run != placed[i - 1].run)
+            bounds.push_back(i);
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
+            const auto at = [&](size_t k) { return placed.begin() + std::ptrdiff_t(bounds[k]); };
+            std::inplace_merge(at(i), at(i + 1), at(i + 2), inTitleOrder);
+            merged.push_back(bounds[i + 2]);
+        }
+        if (bounds.size() % 2 == 0)  // an odd run out, taken as it is
+            merged.push_back(bounds.back());
+        bounds.swap(merged);
+    }
+    // Each run's parts come in the order they lie in it.
+    std::vector<RunReader> runs;
+    std::vector<size_t> firstRun;
+    for (const MovieRange &r : parts) {
+        firstRun.push_back(runs.size());
+        for (const auto &[from, to] : r.runs)
+            runs.emplace_back(r.spill->handle(), from, to);
+    }
     writeHead(out, "allmovies.xsl");
     job.movies = qint64(placed.size());
     bool first = true;
-    std::string part;
     for (const MovieSlot &slot : placed) {
         if (job.pump)
             job.pump();
@@ -480,15 +625,14 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         if (!first)
             out.raw("    </movies>\r\n\r\n", 17);
         first = false;
-        part.resize(size_t(slot.size));
-        QTemporaryFile &spill = *parts[size_t(slot.file)].spill;
-        // Straight from the file: a buffered read would fetch far more than the part.
-        if (::pread(spill.handle(), part.data(), size_t(slot.size), off_t(slot.offset)) != ssize_t(slot.size)) {
-            job.error = QStringLiteral("Unable to read %1: %2").arg(spill.fileName(), spill.errorString());
+        const char *bytes = runs[firstRun[size_t(slot.file)] + size_t(slot.run)].take(size_t(slot.size));
+        if (!bytes) {
+            const QTemporaryFile &spill = *parts[size_t(slot.file)].spill;
+            job.error = QStringLiteral("Unable to read %1: %2").arg(spill.fileName(), qt_error_string(errno));
             return false;
         }
         // The part ends with a line end: written through endLine, which passes the bytes on.
-        out.raw(part.data(), qsizetype(part.size()) - 2).endLine();
+        out.raw(bytes, qsizetype(slot.size) - 2).endLine();
     }
     out.line(u"    </movies>");
     out.line(u"</thereport>");

@@ -128,13 +128,10 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         // How far it is: the rows read and then written for a report sorted here, the
         // movies read and then written for the report of all movies, the rows written for
         // the others (their sort in the catalogue counts none).
+        // The rows of a report sorted here are counted anyway, for their room.
+        const qint64 scanned = spec.scan ? countRows(conn.db(), spec.scan, spec.position) : 0;
         if (job.work) {
-            // The crew reports' positions are the program's own words, never the user's.
-            const std::string counted = spec.scan       ? std::string(spec.scan)
-                                        : spec.position ? std::string("SELECT Name FROM PeopleList WHERE Position = '") +
-                                                              spec.position + "' COLLATE NOCASE"
-                                                        : std::string("SELECT ID FROM Vondrel");
-            const qint64 rows = countRows(conn.db(), counted.c_str());
+            const qint64 rows = spec.scan ? scanned : countRows(conn.db(), "SELECT ID FROM Vondrel");
             job.work->total = spec.scan || spec.body == Body::Movies ? 2 * rows : rows;
         }
         const auto cancelled = [&] {
@@ -147,7 +144,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
                 job.pump();
             job.step(0x1000);
         };
-        if (spec.scan && !sorted.read(q, readPump, countRows(conn.db(), spec.scan))) {
+        if (spec.scan && !sorted.read(q, readPump, scanned, spec.order)) {
             if (job.cancelled())
                 return cancelled();
             job.error = q.error();

@@ -13,9 +13,9 @@ QString shortestNumber(double d)
 
 } // namespace
 
-void RawQuery::append(std::string &out, int column, bool escape) const
+void RawQuery::append(std::string &out, int column, bool escape, Type known) const
 {
-    switch (type(column)) {
+    switch (known) {
     case Null:
         return;
     case Integer: {
@@ -37,13 +37,13 @@ void RawQuery::append(std::string &out, int column, bool escape) const
         return;
     case Blob: {
         int size = 0;
-        const char *b = bytes(column, &size);
+        const char *b = bytes(column, Blob, &size);
         appendLatin1(out, QString::fromUtf8(b, size), escape);
         return;
     }
     default: {
         int size = 0;
-        const char *t = bytes(column, &size);
+        const char *t = bytes(column, known, &size);
         if (appendUtf8(out, t, size, escape))
             return;
         // Bytes that are not well-formed, as SQLite turns them into UTF-16 for the Qt layer.
@@ -61,7 +61,7 @@ void RawQuery::text16(int column, std::u16string &out) const
         return;
     case Text: {
         int size = 0;
-        const char *t = bytes(column, &size);
+        const char *t = bytes(column, Text, &size);
         if (utf8ToUtf16(t, size, out))
             return;
         const QStringView w = utf16(column);

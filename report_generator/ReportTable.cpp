@@ -8,8 +8,8 @@ namespace vnpages {
 // key stay together, so that a key never opens a second group.
 #define IN_ORDER " COLLATE " VN_TEXT_ORDER
 #define GROUP_ORDER(key, table) "SELECT " key ", Title FROM " table " ORDER BY " key IN_ORDER ", Title" IN_ORDER
-#define CREW_ORDER \
-    "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE ORDER BY Name" IN_ORDER ", Title" IN_ORDER
+#define CREW_ROWS "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE"
+#define CREW_ORDER CREW_ROWS " ORDER BY Name" IN_ORDER ", Title" IN_ORDER
 
 const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
                          "actors", Body::Grouped, nullptr, "SELECT ActorName, Title FROM ActorCharacterList"};
@@ -18,11 +18,11 @@ const ReportSpec kCharacters{"WriteCharacterReports", "Characters.xml", "charact
                              GROUP_ORDER("CharacterName", "ActorCharacterList"), "characters", Body::Grouped, nullptr,
                              "SELECT CharacterName, Title FROM ActorCharacterList"};
 const ReportSpec kDirectors{"WriteDirectorReports", "Directors.xml", "directors.xsl", CREW_ORDER, "directors",
-                            Body::Grouped, "Director"};
+                            Body::Grouped, "Director", CREW_ROWS};
 const ReportSpec kExecProducers{"WriteExecProducerReports", "ExecProducers.xml", "execproducers.xsl", CREW_ORDER,
-                                "execproducers", Body::Grouped, "Executive Producer"};
+                                "execproducers", Body::Grouped, "Executive Producer", CREW_ROWS};
 const ReportSpec kProducers{"WriteProducerReports", "Producers.xml", "producers.xsl", CREW_ORDER, "producers",
-                            Body::Grouped, "Producer"};
+                            Body::Grouped, "Producer", CREW_ROWS};
 const ReportSpec kRunningTimes{"WriteRunningTimeReports", "RunningTimes.xml", "runningtimes.xsl",
                                GROUP_ORDER("RunningTime", "Vondrel"), "runningtimes", Body::Grouped, nullptr,
                                "SELECT RunningTime, Title FROM Vondrel"};
@@ -31,10 +31,11 @@ const ReportSpec kStudios{"WriteStudioReports", "Studios.xml", "studios.xsl", GR
 const ReportSpec kTitles{"WriteTitleReports", "Titles.xml", "titles.xsl",
                          "SELECT Title FROM Vondrel ORDER BY Title" IN_ORDER, "titles", Body::Flat, nullptr};
 const ReportSpec kWriters{"WriteWriterReports", "Writers.xml", "writers.xsl", CREW_ORDER, "writers", Body::Grouped,
-                          "Writer"};
+                          "Writer", CREW_ROWS};
 const ReportSpec kYears{"WriteYearReports", "Years.xml", "years.xsl",
                         "SELECT DISTINCT YearReleased, Title FROM Vondrel ORDER BY YearReleased, Title" IN_ORDER,
-                        "years", Body::Years, nullptr};
+                        "years", Body::Years, nullptr, "SELECT YearReleased, Title FROM Vondrel",
+                        RowOrder{Collation::Binary, true, Collation::Binary, Collation::NoCase}};
 
 // The order in which a regeneration starts them (their file names in alphabetical order).
 const ReportSpec *const kAllReports[11] = {&kActors,        &kAllMovies, &kCharacters,   &kDirectors,

@@ -12,6 +12,22 @@ namespace vnpages {
 
 enum class Body { Flat, Grouped, Years, Movies };
 
+// The orders SQLite compares text in here: that of titles (VN_TEXT_ORDER), BINARY, NOCASE.
+enum class Collation {
+    TextOrder,
+    Binary,
+    NoCase
+};
+
+// How a report sorted here orders its rows (by the key in `key`, then by title in the order of
+// titles) and, for a DISTINCT query, under which collations two rows are the same (the
+// columns' declared ones, which DISTINCT goes by).
+struct RowOrder {
+    Collation key = Collation::TextOrder;
+    bool distinct = false;
+    Collation sameKey = Collation::Binary, sameTitle = Collation::NoCase;
+};
+
 struct ReportSpec {
     const char *procedure;
     const char *file;
@@ -22,6 +38,7 @@ struct ReportSpec {
     const char *position;  // crew position the query is bound to, or null
     // The rows of sql in the table's order, sorted here instead (see SortedRows), or null.
     const char *scan = nullptr;
+    RowOrder order = {};
 };
 
 extern const ReportSpec kActors, kAllMovies, kCharacters, kDirectors, kExecProducers, kProducers, kRunningTimes,

@@ -282,6 +282,37 @@ TEST_F(CategoryReports, AllMoviesWithIdsAtTheEndsOfTheRange)
     EXPECT_EQ(order, expected);
 }
 
+// Movies of a megabyte each: every stretch of IDs holds several runs of the report of all
+// movies, and a movie's part is larger than what is read of a run at once. Each movie comes
+// whole, with its own cast, in title order.
+TEST_F(CategoryReports, AllMoviesOfLargeMoviesComeWholeInTitleOrder)
+{
+    const int count = 24;
+    QList<QByteArray> expected;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7) % count;  // stored out of title order
+        const QString title = QStringLiteral("Movie %1").arg(n, 2, 10, QLatin1Char('0'));
+        const QByteArray plot(1 << 20, char('a' + n % 26));
+        const qint64 id = addMovie({{"Title", title}, {"Plot", QString::fromLatin1(plot)}});
+        addCast(id, title, QString(title + QStringLiteral(" cast")), "c");
+    }
+    for (int n = 0; n < count; ++n) {
+        const QByteArray title = QStringLiteral("Movie %1").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+        expected << "<title>" + title + "</title>"
+                 << "<plot>" + QByteArray(1 << 20, char('a' + n % 26)) + "</plot>"
+                 << "<actors character=\"c\">" + title + " cast</actors>";
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteAllReports());
+    QList<QByteArray> written;
+    for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+        if (line.contains("<title>") || line.contains("<plot>") || line.contains("<actors"))
+            written << line.trimmed();
+    ASSERT_EQ(written.size(), expected.size());
+    for (qsizetype i = 0; i < written.size(); ++i)
+        ASSERT_TRUE(written[i] == expected[i]) << i << ": " << written[i].left(40).toStdString();
+}
+
 TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
 {
     fillCatalogue();
@@ -524,15 +555,18 @@ TEST_F(CategoryReports, AStoreBetweenTheStretchesStartsIsWhollyInTheReportOrWhol
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
-// The cast reports sort their rows themselves: they come out in the order the catalogue's
-// own sort gives (name without and then with regard to case, title without regard to
-// case, rows alike in all three as they were stored), for names and titles that differ
-// only in case, Null, empty, numbers and letters outside ASCII.
+// The reports sorted here list their rows in the order the catalogue's own sort gives (name
+// without and then with regard to case, title without regard to case, rows alike in all
+// three as they were stored), for names and titles that differ only in case, Null, empty,
+// numbers and letters outside ASCII; the years as the plain order puts them, and of titles
+// alike without regard to case in one year only the one stored first, as DISTINCT keeps it.
 TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrder)
 {
     const QVariant names[] = {"Smith", "smith", "SMITH", QVariant(), "", 7, 7.5, QString::fromUtf8("\xC3\x89mile"),
                               QString::fromUtf8("\xC3\xA9mile"), "Smith ", "Smit"};
     const QVariant titles[] = {"alpha", "Alpha", "ALPHA", "beta", QVariant(), "Beta", "10", 9};
+    const QVariant released[] = {1999, 2001, QVariant(), "n/a", "N/A", "Unknown", 1999.5, "1999", -3};
+    const QVariant positions[] = {"Director", "director", "Writer", "Producer", "Executive Producer", QVariant()};
     const qint64 movie = addMovie({{"Title", "Alpha"}});
     quint32 seed = 7;
     for (int i = 0; i < 120; ++i) {
@@ -540,35 +574,56 @@ TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrde
         const QVariant &name = names[(seed >> 8) % std::size(names)];
         const QVariant &other = names[(seed >> 16) % std::size(names)];
         addCast(movie, titles[(seed >> 24) % std::size(titles)], name, other);
+        addCrew(movie, titles[(seed >> 24) % std::size(titles)], name, positions[(seed >> 4) % std::size(positions)]);
     }
-    // The studios and running times are sorted here too.
+    // The studios, running times and years are sorted here too.
     for (const QVariant &name : names)
         if (!name.isNull())
             addLookup(QStringLiteral("StudioList"), name.toString());
     for (int i = 0; i < 60; ++i) {
         seed = seed * 1103515245u + 12345u;
-        addMovie({{"Title", titles[(seed >> 24) % 3]},
+        addMovie({{"Title", titles[(seed >> 24) % std::size(titles)]},
                   {"Studio", names[(seed >> 8) % std::size(names)]},
-                  {"RunningTime", names[(seed >> 16) % std::size(names)]}});
+                  {"RunningTime", names[(seed >> 16) % std::size(names)]},
+                  {"YearReleased", released[(seed >> 4) % std::size(released)]}});
     }
     CXMLReport r(AppFolderPath());
     ASSERT_TRUE(r.WriteActorReports());
     ASSERT_TRUE(r.WriteCharacterReports());
     ASSERT_TRUE(r.WriteStudioReports());
     ASSERT_TRUE(r.WriteRunningTimeReports());
+    ASSERT_TRUE(r.WriteDirectorReports());
+    ASSERT_TRUE(r.WriteWriterReports());
+    ASSERT_TRUE(r.WriteProducerReports());
+    ASSERT_TRUE(r.WriteExecProducerReports());
+    ASSERT_TRUE(r.WriteYearReports());
 
-    for (const auto &[file, column, table] :
-         {std::tuple<const char *, const char *, const char *>{"Actors.xml", "ActorName", "ActorCharacterList"},
-          {"Characters.xml", "CharacterName", "ActorCharacterList"},
-          {"Studios.xml", "Studio", "Vondrel"},
-          {"RunningTimes.xml", "RunningTime", "Vondrel"}}) {
+    const auto grouped = [](const char *column, const char *table) {
+        return QStringLiteral("SELECT %1, Title FROM %2 ORDER BY %1 COLLATE " VN_TEXT_ORDER ", Title COLLATE " VN_TEXT_ORDER)
+            .arg(QLatin1String(column), QLatin1String(table));
+    };
+    const auto crew = [](const char *position) {
+        return QStringLiteral("SELECT Name, Title FROM PeopleList WHERE Position = '%1' COLLATE NOCASE ORDER BY Name "
+                              "COLLATE " VN_TEXT_ORDER ", Title COLLATE " VN_TEXT_ORDER)
+            .arg(QLatin1String(position));
+    };
+    const QString byYear = QStringLiteral("SELECT DISTINCT YearReleased, Title FROM Vondrel ORDER BY YearReleased, Title "
+                                          "COLLATE " VN_TEXT_ORDER);
+    for (const auto &[file, sql] : {std::pair<const char *, QString>{"Actors.xml", grouped("ActorName", "ActorCharacterList")},
+                                    {"Characters.xml", grouped("CharacterName", "ActorCharacterList")},
+                                    {"Studios.xml", grouped("Studio", "Vondrel")},
+                                    {"RunningTimes.xml", grouped("RunningTime", "Vondrel")},
+                                    {"Directors.xml", crew("Director")},
+                                    {"Writers.xml", crew("Writer")},
+                                    {"Producers.xml", crew("Producer")},
+                                    {"ExecProducers.xml", crew("Executive Producer")},
+                                    {"Years.xml", byYear}}) {
         SCOPED_TRACE(file);
-        // What the catalogue's own ORDER BY gives, grouped as the report groups it.
+        const bool years = sql == byYear;  // lists a movie of no title too
+        // What the catalogue's own query gives, grouped as the report groups it.
         DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
         QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1, Title FROM %2 ORDER BY %1 COLLATE " VN_TEXT_ORDER
-                                          ", Title COLLATE " VN_TEXT_ORDER)
-                               .arg(QLatin1String(column), QLatin1String(table))));
+        ASSERT_TRUE(q.exec(sql));
         QStringList expected;
         QString group;  // an empty name opens no group of its own
         while (q.next()) {
@@ -576,13 +631,15 @@ TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrde
                 group = q.value(0).toString();
                 expected << QStringLiteral("name ") + group;
             }
-            if (!q.isNull(1))
+            if (years || !q.isNull(1))
                 expected << QStringLiteral("movie ") + q.value(1).toString();
         }
+        ASSERT_GT(expected.size(), 10);
         QStringList written;
+        const QString key = years ? QStringLiteral("<yearreleased>") : QStringLiteral("<name>");
         for (const QByteArray &line : report(QLatin1String(file)).split('\n')) {
             const QString text = QString::fromLatin1(line).trimmed();
-            for (const auto &[tag, label] : {std::pair<QString, QString>{"<name>", "name "}, {"<movies>", "movie "}})
+            for (const auto &[tag, label] : {std::pair<QString, QString>{key, "name "}, {"<movies>", "movie "}})
                 if (text.startsWith(tag) && text.endsWith(QLatin1String("</") + tag.mid(1)))
                     written << label + text.mid(tag.size(), text.size() - 2 * tag.size() - 1);
         }
