@@ -46,14 +46,13 @@ function(vn_precompile_all)
     # GoogleTest names its definition as an option; both are taken over.
     get_target_property(gtest_definitions GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
     get_target_property(gtest_options GTest::gtest INTERFACE_COMPILE_OPTIONS)
-    # With the definitions and options of the folders that reuse it (vn_allow_text_casts and
-    # vn_unsanitized_here there).
-    target_compile_options(vn_test_pch PRIVATE -UQT_NO_CAST_FROM_ASCII)
+    # With the definitions and options of the folders that reuse it (vn_test_code_here).
+    get_target_property(options vn_test_pch COMPILE_OPTIONS)
     if(VN_SANITIZE_FLAGS)
-      get_target_property(options vn_test_pch COMPILE_OPTIONS)
       list(REMOVE_ITEM options ${VN_SANITIZE_FLAGS})
-      set_target_properties(vn_test_pch PROPERTIES COMPILE_OPTIONS "${options}")
     endif()
+    list(APPEND options -UQT_NO_CAST_FROM_ASCII ${VN_TEST_OPTIMIZE})
+    set_target_properties(vn_test_pch PROPERTIES COMPILE_OPTIONS "${options}")
   endif()
 
   vn_collect_targets(${CMAKE_SOURCE_DIR} targets)
