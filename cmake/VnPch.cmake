@@ -1,3 +1,5 @@
+include(VnTargets)
+
 # Precompiled headers: Qt's (and in the tests GoogleTest's) headers make most of a file's
 # compile time here, so they are compiled once per build and every C++ target starts from
 # them. The shared libraries (built with hidden visibility) share one, the tests and
@@ -18,17 +20,6 @@ set(VN_PCH_HEADERS
   <QtSql/QSqlDatabase> <QtSql/QSqlError> <QtSql/QSqlQuery>)
 # Only where tests are built: GoogleTest's macros (TEST, FAIL...) stay out of the program.
 set(VN_PCH_TEST_HEADERS <gtest/gtest.h>)
-
-# The targets defined in `dir` and the folders below it.
-function(vn_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    vn_collect_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
 
 # A static library of one empty file, with the flags a program linking `libs` gets, that
 # compiles `headers` for others to reuse.
@@ -52,8 +43,16 @@ function(vn_precompile_all)
   if(VONDREL_BUILD_TESTS)
     find_package(GTest REQUIRED)
     vn_pch_anchor(vn_test_pch "${VN_PCH_HEADERS};${VN_PCH_TEST_HEADERS}" Qt6::Widgets GTest::gtest)
-    # With the definitions of the folders that reuse it (vn_allow_text_casts there).
-    target_compile_options(vn_test_pch PRIVATE -UQT_NO_CAST_FROM_ASCII)
+    # GoogleTest names its definition as an option; both are taken over.
+    get_target_property(gtest_definitions GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(gtest_options GTest::gtest INTERFACE_COMPILE_OPTIONS)
+    # With the definitions and options of the folders that reuse it (vn_test_code_here).
+    get_target_property(options vn_test_pch COMPILE_OPTIONS)
+    if(VN_SANITIZE_FLAGS)
+      list(REMOVE_ITEM options ${VN_SANITIZE_FLAGS})
+    endif()
+    list(APPEND options -UQT_NO_CAST_FROM_ASCII ${VN_TEST_OPTIMIZE})
+    set_target_properties(vn_test_pch PROPERTIES COMPILE_OPTIONS "${options}")
   endif()
 
   vn_collect_targets(${CMAKE_SOURCE_DIR} targets)
@@ -74,6 +73,13 @@ function(vn_precompile_all)
       continue()
     elseif(TARGET vn_test_pch AND (dir MATCHES "^tests(/|$)" OR dir MATCHES "^tools/shots"))
       target_precompile_headers(${t} REUSE_FROM vn_test_pch)
+      # GoogleTest's definitions, also for the helper programs there that do not link it.
+      if(gtest_definitions)
+        target_compile_definitions(${t} PRIVATE ${gtest_definitions})
+      endif()
+      if(gtest_options)
+        target_compile_options(${t} PRIVATE ${gtest_options})
+      endif()
     else()
       target_precompile_headers(${t} REUSE_FROM vn_pch)
     endif()
