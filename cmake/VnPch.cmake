@@ -1,5 +1,3 @@
-include(VnTargets)
-
 # Precompiled headers: Qt's (and in the tests GoogleTest's) headers make most of a file's
 # compile time here, so they are compiled once per build and every C++ target starts from
 # them. The shared libraries (built with hidden visibility) share one, the tests and
@@ -20,6 +18,46 @@ set(VN_PCH_HEADERS
   <QtSql/QSqlDatabase> <QtSql/QSqlError> <QtSql/QSqlQuery>)
 # Only where tests are built: GoogleTest's macros (TEST, FAIL...) stay out of the program.
 set(VN_PCH_TEST_HEADERS <gtest/gtest.h>)
+
+# The targets defined in `dir` and the folders below it.
+function(vn_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    vn_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# vn_mocs_anything(TARGET OUT): whether any file moc reads for the target (its sources, and the
+# headers beside them with the same name, as AUTOMOC looks) names a Qt meta-object macro or
+# includes a moc file; a source not there yet (generated) counts as one. Read when cmake
+# configures, so it may be out of date: it only decides what compiles faster.
+function(vn_mocs_anything t out)
+  get_target_property(sources ${t} SOURCES)
+  get_target_property(dir ${t} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR ${dir})
+    if(src MATCHES "\\$<" OR NOT EXISTS "${path}")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(stem ${path} NAME_WLE)
+    get_filename_component(folder ${path} DIRECTORY)
+    foreach(file IN ITEMS ${path} ${folder}/${stem}.h ${folder}/${stem}.hpp)
+      if(EXISTS ${file})
+        file(STRINGS ${file} hits LIMIT_COUNT 1
+          REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#[ \t]*include[ \t]*[\"<][^\">]*moc")
+        if(hits)
+          set(${out} ON PARENT_SCOPE)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
 
 # A static library of one empty file, with the flags a program linking `libs` gets, that
 # compiles `headers` for others to reuse.
@@ -66,6 +104,17 @@ function(vn_precompile_all)
     # Never an error, also with VONDREL_WERROR: a new target with other flags still builds.
     if(type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
       target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=invalid-pch>)
+    endif()
+    # The file AUTOMOC makes of a target's moc output is empty where nothing needs moc, and
+    # loading the precompiled headers would cost it a second.
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc AND type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+      vn_mocs_anything(${t} mocs)
+      if(NOT mocs)
+        get_target_property(bindir ${t} BINARY_DIR)
+        set_source_files_properties(${bindir}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
     endif()
     if(type STREQUAL SHARED_LIBRARY)
       target_precompile_headers(${t} REUSE_FROM vn_pch_shared)
