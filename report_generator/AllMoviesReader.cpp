@@ -390,25 +390,37 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
         if (hasId)
             castRows.skipTo(id);
         for (; hasId && castRows.at(id); castRows.advance()) {
-            if (cast.isNull(2)) {
+            const RawQuery::Type characterType = cast.type(2);
+            if (characterType == RawQuery::Null) {
                 part += "        <actors>";
             } else {
-                cast.text16(2, text);
-                std::replace(text.begin(), text.end(), u'"', u'\'');
                 part += "        <actors character=\"";
-                appendLatin1(part, QStringView(text), true);
+                int size = 0;
+                const char *bytes = characterType == RawQuery::Text ? cast.bytes(2, characterType, &size) : nullptr;
+                if (bytes && !std::memchr(bytes, '"', size_t(size))) {
+                    cast.append(part, 2, true, characterType);  // no quote to change
+                } else {
+                    cast.text16(2, text);
+                    std::replace(text.begin(), text.end(), u'"', u'\'');
+                    appendLatin1(part, QStringView(text), true);
+                }
                 part += "\">";
             }
             cast.append(part, 1, true);
             part += "</actors>\r\n";
         }
         // Crew by name and position, rows alike in both in the order they were stored.
-        crewLines.clear();
+        // The lines of the movie before are taken over, keeping their room.
+        size_t crewCount = 0;
         if (hasId)
             crewRows.skipTo(id);
         for (; hasId && crewRows.at(id); crewRows.advance()) {
             const RawQuery::Type positionType = crew.type(2);
-            CrewLine line{SortValue::of(crew, 1), SortValue::of(crew, 2), {}};
+            if (crewCount == crewLines.size())
+                crewLines.emplace_back();
+            CrewLine &line = crewLines[crewCount++];
+            line.name.read(crew, 1);
+            line.position.read(crew, 2);
             // The kind and the bytes of a text or bytes position (those of no other kind).
             key.assign(1, char('0' + positionType));
             key += line.position.bytes;
@@ -430,14 +442,23 @@ bool readMovieRange(const WriterJob &job, QSqlDatabase &db, int index, MovieRang
             line.text = element->second.open;
             crew.append(line.text, 1, true);
             line.text += element->second.close;
-            crewLines.push_back(std::move(line));
         }
-        std::stable_sort(crewLines.begin(), crewLines.end(), [](const CrewLine &a, const CrewLine &b) {
+        const auto before = [](const CrewLine &a, const CrewLine &b) {
             const int byName = compareValues(a.name, b.name);
             return byName != 0 ? byName < 0 : compareValues(a.position, b.position) < 0;
-        });
-        for (const CrewLine &line : crewLines) {
-            part += line.text;
+        };
+        const auto lines = crewLines.begin();
+        const auto end = lines + std::ptrdiff_t(crewCount);
+        if (crewCount > 32) {
+            std::stable_sort(lines, end, before);
+        } else {
+            // A movie has few: each is put after those before it that sort before or alike,
+            // with no room taken for the sort.
+            for (auto i = lines + 1; i < end; ++i)
+                std::rotate(std::upper_bound(lines, i, *i, before), i, i + 1);
+        }
+        for (size_t i = 0; i < crewCount; ++i) {
+            part += crewLines[i].text;
             part += "\r\n";
         }
 

@@ -96,28 +96,38 @@ int compareValues(const ValueRef &a, const ValueRef &b, Collation collation)
 SortValue SortValue::of(const RawQuery &q, int column)
 {
     SortValue v;
+    v.read(q, column);
+    return v;
+}
+
+void SortValue::read(const RawQuery &q, int column)
+{
     const RawQuery::Type type = q.type(column);
+    rank = 0;
+    whole = false;
+    integer = 0;
+    number = 0;
+    bytes.clear();
     switch (type) {
     case RawQuery::Null:
         break;
     case RawQuery::Integer:
-        v.rank = 1;
-        v.whole = true;
-        v.integer = q.integer(column);
-        v.number = double(v.integer);
+        rank = 1;
+        whole = true;
+        integer = q.integer(column);
+        number = double(integer);
         break;
     case RawQuery::Float:
-        v.rank = 1;
-        v.number = q.real(column);
+        rank = 1;
+        number = q.real(column);
         break;
     default: {
-        v.rank = type == RawQuery::Text ? 2 : 3;
+        rank = type == RawQuery::Text ? 2 : 3;
         int size = 0;
         const char *b = q.bytes(column, type, &size);
-        v.bytes.assign(b, size_t(size));
+        bytes.assign(b, size_t(size));
     }
     }
-    return v;
 }
 
 template <typename Added>

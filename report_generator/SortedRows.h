@@ -36,6 +36,8 @@ struct SortValue {
         return r;
     }
     static SortValue of(const RawQuery &q, int column);
+    // Takes the value of that column, keeping the room of the bytes it held.
+    void read(const RawQuery &q, int column);
 
     int rank = 0;
     bool whole = false;

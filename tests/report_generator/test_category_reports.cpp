@@ -647,6 +647,51 @@ TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrde
     }
 }
 
+// In the report of all movies a movie's crew comes by name, then position, in the order the
+// catalogue's own query gives: for a movie of a few and for one of many.
+TEST_F(CategoryReports, AMoviesCrewComesByNameThenPositionHoweverManyItHas)
+{
+    const QVariant names[] = {"Smith", "smith", "SMITH", "", 7, QString::fromUtf8("\xC3\x89mile"),
+                              QString::fromUtf8("\xC3\xA9mile"), "Smit", "Zed"};
+    const QVariant positions[] = {"Director", "director", "Writer", "Producer", "Executive Producer"};
+    quint32 seed = 11;
+    for (int count : {9, 70}) {
+        const qint64 id = addMovie({{"Title", QStringLiteral("Crew of %1").arg(count)}});
+        addCast(id, "t", "Actor", "c");
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            addCrew(id, "t", names[(seed >> 8) % std::size(names)], positions[(seed >> 16) % std::size(positions)]);
+        }
+    }
+    CXMLReport r(AppFolderPath());
+    ASSERT_TRUE(r.WriteAllReports());
+
+    DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
+    QSqlQuery movies(c.db()), crew(c.db());
+    ASSERT_TRUE(movies.exec(QStringLiteral("SELECT ID, Title FROM Vondrel ORDER BY Title COLLATE " VN_TEXT_ORDER ", ID")));
+    ASSERT_TRUE(crew.prepare(QStringLiteral("SELECT Position, Name FROM PeopleList WHERE TID = ? ORDER BY Name COLLATE " VN_TEXT_ORDER
+                                            ", Position COLLATE " VN_TEXT_ORDER)));
+    QStringList expected;
+    while (movies.next()) {
+        expected << QStringLiteral("title ") + movies.value(1).toString();
+        crew.addBindValue(movies.value(0));
+        ASSERT_TRUE(crew.exec());
+        while (crew.next())
+            expected << crew.value(0).toString() + QLatin1Char('|') + crew.value(1).toString();
+    }
+    ASSERT_EQ(expected.size(), 2 + 9 + 70);
+    static const QRegularExpression crewLine(QStringLiteral("^<(\\w+) position=\"([^\"]*)\">(.*)</\\1>$"));
+    QStringList written;
+    for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (text.startsWith(QLatin1String("<title>")))
+            written << QStringLiteral("title ") + text.mid(7, text.size() - 15);
+        else if (const QRegularExpressionMatch m = crewLine.match(text); m.hasMatch())
+            written << m.captured(2) + QLatin1Char('|') + m.captured(3);
+    }
+    EXPECT_EQ(written.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
 // Titles and names as a person reads them in every kind of report: those the catalogue sorts
 // (titles, years, directors) and those sorted here (actors, all movies).
 TEST_F(CategoryReports, TitlesAndNamesComeAsAPersonReadsThem)
