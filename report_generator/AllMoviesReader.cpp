@@ -561,8 +561,8 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
     // Stretches of equal width: IDs are given in turn, so they hold about as many movies.
     // The first and last reach to the ends, so a movie stored meanwhile is not lost.
     const __int128 span = __int128(highest) - lowest + 1;
-    // A few: the report is the longest of the eleven, which run side by side too.
-    const int ranges = int(std::min<__int128>(span, qBound(1, QThread::idealThreadCount(), 4)));
+    // A few: the report is the longest of the eleven.
+    const int ranges = int(std::min<__int128>(span, qBound(1, QThread::idealThreadCount(), job.stretches)));
     std::vector<MovieRange> parts(static_cast<size_t>(ranges));
     parts.front().low = std::numeric_limits<qint64>::min();
     parts.back().high = std::numeric_limits<qint64>::max();

@@ -362,8 +362,12 @@ std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const Re
     for (int i : order)
         if (specs[size_t(i)]->scan)
             inMemory.push_back(i);
-    for (WriterJob &job : jobs)
+    for (WriterJob &job : jobs) {
         job = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
+        // Two threads for the report of all movies: more would only take turns on the cores
+        // the others use, and cost more in all.
+        job.stretches = 2;
+    }
     for (int i : order) {
         if (specs[size_t(i)]->scan && i != inMemory.front())
             continue;

@@ -61,6 +61,9 @@ struct WriterJob {
     // that are no movies (groups, titles) and the movies elements at any depth.
     qint64 groups = 0;
     qint64 movies = 0;
+    // At most how many threads read the report of all movies: fewer when the other reports
+    // are written beside it and take the cores already.
+    int stretches = 4;
 
     bool cancelled() const { return work && work->cancelled(); }
     void step(qint64 rows = 1) const
