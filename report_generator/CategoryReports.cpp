@@ -125,11 +125,11 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
             return false;
         }
 
+        // The rows of a report sorted here are counted first, for their room.
+        const qint64 scanned = spec.scan ? countRows(conn.db(), spec.scan, spec.position) : 0;
         // How far it is: the rows read and then written for a report sorted here, the
         // movies read and then written for the report of all movies, the rows written for
         // the others (their sort in the catalogue counts none).
-        // The rows of a report sorted here are counted anyway, for their room.
-        const qint64 scanned = spec.scan ? countRows(conn.db(), spec.scan, spec.position) : 0;
         if (job.work) {
             const qint64 rows = spec.scan ? scanned : countRows(conn.db(), "SELECT ID FROM Vondrel");
             job.work->total = spec.scan || spec.body == Body::Movies ? 2 * rows : rows;
