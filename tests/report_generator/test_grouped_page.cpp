@@ -85,4 +85,4 @@ TEST_F(GroupedPageTest, OnlyAWholeReportAsWrittenIsMadeInOnePass)
     }
 }
 
-} // namespace
+}  // namespace
