@@ -56,6 +56,7 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     qint64 tagStart = 0;
     bool recordName = false;
     QString fault;
+    bool unread = false;  // well-formed, maybe, but more than the scanner reads through
     const auto damaged = [&](const QString &why) {
         if (fault.isEmpty())
             fault = why;
@@ -277,9 +278,10 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                     damaged(QStringLiteral("an end tag with more than a name"));
                 break;
             case CommentOpen:
-                if (c != '-')
+                if (c != '-') {
+                    unread = true;
                     damaged(QStringLiteral("a CDATA section or document type"));
-                else if (++dashes == 2) {
+                } else if (++dashes == 2) {
                     state = Comment;
                     dashes = 0;
                 }
@@ -317,7 +319,8 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     }
     if (!fault.isEmpty()) {
         *this = ReportPages();
-        *error = QStringLiteral("The report \"%1\" is damaged: %2.").arg(fi.fileName(), fault);
+        *error = unread ? QStringLiteral("The report \"%1\" holds %2: it is read whole.").arg(fi.fileName(), fault)
+                        : QStringLiteral("The report \"%1\" is damaged: %2.").arg(fi.fileName(), fault);
         return false;
     }
     if (!rootClosed || m_headerEnd == 0 || state != Text) {
