@@ -18,21 +18,33 @@ struct TriggerDef {
     QString name;
     QString table;
     QString sql;
+    QString older;  // as an earlier build made it: made anew without a word
 };
 
 QVector<TriggerDef> changeTriggers()
 {
     // Row by row (SQLite has no statement triggers); one small row, so a bulk change pays
-    // about a microsecond per row.
+    // about a microsecond per row. The token is drawn anew with every change: the count
+    // alone is reached again by a copy put back and changed as often since.
     QVector<TriggerDef> out;
+    const QString sql = QStringLiteral("CREATE TRIGGER [%1] AFTER %2 ON [%3] BEGIN UPDATE [%4] SET [Changes] = [Changes] + 1%5; END");
     for (const QString &t : CountedTables())
         for (const char *e : kEvents) {
             const QString name = QStringLiteral("trg") + t + QLatin1String(e);
+            const QString event = QLatin1String(e).toString().toUpper();
             out << TriggerDef{name, t,
-                              QStringLiteral("CREATE TRIGGER [%1] AFTER %2 ON [%3] BEGIN UPDATE [%4] SET [Changes] = [Changes] + 1; END")
-                                  .arg(name, QLatin1String(e).toString().toUpper(), t, QLatin1String(kTable))};
+                              sql.arg(name, event, t, QLatin1String(kTable), QStringLiteral(", [Token] = randomblob(8)")),
+                              sql.arg(name, event, t, QLatin1String(kTable), QString())};
         }
     return out;
+}
+
+bool hasToken(QSqlDatabase &db)
+{
+    for (const ExistingColumn &c : TableColumns(db, QLatin1String(kTable)))
+        if (c.name.compare(QLatin1String("Token"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QVector<TriggerDef> statusTriggers()
@@ -48,7 +60,7 @@ QVector<TriggerDef> statusTriggers()
         QStringLiteral("UPDATE [%1] SET [Titles] = [Titles] - 1 WHERE OLD.Title IS NOT NULL AND [Status] = OLD.Status;").arg(t);
     const QString movies = QStringLiteral("Vondrel");
     const auto def = [&](const char *name, const QString &sql) {
-        return TriggerDef{QLatin1String(name), movies, sql.arg(QLatin1String(name))};
+        return TriggerDef{QLatin1String(name), movies, sql.arg(QLatin1String(name)), QString()};
     };
     return {
         def("trgVondrelInsertStatus", QStringLiteral("CREATE TRIGGER [%1] AFTER INSERT ON [Vondrel] BEGIN ") + add + QStringLiteral(" END")),
@@ -90,7 +102,7 @@ TriggerCheck check(QSqlDatabase &db, const QVector<TriggerDef> &triggers)
         found.insert(r.at(0).toString(), r);
     for (const TriggerDef &t : triggers) {
         const auto it = found.constFind(t.name);
-        if (it == found.constEnd())
+        if (it == found.constEnd() || (!t.older.isEmpty() && it->at(2).toString() == t.older))
             ++out.missing;
         else if (it->at(1).toString().compare(t.table, Qt::CaseInsensitive) != 0)
             out.astray << QStringLiteral("the trigger %1 is on the table \"%2\" instead of %3").arg(t.name, it->at(1).toString(), t.table);
@@ -117,16 +129,20 @@ const QStringList &CountedTables()
     return tables;
 }
 
-QStringList ChangeCounterStatements()
+QStringList ChangeCounterStatements(QSqlDatabase &db)
 {
     const QString table = QLatin1String(kTable);
-    QStringList sql{
-        QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([Generation] TEXT NOT NULL, [Changes] INTEGER NOT NULL DEFAULT 0)")
-            .arg(table),
-        QStringLiteral("INSERT INTO [%1] ([Generation], [Changes]) SELECT lower(hex(randomblob(8))), 0 "
-                       "WHERE NOT EXISTS (SELECT 1 FROM [%1])")
-            .arg(table),
-    };
+    QStringList sql;
+    if (!TableExists(db, table))
+        sql << QStringLiteral("CREATE TABLE [%1] ([Generation] TEXT NOT NULL, [Changes] INTEGER NOT NULL DEFAULT 0, "
+                              "[Token] BLOB NOT NULL DEFAULT x'')")
+                   .arg(table);
+    else if (!hasToken(db))
+        sql << QStringLiteral("ALTER TABLE [%1] ADD COLUMN [Token] BLOB NOT NULL DEFAULT x''").arg(table);
+    sql << QStringLiteral("INSERT INTO [%1] ([Generation], [Changes]) SELECT lower(hex(randomblob(8))), 0 "
+                          "WHERE NOT EXISTS (SELECT 1 FROM [%1])")
+               .arg(table)
+        << QStringLiteral("UPDATE [%1] SET [Token] = randomblob(8)").arg(table);
     return sql + remakeTriggers(changeTriggers());
 }
 
@@ -142,7 +158,7 @@ QStringList StatusCountFindings(QSqlDatabase &db)
 
 bool HasChangeCounter(QSqlDatabase &db)
 {
-    return whole(db, kTable, changeTriggers());
+    return whole(db, kTable, changeTriggers()) && hasToken(db);
 }
 
 bool HasStatusCounts(QSqlDatabase &db)
@@ -170,11 +186,12 @@ ChangeMark ReadChangeMark(QSqlDatabase &db)
     const QString what = QStringLiteral("reading the change counter");
     if (!HasChangeCounter(db))
         Fail(what, QStringLiteral("the catalogue keeps no change counter"));
-    const auto rows = Rows(db, QStringLiteral("SELECT [Generation], [Changes] FROM [%1] ORDER BY rowid LIMIT 1").arg(QLatin1String(kTable)),
-                           {}, what);
+    const auto rows = Rows(
+        db, QStringLiteral("SELECT [Generation], [Changes], lower(hex([Token])) FROM [%1] ORDER BY rowid LIMIT 1").arg(QLatin1String(kTable)),
+        {}, what);
     if (rows.isEmpty())
         Fail(what, QStringLiteral("the change counter has no row"));
-    return ChangeMark{rows.first().at(0).toString(), rows.first().at(1).toLongLong()};
+    return ChangeMark{rows.first().at(0).toString(), rows.first().at(1).toLongLong(), rows.first().at(2).toString()};
 }
 
 Outcome<ChangeMark> ReadChangeMark(const QString &catalog)

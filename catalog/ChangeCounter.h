@@ -16,18 +16,23 @@ namespace catalog {
 struct ChangeMark {
     QString generation;  // made with the counter: a catalogue made anew starts another one
     qint64 changes = 0;
+    // Drawn at random with every counted change: a copy put back and changed as often since,
+    // or another history of the same length, has another one.
+    QString token;
 
     // What a reader keeps; the same text means that nothing changed in between.
-    QString text() const { return generation + QLatin1Char(':') + QString::number(changes); }
+    QString text() const { return generation + QLatin1Char(':') + QString::number(changes) + QLatin1Char(':') + token; }
 };
 
 // The tables whose changes are counted.
 VN_CATALOG_EXPORT const QStringList &CountedTables();
-// The statements that add the counter table and its one row where missing, and make every
+// The statements that add the counter table, its token column and its one row where
+// missing, draw a new token (changes may have gone uncounted meanwhile) and make every
 // trigger anew; the three counted tables must exist.
-VN_CATALOG_EXPORT QStringList ChangeCounterStatements();
+VN_CATALOG_EXPORT QStringList ChangeCounterStatements(QSqlDatabase &db);
 // The counter's triggers that are there but not as made: on another table (a counted table
-// renamed takes its triggers along) or changed; one text each. Missing ones are not named.
+// renamed takes its triggers along) or changed; one text each. Missing ones, and those an
+// earlier build made, are not named.
 VN_CATALOG_EXPORT QStringList ChangeCounterFindings(QSqlDatabase &db);
 // True when the counter table and every trigger are there as made.
 VN_CATALOG_EXPORT bool HasChangeCounter(QSqlDatabase &db);

@@ -518,7 +518,7 @@ void CFormat::EnsureCounters(QSqlDatabase &db)
     say("triggers of the status counts", statuses ? QStringList() : StatusCountFindings(db));
     Transaction tx(db);
     if (!changes)
-        for (const QString &sql : ChangeCounterStatements())
+        for (const QString &sql : ChangeCounterStatements(db))
             Exec(db, sql, QStringLiteral("adding the change counter"));
     if (!statuses)
         for (const QString &sql : StatusCountStatements())

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -29,41 +32,51 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     }
     const QFileInfo fi(xmlPath);
 
-    // A small tag scanner: enough for the documents the report generator writes (values
-    // escape "<" and ">", no comments or CDATA sections), read in chunks so that memory
-    // stays small however long the report is.
-    enum State { Text, Open, StartTag, EndTag, Skip, Pi };
+    // A small tag scanner, read in chunks so that memory stays small however long the report
+    // is. It checks what the pages' structure rests on: end tags match their start tags, one
+    // root, a declaration only at the very start, nothing but blanks, comments and processing
+    // instructions around the root. What it does not check through (CDATA, a document type)
+    // it refuses: the whole file then goes through the full parser. Each page is parsed again
+    // when shown, which checks the rest.
+    enum State {
+        Text,
+        Open,
+        StartTag,
+        EndTag,
+        EndTagTail,
+        Pi,
+        CommentOpen,
+        Comment
+    };
+    int dashes = 0;
     State state = Text;
-    int depth = 0;
     bool quoted = false;
     char quote = 0;
     char last = 0;  // last character of the start tag so far, for "/>"
     qint64 tagStart = 0;
     bool recordName = false;
-    // Only the root's name is kept whole; any other name is only compared with "movies", so
-    // its first characters are enough (no allocation per tag: a long report has millions).
-    static constexpr char kMovies[] = "movies";
-    constexpr int kMoviesLen = sizeof(kMovies) - 1;
-    char name[kMoviesLen + 1];
-    int nameLen = 0;
+    QString fault;
+    bool unread = false;  // well-formed, maybe, but more than the scanner reads through
+    const auto damaged = [&](const QString &why) {
+        if (fault.isEmpty())
+            fault = why;
+    };
+    // The names of the open elements one after the other, and where each begins: no
+    // allocation per tag once grown (a long report has millions).
+    std::string names;
+    std::vector<size_t> open;
+    size_t nameStart = 0;
+    std::string endName;
+    std::string piTarget;
+    bool piTargetDone = false;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto depth = [&open] { return int(open.size()); };
+    static constexpr std::string_view kMovies = "movies";
     int nameDepth = 0;
     // The entry right under the root being read, for cutting it between its movies.
-    constexpr int kLongestCutName = 64;
-    char entryName[kLongestCutName];
-    int entryNameLen = 0;
+    constexpr size_t kLongestCutName = 64;
     qint64 entryStart = 0, entryTagEnd = -1, entryHeadEnd = -1, entryMovies = 0;
     int entryCut = -1;
-    const auto addToName = [&](char c) {
-        if (nameDepth == 0)
-            m_rootName += c;
-        if (nameDepth == 1 && entryNameLen < kLongestCutName)
-            entryName[entryNameLen] = c;
-        if (nameDepth == 1)
-            ++entryNameLen;
-        if (nameLen < kMoviesLen + 1)
-            name[nameLen] = c;
-        ++nameLen;
-    };
     qint64 pageEntries = 0;
     bool firstSent = false;
     // The first page goes out once its end is known, and the whole count of an entry cut there.
@@ -81,9 +94,14 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     // An element's name is complete: count it for the headings.
     const auto named = [&] {
         recordName = false;
-        if (nameDepth == 0)
+        const std::string_view name = std::string_view(names).substr(nameStart);
+        if (name.empty())
+            damaged(QStringLiteral("a tag without a name"));
+        if (nameDepth == 0) {
+            m_rootName = QByteArray(name.data(), qsizetype(name.size()));
             return;
-        const bool movies = nameLen == kMoviesLen && std::memcmp(name, kMovies, kMoviesLen) == 0;
+        }
+        const bool movies = name == kMovies;
         if (movies)
             ++m_movies;
         else if (nameDepth == 1)
@@ -94,31 +112,48 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
         if (entryHeadEnd < 0)
             entryHeadEnd = tagStart;
         ++entryMovies;
+        const size_t entryNameLen = open.size() > 1 ? nameStart - open[1] : 0;
         if (tagStart - m_pages.last().start < kBytesPerPage || entryHeadEnd == tagStart || entryTagEnd < 0 ||
-            entryNameLen > kLongestCutName)
+            entryNameLen > kLongestCutName || entryNameLen == 0)
             return;
         if (entryCut < 0) {
             entryCut = int(m_cuts.size());
-            m_cuts << Cut{entryStart, entryTagEnd, entryHeadEnd, QByteArray(entryName, entryNameLen), -1};
+            m_cuts << Cut{entryStart, entryTagEnd, entryHeadEnd, QByteArray(names.data() + open[1], qsizetype(entryNameLen)), -1};
         }
         m_pages << Page{tagStart, entryCut};
         pageEntries = 1;
     };
+    bool rootSeen = false;
     bool rootClosed = false;
 
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 base = 0;
-    while (!rootClosed) {
+    while (fault.isEmpty()) {
         if (progress && base > 0)
             progress(base, fi.size());
         const qint64 n = f.read(buffer.data(), kChunk);
-        if (n <= 0)
+        if (n < 0) {
+            *this = ReportPages();
+            *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(xmlPath, f.errorString());
+            return false;
+        }
+        if (n == 0)
             break;
         const char *p = buffer.constData();
-        for (qint64 i = 0; i < n && !rootClosed; ++i) {
+        for (qint64 i = 0; i < n && fault.isEmpty(); ++i) {
             const char c = p[i];
             switch (state) {
             case Text: {
+                if (open.empty()) {
+                    // Around the root: blanks only.
+                    if (c == '<') {
+                        tagStart = base + i;
+                        state = Open;
+                    } else if (!isBlank(c)) {
+                        damaged(rootClosed ? QStringLiteral("text after the report's end") : QStringLiteral("text before the report"));
+                    }
+                    break;
+                }
                 const void *lt = std::memchr(p + i, '<', static_cast<size_t>(n - i));
                 if (!lt) {
                     i = n;
@@ -133,19 +168,28 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                 if (c == '?') {
                     state = Pi;
                     last = 0;
+                    piTarget.clear();
+                    piTargetDone = false;
                 } else if (c == '!') {
-                    state = Skip;
+                    state = CommentOpen;
+                    dashes = 0;
                 } else if (c == '/') {
                     state = EndTag;
+                    endName.clear();
+                } else if (isBlank(c) || c == '>') {
+                    damaged(QStringLiteral("a tag without a name"));
+                } else if (open.empty() && rootSeen) {
+                    damaged(QStringLiteral("a second element after the report's end"));
                 } else {
                     state = StartTag;
                     quoted = false;
                     last = c;
                     recordName = true;
-                    nameDepth = depth;
-                    nameLen = 0;
-                    addToName(c);
-                    if (depth == 1) {
+                    nameDepth = depth();
+                    nameStart = names.size();
+                    names += c;
+                    rootSeen = true;
+                    if (nameDepth == 1) {
                         // An entry right under the root begins here.
                         if (m_pages.isEmpty() || pageEntries >= kEntriesPerPage ||
                             tagStart - m_pages.last().start >= kBytesPerPage) {
@@ -157,8 +201,6 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                         ++m_entries;
                         entryStart = tagStart;
                         entryTagEnd = entryHeadEnd = -1;
-                        entryNameLen = 1;  // its first character was read just now
-                        entryName[0] = c;
                         entryMovies = 0;
                         entryCut = -1;
                     }
@@ -173,66 +215,115 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                     quote = c;
                     if (recordName)
                         named();
+                } else if (c == '<') {
+                    damaged(QStringLiteral("a tag left open"));
                 } else if (c == '>') {
                     if (recordName)
                         named();
                     if (last != '/') {
-                        if (depth == 0)
+                        if (nameDepth == 0)
                             m_headerEnd = base + i + 1;
-                        if (depth == 1)
+                        if (nameDepth == 1)
                             entryTagEnd = base + i;
-                        ++depth;
+                        open.push_back(nameStart);
+                    } else {
+                        if (nameDepth == 0)
+                            damaged(QStringLiteral("a report without entries written as one tag"));
+                        names.resize(nameStart);
                     }
                     state = Text;
                 } else {
                     if (recordName) {
-                        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/')
+                        if (isBlank(c) || c == '/')
                             named();
                         else
-                            addToName(c);
+                            names += c;
                     }
                     last = c;
                 }
                 break;
-            case EndTag: {
-                const void *gt = std::memchr(p + i, '>', static_cast<size_t>(n - i));
-                if (!gt) {
-                    i = n;
-                    break;
+            case EndTag:
+                if (c == '>' || isBlank(c)) {
+                    const std::string_view expected =
+                        open.empty() ? std::string_view() : std::string_view(names).substr(open.back());
+                    if (open.empty() || endName != expected) {
+                        damaged(QStringLiteral("the end tag </%1> where %2 was expected")
+                                    .arg(QString::fromUtf8(endName.data(), qsizetype(endName.size())),
+                                         open.empty() ? QStringLiteral("none")
+                                                      : QStringLiteral("</%1>").arg(QString::fromUtf8(expected.data(),
+                                                                                                      qsizetype(expected.size())))));
+                        break;
+                    }
+                    names.resize(open.back());
+                    open.pop_back();
+                    if (open.size() == 1 && entryCut >= 0) {
+                        m_cuts[entryCut].movies = entryMovies;
+                        offerFirstPage();
+                    }
+                    if (open.empty()) {
+                        m_rootEnd = tagStart;
+                        rootClosed = true;
+                    }
+                    state = c == '>' ? Text : EndTagTail;
+                } else if (endName.size() > 4096) {
+                    damaged(QStringLiteral("an end tag without its end"));
+                } else {
+                    endName += c;
                 }
-                i = static_cast<const char *>(gt) - p;
-                --depth;
-                if (depth == 1 && entryCut >= 0) {
-                    m_cuts[entryCut].movies = entryMovies;
-                    offerFirstPage();
-                }
-                if (depth == 0) {
-                    m_rootEnd = tagStart;
-                    rootClosed = true;
-                }
-                state = Text;
                 break;
-            }
+            case EndTagTail:
+                if (c == '>')
+                    state = Text;
+                else if (!isBlank(c))
+                    damaged(QStringLiteral("an end tag with more than a name"));
+                break;
+            case CommentOpen:
+                if (c != '-') {
+                    unread = true;
+                    damaged(QStringLiteral("a CDATA section or document type"));
+                } else if (++dashes == 2) {
+                    state = Comment;
+                    dashes = 0;
+                }
+                break;
+            case Comment:
+                // "--" only as its end.
+                if (dashes == 2) {
+                    if (c == '>')
+                        state = Text;
+                    else
+                        damaged(QStringLiteral("a comment with \"--\" in it"));
+                } else {
+                    dashes = c == '-' ? dashes + 1 : 0;
+                }
+                break;
             case Pi:
+                if (!piTargetDone) {
+                    if (isBlank(c) || c == '?') {
+                        piTargetDone = true;
+                        // The declaration only at the very start.
+                        if (tagStart != 0 && piTarget.size() == 3 && (piTarget[0] | 0x20) == 'x' &&
+                            (piTarget[1] | 0x20) == 'm' && (piTarget[2] | 0x20) == 'l')
+                            damaged(QStringLiteral("a declaration after the start"));
+                    } else if (piTarget.size() < 16) {
+                        piTarget += c;
+                    }
+                }
                 if (c == '>' && last == '?')
                     state = Text;
                 last = c;
                 break;
-            case Skip: {
-                const void *gt = std::memchr(p + i, '>', static_cast<size_t>(n - i));
-                if (!gt) {
-                    i = n;
-                    break;
-                }
-                i = static_cast<const char *>(gt) - p;
-                state = Text;
-                break;
-            }
             }
         }
         base += n;
     }
-    if (!rootClosed || m_headerEnd == 0) {
+    if (!fault.isEmpty()) {
+        *this = ReportPages();
+        *error = unread ? QStringLiteral("The report \"%1\" holds %2: it is read whole.").arg(fi.fileName(), fault)
+                        : QStringLiteral("The report \"%1\" is damaged: %2.").arg(fi.fileName(), fault);
+        return false;
+    }
+    if (!rootClosed || m_headerEnd == 0 || state != Text) {
         *this = ReportPages();
         *error = QStringLiteral("The report \"%1\" is incomplete.").arg(fi.fileName());
         return false;

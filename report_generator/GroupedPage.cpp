@@ -29,15 +29,38 @@ public:
     GroupedBody(const GroupedPageParts &parts, std::string &out)
         : m_parts(parts), m_out(out) {}
 
-    // False when the line is not as the program writes it.
+    // False when the line is not as the program writes it: then the report goes through the
+    // full parser, which reads any well-formed one and refuses the rest.
     bool line(std::string_view l)
     {
+        const bool first = m_lines++ == 0;
+        const bool indented = !l.empty() && (l.front() == ' ' || l.front() == '\t');
         while (!l.empty() && (l.front() == ' ' || l.front() == '\t'))
             l.remove_prefix(1);
         while (!l.empty() && (l.back() == '\r' || l.back() == ' '))
             l.remove_suffix(1);
-        if (l.empty() || l.starts_with("<?") || l == "<thereport>" || l == "</thereport>")
+        if (l.empty())
             return true;
+        switch (m_stage) {
+        case Stage::Head:
+            if (l == "<thereport>") {
+                m_stage = Stage::Body;
+                return true;
+            }
+            // Processing instructions only, each a line of its own, the declaration the first.
+            if (l.size() < 5 || !l.starts_with("<?") || l[2] == ' ' || l[2] == '?' || l.find("?>") != l.size() - 2 ||
+                l.find('<', 1) != std::string_view::npos)
+                return false;
+            return !declaration(l) || (first && !indented);
+        case Stage::Body:
+            break;
+        case Stage::Done:
+            return false;  // nothing after the report's end
+        }
+        if (l == "</thereport>") {
+            m_stage = Stage::Done;
+            return !m_inGroup;
+        }
         if (m_parts.flat) {
             if (!value(l, "titles", m_text))
                 return false;
@@ -82,15 +105,30 @@ public:
         }
         return false;
     }
-    // False when a group is left open.
+    // False when the report did not end.
     bool finish()
     {
         if (m_groups == 0)
             looseOut();
-        return !m_inGroup;
+        return m_stage == Stage::Done && !m_inGroup;
     }
     // The body made so far can be written out.
 private:
+    enum class Stage {
+        Head,
+        Body,
+        Done
+    };
+
+    // "<?xml" and a blank or the end: the declaration.
+    static bool declaration(std::string_view l)
+    {
+        if (l.size() < 6)
+            return false;
+        const auto lower = [](char c) { return char(c | 0x20); };
+        return lower(l[2]) == 'x' && lower(l[3]) == 'm' && lower(l[4]) == 'l' &&
+               (l[5] == ' ' || l[5] == '\t' || l[5] == '\r' || l[5] == '?');
+    }
     // "<name>text</name>" decoded into `text`.
     static bool value(std::string_view l, const char *name, std::string &text)
     {
@@ -140,6 +178,8 @@ private:
     std::string m_loose, m_items, m_text, m_key;
     bool m_inGroup = false, m_hasKey = false;
     qint64 m_count = 0, m_groups = 0;
+    Stage m_stage = Stage::Head;
+    qint64 m_lines = 0;
 };
 
 // The head of the report: its declaration, style sheet and root's start tag.

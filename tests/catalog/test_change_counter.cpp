@@ -5,6 +5,7 @@
 #include "catalog/SqlUtil.h"
 #include "tests/catalog/CatalogFixture.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -71,6 +72,37 @@ TEST_F(ChangeCounterTest, AChangeThroughAnotherConnectionIsSeenByAnOpenOne)
         EXPECT_EQ(other.exec(QStringLiteral("DELETE FROM Vondrel WHERE ID = 1")), QString());
     }
     EXPECT_EQ(ReadChangeMark(reader.db()).changes, before.changes + 1);
+}
+
+// A backup put back and changed as often as the catalogue was since the backup reaches the
+// same count; its mark still differs, so what was made from the newer state is not taken
+// for current. A whole copy of one state (a compaction, a backup not changed since) keeps it.
+TEST_F(ChangeCounterTest, ACopyPutBackAndChangedAsOftenSinceHasAnotherMark)
+{
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'One')"));
+    const QString backup = path(QStringLiteral("backup.mdb"));
+    run(QStringLiteral("VACUUM INTO ?"), {backup});
+    const ChangeMark atBackup = mark();
+    EXPECT_EQ(atBackup.token.size(), 16);
+    const Outcome<ChangeMark> copied = ReadChangeMark(backup);
+    ASSERT_TRUE(copied.ok()) << copied.error.toStdString();
+    EXPECT_EQ(copied.value.text(), atBackup.text());
+
+    for (int i = 0; i < 5; ++i)
+        run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (?, 'Newer')"), {10 + i});
+    const ChangeMark newer = mark();
+
+    for (const QString &f : QStringList{mdb(), mdb() + QStringLiteral("-wal"), mdb() + QStringLiteral("-shm")})
+        QFile::remove(f);
+    ASSERT_TRUE(QFile::copy(backup, mdb()));
+    EXPECT_EQ(mark().text(), atBackup.text());
+    for (int i = 0; i < 5; ++i)
+        run(QStringLiteral("UPDATE Vondrel SET Title = ? WHERE ID = 1"), {QStringLiteral("Other %1").arg(i)});
+    const ChangeMark other = mark();
+    EXPECT_EQ(other.generation, newer.generation);
+    EXPECT_EQ(other.changes, newer.changes);
+    EXPECT_NE(other.token, newer.token);
+    EXPECT_NE(other.text(), newer.text());
 }
 
 TEST_F(ChangeCounterTest, ACatalogueWithoutAWholeCounterCannotBeRead)

@@ -1,6 +1,7 @@
 // Existing catalogues that differ from the definitions: repairs, the lookup constraints,
 // the upgrade of the old crew tables, the format version and steps that fail.
 #include "tests/catalog_builder/BuilderFixture.h"
+#include "catalog/ChangeCounter.h"
 
 #include <QSqlDatabase>
 
@@ -240,6 +241,43 @@ TEST_F(BuilderTest, AFileThatIsNoCatalogueIsReportedAndLeftAlone)
     EXPECT_TRUE(errors.at(1).startsWith(QStringLiteral("ERROR: CFormat::CreateDBStruct:opening the catalogue:")));
     EXPECT_TRUE(errors.at(1).contains(QStringLiteral("not a Vondrel catalogue")));
     EXPECT_EQ(readFile(QStringLiteral("Vondrel.mdb")), jet);
+}
+
+// The counter as an earlier build made it (no token; triggers that only count) is brought
+// up to date at the next start without a warning, keeping its generation and count; until
+// then it is not read as whole.
+TEST_F(BuilderTest, AnEarlierBuildsCounterGetsItsTokenAtTheNextStart)
+{
+    ASSERT_TRUE(startBuilder());
+    run(QStringLiteral("INSERT INTO Vondrel (ID, Title) VALUES (1, 'Kept')"));
+    const QVariantList before = rows(QStringLiteral("SELECT Generation, Changes FROM ChangeCounter")).value(0);
+    QString sql = QStringLiteral("CREATE TABLE OldCounter AS SELECT Generation, Changes FROM ChangeCounter;;DROP TABLE ChangeCounter;;"
+                                 "CREATE TABLE [ChangeCounter] ([Generation] TEXT NOT NULL, [Changes] INTEGER NOT NULL DEFAULT 0);;"
+                                 "INSERT INTO ChangeCounter SELECT Generation, Changes FROM OldCounter;;DROP TABLE OldCounter");
+    for (const QString &t : catalog::CountedTables())
+        for (const QString &e : {QStringLiteral("Insert"), QStringLiteral("Update"), QStringLiteral("Delete")})
+            sql += QStringLiteral(";;DROP TRIGGER [trg%1%2];;CREATE TRIGGER [trg%1%2] AFTER %3 ON [%1] BEGIN UPDATE [ChangeCounter] "
+                                  "SET [Changes] = [Changes] + 1; END")
+                       .arg(t, e, e.toUpper());
+    run(sql);
+    EXPECT_FALSE(catalog::ReadChangeMark(mdb()).ok());
+
+    EXPECT_FALSE(CFormat().CreateDBStruct());
+    const auto m = catalog::ReadChangeMark(mdb());
+    ASSERT_TRUE(m.ok()) << m.error.toStdString();
+    EXPECT_EQ(m.value.generation, before.value(0).toString());
+    // Kept, and counted on by the repairs that ran after it.
+    EXPECT_GE(m.value.changes, before.value(1).toLongLong());
+    EXPECT_EQ(m.value.token.size(), 16);
+    run(QStringLiteral("UPDATE Vondrel SET Title = 'Changed'"));
+    const auto after = catalog::ReadChangeMark(mdb());
+    EXPECT_EQ(after.value.changes, m.value.changes + 1);
+    EXPECT_NE(after.value.token, m.value.token);
+    for (const QString &l : logLines())
+        EXPECT_FALSE(l.startsWith(QStringLiteral("WARNING"))) << l.toStdString();
+    // Started again: as made now, left alone.
+    EXPECT_FALSE(CFormat().CreateDBStruct());
+    EXPECT_EQ(catalog::ReadChangeMark(mdb()).value.text(), after.value.text());
 }
 
 // An older catalogue gets the indexes of the start-up reads and the change counter, and

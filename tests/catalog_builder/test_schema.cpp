@@ -282,9 +282,12 @@ TEST_F(BuilderTest, TheFixturesCopiedCatalogueIsWhatStartUpBuilds)
                     cells << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
                 // The counter's generation is drawn at random when a catalogue is made: the
                 // copies of one program share the template's, each in a folder of its own.
+                // Its token is drawn with every change.
                 if (t == QLatin1String("ChangeCounter")) {
                     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(cells.value(0)).hasMatch());
                     cells[0] = QStringLiteral("<generation>");
+                    EXPECT_EQ(q.value(2).toByteArray().size(), 8);
+                    cells[2] = QStringLiteral("<token>");
                 }
                 out << t + QLatin1Char(':') + cells.join(QLatin1Char('|'));
             }

@@ -589,6 +589,68 @@ TEST_F(ReportViewTest, TheOtherReportsOpenInTheBrowserAsTheirSheetsMakeThem)
     }
 }
 
+// A long report that is not well-formed (one stray end tag, or its end lost) is not paged
+// as if it ended there: it goes to the full parser, which says what is wrong, and no web page
+// is written from it.
+TEST_F(ReportViewTest, ALongReportThatIsNotWellFormedIsNeitherPagedNorWrittenAsAPage)
+{
+    ShowReportView(0);
+    const QByteArray whole = titlesReport(80000, 30);
+    ASSERT_GT(whole.size(), frmReportView::kWholeReportBytes);
+    qsizetype third = 0;
+    for (int i = 0; i < 3; ++i)
+        third = whole.indexOf("\r\n", whole.indexOf("<titles>", third)) + 2;
+    const QByteArray damaged[] = {whole.left(third) + "</x>\r\n" + whole.mid(third), whole.left(whole.lastIndexOf("</thereport>"))};
+    for (const QByteArray &doc : damaged) {
+        {
+            QFile f(reports(QStringLiteral("Titles.xml")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(doc);
+        }
+        QFile::remove(reports(QStringLiteral("Titles.html")));
+        answers->clear();
+        ShowReportView(0);  // nothing changed in the catalogue: the file stays
+        EXPECT_EQ(view()->pageCount(), 0);
+        EXPECT_FALSE(view()->findChild<QLabel *>(QStringLiteral("lblPage"))->isVisibleTo(view()));
+        EXPECT_FALSE(view()->web()->errorText().isEmpty()) << shownText().left(200).toStdString();
+        EXPECT_TRUE(view()->openInBrowser().isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(reports(QStringLiteral("Titles.html"))));
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_TRUE(answers->asked()[0].text.startsWith(QStringLiteral("The report could not be written as a web page.")))
+            << answers->asked()[0].text.toStdString();
+    }
+}
+
+// A long report rewritten by a tool with other line ends, or none, is still the same report:
+// its web page holds every entry, as its sheet makes it.
+TEST_F(ReportViewTest, AReportWithOtherLineEndsOpensInTheBrowserWithEveryEntry)
+{
+    for (const QString &file : {QStringLiteral("Actors.xml"), QStringLiteral("Titles.xml")}) {
+        const int code = file == QStringLiteral("Titles.xml") ? 0 : 2;
+        ShowReportView(code);
+        for (const char *ends : {"\r", ""}) {
+            const QByteArray doc = groupedFixture(file).replace("\r\n", ends);
+            {
+                QFile f(reports(file));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(doc);
+            }
+            ShowReportView(code);  // nothing changed in the catalogue: the file stays
+            ASSERT_GT(view()->pageCount(), 1) << file.toStdString();
+            QFile made(view()->openInBrowser());
+            ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << file.toStdString();
+            const QByteArray page = made.readAll();
+            QString html, error;
+            ASSERT_TRUE(platform::renderXmlData(reports(file), &doc, &html, &error)) << error.toStdString();
+            const QByteArray expected = html.toUtf8();
+            for (const char *entry : {"Movie ", "Title "})
+                EXPECT_EQ(page.count(entry), expected.count(entry)) << file.toStdString() << " " << entry;
+            EXPECT_GT(page.count("Movie ") + page.count("Title "), 1000) << file.toStdString();
+        }
+    }
+}
+
 // Writing the whole collection's page shows how far it is in words and can be cancelled: the
 // page that was there stays, nothing opens and nothing is reported. A style sheet the user
 // changed is used as it is.
@@ -882,7 +944,7 @@ TEST_F(ReportPagesTest, PagesSplitAtEntriesAndRenderThroughTheStyleSheet)
     EXPECT_TRUE(html.contains(QStringLiteral("<p>0</p>")));
 }
 
-// The file is read in pieces of a megabyte: a name, an end tag or a skipped declaration cut
+// The file is read in pieces of a megabyte: a name, an end tag or a skipped comment cut
 // by a piece's end counts as it would whole, and names that only begin like "movies" are
 // not movies.
 TEST_F(ReportPagesTest, TagsCutAtTheEndOfAReadCountAsWhole)
@@ -890,12 +952,12 @@ TEST_F(ReportPagesTest, TagsCutAtTheEndOfAReadCountAsWhole)
     constexpr qsizetype kPiece = 1024 * 1024;
     const QByteArray head = "<?xml version='1.0'?>\r\n<thereport>\r\n";
     const QList<QByteArray> cut = {
-        "<movies>Cut</movies>",                          // in the entry's name
-        "<group><movies>In</movies></group>",            // a movie below a group
-        "<movies a='x/y>'>Cut end</movies>",             // a quoted value with / and >
-        "<!DOCTYPE thereport>",                          // a skipped declaration
-        "<moviesX>Not</moviesX>",                        // longer than "movies"
-        "<movie>Not</movie>",                            // shorter
+        "<movies>Cut</movies>",                // in the entry's name
+        "<group><movies>In</movies></group>",  // a movie below a group
+        "<movies a='x/y>'>Cut end</movies>",   // a quoted value with / and >
+        "<!-- a - note -->",                   // a skipped comment
+        "<moviesX>Not</moviesX>",              // longer than "movies"
+        "<movie>Not</movie>",                  // shorter
     };
     for (const QByteArray &tag : cut) {
         for (int at = 1; at < tag.size(); at += 3) {
@@ -922,6 +984,72 @@ TEST_F(ReportPagesTest, TagsCutAtTheEndOfAReadCountAsWhole)
             const QByteArray last = pages.pageDocument(pages.pageCount() - 1, &error);
             EXPECT_TRUE(last.endsWith("<movies>Last</movies>\r\n\n</thereport>\n")) << last.right(60).toStdString();
         }
+    }
+}
+
+// Only a report that reads whole and well-formed is paged; anything else is refused with a
+// message (the viewer then hands the file to the full parser), never shown with entries the
+// file does not hold. Line ends play no part.
+TEST_F(ReportPagesTest, AReportThatIsNotWellFormedIsRefused)
+{
+    const QByteArray head = "<?xml version='1.0'?>\r\n<?xml-stylesheet type='text/xsl' href='actors.xsl'?>\r\n<thereport>\r\n";
+    QByteArray body;
+    for (int i = 0; i < 900; ++i)
+        body += "  <actors>\r\n    <name>A" + QByteArray::number(i) + "</name>\r\n    <movies>M &amp; " + QByteArray::number(i) +
+                "</movies>\r\n  </actors>\r\n";
+    const QByteArray end = "</thereport>\r\n";
+    const QByteArray whole = head + body + end;
+    const qsizetype third = body.indexOf("  <actors>", body.indexOf("  <actors>", body.indexOf("  <actors>") + 1) + 1);
+    QByteArray lostStart = whole;
+    lostStart.remove(lostStart.indexOf("  <actors>\r\n", head.size() + third), 12);
+    struct Case {
+        const char *what;
+        QByteArray doc;
+    };
+    const Case refused[] = {
+        {"a stray end tag", head + body.left(third) + "</x>\r\n" + body.mid(third) + end},
+        {"a start tag's line lost", lostStart},
+        {"an end tag of another name", QByteArray(whole).replace("</name>\r\n    <movies>M &amp; 5<", "</nam>\r\n    <movies>M &amp; 5<")},
+        {"an end tag with more than its name", QByteArray(whole).replace("</actors>", "</actors x='1'>")},
+        {"a second declaration and root after the end", whole + head + body + end},
+        {"a second root", whole + "<thereport></thereport>\r\n"},
+        {"text after the end", whole + "junk\r\n"},
+        {"text before the root", "<?xml version='1.0'?>\r\njunk<thereport>\r\n" + body + end},
+        {"a declaration after the start", "\r\n" + whole},
+        {"a declaration inside", head + body.left(third) + "<?xml version='1.0'?>\r\n" + body.mid(third) + end},
+        {"a document type", "<?xml version='1.0'?>\r\n<!DOCTYPE thereport>\r\n<thereport>\r\n" + body + end},
+        {"a CDATA section", head + "<titles><![CDATA[x]]></titles>\r\n" + body + end},
+        {"a comment with -- in it", head + "<!-- a -- b -->\r\n" + body + end},
+        {"cut in a comment", head + body + "<!-- note"},
+        {"cut in the root's end tag", head + body + "</there"},
+        {"without the root's end", head + body},
+        {"a root written as one tag", "<?xml version='1.0'?>\r\n<thereport/>\r\n"},
+        {"a tag without a name", head + "< actors>\r\n" + body + end},
+    };
+    ReportPages pages;
+    QString error;
+    for (const Case &c : refused) {
+        writeFile(QStringLiteral("r.xml"), c.doc);
+        error.clear();
+        EXPECT_FALSE(pages.open(path(QStringLiteral("r.xml")), &error)) << c.what << ": " << pages.entryCount() << " entries";
+        EXPECT_TRUE(error.contains(QStringLiteral("r.xml"))) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(pages.pageCount(), 0) << c.what;
+    }
+
+    const Case read[] = {
+        {"line ends as written", whole},
+        {"line ends of a carriage return only", QByteArray(whole).replace("\r\n", "\r")},
+        {"no line ends", QByteArray(whole).replace("\r\n", "")},
+        {"comments, instructions and blanks around the root", head + "<!-- made -->" + body + end + "<!-- - -->\r\n<?done x?>\r\n \t"},
+    };
+    for (const Case &c : read) {
+        writeFile(QStringLiteral("r.xml"), c.doc);
+        ASSERT_TRUE(pages.open(path(QStringLiteral("r.xml")), &error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(pages.entryCount(), 900) << c.what;
+        EXPECT_EQ(pages.groupCount(), 900) << c.what;
+        EXPECT_EQ(pages.movieCount(), 900) << c.what;
+        ASSERT_EQ(pages.pageCount(), 2) << c.what;
+        EXPECT_TRUE(pages.pageDocument(1, &error).contains("<name>A899</name>")) << c.what;
     }
 }
 

@@ -371,6 +371,29 @@ TEST_F(CategoryReports, WithoutAWholeChangeCounterTheReportsAreAlwaysDue)
         << logText().toStdString();
 }
 
+// A backup of the catalogue put back after the reports were written from the newer one, and
+// changed as often since as the newer one was: the reports are due, and written from it.
+TEST_F(CategoryReports, ABackupPutBackAndChangedAsOftenIsNotTakenForTheNewerCatalogue)
+{
+    fillCatalogue();
+    const QString catalogue = path(QStringLiteral("Vondrel.mdb")), backup = path(QStringLiteral("backup.mdb"));
+    exec(QStringLiteral("VACUUM INTO ?"), {backup});
+    for (int i = 0; i < 5; ++i)
+        exec(QStringLiteral("UPDATE Vondrel SET Title=? WHERE ID=?"), {QStringLiteral("Newer %1").arg(i), b});
+    regenerate();
+    ASSERT_TRUE(report(QStringLiteral("Titles.xml")).contains("Newer 4"));
+
+    for (const QString &f : QStringList{catalogue, catalogue + QStringLiteral("-wal"), catalogue + QStringLiteral("-shm")})
+        QFile::remove(f);
+    ASSERT_TRUE(QFile::copy(backup, catalogue));
+    for (int i = 0; i < 5; ++i)
+        exec(QStringLiteral("UPDATE Vondrel SET Title=? WHERE ID=?"), {QStringLiteral("Older %1").arg(i), g});
+    regenerate();
+    const QByteArray titles = report(QStringLiteral("Titles.xml"));
+    EXPECT_TRUE(titles.contains("Older 4")) << titles.toStdString();
+    EXPECT_FALSE(titles.contains("Newer")) << titles.toStdString();
+}
+
 // The report asked for is brought up to date alone: the others stay as they are, due, until
 // they are asked for or all are regenerated; then the one already written is not written again.
 TEST_F(CategoryReports, OneReportIsWrittenAloneAndTheOthersStayDue)
