@@ -71,7 +71,7 @@ bool openParent(const QString &root, const QString &path, OwnFolder *folder, QBy
     return folder->isOpen();
 }
 
-} // namespace
+}  // namespace
 
 OwnFolder::~OwnFolder()
 {

@@ -145,7 +145,8 @@ catalog::Outcome<std::optional<QString>> PlaceCover(StagedCover &cover, bool fro
     for (int variant = 0; variant <= kMaxVariant; ++variant) {
         const QString name = catalog::CoverFileName(id, front, cover.source, variant);
         const QByteArray bytes = QFile::encodeName(name);
-        if (folder.taken(bytes) || staging.taken(bytes))
+        // Staging first: a copy of another store leaves it only for the picture folder.
+        if (staging.taken(bytes) || folder.taken(bytes))
             continue;
         if (!staging.move(staged, staging, bytes, false)) {
             if (staging.taken(bytes))

@@ -30,7 +30,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 // The attack: a link anywhere below the program's folder (a folder on the way, the entry
 // itself) led a removal or a move to a file of the user's. Each is refused and everything
@@ -40,7 +40,7 @@ TEST_F(OwnFilesTest, NothingIsRemovedOrMovedThroughALinkOrOutsideTheFolder)
     writeFile(QStringLiteral("app/pictures/mine.jpg"), "picture");
     writeFile(QStringLiteral("user/tid1_f.jpg"), "user's");
     writeFile(QStringLiteral("user/sub/tid1_f.jpg"), "user's too");
-    link(path(QStringLiteral("user")), QStringLiteral("app/pictures/linked"));            // a folder on the way
+    link(path(QStringLiteral("user")), QStringLiteral("app/pictures/linked"));                 // a folder on the way
     link(path(QStringLiteral("user/tid1_f.jpg")), QStringLiteral("app/pictures/tid2_f.jpg"));  // the entry
     link(QStringLiteral("."), QStringLiteral("app/pictures/self"));
     QDir().mkpath(path(QStringLiteral("app/pictures/folder.jpg")));

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
 #include <sys/stat.h>
@@ -510,21 +511,31 @@ TEST_F(EditorUseTest, APictureThatCannotBeStagedStoresNothingAndKeepsTheCover)
     ASSERT_EQ(fileBytes(front), QByteArray("A"));
     const QStringList before = snapshot();
 
-    // 239 letters: the staged name is too long; 236: the cover's name could be.
+    // 239 letters: the staged name is too long; 236: the cover's name could be. The path
+    // still fits the box's 255 characters.
+    QTemporaryDir shortFolder(QStringLiteral("/tmp/vnXXXXXX"));
+    ASSERT_TRUE(shortFolder.isValid());
     for (const int length : {239, 236}) {
         SCOPED_TRACE(length);
-        const QString longer = writeImage(QStringLiteral("p.") + QString(length, QLatin1Char('x')), "LONG");
+        const QString longer = shortFolder.filePath(QStringLiteral("p.") + QString(length, QLatin1Char('x')));
+        ASSERT_LE(longer.size(), 255);
+        {
+            QFile picture(longer);
+            ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+            picture.write("LONG");
+        }
         answers->clear();
         open();
         f->LoadEntriesFromDB(QString(), id);
         Line(f, "txtFrontCover")->setText(longer);
+        const qsizetype logged = logLines(QStringLiteral("ERROR: frmAddMovie::StoreUpdateMovie:")).size();
         f->StoreUpdateMovie();
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(fileBytes(front), QByteArray("A"));
         ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
         EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
         EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("too long")));
-        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(logLines(QStringLiteral("ERROR: frmAddMovie::StoreUpdateMovie:")).size(), logged + 1);
         EXPECT_EQ(Line(f, "txtFrontCover")->text(), longer);
         EXPECT_TRUE(QDir(path(QStringLiteral("pictures/.staging"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
