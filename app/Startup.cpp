@@ -45,14 +45,15 @@ StartupSteps defaultSteps()
     };
     s.finishCoverStores = [] {
         // Only files written before this start: a store of another instance running now keeps its own.
-        const auto done = catalog::FinishCoverStores(G().CatalogConnectString, editor::PicturesFolder(), G().StartTime);
+        const auto done = catalog::FinishCoverStores(editor::PicturesFolder(), G().StartTime);
         const auto say = [](const QString &what, const QStringList &names) {
             if (!names.isEmpty())
                 RecordLog(QString(), QStringLiteral("Main()"),
                           what.arg(names.size()).arg(names.join(QStringLiteral(", "))), LogLevel::Information);
         };
-        say(QStringLiteral("Placed %1 cover file(s) of movies stored just before the program ended: %2"), done.value.placed);
+        say(QStringLiteral("Placed %1 cover file(s) of stores that did not finish in pictures: %2"), done.value.placed);
         say(QStringLiteral("Removed %1 cover file(s) of stores that did not finish: %2"), done.value.removed);
+        say(QStringLiteral("Kept %1 cover file(s) of stores that did not finish in pictures/.staging, their names being taken: %2"), done.value.kept);
         if (!done.ok())
             RecordLog(QString(), QStringLiteral("Main()"),
                       QStringLiteral("The cover files of stores that did not finish were left for the next start: ") + done.error,

@@ -7,7 +7,8 @@
 // still in the staging folder, to the cover's name, which the row then names in the picture
 // folder; after the commit the copy moves to that name in the picture folder. The staging
 // folder thus records every store that has not finished, and the picture folder holds only
-// placed covers, which the start-up never lists nor removes.
+// placed covers, which the start-up never lists nor removes. Every removal and move goes
+// through OwnFolder (core/OwnFiles.h).
 #include "catalog/Export.h"
 #include "catalog/Outcome.h"
 
@@ -35,19 +36,19 @@ VN_CATALOG_EXPORT bool IsStoreCoverName(const QString &fileName);
 
 // What the start-up did with the files of unfinished stores.
 struct UnfinishedCovers {
-    QStringList placed;   // committed covers moved to their name in the picture folder
-    QStringList removed;  // copies of stores that were never committed
+    QStringList placed;   // copies placed in a store moved to their name in the picture folder
+    QStringList removed;  // copies never placed (no row can name them)
+    QStringList kept;     // placed copies whose name in the picture folder is taken: left in staging
 };
 
 // Finishes the stores that a killed program left in the staging folder of `pictures`, for
 // files last written before `writtenBefore` (a store running now in another instance keeps
-// its own): a copy never placed is removed; a copy placed inside a store's transaction goes
-// to its name in the picture folder when a row of the catalogue names it there (the store
-// was committed) and that name is free, and is removed otherwise. Only the staging folder is
-// listed, and the catalogue is opened, under its write lock, only when a placed copy is
-// there. Nothing in the picture folder itself is ever removed. When the rows cannot be read,
-// the placed copies stay for a later start.
-VN_CATALOG_EXPORT Outcome<UnfinishedCovers> FinishCoverStores(const QString &catalog, const QString &pictures,
-                                                              const QDateTime &writtenBefore);
+// its own): a copy never placed is removed; a copy placed under a cover's name goes to that
+// name in the picture folder when it is free, and stays in staging otherwise. Whether a row
+// names it is not asked: the open catalogue may not be the one it was stored in, and a
+// leftover costs disk where a removal may cost the only copy. Only the staging folder is
+// listed, only regular files in it are touched, and nothing in the picture folder is ever
+// removed. A staging folder that is a link or no folder is left alone and named in the error.
+VN_CATALOG_EXPORT Outcome<UnfinishedCovers> FinishCoverStores(const QString &pictures, const QDateTime &writtenBefore);
 
 } // namespace catalog

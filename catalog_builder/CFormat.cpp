@@ -5,6 +5,7 @@
 #include "catalog/SqlUtil.h"
 #include "catalog/ValidateData.h"
 #include "core/Database.h"
+#include "core/OwnFiles.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"
 
@@ -162,7 +163,7 @@ private:
 void removeIfExists(const QString &file)
 {
     if (QFileInfo::exists(file))
-        QFile::remove(file);
+        RemoveOwnFile(QFileInfo(file).absolutePath(), file, nullptr);
 }
 
 // A new or deleted catalogue must not meet a journal left by an earlier file of that name.
@@ -237,10 +238,11 @@ void Pause(int milliseconds)
 
 bool SystemRename(const QString &from, const QString &to, QString *error)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    QString why;
+    if (MoveOwnFile(QFileInfo(to).absolutePath(), from, to, true, &why))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(from, to, why);
     return false;
 }
 
@@ -317,9 +319,9 @@ bool CFormat::CreateDB(bool DeleteDBIfExist)
             if (DbConnection::openCount(file) > 0)
                 return failed(QStringLiteral("The catalogue \"%1\" is in use (%2).")
                                   .arg(file, DbConnection::openOwners(file).join(QStringLiteral(", "))));
-            QFile f(file);
-            if (!f.remove())
-                return failed(QStringLiteral("Cannot delete \"%1\": %2").arg(file, f.errorString()));
+            QString why;
+            if (!RemoveOwnFile(m_folder, file, &why))
+                return failed(QStringLiteral("Cannot delete \"%1\": %2").arg(file, why));
             removeSideFiles(file);
             const QDeadlineTimer deadline(3000);
             while (QFileInfo::exists(file) && !deadline.hasExpired()) {
@@ -351,7 +353,7 @@ void CFormat::RemoveCompactionLeftovers()
     if (present && !isLeftoverCopy(cr))
         return;  // another instance is compacting right now
     if (present) {
-        if (!QFile::remove(cr)) {
+        if (!RemoveOwnFile(m_folder, cr, nullptr)) {
             RecordLog(QStringLiteral("CFormat"), QStringLiteral("CreateDB"),
                       QStringLiteral("The copy \"%1\" left by a compaction that did not finish cannot be deleted.").arg(cr), LogLevel::Warning);
             return;
@@ -822,9 +824,9 @@ catalog::Outcome<CFormat::Compaction> CFormat::CompactInPlace(bool &copyIsOurs)
         // Only now, with the writer lock, can no other compaction be at work: what lies here
         // is left over.
         for (const QString &stale : {cr, bakNew}) {
-            QFile f(stale);
-            if (f.exists() && !f.remove())
-                return failed(QStringLiteral("Cannot delete \"%1\": %2").arg(stale, f.errorString()));
+            QString why;
+            if (QFileInfo::exists(stale) && !RemoveOwnFile(m_folder, stale, &why))
+                return failed(QStringLiteral("Cannot delete \"%1\": %2").arg(stale, why));
             removeSideFiles(stale);
         }
         QString copyError;
@@ -851,7 +853,7 @@ catalog::Outcome<CFormat::Compaction> CFormat::CompactInPlace(bool &copyIsOurs)
             // becomes the catalogue (its own log is gone again when it is closed).
             DbConnection copy(cr, DbOpenMode::ReadWrite, QStringLiteral("vnbuilder-compact"));
             if (!copy.isOpen()) {
-                QFile::remove(cr);
+                RemoveOwnFile(m_folder, cr, nullptr);
                 return failed(copy.errorText());
             }
         }
@@ -866,15 +868,15 @@ catalog::Outcome<CFormat::Compaction> CFormat::CompactInPlace(bool &copyIsOurs)
         // place, then the copy replaces it in one step.
         if (::link(QFile::encodeName(mdb).constData(), QFile::encodeName(bakNew).constData()) != 0 &&
             !QFile::copy(mdb, bakNew)) {
-            QFile::remove(bakNew);
-            QFile::remove(cr);
+            RemoveOwnFile(m_folder, bakNew, nullptr);
+            RemoveOwnFile(m_folder, cr, nullptr);
             return failed(QStringLiteral("Cannot keep the old catalogue as \"%1\".").arg(bakNew));
         }
         QString error;
         if (!RenameReplacing(cr, mdb, &error)) {
             // The catalogue was never moved; the earlier backup stays as it was.
-            QFile::remove(bakNew);
-            QFile::remove(cr);
+            RemoveOwnFile(m_folder, bakNew, nullptr);
+            RemoveOwnFile(m_folder, cr, nullptr);
             return failed(error);
         }
         // The lock is on the old file, now the backup: it stays a file on its own, and a
@@ -883,7 +885,7 @@ catalog::Outcome<CFormat::Compaction> CFormat::CompactInPlace(bool &copyIsOurs)
         QSqlQuery(lock.db()).exec(QStringLiteral("ROLLBACK"));
         if (!RenameReplacing(bakNew, bak, &error)) {
             // The compacted catalogue is in place; only the backup could not be kept.
-            QFile::remove(bakNew);
+            RemoveOwnFile(m_folder, bakNew, nullptr);
             RecordLog(QStringLiteral("mdlMain"), QStringLiteral("Compact/Repair"),
                       QStringLiteral("The compacted catalogue is in place, but the old one could not be kept as \"%1\": %2")
                           .arg(bak, error),
@@ -917,7 +919,7 @@ bool CFormat::CompactRepair()
     // A copy cut short (a full disk, say) must not stay behind to fill the disk further;
     // one that another instance is making is not ours to remove.
     if (copyIsOurs) {
-        QFile::remove(cr);
+        RemoveOwnFile(m_folder, cr, nullptr);
         removeSideFiles(cr);
     }
     const qint64 needed = QFileInfo(mdb).size();

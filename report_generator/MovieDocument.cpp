@@ -3,6 +3,7 @@
 #include "report_generator/XmlText.h"
 
 #include "catalog/MovieRecord.h"
+#include "core/OwnFiles.h"
 #include "core/RunLog.h"
 #include "core/WebLinks.h"
 
@@ -164,7 +165,7 @@ bool MovieDocument::WriteXSLViewReport()
         if (!out.open()) {
             RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), LogLevel::Error);
             // The pane must not go on showing the movie shown before.
-            QFile::remove(path);
+            RemoveOwnFile(path);
             return false;
         }
         out.line(QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?>"));
@@ -231,13 +232,13 @@ bool MovieDocument::WriteXSLViewReport()
 
         if (!out.commit()) {
             RecordLog(QStringLiteral("CXMLReport"), proc, QStringLiteral("Unable to write ") + out.errorText(), LogLevel::Error);
-            QFile::remove(path);
+            RemoveOwnFile(path);
             return false;
         }
         return true;
     } catch (const std::exception &e) {
         RecordLog(QStringLiteral("CXMLReport"), proc, QString::fromLocal8Bit(e.what()), LogLevel::Error);
-        QFile::remove(path);
+        RemoveOwnFile(path);
         return false;
     }
 }

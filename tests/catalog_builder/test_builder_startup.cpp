@@ -13,10 +13,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSqlDatabase>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -314,8 +318,9 @@ QStringList pictureFiles(const QString &folder)
 
 // The attack: stores of the record editor killed between their steps left their pictures
 // behind for good (each killed store up to two of 64 MB), or lost a committed cover. The next
-// start finishes each: a copy never committed goes, a committed one takes its place. Nothing
-// else in the picture folder is touched, named by a row or not.
+// start finishes each: a copy that never had a cover's name goes, one that had takes its place
+// in the picture folder (whether its store was committed or not: when in doubt it is kept).
+// Nothing else in the picture folder is touched, named by a row or not.
 TEST_F(StartupWithBuilder, KilledStoresAreFinishedAtTheNextStart)
 {
     ASSERT_TRUE(startBuilder());
@@ -369,20 +374,21 @@ TEST_F(StartupWithBuilder, KilledStoresAreFinishedAtTheNextStart)
     platform::ScriptedAnswerer answers;
     Main({});
     EXPECT_TRUE(answers.asked().empty()) << answers.texts().join('\n').toStdString();
-    // The committed copies are where their rows name them; the old cover stays (the store
-    // that would have removed it was killed); the rest is as it was.
+    // The committed copies are where their rows name them, the uncommitted ones beside
+    // them; the old cover stays (the store that would have removed it was killed); the rest
+    // is as it was.
     EXPECT_EQ(table(QStringLiteral("SELECT ID, FrontCoverID FROM Vondrel ORDER BY ID")), rowsBefore);
-    EXPECT_EQ(readFile(QStringLiteral("pictures/tid1_f_2.jpg")), QByteArray(4096, 'p'));
-    EXPECT_EQ(readFile(QStringLiteral("pictures/tid2_f_1.jpg")), QByteArray(4096, 'p'));
     QStringList now = pictureFiles(pictures);
-    now.removeOne(QStringLiteral("tid1_f_2.jpg"));
-    now.removeOne(QStringLiteral("tid2_f_1.jpg"));
+    for (const char *placed : {"tid1_f_2.jpg", "tid2_f_1.jpg", "tid1_f_1.jpg", "tid2_f.jpg"}) {
+        EXPECT_EQ(readFile(QStringLiteral("pictures/") + QLatin1String(placed)), QByteArray(4096, 'p')) << placed;
+        now.removeOne(QLatin1String(placed));
+    }
     EXPECT_EQ(now, kept);
     EXPECT_EQ(readFile(QStringLiteral("pictures/tid1_f.jpg")), QByteArray("front"));
     EXPECT_EQ(readFile(QStringLiteral("elsewhere/tid5_f.jpg")), QByteArray("linked"));
     EXPECT_EQ(pictureFiles(staging), storing);
-    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Placed 2 cover file(s)")).size(), 1) << logLines().join('\n').toStdString();
-    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Removed 3 cover file(s)")).size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Placed 4 cover file(s)")).size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_EQ(logLines(QStringLiteral("INFO: Main():Removed 1 cover file(s)")).size(), 1) << logLines().join('\n').toStdString();
 
     // Nothing more happens at the next start.
     const QStringList after = pictureFiles(pictures);
@@ -473,9 +479,10 @@ TEST_F(StartupWithBuilder, APictureTheOpenCatalogueDoesNotNameStays)
     }
 }
 
-// A committed store's copy is put in place only on the rows' word: while they cannot be read
-// (another program holds the catalogue's write lock) the copy waits for a later start.
-TEST_F(StartupWithBuilder, ACommittedCoverWaitsWhileTheRowsCannotBeRead)
+// The attack: a store killed between its commit and the move of its picture, followed by a
+// start on another catalogue, lost the new picture (one per such kill): no row of the open
+// catalogue named it. It is placed all the same, and the catalogue that names it finds it.
+TEST_F(StartupWithBuilder, AKilledStoresCoverIsKeptWhenAnotherCatalogueIsOpen)
 {
     ASSERT_TRUE(startBuilder());
     writeFile(QStringLiteral("scans/cover.jpg"), "picture");
@@ -486,32 +493,129 @@ TEST_F(StartupWithBuilder, ACommittedCoverWaitsWhileTheRowsCannotBeRead)
     ASSERT_EQ(store.exitStatus(), QProcess::CrashExit) << store.readAllStandardError().toStdString();
     const QString target = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString();
     const QString name = QFileInfo(target).fileName();
-    const QString waiting = path(QStringLiteral("pictures/.staging/") + name);
-    ASSERT_TRUE(QFileInfo::exists(waiting)) << waiting.toStdString();
-    const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("pictures/.staging/") + name)));
 
-    shortBusyWait(50);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-        db.setDatabaseName(mdb());
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        const auto busy = catalog::FinishCoverStores(mdb(), path(QStringLiteral("pictures")), start);
-        EXPECT_FALSE(busy.ok());
-        EXPECT_TRUE(busy.value.placed.isEmpty());
-        EXPECT_TRUE(busy.value.removed.isEmpty());
-        EXPECT_TRUE(QFileInfo::exists(waiting));
-        EXPECT_FALSE(QFileInfo::exists(target));
-        q.exec(QStringLiteral("ROLLBACK"));
-        q = QSqlQuery();
-        db.close();
+    // Another catalogue: the one that names the picture is away (or its writer holds it).
+    for (const char *side : {"", "-wal", "-shm"})
+        QFile::rename(mdb() + QLatin1String(side), path(QStringLiteral("away.mdb")) + QLatin1String(side));
+    for (int start = 0; start < 2; ++start) {
+        platform::ScriptedAnswerer answers;
+        Main({});
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-
-    const auto done = catalog::FinishCoverStores(mdb(), path(QStringLiteral("pictures")), start);
-    EXPECT_TRUE(done.ok()) << done.error.toStdString();
-    EXPECT_EQ(done.value.placed, QStringList{name});
     EXPECT_EQ(readFile(QStringLiteral("pictures/") + name), QByteArray("picture"));
-    EXPECT_FALSE(QFileInfo::exists(waiting));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("pictures/.staging/") + name)));
+    for (const char *side : {"", "-wal", "-shm"}) {
+        QFile::remove(mdb() + QLatin1String(side));
+        QFile::rename(path(QStringLiteral("away.mdb")) + QLatin1String(side), mdb() + QLatin1String(side));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT FrontCoverID FROM Vondrel")).toString(), target);
+    EXPECT_EQ(readFile(QStringLiteral("pictures/") + name), QByteArray("picture"));
+}
+
+// The attack: a staging folder that was a link made the start-up list another folder as its
+// own: with ".staging -> ." every picture counted as a placed copy and was removed; with a
+// link to a folder of the user's, files there named like a store's were removed or moved
+// into the picture folder; with ".staging -> .." a file of the program's folder went. A
+// staging folder that is no real folder is left alone and named in the log; in a real one,
+// entries that are links or no regular files stay, and a name taken in the picture folder
+// keeps its copy in staging.
+TEST_F(StartupWithBuilder, TheStartUpTouchesNothingThroughALink)
+{
+    ASSERT_TRUE(startBuilder());
+    const QString pictures = path(QStringLiteral("pictures"));
+    for (int id = 1; id <= 12; ++id)
+        writeFile(QStringLiteral("pictures/tid%1_f.jpg").arg(id), "cover");
+    writeFile(QStringLiteral("user/tid20_f.jpg"), "user's");
+    writeFile(QStringLiteral("user/new_cover_abcdef.jpg"), "user's");
+    writeFile(QStringLiteral("tid30_b.jpg"), "in the program's folder");
+    writeFile(QStringLiteral("new_cover_ABCDEF"), "in the program's folder");
+    const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
+    // The files a wrong step could reach, with their sizes.
+    const auto everything = [this] {
+        QStringList all;
+        QDirIterator it(home(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QString name = it.filePath().mid(home().size());
+            for (const char *watched : {"/pictures", "/user", "/tid30_b.jpg", "/new_cover_ABCDEF"})
+                if (name.startsWith(QLatin1String(watched)))
+                    all << name + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+        }
+        all.sort();
+        return all;
+    };
+    const auto symlink = [](const char *target, const QString &name) {
+        return ::symlink(target, QFile::encodeName(name).constData()) == 0;
+    };
+    for (const char *target : {".", "../user", "..", "../user/tid20_f.jpg"}) {
+        SCOPED_TRACE(target);
+        const QString staging = path(QStringLiteral("pictures/.staging"));
+        QFile::remove(staging);
+        ASSERT_TRUE(symlink(target, staging));
+        const QStringList before = everything();
+        const auto done = catalog::FinishCoverStores(pictures, later);
+        EXPECT_FALSE(done.ok());
+        EXPECT_TRUE(done.value.placed.isEmpty() && done.value.removed.isEmpty() && done.value.kept.isEmpty());
+        EXPECT_EQ(everything(), before);
+        QFile::remove(staging);
+    }
+    // The same through the start-up, which names the link in the log.
+    ASSERT_TRUE(symlink(".", path(QStringLiteral("pictures/.staging"))));
+    const QStringList before = everything();
+    {
+        platform::ScriptedAnswerer answers;
+        Main({});
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(logLines(QStringLiteral("WARNING: Main():The cover files of stores that did not finish were left")).size(), 1)
+        << logLines().join('\n').toStdString();
+    QFile::remove(path(QStringLiteral("pictures/.staging")));
+
+    // A real staging folder: links and other entries under a store's names stay, a copy
+    // whose name is taken (by a file or a link) stays, names of any bytes are handled as
+    // they are, and the rest is finished.
+    writeFile(QStringLiteral("pictures/.staging/tid1_f.jpg"), "taken by a file");
+    writeFile(QStringLiteral("pictures/.staging/tid40_f.jpg"), "taken by a link");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("user/tid20_f.jpg")), path(QStringLiteral("pictures/tid40_f.jpg"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("user/tid20_f.jpg")), path(QStringLiteral("pictures/.staging/tid20_f.jpg"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("user/new_cover_abcdef.jpg")), path(QStringLiteral("pictures/.staging/new_cover_abcdef.jpg"))));
+    QDir().mkpath(path(QStringLiteral("pictures/.staging/tid21_f.jpg")));
+    writeFile(QStringLiteral("pictures/.staging/tid21_f.jpg/inside"), "a folder's");
+    const QByteArray odd = QFile::encodeName(path(QStringLiteral("pictures/.staging"))) + QByteArray("/tid50_f.\xff");
+    const QByteArray oddStaged = QFile::encodeName(path(QStringLiteral("pictures/.staging"))) + QByteArray("/new_cover_zzzzzz.\xff");
+    for (const QByteArray &file : {odd, oddStaged}) {
+        FILE *f = std::fopen(file.constData(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("odd", f);
+        std::fclose(f);
+    }
+    const auto done = catalog::FinishCoverStores(pictures, later);
+    EXPECT_TRUE(done.ok()) << done.error.toStdString();
+    EXPECT_EQ(done.value.placed.size(), 1);
+    EXPECT_EQ(done.value.removed.size(), 1);
+    QStringList kept = done.value.kept;
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("tid1_f.jpg"), QStringLiteral("tid40_f.jpg")}));
+    struct stat st;
+    EXPECT_EQ(::lstat(QByteArray(QFile::encodeName(pictures) + QByteArray("/tid50_f.\xff")).constData(), &st), 0);
+    EXPECT_NE(::lstat(oddStaged.constData(), &st), 0);
+    EXPECT_EQ(readFile(QStringLiteral("pictures/tid1_f.jpg")), QByteArray("cover"));
+    EXPECT_EQ(readFile(QStringLiteral("pictures/.staging/tid1_f.jpg")), QByteArray("taken by a file"));
+    EXPECT_EQ(readFile(QStringLiteral("pictures/.staging/tid40_f.jpg")), QByteArray("taken by a link"));
+    EXPECT_EQ(readFile(QStringLiteral("user/tid20_f.jpg")), QByteArray("user's"));
+    EXPECT_EQ(readFile(QStringLiteral("user/new_cover_abcdef.jpg")), QByteArray("user's"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("pictures/.staging/tid20_f.jpg"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("pictures/.staging/new_cover_abcdef.jpg"))).isSymLink());
+    EXPECT_EQ(readFile(QStringLiteral("pictures/.staging/tid21_f.jpg/inside")), QByteArray("a folder's"));
+    EXPECT_EQ(readFile(QStringLiteral("tid30_b.jpg")), QByteArray("in the program's folder"));
+
+    // A picture folder that is a link is not gone through either. (Qt cannot remove a name
+    // that is no UTF-8.)
+    std::filesystem::remove_all(QFile::encodeName(pictures).toStdString());
+    writeFile(QStringLiteral("elsewhere/.staging/tid60_f.jpg"), "behind a linked picture folder");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), pictures));
+    EXPECT_FALSE(catalog::FinishCoverStores(pictures, later).ok());
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/.staging/tid60_f.jpg")), QByteArray("behind a linked picture folder"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere/tid60_f.jpg"))));
 }

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
 #include <sys/stat.h>
@@ -491,6 +492,120 @@ TEST_F(EditorUseTest, CoversComeOnlyFromRegularFiles)
         EXPECT_EQ(Line(f, "txtBackCover")->text(), c.source);
         EXPECT_EQ(Tree(f, "lv")->topLevelItemCount(), 1);
         EXPECT_TRUE(Button(f, "cmdStore")->isEnabled());
+        EXPECT_TRUE(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// The attack: a picture whose extension was so long that the staging copy's name could not
+// be a file name was stored as no cover, and on an edit the movie's cover was cleared, while
+// the store reported success. A picture that cannot be staged stores nothing and says so.
+TEST_F(EditorUseTest, APictureThatCannotBeStagedStoresNothingAndKeepsTheCover)
+{
+    const QString a = writeImage(QStringLiteral("a.jpg"), "A");
+    open();
+    Line(f, "txtTitle")->setText(QStringLiteral("Covered"));
+    Line(f, "txtFrontCover")->setText(a);
+    f->StoreUpdateMovie();
+    const qint32 id = value(QStringLiteral("SELECT max(ID) FROM Vondrel")).toInt();
+    const QString front = path(QStringLiteral("pictures/tid%1_f.jpg").arg(id));
+    ASSERT_EQ(fileBytes(front), QByteArray("A"));
+    const QStringList before = snapshot();
+
+    // 239 letters: the staged name is too long; 236: the cover's name could be. The path
+    // still fits the box's 255 characters.
+    QTemporaryDir shortFolder(QStringLiteral("/tmp/vnXXXXXX"));
+    ASSERT_TRUE(shortFolder.isValid());
+    for (const int length : {239, 236}) {
+        SCOPED_TRACE(length);
+        const QString longer = shortFolder.filePath(QStringLiteral("p.") + QString(length, QLatin1Char('x')));
+        ASSERT_LE(longer.size(), 255);
+        {
+            QFile picture(longer);
+            ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+            picture.write("LONG");
+        }
+        answers->clear();
+        open();
+        f->LoadEntriesFromDB(QString(), id);
+        Line(f, "txtFrontCover")->setText(longer);
+        const qsizetype logged = logLines(QStringLiteral("ERROR: frmAddMovie::StoreUpdateMovie:")).size();
+        f->StoreUpdateMovie();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(fileBytes(front), QByteArray("A"));
+        ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
+        EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("too long")));
+        EXPECT_EQ(logLines(QStringLiteral("ERROR: frmAddMovie::StoreUpdateMovie:")).size(), logged + 1);
+        EXPECT_EQ(Line(f, "txtFrontCover")->text(), longer);
+        EXPECT_TRUE(QDir(path(QStringLiteral("pictures/.staging"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // Nor is a new movie stored without it.
+        answers->clear();
+        open();
+        Line(f, "txtTitle")->setText(QStringLiteral("Long"));
+        Line(f, "txtBackCover")->setText(longer);
+        f->StoreUpdateMovie();
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 1);
+        EXPECT_EQ(answers->asked().size(), 1u);
+    }
+    // A long extension that every name can hold is stored.
+    const QString fits = writeImage(QStringLiteral("p.") + QString(200, QLatin1Char('y')), "FITS");
+    open();
+    f->LoadEntriesFromDB(QString(), id);
+    Line(f, "txtFrontCover")->setText(fits);
+    f->StoreUpdateMovie();
+    const QString now = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel WHERE ID = ?"), {id}).toString();
+    EXPECT_EQ(QFileInfo(now).suffix(), QString(200, QLatin1Char('y')));
+    EXPECT_EQ(fileBytes(now), QByteArray("FITS"));
+}
+
+// A stored picture has the mode new files get, as before the staging: a picture folder shared
+// with another user or a web server shows it.
+TEST_F(EditorUseTest, AStoredPictureTakesTheUmask)
+{
+    const QString a = writeImage(QStringLiteral("a.jpg"), "A");
+    for (const mode_t mask : {mode_t(022), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const mode_t was = ::umask(mask);
+        open();
+        Line(f, "txtTitle")->setText(QStringLiteral("Shared"));
+        Line(f, "txtFrontCover")->setText(a);
+        f->StoreUpdateMovie();
+        ::umask(was);
+        const QString stored = value(QStringLiteral("SELECT FrontCoverID FROM Vondrel ORDER BY ID DESC LIMIT 1")).toString();
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(stored).constData(), &st), 0) << stored.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    }
+}
+
+// A picture folder or a staging folder that is a link is not written through: the store says
+// so and stores nothing, and the folder behind the link is left as it was.
+TEST_F(EditorUseTest, NoCoverIsStoredThroughALinkedFolder)
+{
+    const QString a = writeImage(QStringLiteral("a.jpg"), "A");
+    const struct {
+        const char *link;
+        const char *behind;
+    } cases[] = {{"pictures", "elsewhere"}, {"pictures/.staging", "elsewhere"}, {"pictures/.staging", "."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.behind);
+        QDir(path(QStringLiteral("pictures"))).removeRecursively();
+        QFile::remove(path(QStringLiteral("pictures")));
+        QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("elsewhere")));
+        QDir().mkpath(QFileInfo(path(QLatin1String(c.link))).absolutePath());
+        const QString target = QLatin1String(c.behind) == QLatin1String(".") ? QStringLiteral(".") : path(QLatin1String(c.behind));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(QLatin1String(c.link))).constData()), 0);
+        answers->clear();
+        open();
+        Line(f, "txtTitle")->setText(QStringLiteral("Linked"));
+        Line(f, "txtFrontCover")->setText(a);
+        f->StoreUpdateMovie();
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Vondrel")).toInt(), 0);
+        ASSERT_EQ(answers->asked().size(), 1u);
+        EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Cover"));
+        EXPECT_TRUE(QDir(path(QStringLiteral("elsewhere"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         EXPECT_TRUE(QDir(path(QStringLiteral("pictures"))).entryList(QDir::Files).isEmpty());
     }
 }
