@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSet>
@@ -555,8 +556,46 @@ int ForeignRead::trace(unsigned event, void *self, void *statement, void *)
     return 0;
 }
 
+namespace {
+
+QMutex &watchedLock()
+{
+    static QMutex m;
+    return m;
+}
+QHash<sqlite3 *, ForeignRead *> &watched()
+{
+    static QHash<sqlite3 *, ForeignRead *> w;
+    return w;
+}
+
+}  // namespace
+
+ForeignRead::~ForeignRead()
+{
+    QMutexLocker lock(&watchedLock());
+    for (auto it = watched().begin(); it != watched().end();)
+        it = it.value() == this ? watched().erase(it) : std::next(it);
+}
+
+ForeignRead *ForeignReadOf(sqlite3 *h)
+{
+    QMutexLocker lock(&watchedLock());
+    return h ? watched().value(h) : nullptr;
+}
+
+void KeepForeignReadLimits(sqlite3 *h)
+{
+    if (ForeignRead *r = ForeignReadOf(h))
+        sqlite3_progress_handler(h, 1, &ForeignRead::progress, r);
+}
+
 void ForeignRead::watch(sqlite3 *h)
 {
+    {
+        QMutexLocker lock(&watchedLock());
+        watched().insert(h, this);
+    }
     // The engine's temporary files (a sort, a view's rows) stay in memory, under the memory
     // limit, rather than in files of their own.
     sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);

@@ -114,20 +114,23 @@ VN_CORE_EXPORT std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot();
 
 // What a connection to another program's file needs while it lives: the snapshot it reads
 // and the limits of its statements.
-class ForeignRead {
+class VN_CORE_EXPORT ForeignRead {
 public:
     explicit ForeignRead(std::shared_ptr<ForeignSnapshot> snapshot)
         : m_snapshot(std::move(snapshot)) {}
     ForeignRead(const ForeignRead &) = delete;
     ForeignRead &operator=(const ForeignRead &) = delete;
 
+    ~ForeignRead();
+
     QString databaseName() const { return m_snapshot->databaseName(); }
     // Puts the limits on the engine's connection to the snapshot.
     void watch(sqlite3 *h);
+    // Non-zero when the running statement passed its limits (the engine's progress handler).
+    static int progress(void *self);
 
 private:
     void start();
-    static int progress(void *self);
     static int trace(unsigned event, void *self, void *statement, void *);
 
     std::shared_ptr<ForeignSnapshot> m_snapshot;  // the file as this opening reads it
@@ -138,3 +141,9 @@ private:
     qint64 m_rows = 0;
     bool m_stopRows = false;
 };
+
+// The limits of a connection to another program's file (nullptr for any other connection).
+// A progress handler put in their place (the engine keeps one per connection) calls
+// ForeignRead::progress at every step, and puts theirs back with KeepForeignReadLimits.
+VN_CORE_EXPORT ForeignRead *ForeignReadOf(sqlite3 *h);
+VN_CORE_EXPORT void KeepForeignReadLimits(sqlite3 *h);
