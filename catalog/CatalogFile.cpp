@@ -163,6 +163,10 @@ QString OtherCatalogProblem(const QString &file)
             problem = ForeignLimitText(q.lastError());
             if (problem.isEmpty())
                 problem = QStringLiteral("The file \"%1\" is not a Vondrel catalogue.").arg(QDir::toNativeSeparators(file));
+        } else {
+            q = QSqlQuery();
+            problem = ForeignTablesProblem(
+                c.db(), file, {QStringLiteral("Vondrel"), QStringLiteral("ActorCharacterList"), QStringLiteral("PeopleList")});
         }
     }
     return problem;

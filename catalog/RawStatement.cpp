@@ -1,6 +1,7 @@
 #include "catalog/RawStatement.h"
 
 #include "core/Database.h"
+#include "core/ForeignFile.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -111,7 +112,11 @@ bool RawStatement::next()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE)
+    const int code = rc & 0xFF;
+    // A statement on another program's file stopped at its limits is said as such.
+    if ((code == SQLITE_INTERRUPT || code == SQLITE_TOOBIG) && ForeignReadOf(m_db))
+        m_error = QString::fromLatin1(code == SQLITE_INTERRUPT ? kForeignLimitText : kForeignValueText);
+    else if (rc != SQLITE_DONE)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
     return false;
 }
@@ -197,23 +202,32 @@ QStringView RawStatement::utf16(int column) const
 }
 
 EngineProgress::EngineProgress(QSqlDatabase &db, const std::function<void()> &progress, const std::atomic<bool> *stop)
-    : m_h(SqliteHandle(db)), m_progress(progress), m_stop(stop)
+    : m_h(SqliteHandle(db)), m_limits(ForeignReadOf(m_h)), m_progress(progress), m_stop(stop)
 {
     // The stop flag every so many steps of the engine (a step may compare a long text), the
-    // progress every so many of those: often enough for a window to answer.
+    // progress every so many of those: often enough for a window to answer. The limits of
+    // another program's file are its own, checked at every step as before.
     if ((m_progress || m_stop) && m_h)
-        sqlite3_progress_handler(m_h, kStopSteps, &EngineProgress::call, this);
+        sqlite3_progress_handler(m_h, m_limits ? 1 : kStopSteps, &EngineProgress::call, this);
 }
 
 EngineProgress::~EngineProgress()
 {
-    if ((m_progress || m_stop) && m_h)
+    if ((m_progress || m_stop) && m_h) {
         sqlite3_progress_handler(m_h, 0, nullptr, nullptr);
+        KeepForeignReadLimits(m_h);
+    }
 }
 
 int EngineProgress::call(void *self)
 {
     auto *p = static_cast<EngineProgress *>(self);
+    if (p->m_limits) {
+        if (ForeignRead::progress(p->m_limits))
+            return 1;
+        if (++p->m_steps % kStopSteps != 0)
+            return 0;
+    }
     if (p->m_progress && ++p->m_calls % kProgressEvery == 0)
         p->m_progress();
     return p->m_stop && p->m_stop->load() ? 1 : 0;  // non-zero interrupts

@@ -17,6 +17,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+class ForeignRead;
+
 namespace catalog {
 
 class VN_CATALOG_EXPORT RawStatement {
@@ -90,7 +92,9 @@ private:
     static constexpr int kProgressEvery = 20;
     static int call(void *self);
     sqlite3 *m_h = nullptr;
+    ForeignRead *m_limits = nullptr;  // those of another program's file, kept at every step
     unsigned m_calls = 0;
+    unsigned m_steps = 0;
     const std::function<void()> &m_progress;
     const std::atomic<bool> *m_stop = nullptr;
 };

@@ -4,9 +4,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,6 +27,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of its heap (GCC ships no header declaring it).
@@ -82,6 +88,101 @@ struct FileMark {
 bool isNoRoom(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// The file layer of private copies: the engine acting on a copy (the rollback of its journal,
+// the reads) can open, create and remove that copy, its journal, log and log index, and
+// nothing else, whatever a name in the copy or its journal says; it makes no temporary file
+// (those connections keep them in memory) and opens no link, folder or pipe.
+constexpr const char *kPrivateCopyVfs = "vn-private-copy";
+sqlite3_vfs *copyBaseVfs = nullptr;
+
+QMutex &copyNamesLock()
+{
+    static QMutex m;
+    return m;
+}
+// The full names (as the engine makes them) of the live copies' files.
+QSet<QByteArray> &copyNames()
+{
+    static QSet<QByteArray> names;
+    return names;
+}
+constexpr const char *kCopySideSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+bool isCopyName(const char *name)
+{
+    if (!name)
+        return false;
+    QMutexLocker lock(&copyNamesLock());
+    return copyNames().contains(QByteArray(name));
+}
+
+// An existing name that is no regular file (a link, a pipe, a folder) is never opened.
+bool isOpenableCopyName(const char *name)
+{
+    struct stat st {};
+    return isCopyName(name) && (::lstat(name, &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode));
+}
+
+int copyOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *outFlags)
+{
+    file->pMethods = nullptr;
+    if (!isOpenableCopyName(name))
+        return SQLITE_CANTOPEN;
+    return copyBaseVfs->xOpen(vfs, name, file, flags, outFlags);
+}
+
+int copyDelete(sqlite3_vfs *vfs, const char *name, int syncDir)
+{
+    if (!isCopyName(name))
+        return SQLITE_IOERR_DELETE;
+    return copyBaseVfs->xDelete(vfs, name, syncDir);
+}
+
+int copyAccess(sqlite3_vfs *vfs, const char *name, int flags, int *result)
+{
+    *result = 0;
+    if (!isCopyName(name))
+        return SQLITE_OK;
+    return copyBaseVfs->xAccess(vfs, name, flags, result);
+}
+
+// The names of one private copy's files, known to the file layer while it lives.
+class CopyNames {
+public:
+    explicit CopyNames(const QString &copy)
+    {
+        QByteArray full(copyBaseVfs->mxPathname + 1, '\0');
+        if (copyBaseVfs->xFullPathname(copyBaseVfs, QFile::encodeName(copy).constData(), full.size(), full.data()) !=
+            SQLITE_OK)
+            return;
+        full.truncate(int(std::strlen(full.constData())));
+        QMutexLocker lock(&copyNamesLock());
+        for (const char *suffix : kCopySideSuffixes)
+            copyNames().insert(m_names.emplace_back(full + suffix));
+    }
+    ~CopyNames()
+    {
+        QMutexLocker lock(&copyNamesLock());
+        for (const QByteArray &name : m_names)
+            copyNames().remove(name);
+    }
+    CopyNames(const CopyNames &) = delete;
+    CopyNames &operator=(const CopyNames &) = delete;
+    bool known() const { return !m_names.empty(); }
+
+private:
+    std::vector<QByteArray> m_names;
+};
+
+// A folder just made for a private copy is that folder itself (no link put in its place),
+// the program's own, and closed to everyone else.
+bool isPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 // One private copy as it is made: the bytes copied so far, of the file and its side files
@@ -145,7 +246,8 @@ bool copyOpenFile(int fd, const QString &to, int *error, CopyRun &run)
 // A file beside the database (its log or its journal), open as it was found.
 struct SideFile {
     int fd = -1;
-    int openError = 0;  // why it could not be opened, when it is there
+    int openError = 0;        // why it could not be opened, when it is there
+    bool notRegular = false;  // it is there, but a folder, a pipe or a device
 
     SideFile(const QString &file, const char *suffix)
     {
@@ -153,8 +255,10 @@ struct SideFile {
         if (fd < 0 && errno != ENOENT)
             openError = errno;
         struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            notRegular = true;
             close();
+        }
     }
     ~SideFile() { close(); }
     SideFile(const SideFile &) = delete;
@@ -166,7 +270,11 @@ struct SideFile {
             ::close(fd);
         fd = -1;
     }
-    bool unreadable() const { return openError != 0 && openError != ENOTDIR; }
+    bool unreadable() const { return notRegular || (openError != 0 && openError != ENOTDIR); }
+    QString whyUnreadable() const
+    {
+        return notRegular ? QStringLiteral("it is not a regular file") : systemError(openError);
+    }
     qint64 size() const
     {
         struct stat st {};
@@ -184,12 +292,54 @@ struct SideFile {
     }
 };
 
+// A journal that ends in the name of a "super-journal" (a transaction over several files) makes
+// the engine open that file after the rollback, read it as a list of journals and remove it:
+// any path a journal names, a pipe that never answers among them. The copy's journal is
+// rolled back without it, as the journal of a transaction over this file alone; false with
+// *error (errno) when the copy could not be changed.
+bool forgetSuperJournal(const QString &journal, int *error)
+{
+    static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = EINVAL;
+        return false;
+    }
+    // The end of such a journal: the name, its length and checksum (4 bytes each, big-endian)
+    // and the engine's mark.
+    const off_t size = st.st_size;
+    unsigned char tail[16] = {};
+    if (size < off_t(sizeof tail) || ::pread(fd, tail, sizeof tail, size - off_t(sizeof tail)) != ssize_t(sizeof tail) ||
+        std::memcmp(tail + 8, kMagic, sizeof kMagic) != 0)
+        return true;
+    const quint32 length = quint32(tail[0]) << 24 | quint32(tail[1]) << 16 | quint32(tail[2]) << 8 | tail[3];
+    const off_t nameAt = size - off_t(sizeof tail) - off_t(length);
+    QByteArray zeros(int(std::min<off_t>(size - off_t(sizeof kMagic), off_t(4096))), '\0');
+    // Without the mark the engine reads no name at all; the name goes too where it is sane.
+    bool ok = ::pwrite(fd, zeros.constData(), sizeof kMagic, size - off_t(sizeof kMagic)) == ssize_t(sizeof kMagic);
+    if (ok && length > 0 && length <= quint32(zeros.size()) && nameAt >= 0)
+        ok = ::pwrite(fd, zeros.constData(), length, nameAt) == ssize_t(length);
+    if (!ok)
+        *error = errno ? errno : EIO;
+    return ok;
+}
+
 // Opens the private copy as a writer would, so that the engine rolls back the unfinished
-// transaction its journal holds; false with *error (the engine's words) on failure.
+// transaction its journal holds; false with *error (the engine's words) on failure. The
+// engine works there through the file layer of private copies, in memory for its own
+// temporary files.
 bool rollBack(const QString &copy, QString *error)
 {
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, kPrivateCopyVfs);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -297,7 +447,15 @@ bool registerOpenFileVfs()
         vfs.zName = kOpenFileVfs;
         vfs.pNext = nullptr;
         vfs.xFullPathname = keepOpenFileName;
-        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+        // The same methods and data too; only what a name may reach differs.
+        copyBaseVfs = baseVfs;
+        static sqlite3_vfs copyVfs = *baseVfs;
+        copyVfs.zName = kPrivateCopyVfs;
+        copyVfs.pNext = nullptr;
+        copyVfs.xOpen = copyOpen;
+        copyVfs.xDelete = copyDelete;
+        copyVfs.xAccess = copyAccess;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK && sqlite3_vfs_register(&copyVfs, 0) == SQLITE_OK;
     }();
     return registered;
 }
@@ -398,8 +556,49 @@ int ForeignRead::trace(unsigned event, void *self, void *statement, void *)
     return 0;
 }
 
+namespace {
+
+QMutex &watchedLock()
+{
+    static QMutex m;
+    return m;
+}
+QHash<sqlite3 *, ForeignRead *> &watched()
+{
+    static QHash<sqlite3 *, ForeignRead *> w;
+    return w;
+}
+
+}  // namespace
+
+ForeignRead::~ForeignRead()
+{
+    QMutexLocker lock(&watchedLock());
+    for (auto it = watched().begin(); it != watched().end();)
+        it = it.value() == this ? watched().erase(it) : std::next(it);
+}
+
+ForeignRead *ForeignReadOf(sqlite3 *h)
+{
+    QMutexLocker lock(&watchedLock());
+    return h ? watched().value(h) : nullptr;
+}
+
+void KeepForeignReadLimits(sqlite3 *h)
+{
+    if (ForeignRead *r = ForeignReadOf(h))
+        sqlite3_progress_handler(h, 1, &ForeignRead::progress, r);
+}
+
 void ForeignRead::watch(sqlite3 *h)
 {
+    {
+        QMutexLocker lock(&watchedLock());
+        watched().insert(h, this);
+    }
+    // The engine's temporary files (a sort, a view's rows) stay in memory, under the memory
+    // limit, rather than in files of their own.
+    sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     start();
     sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kForeignValueLimit);
     // The engine calls it at its next jump (once a row at least), so the time limit holds
@@ -412,6 +611,7 @@ struct ForeignSnapshot::Data {
     int fd = -1;                          // the file, open as long as the snapshot lives
     FileMark mark;                        // as it was when taken
     std::unique_ptr<QTemporaryDir> copy;  // the private copy of a file with a log
+    std::unique_ptr<CopyNames> names;     // its files, which the engine may use, until it goes
     QString copyFile;
 
     ~Data()
@@ -436,7 +636,7 @@ QString ForeignSnapshot::databaseName() const
     QUrl url;
     if (d->copy) {
         url = QUrl::fromLocalFile(d->copyFile);
-        url.setQuery(QStringLiteral("mode=ro"));
+        url.setQuery(QStringLiteral("mode=ro&vfs=%1").arg(QLatin1String(kPrivateCopyVfs)));
     } else {
         url = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(d->fd));
         url.setQuery(QStringLiteral("mode=ro&immutable=1&vfs=%1").arg(QLatin1String(kOpenFileVfs)));
@@ -495,7 +695,7 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
         *error = QStringLiteral("The database file \"%1\" cannot be read: the journal beside it could not be read "
                                 "(%2), and it may hold the changes of a program that stopped before it finished them. "
                                 "Open the file with that program, or let it be read, then try again.")
-                     .arg(file, systemError(journal.openError));
+                     .arg(file, journal.whyUnreadable());
         return nullptr;
     }
     if (!journal.isHotJournal())
@@ -530,6 +730,8 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
             QString rollBackError;
             auto dir = std::make_unique<QTemporaryDir>();
             const QString copyFile = dir->filePath(QStringLiteral("copy.db"));
+            const bool privateDir = dir->isValid() && isPrivateFolder(dir->path());
+            auto names = privateDir ? std::make_unique<CopyNames>(copyFile) : nullptr;
             const FileMark before = FileMark::of(data->fd), walBefore = FileMark::of(wal.fd),
                            journalBefore = FileMark::of(journal.fd);
             CopyRun run;
@@ -537,10 +739,11 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
             const qint64 total = qint64(FileMark::of(data->fd).size) + wal.size() + journal.size();
             runOffWindowThread(
                 [&] {
-                    copied = dir->isValid() && copyOpenFile(data->fd, copyFile, &systemWhy, run) &&
+                    copied = names && names->known() && copyOpenFile(data->fd, copyFile, &systemWhy, run) &&
                              (wal.fd < 0 || copyOpenFile(wal.fd, copyFile + QStringLiteral("-wal"), &systemWhy, run)) &&
                              (journal.fd < 0 ||
-                              copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &systemWhy, run));
+                              (copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &systemWhy, run) &&
+                               forgetSuperJournal(copyFile + QStringLiteral("-journal"), &systemWhy)));
                     if (copied && journal.fd >= 0)
                         rollBack(copyFile, &rollBackError);
                 },
@@ -560,10 +763,12 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                              .arg(file, megabytes(foreignCopyLimit));
                 return nullptr;
             }
-            if (!dir->isValid()) {
+            if (!privateDir || !names->known()) {
                 *error = QStringLiteral("The database file \"%1\" could not be copied for reading: no private folder "
                                         "could be made in \"%2\" (%3).")
-                             .arg(file, QDir::toNativeSeparators(temp), dir->errorString());
+                             .arg(file, QDir::toNativeSeparators(temp),
+                                  !dir->isValid() ? dir->errorString()
+                                                  : QStringLiteral("the folder made there is a link, or others may use it"));
                 return nullptr;
             }
             if (!copied) {
@@ -584,6 +789,7 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
             if (heldStill) {
                 data->copyFile = copyFile;
                 data->copy = std::move(dir);
+                data->names = std::move(names);
             }
         }
         if (!data->copy) {
@@ -625,4 +831,44 @@ std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot()
 {
     QMutexLocker lock(&heldLock());
     return heldSnapshot();
+}
+
+QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStringList &tables)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto unreadable = [&] {
+        return QStringLiteral("The database file \"%1\" cannot be read: its list of tables could not be read (%2).")
+            .arg(shown, q.lastError().text());
+    };
+    for (const QString &table : tables) {
+        // The engine's own word for what the name is (its list never runs a table's code): a
+        // view, a virtual table (another program's code) or a plain table.
+        if (!q.prepare(QStringLiteral("SELECT type FROM pragma_table_list(?)")))
+            return unreadable();
+        q.addBindValue(table);
+        if (!q.exec())
+            return unreadable();
+        bool computed = false;
+        bool found = false;
+        while (q.next()) {
+            found = true;
+            computed = computed || q.value(0).toString() != QLatin1String("table");
+        }
+        if (q.lastError().isValid())
+            return unreadable();
+        // A column the file makes itself, or hides, shows in the table's list of all columns.
+        if (found && !computed) {
+            if (!q.prepare(QStringLiteral("SELECT count(*) FROM pragma_table_xinfo(?) WHERE hidden <> 0")))
+                return unreadable();
+            q.addBindValue(table);
+            if (!q.exec() || !q.next())
+                return unreadable();
+            computed = q.value(0).toLongLong() > 0;
+        }
+        if (computed)
+            return QString::fromLatin1(kForeignComputedText).arg(shown, table);
+    }
+    return {};
 }

@@ -6,10 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class QSqlDatabase;
 class QSqlError;
 struct sqlite3;
 
@@ -31,6 +33,15 @@ inline constexpr const char *kForeignValueText =
 // The words for a statement on a Foreign file stopped at its limits (the engine's
 // SQLITE_INTERRUPT or SQLITE_TOOBIG); empty for any other error.
 VN_CORE_EXPORT QString ForeignLimitText(const QSqlError &e);
+
+// Another program's file whose tables are views, or compute or hide columns, is not read:
+// what the file itself says to compute is never run while it is read, as one evaluation may
+// take longer than any limit. Empty when each of `tables` that is there is a plain table
+// (a missing one fails as such when it is read); otherwise the words for the user.
+VN_CORE_EXPORT QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStringList &tables);
+inline constexpr const char *kForeignComputedText =
+    "The database file \"%1\" was not read: its table %2 is a view, or has columns the file computes itself, "
+    "which are not read from another program's file (the file may be damaged, or made to do harm).";
 
 // How big a private copy of another program's file may get (the file and its log or journal
 // together); a bigger one is refused with a message, and a copy that grows past it while it
@@ -103,20 +114,23 @@ VN_CORE_EXPORT std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot();
 
 // What a connection to another program's file needs while it lives: the snapshot it reads
 // and the limits of its statements.
-class ForeignRead {
+class VN_CORE_EXPORT ForeignRead {
 public:
     explicit ForeignRead(std::shared_ptr<ForeignSnapshot> snapshot)
         : m_snapshot(std::move(snapshot)) {}
     ForeignRead(const ForeignRead &) = delete;
     ForeignRead &operator=(const ForeignRead &) = delete;
 
+    ~ForeignRead();
+
     QString databaseName() const { return m_snapshot->databaseName(); }
     // Puts the limits on the engine's connection to the snapshot.
     void watch(sqlite3 *h);
+    // Non-zero when the running statement passed its limits (the engine's progress handler).
+    static int progress(void *self);
 
 private:
     void start();
-    static int progress(void *self);
     static int trace(unsigned event, void *self, void *statement, void *);
 
     std::shared_ptr<ForeignSnapshot> m_snapshot;  // the file as this opening reads it
@@ -127,3 +141,9 @@ private:
     qint64 m_rows = 0;
     bool m_stopRows = false;
 };
+
+// The limits of a connection to another program's file (nullptr for any other connection).
+// A progress handler put in their place (the engine keeps one per connection) calls
+// ForeignRead::progress at every step, and puts theirs back with KeepForeignReadLimits.
+VN_CORE_EXPORT ForeignRead *ForeignReadOf(sqlite3 *h);
+VN_CORE_EXPORT void KeepForeignReadLimits(sqlite3 *h);

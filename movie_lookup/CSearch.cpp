@@ -712,6 +712,9 @@ MovieData CSearch::SearchLocal(const QString &theTitle, const QString &theUPC)
             if (!conn.isOpen())
                 error = shown = conn.errorText();
             else
+                error = shown = ForeignTablesProblem(
+                    conn.db(), file, {QStringLiteral("MovieList"), QStringLiteral("ActorList"), QStringLiteral("PeopleList")});
+            if (error.isEmpty())
                 catalog::InstallSearchLike(conn.db());  // "été" finds "Été"
 
             QString where;

@@ -1,8 +1,14 @@
 // The library tree's bulk read on a real catalogue.
 #include "catalog/MovieList.h"
+#include "core/ForeignFile.h"
 #include "core/TextOrder.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/MovieQueryTestSeam.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <atomic>
 
 using namespace catalog;
 
@@ -153,4 +159,30 @@ TEST_F(MovieListTest, TitlesComeInTheOrderOfTheCataloguesCollation)
     // As the catalogue's connections sort them; equal titles keep the table's order.
     EXPECT_EQ(titles(read.value),
               column(QStringLiteral("SELECT Title FROM Vondrel ORDER BY Title COLLATE " VN_TEXT_ORDER ", rowid")));
+}
+
+// The attack: a listing of another catalogue ran without end, as the list's own watch of
+// the engine took the place of the limits of reading another program's file. Both hold.
+TEST_F(MovieListTest, AListingOfAnotherCatalogueStopsAtItsLimits)
+{
+    movie(1, QStringLiteral("Alien"), QStringLiteral("DVD"), 1);
+    const QString other = path(QStringLiteral("Other.mdb"));
+    ASSERT_TRUE(QFile::copy(mdb(), other));
+    SetForeignReadLimits(300, 0, 0);
+    const auto restore = qScopeGuard([] { SetForeignReadLimits(0, 0, 0); });
+    const std::atomic<bool> stop{false};
+    int calls = 0;
+    const Outcome<MovieList> endless = ReadMovieList(
+        other,
+        QueryOf(QStringLiteral("SELECT ID, Title, Format, Status FROM Vondrel WHERE (WITH RECURSIVE n(v) AS (SELECT 1 "
+                               "UNION ALL SELECT v + 1 FROM n) SELECT max(v) FROM n) < 0")),
+        [&] { ++calls; }, &stop);
+    EXPECT_FALSE(endless.ok());
+    EXPECT_TRUE(endless.error.contains(QString::fromLatin1(kForeignLimitText))) << endless.error.toStdString();
+    EXPECT_GT(calls, 0);
+    // The limits stay on after the listing: the same holds for the next one.
+    const Outcome<MovieList> read = ReadMovieList(
+        other, {}, [&] { ++calls; }, &stop);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(titles(read.value), QStringList{QStringLiteral("Alien")});
 }

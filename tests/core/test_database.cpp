@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -538,6 +539,37 @@ TEST(SubprocessOnlyCrashingWriter, ChangesEverythingAndDiesBeforeCommit)
     ::_exit(0);
 }
 
+namespace {
+
+// Runs `test` (a case of this program) in a process of its own with `environment` added;
+// its output, or a failure when it has not ended within the minute.
+QByteArray runApart(const char *test, const QHash<QString, QString> &environment)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        env.insert(it.key(), it.value());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    EXPECT_TRUE(ended) << test << " did not end";
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    return child.readAll();
+}
+
+// Leaves `file` as another program that died mid-transaction leaves it.
+void crashWhileWriting(const QString &file)
+{
+    runApart("SubprocessOnlyCrashingWriter.ChangesEverythingAndDiesBeforeCommit", {{QLatin1String(kCrashFile), file}});
+}
+
+}  // namespace
+
 // The attack: a catalogue whose writer died mid-transaction was read as it stands, so Open
 // Other DB listed its uncommitted titles and called a table it had dropped "malformed". The
 // unfinished transaction is rolled back in a private copy; the other program's files are
@@ -555,16 +587,7 @@ TEST_F(DatabaseTest, ACrashedWritersUnfinishedChangesAreNeverShown)
         statements << QStringLiteral("INSERT INTO Vondrel VALUES (%1, '%2')").arg(i).arg(committed.last());
     }
     otherProgram(file, statements);
-
-    QProcess writer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kCrashFile), file);
-    writer.setProcessEnvironment(env);
-    writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=SubprocessOnlyCrashingWriter.ChangesEverythingAndDiesBeforeCommit")});
-    ASSERT_TRUE(writer.waitForFinished(120000));
-    ASSERT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(crashWhileWriting(file));
     // The fixture holds: the file itself holds the unfinished changes, its journal the originals.
     ASSERT_TRUE(readFile(QStringLiteral("theirs/Other.mdb")).contains("UNCOMMITTED"));
     ASSERT_TRUE(readFile(QStringLiteral("theirs/Other.mdb-journal")).startsWith("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7"));
@@ -730,4 +753,149 @@ TEST_F(DatabaseTest, TheCopyStopsAtItsBoundWhileTheLogGrowsAndOnCancel)
     DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
     EXPECT_EQ(countMovies(c), 50);
     EXPECT_GE(asked, 1);
+}
+
+namespace {
+
+constexpr char kReadFile[] = "VN_TEST_FOREIGN_READ_FILE";
+
+// Ends a journal with the name of a super-journal, as a transaction over several files
+// writes it: the name, its length, its checksum and the journal's mark.
+void nameSuperJournal(const QString &journal, const QByteArray &name, int pageSize)
+{
+    const auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    quint32 sum = 0;
+    for (const char c : name)
+        sum += quint32(qint32(c));
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(be32(0x40000000u / quint32(pageSize) + 1) + name + be32(quint32(name.size())) + be32(sum) +
+            QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+}
+
+}  // namespace
+
+// Run by the case below in a process of its own: what Open Other DB reads of the file.
+TEST(SubprocessOnlyForeignReader, ListsTheTitles)
+{
+    const QString file = qEnvironmentVariable(kReadFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "only run by AJournalNeverReachesAFileItNames";
+    DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    std::printf("%s\n", c.isOpen() ? qPrintable(QStringLiteral("titles:%1").arg(titlesIn(c).size()))
+                                   : qPrintable(QStringLiteral("error:") + c.errorText()));
+}
+
+// The attack: a journal beside another program's file ended with the name of a
+// "super-journal": rolling it back in the private copy removed that file (any file the user
+// may write), or, when it named a pipe, hung the program for good. No name in a journal
+// reaches any file but the copy's own, and the committed rows are shown.
+TEST_F(DatabaseTest, AJournalNeverReachesAFileItNames)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("victim"))));
+    writeFile(QStringLiteral("victim/important.txt"), "my only copy");
+    const QByteArray pipe = QFile::encodeName(path(QStringLiteral("victim/pipe")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    struct Case {
+        const char *name;
+        QString named;
+        bool apart;  // read in a process of its own: without the guard it never ends
+    } cases[] = {
+        {"a file of the user's", path(QStringLiteral("victim/important.txt")), false},
+        {"a pipe", QFile::decodeName(pipe), true},
+        {"the copy's own log, by a name of its folder", QStringLiteral("copy.db-wal"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+        const QString file = path(QStringLiteral("theirs/Other.mdb"));
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-journal"));
+        otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                            QStringLiteral("CREATE TABLE Loans (ID INTEGER, Who TEXT)"),
+                            QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien'), (2, 'Brazil')")});
+        ASSERT_NO_FATAL_FAILURE(crashWhileWriting(file));
+        ASSERT_NO_FATAL_FAILURE(nameSuperJournal(file + QStringLiteral("-journal"), QFile::encodeName(c.named), 4096));
+        const QByteArray journal = readFile(QStringLiteral("theirs/Other.mdb-journal"));
+        if (c.apart) {
+            const QByteArray out = runApart("SubprocessOnlyForeignReader.ListsTheTitles", {{QLatin1String(kReadFile), file}});
+            EXPECT_TRUE(out.contains("titles:2")) << out.toStdString();
+        } else {
+            const TempFolder temp(path(QStringLiteral("temp")));
+            {
+                DbConnection other(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+                ASSERT_TRUE(other.isOpen()) << other.errorText().toStdString();
+                EXPECT_EQ(titlesIn(other), (QStringList{QStringLiteral("Alien"), QStringLiteral("Brazil")}));
+            }
+            EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+        }
+        EXPECT_EQ(readFile(QStringLiteral("victim/important.txt")), QByteArray("my only copy"));
+        struct stat st {};
+        EXPECT_TRUE(::lstat(pipe.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        EXPECT_EQ(readFile(QStringLiteral("theirs/Other.mdb-journal")), journal);
+    }
+}
+
+// The attack: a journal that was a folder (or a pipe) was passed over, and the rows of the
+// unfinished transaction in the file were listed as if committed. It is refused as a journal
+// that cannot be read.
+TEST_F(DatabaseTest, AJournalThatIsNoRegularFileIsRefused)
+{
+    const QString file = path(QStringLiteral("Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT)"),
+                        QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien')")});
+    const QByteArray journal = QFile::encodeName(file + QStringLiteral("-journal"));
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a pipe");
+        ::rmdir(journal.constData());
+        ASSERT_EQ(folder ? ::mkdir(journal.constData(), 0700) : ::mkfifo(journal.constData(), 0600), 0);
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("the journal beside it could not be read (it is not a regular file)")))
+            << c.errorText().toStdString();
+        ::unlink(journal.constData());
+    }
+}
+
+// The attack: a generated Title column whose one evaluation ran a long LIKE over a 2 MB text
+// took 81 s, past every limit (one evaluation is one step of the engine). Nothing another
+// program's file says to compute is read: such a table is refused with a message at once.
+TEST_F(DatabaseTest, ATableThatComputesItsColumnsIsRefusedBeforeItIsRead)
+{
+    const QStringList tables{QStringLiteral("Vondrel"), QStringLiteral("PeopleList")};
+    struct Case {
+        const char *name;
+        QStringList schema;
+        QString said;  // empty: the tables are read
+    } cases[] = {
+        {"plain tables, one missing", {QStringLiteral("CREATE TABLE vondrel (ID INTEGER, Title TEXT)")}, QString()},
+        {"a view", {QStringLiteral("CREATE VIEW Vondrel AS SELECT 1 AS ID, 'x' AS Title")}, QStringLiteral("table Vondrel is a view")},
+        {"a generated column",
+         {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Plot TEXT, Title TEXT GENERATED ALWAYS AS (Plot LIKE "
+                         "'%a%a%a%a%a%a%a%a%a%a%a%a%a%a%b') VIRTUAL)")},
+         QStringLiteral("table Vondrel is a view, or has columns")},
+        {"a stored generated column",
+         {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER)"),
+          QStringLiteral("CREATE TABLE PeopleList (TID INTEGER, Name TEXT AS (upper(TID)) STORED)")},
+         QStringLiteral("table PeopleList is a view")},
+        {"a virtual table", {QStringLiteral("CREATE VIRTUAL TABLE Vondrel USING fts5(Title)")}, QStringLiteral("table Vondrel")},
+        {"a schema that cannot be read",
+         {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER)"), QStringLiteral("PRAGMA writable_schema=ON"),
+          QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE Vondrel (ID INTEGER' WHERE name = 'Vondrel'")},
+         QStringLiteral("is damaged")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.mdb").arg(QLatin1String(c.name)));
+        otherProgram(file, c.schema);
+        DbConnection other(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        const QString said = other.isOpen() ? ForeignTablesProblem(other.db(), file, tables) : other.errorText();
+        if (c.said.isEmpty())
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+    }
 }

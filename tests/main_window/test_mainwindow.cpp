@@ -687,6 +687,40 @@ TEST_F(MainWindowTest, OpenOtherDatabaseChecksTheFileFirst)
     EXPECT_EQ(DbConnection::openCount(), 0);
 }
 
+// The attack: a catalogue whose Title was a generated column (one evaluation: a long LIKE
+// over a 2 MB text) kept Open Other DB reading for 81 s, past its limit. Such a catalogue is
+// refused with a message before anything of it is read.
+TEST_F(MainWindowTest, OpenOtherDatabaseRefusesACatalogueThatComputesItsTitles)
+{
+    openMain();
+    logIn(1);
+    const QString friendFile = path(QStringLiteral("Friend.mdb"));
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("Vondrel.mdb")), friendFile));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("friend"));
+        db.setDatabaseName(friendFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char *sql : {"ALTER TABLE Vondrel RENAME COLUMN Title TO Stored",
+                                "ALTER TABLE Vondrel ADD COLUMN Title TEXT GENERATED ALWAYS AS "
+                                "(Stored LIKE '%a%a%a%a%a%a%a%a%b') VIRTUAL",
+                                "UPDATE Vondrel SET Stored = printf('%.*c', 2000000, 'a') WHERE ID = (SELECT min(ID) FROM Vondrel)"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << ": " << q.lastError().text().toStdString();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("friend"));
+    chosenFile = friendFile;
+    answers->clear();
+    act("menuFileOpenOtherDBForViewing")->trigger();
+    EXPECT_FALSE(formOpen(QStringLiteral("frmViewListing")));
+    ASSERT_EQ(answers->asked().size(), 1u);
+    EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Open Other DB"));
+    EXPECT_TRUE(answers->asked()[0].text.contains(QStringLiteral("its table Vondrel is a view, or has columns the file computes")))
+        << answers->asked()[0].text.toStdString();
+    EXPECT_EQ(DbConnection::openCount(), 0);
+}
+
 // The attack: a catalogue that another copy of the program was writing had its log copied
 // in full for every read the browser made (three to open it, one more per click). One
 // opening makes one private copy, which goes when the browser closes.

@@ -235,13 +235,13 @@ TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedSaidAndGivesNothing)
         QString said;  // what the message holds
         QString title = QStringLiteral("%");
     };
-    const QString endless = QString::fromLatin1(kForeignLimitText);
     const Case cases[] = {
         {"not sqlite", [this] { writeFile(QStringLiteral("lvndb.mdb"), "Standard Jet DB\0\0\0 not this one"); },
          QStringLiteral("is not a Vondrel catalogue")},
         {"other tables", [this] {
              makeReferenceDb(2, [](QSqlDatabase &db) { QSqlQuery(db).exec(QStringLiteral("DROP TABLE ActorList")); });
-         }, QStringLiteral("could not be read: no such table: ActorList")},
+         },
+         QStringLiteral("could not be read: no such table: ActorList")},
         {"an endless view", [this] {
              makeReferenceDb(2, [](QSqlDatabase &db) {
                  QSqlQuery q(db);
@@ -253,7 +253,21 @@ TEST_F(LocalLookupTest, AnUnreadableDatabaseIsLoggedSaidAndGivesNothing)
                                        "CloseCaptioning, 0 AS SubTitles, NULL AS Sides, NULL AS Layers, NULL AS Sounds, "
                                        "NULL AS UPC FROM n"));
              });
-         }, endless, QStringLiteral("Nothing like this")},  // looked for through the whole view
+         },
+         QStringLiteral("its table MovieList is a view"), QStringLiteral("Nothing like this")},
+        // One evaluation of the title (a long LIKE over a 2 MB text) would outlast every limit.
+        {"a generated title", [this] {
+             makeReferenceDb(2, [](QSqlDatabase &db) {
+                 QSqlQuery q(db);
+                 q.exec(QStringLiteral("DROP TABLE MovieList"));
+                 q.exec(QStringLiteral("CREATE TABLE MovieList (ID INTEGER, YearReleased, Genre, Presentation, Studio, "
+                                       "Format, RunningTime, Plot, Rating, Language, InColor, CloseCaptioning, SubTitles, "
+                                       "Sides, Layers, Sounds, UPC, Notes TEXT, Title TEXT GENERATED ALWAYS AS "
+                                       "(Notes LIKE '%a%a%a%a%a%a%a%a%b') VIRTUAL)"));
+                 q.exec(QStringLiteral("INSERT INTO MovieList (ID, Notes) VALUES (1, printf('%.*c', 2000000, 'a'))"));
+             });
+         },
+         QStringLiteral("its table MovieList is a view, or has columns the file computes itself")},
     };
     SetForeignReadLimits(300, 0, 0);
     for (const Case &c : cases) {
