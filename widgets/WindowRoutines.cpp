@@ -81,24 +81,6 @@ private:
     QPointer<QWidget> m_w;
 };
 
-// Steps the open, not minimised children down and to the right by one title bar each,
-// bottom of the stack first, keeping their sizes (QMdiArea's own cascade shrinks them to
-// their size hints).
-void cascade(QMdiArea *area)
-{
-    const auto subs = area->subWindowList(QMdiArea::StackingOrder);
-    int step = 0;
-    for (QMdiSubWindow *s : subs) {
-        if (s->isHidden() || s->isMinimized())
-            continue;
-        if (s->isMaximized())
-            s->showNormal();
-        const int offset = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
-        s->move(step, step);
-        step += offset;
-    }
-}
-
 // --- minimum sizes ---------------------------------------------------------------------
 
 // The window's own limit in twips, kept on the window so that its frame can take it over.
@@ -292,6 +274,34 @@ void fitIntoArea(QMdiSubWindow *sub)
                     std::clamp(sub->y(), 0, std::max(0, room.height() - size.height())));
     if (at != sub->pos())
         sub->move(at);
+}
+
+// Steps the open, not minimised children down and to the right by one title bar each,
+// bottom of the stack first. Each keeps its own size where that fits from its step to the
+// area's far corner and is made smaller where it does not (QMdiArea's own cascade sizes them
+// by their size hints, which may be taller than the area); one that cannot shrink that far
+// moves back in.
+void cascade(QMdiArea *area)
+{
+    const QSize room = roomOf(area);
+    const auto subs = area->subWindowList(QMdiArea::StackingOrder);
+    int step = 0;
+    for (QMdiSubWindow *s : subs) {
+        if (s->isHidden() || s->isMinimized())
+            continue;
+        if (s->isMaximized())
+            s->showNormal();
+        const int offset = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+        s->move(step, step);
+        if (!room.isEmpty()) {
+            const QSize least = s->minimumSize().boundedTo(room);
+            const QSize size = s->size().boundedTo(room - QSize(step, step)).expandedTo(least);
+            if (size != s->size())
+                s->resize(size);
+            fitIntoArea(s);
+        }
+        step += offset;
+    }
 }
 
 // The client size a window asks for when it first opens: the size it was given, or the one
@@ -622,6 +632,15 @@ void CloseChildForm(QWidget *form)
         sub->close();  // closes the form first
     else if (form)
         form->close();
+}
+
+void CascadeChildForms()
+{
+    QMdiArea *area = mainArea();
+    if (!area)
+        return;
+    UpdateLock lock(MainWindowWidget());
+    cascade(area);
 }
 
 void SetChildWindowState(qint32 state)
