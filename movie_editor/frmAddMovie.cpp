@@ -236,6 +236,7 @@ void frmAddMovie::connectControls()
     for (Field f : {Field::Genre, Field::MovieType, Field::Studio})
         connect(m_fields.combo(f), &QComboBox::currentIndexChanged, this, [this] { AI_Rating(); });
     connect(m_crew, &editor::PeopleList::entryDeleted, this, &frmAddMovie::RefreshJobs);
+    connect(ts, &QTabWidget::currentChanged, this, &frmAddMovie::pageShown);
     // Esc cancels (with a drop-down list open it closes only the list: see RouteChildWindowKeys).
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmAddMovie::closeForm);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -537,6 +538,23 @@ QWidget *frmAddMovie::firstOnPage() const
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             return w;
     return nullptr;
+}
+
+void frmAddMovie::pageShown()
+{
+    // A page keeps the field it was left in (from the last editor too), where the page's
+    // next showing would put the focus: none is kept, so every showing starts at the top.
+    for (int i = 0; i < ts->count(); ++i)
+        if (QWidget *kept = i == ts->currentIndex() ? nullptr : ts->widget(i)->focusWidget(); kept && !kept->hasFocus())
+            kept->clearFocus();
+    QWidget *now = QApplication::focusWidget();
+    if (!now || !isAncestorOf(now))
+        return;
+    // The arrow keys on the tab strip leave the focus there; the page's access key does not.
+    if (now == ts->tabBar() && !(QApplication::keyboardModifiers() & Qt::AltModifier))
+        return;
+    if (QWidget *first = firstOnPage(); first && first != now)
+        first->setFocus(Qt::ShortcutFocusReason);
 }
 
 bool frmAddMovie::focusNextPrevChild(bool next)

@@ -159,6 +159,7 @@ private:
     QPointer<QWidget> m_listWindow;    // the list editor's window, watched for its closing
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
     QWidget *firstOnPage() const;
+    void pageShown();               // the page on show changed: the focus goes to its first field
     bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays
     bool m_lookupRunning = false;
 };
