@@ -173,6 +173,10 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     };
     LookupResult = MovieData::blank();
     buildControls();
+    m_statusWatch = new QTimer(this);
+    m_statusWatch->setObjectName(QStringLiteral("statusWatch"));
+    m_statusWatch->setInterval(500);
+    connect(m_statusWatch, &QTimer::timeout, this, &frmAddMovie::FollowStoredStatus);
     SetHelpContext(this, kHelpTopic);
 }
 
@@ -369,6 +373,9 @@ void frmAddMovie::applyRights()
 void frmAddMovie::setEditMode(bool on)
 {
     m_editMode = on;
+    // A movie is watched from its load on, a new one never.
+    if (!on)
+        m_statusWatch->stop();
     m_commands.cmdStore->setText(on ? kStoreEdited : kStoreEntry);
 }
 
@@ -733,6 +740,7 @@ void frmAddMovie::closeEvent(QCloseEvent *e)
         }
     }
     m_closing = true;
+    m_statusWatch->stop();
     MarkFormLoaded(this, false);
     e->accept();
 }
