@@ -178,7 +178,7 @@ void MDIMain::runCommand(Command c, const QString &source, int reportCode)
         case Command::Options: ShowOptions(); bringToFront(QStringLiteral("frmOptions")); break;
         case Command::Upload: UploadMovies(); break;
         case Command::WebSite: if (openMovieSite) openMovieSite(); break;
-        case Command::Cascade: m_mdi->cascadeSubWindows(); break;
+        case Command::Cascade: CascadeChildForms(); break;
         case Command::TileHorizontal: tileChildren(Qt::Horizontal); break;
         case Command::TileVertical: tileChildren(Qt::Vertical); break;
         case Command::Minimize: SetChildWindowState(kWindowMinimized); break;

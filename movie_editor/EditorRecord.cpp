@@ -2,6 +2,8 @@
 // storing the controls with their covers, and taking in what a lookup found.
 #include "movie_editor/frmAddMovie.h"
 
+#include "catalog/ChangeCounter.h"
+#include "catalog/Loans.h"
 #include "catalog/LookupLists.h"
 #include "catalog/MovieCounts.h"
 #include "catalog/MovieStore.h"
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <exception>
 #include <stdexcept>
 
@@ -69,6 +72,10 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
     m_storedTitle.clear();
     m_storedStatus.reset();
     m_importedTitle.clear();
+    m_statusWatch->stop();
+    // Taken before the movie is read: a change in between is seen on the watch's first round.
+    const auto mark = catalog::ReadChangeMark(G().CatalogConnectString);
+    m_seenChanges = mark.ok() ? mark.value.text() : QString();
     const auto read = catalog::LoadMovie(G().CatalogConnectString, ID);
     if (!read.ok()) {
         reportLoadError(read.error);
@@ -100,8 +107,77 @@ void frmAddMovie::LoadEntriesFromDB(const QString &Title, qint32 ID)
     m_loadedBackCover = m_fields.line(Field::BackCover)->text();
     m_storedTitle = m.Title.value_or(QString());
     m_storedStatus = m.Status;
+    m_boxStatus = m.Status;
+    m_boxPosition = m_fields.combo(Field::Status)->currentIndex();
     for (const QString &e : errors)
         reportLoadError(e);
+    m_statusWatch->start();
+}
+
+bool frmAddMovie::statusBoxLeftAsShown() const
+{
+    return m_fields.combo(Field::Status)->currentIndex() == m_boxPosition;
+}
+
+void frmAddMovie::showStoredStatus(const std::optional<catalog::MovieStatus> &status)
+{
+    m_boxStatus = status;
+    m_boxPosition = editor::StatusPosition(status);
+    m_fields.combo(Field::Status)->setCurrentIndex(m_boxPosition);
+    WasBorrowed = m_boxPosition == kStatusBorrowed;
+}
+
+void frmAddMovie::FollowStoredStatus()
+{
+    if (!m_editMode || m_movieID <= 0 || !isVisible())
+        return;
+    // The counter tells whether anything changed at all; a catalogue without a whole counter
+    // has its movie read every round.
+    const auto mark = catalog::ReadChangeMark(G().CatalogConnectString);
+    if (mark.ok() && mark.value.text() == m_seenChanges)
+        return;
+    const auto state = catalog::ReadMovieState(G().CatalogConnectString, m_movieID);
+    // Not read (a busy catalogue): tried again on the next round. Deleted: the store says so.
+    if (!state.ok() || !state.value.found)
+        return;
+    m_seenChanges = mark.ok() ? mark.value.text() : QString();
+    m_storedStatus = state.value.status;
+    // The user's own choice in the box stays; the store asks about it.
+    if (state.value.status != m_boxStatus && statusBoxLeftAsShown())
+        showStoredStatus(state.value.status);
+}
+
+void frmAddMovie::statusBeforeStore()
+{
+    m_statusWatch->stop();
+    const auto state = catalog::ReadMovieState(G().CatalogConnectString, m_movieID);
+    if (!state.ok() || !state.value.found)
+        return;  // the store reads it again and says what is wrong
+    const std::optional<catalog::MovieStatus> now = state.value.status;
+    m_storedStatus = now;
+    if (now == m_boxStatus)
+        return;
+    if (statusBoxLeftAsShown()) {
+        showStoredStatus(now);
+        return;
+    }
+    // Lent out since the box showed its status: the status chosen would end that loan at the
+    // loan desk, which the user may not know of.
+    const int position = m_fields.combo(Field::Status)->currentIndex();
+    if (now != catalog::MovieStatus::Borrowed || m_boxStatus == catalog::MovieStatus::Borrowed ||
+        position == kStatusBorrowed || G().ProgramStatus >= peClosing)
+        return;
+    platform::MsgRequest r;
+    r.title = QStringLiteral("Vondrel - Movie Lent Out");
+    r.text = QStringLiteral("\"%1\" was lent out while you were editing it.\r\n\r\nStore it as %2 all the same? The "
+                            "loan desk then opens to check it in.\r\n\r\nNo stores your other changes and leaves it "
+                            "lent out.")
+                 .arg(m_storedTitle.trimmed(), m_fields.combo(Field::Status)->itemText(position));
+    r.icon = MsgIcon::Question;
+    r.buttons = MsgButtons::YesNo;
+    r.defaultButton = 1;
+    if (MessageBox::show(r, this) != MsgAnswer::Yes)
+        showStoredStatus(now);
 }
 
 void frmAddMovie::OpenOnMovie(const MovieRef &movie)
@@ -206,6 +282,9 @@ void frmAddMovie::StoreUpdateMovie()
     // Every crew entry needs a listed position; refused here, nothing of the form is lost.
     if (!crewPositionsListed())
         return;
+    // A loan or a return made meanwhile is not undone unasked.
+    if (m_editMode)
+        statusBeforeStore();
     // The pictures are copied before the catalogue is written to: a slow or refused source
     // never holds the catalogue's write lock, and a refused one stores nothing.
     editor::StagedCover covers[2];
@@ -258,6 +337,8 @@ void frmAddMovie::StoreUpdateMovie()
             MessageBox::show(QStringLiteral("Error: ") + result.error + QStringLiteral(" has been logged."),
                              QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
         m_commands.cmdStore->setEnabled(true);
+        if (m_editMode)
+            m_statusWatch->start();
         return;
     }
     m_movieID = result.value.ID;

@@ -207,6 +207,12 @@ std::optional<QString> GuessRating(const QString &movieType, const QString &genr
     return defaultRating;
 }
 
+int StatusPosition(const std::optional<catalog::MovieStatus> &stored)
+{
+    const qint32 code = stored ? static_cast<qint32>(*stored) : static_cast<qint32>(catalog::MovieStatus::InLibrary);
+    return catalog::IsKnownStatus(code) ? code + 2 : static_cast<qint32>(catalog::MovieStatus::InLibrary) + 2;
+}
+
 StatusDecision DecideStatus(bool editMode, int position, bool wasBorrowed, const std::optional<catalog::MovieStatus> &stored)
 {
     using catalog::MovieStatus;

@@ -61,6 +61,8 @@ struct StatusDecision {
 
     bool operator==(const StatusDecision &) const = default;
 };
+// The status list's position of a stored status: In Library for a Null or unknown one.
+int StatusPosition(const std::optional<catalog::MovieStatus> &stored);
 StatusDecision DecideStatus(bool editMode, int position, bool wasBorrowed,
                             const std::optional<catalog::MovieStatus> &stored);
 

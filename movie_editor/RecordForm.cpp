@@ -131,15 +131,9 @@ void RecordForm::showField(const FieldRow &r, const MovieRecord &m, QStringList 
         m_fields.check(r.field)->setChecked(m.*column<bool>(r));
         break;
     case Value::Status: {
-        int position = kStatusInLibrary;
-        if (m.Status) {
-            const qint32 code = static_cast<qint32>(*m.Status);
-            if (catalog::IsKnownStatus(code))
-                position = code + 2;
-            else
-                errors << QStringLiteral("The status %1 is not a known status.").arg(code);
-        }
-        m_fields.combo(r.field)->setCurrentIndex(position);
+        if (m.Status && !catalog::IsKnownStatus(static_cast<qint32>(*m.Status)))
+            errors << QStringLiteral("The status %1 is not a known status.").arg(static_cast<qint32>(*m.Status));
+        m_fields.combo(r.field)->setCurrentIndex(StatusPosition(m.Status));
         break;
     }
     case Value::Date: {

@@ -173,6 +173,10 @@ frmAddMovie::frmAddMovie(QWidget *parent)
     };
     LookupResult = MovieData::blank();
     buildControls();
+    m_statusWatch = new QTimer(this);
+    m_statusWatch->setObjectName(QStringLiteral("statusWatch"));
+    m_statusWatch->setInterval(500);
+    connect(m_statusWatch, &QTimer::timeout, this, &frmAddMovie::FollowStoredStatus);
     SetHelpContext(this, kHelpTopic);
 }
 
@@ -236,6 +240,7 @@ void frmAddMovie::connectControls()
     for (Field f : {Field::Genre, Field::MovieType, Field::Studio})
         connect(m_fields.combo(f), &QComboBox::currentIndexChanged, this, [this] { AI_Rating(); });
     connect(m_crew, &editor::PeopleList::entryDeleted, this, &frmAddMovie::RefreshJobs);
+    connect(ts, &QTabWidget::currentChanged, this, &frmAddMovie::pageShown);
     // Esc cancels (with a drop-down list open it closes only the list: see RouteChildWindowKeys).
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmAddMovie::closeForm);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -368,6 +373,9 @@ void frmAddMovie::applyRights()
 void frmAddMovie::setEditMode(bool on)
 {
     m_editMode = on;
+    // A movie is watched from its load on, a new one never.
+    if (!on)
+        m_statusWatch->stop();
     m_commands.cmdStore->setText(on ? kStoreEdited : kStoreEntry);
 }
 
@@ -537,6 +545,23 @@ QWidget *frmAddMovie::firstOnPage() const
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             return w;
     return nullptr;
+}
+
+void frmAddMovie::pageShown()
+{
+    // A page keeps the field it was left in (from the last editor too), where the page's
+    // next showing would put the focus: none is kept, so every showing starts at the top.
+    for (int i = 0; i < ts->count(); ++i)
+        if (QWidget *kept = i == ts->currentIndex() ? nullptr : ts->widget(i)->focusWidget(); kept && !kept->hasFocus())
+            kept->clearFocus();
+    QWidget *now = QApplication::focusWidget();
+    if (!now || !isAncestorOf(now))
+        return;
+    // The arrow keys on the tab strip leave the focus there; the page's access key does not.
+    if (now == ts->tabBar() && !(QApplication::keyboardModifiers() & Qt::AltModifier))
+        return;
+    if (QWidget *first = firstOnPage(); first && first != now)
+        first->setFocus(Qt::ShortcutFocusReason);
 }
 
 bool frmAddMovie::focusNextPrevChild(bool next)
@@ -715,6 +740,7 @@ void frmAddMovie::closeEvent(QCloseEvent *e)
         }
     }
     m_closing = true;
+    m_statusWatch->stop();
     MarkFormLoaded(this, false);
     e->accept();
 }

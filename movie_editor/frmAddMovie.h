@@ -28,6 +28,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace catalog {
 struct UnlistedValue;
@@ -104,6 +105,10 @@ public:
     void BrowseForImage(QLineEdit *box);
     static QString GetPicturesFolder();
     void closeForm();
+    // The movie's status as the catalogue has it now, when anything changed there since the
+    // editor last looked (a loan or a return at the loan desk, another program): a status box
+    // the user left as it was shows it at once. Runs on a short timer while a movie is open.
+    void FollowStoredStatus();
 
     bool isEditMode() const { return m_editMode; }
     bool castUpdating() const;
@@ -139,12 +144,21 @@ private:
     QString fieldName(const catalog::UnlistedValue &v) const;  // as the field's label names it
     QString boxName(const QWidget *box, const QString &fallback) const;  // as its label names it
     void runLookup(bool online);
+    bool statusBoxLeftAsShown() const;
+    void showStoredStatus(const std::optional<catalog::MovieStatus> &status);
+    void statusBeforeStore();
 
     bool m_editMode = false;
     qint32 m_movieID = 0;
     QString m_storedTitle;
     QString m_loadedFrontCover, m_loadedBackCover;  // the cover columns as loaded
     std::optional<catalog::MovieStatus> m_storedStatus;
+    // The catalogue's status the status box last showed, and where the box showed it; the
+    // change counter's mark when the editor last looked.
+    std::optional<catalog::MovieStatus> m_boxStatus;
+    int m_boxPosition = -1;
+    QString m_seenChanges;
+    QTimer *m_statusWatch = nullptr;
     // The controls, page by page; tests find them by their objectNames.
     QTabWidget *ts = nullptr;
     editor::FieldControls m_fields;
@@ -159,6 +173,7 @@ private:
     QPointer<QWidget> m_listWindow;    // the list editor's window, watched for its closing
     QList<QList<QWidget *>> m_pageOrders;  // each page's controls in keyboard order
     QWidget *firstOnPage() const;
+    void pageShown();               // the page on show changed: the focus goes to its first field
     bool leaveField(QObject *box);  // a box's check on leaving it; false: the focus stays
     bool m_lookupRunning = false;
 };

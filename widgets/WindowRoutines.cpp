@@ -81,24 +81,6 @@ private:
     QPointer<QWidget> m_w;
 };
 
-// Steps the open, not minimised children down and to the right by one title bar each,
-// bottom of the stack first, keeping their sizes (QMdiArea's own cascade shrinks them to
-// their size hints).
-void cascade(QMdiArea *area)
-{
-    const auto subs = area->subWindowList(QMdiArea::StackingOrder);
-    int step = 0;
-    for (QMdiSubWindow *s : subs) {
-        if (s->isHidden() || s->isMinimized())
-            continue;
-        if (s->isMaximized())
-            s->showNormal();
-        const int offset = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
-        s->move(step, step);
-        step += offset;
-    }
-}
-
 // --- minimum sizes ---------------------------------------------------------------------
 
 // The window's own limit in twips, kept on the window so that its frame can take it over.
@@ -172,30 +154,86 @@ void keepOutOfMaximised(QMdiSubWindow *sub)
     backFromMaximised(sub);
 }
 
-// The focus into a child window: to the control it had last, else to its first control that
-// takes the focus by Tab.
-void focusInto(QMdiSubWindow *sub)
+// The focus into a child window: to the control that had it when the focus last left the
+// window, else to the control Qt gave it, else to its first control that takes the focus by
+// Tab. The area's own choice on activation (the form's focus child) may be another control
+// than the user left it in, the details pane of the library instead of its tree.
+void focusInto(QMdiSubWindow *sub, QWidget *last)
 {
     QWidget *form = sub->widget();
     if (!form)
         return;
-    QWidget *to = form->focusWidget();
-    if (!to || !to->isVisible() || !to->isEnabled()) {
-        to = nullptr;
-        int guard = 0;
-        for (QWidget *w = form->nextInFocusChain(); w && w != form && !to && ++guard < 10000; w = w->nextInFocusChain())
-            if (form->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-                to = w;
-    }
-    (to ? to : form)->setFocus(Qt::ActiveWindowFocusReason);
+    const auto takes = [form](const QWidget *w) { return w && form->isAncestorOf(w) && w->isVisible() && w->isEnabled(); };
+    QWidget *now = QApplication::focusWidget();
+    QWidget *to = takes(last) ? last : nullptr;
+    if (!to && now && sub->isAncestorOf(now))
+        return;
+    if (!to && takes(form->focusWidget()))
+        to = form->focusWidget();
+    int guard = 0;
+    for (QWidget *w = form->nextInFocusChain(); !to && w && w != form && ++guard < 10000; w = w->nextInFocusChain())
+        if (takes(w) && (w->focusPolicy() & Qt::TabFocus))
+            to = w;
+    if (!to)
+        to = form;
+    if (to != now)
+        to->setFocus(Qt::ActiveWindowFocusReason);
 }
+
+// The child window of a control; a popup (a combo box's list) belongs to the window of the
+// control that opened it.
+QMdiSubWindow *childWindowAround(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
+            return sub;
+        if (w->isWindow())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Each child window's control that had the focus when the user last pressed a key or a
+// mouse button in the program while the focus was there. Qt now and then moves the focus of
+// a window being covered by itself (in the library, from the tree to the details pane), which
+// is no place the user left it in.
+class LastFocus : public QObject {
+public:
+    explicit LastFocus(QObject *parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+    }
+    QWidget *of(const QMdiSubWindow *sub) const { return m_last.value(sub); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)
+            remember(QApplication::focusWidget());
+        return false;
+    }
+
+private:
+    void remember(QWidget *focus)
+    {
+        QMdiSubWindow *sub = childWindowAround(focus);
+        if (!sub || !sub->widget() || focus == sub->widget() || !sub->widget()->isAncestorOf(focus))
+            return;
+        if (!m_last.contains(sub))
+            connect(sub, &QObject::destroyed, this, [this, sub] { m_last.remove(sub); });
+        m_last[sub] = focus;
+    }
+    QHash<const QObject *, QPointer<QWidget>> m_last;
+};
 
 // After a child window closed (however: Ctrl+F4, its close box, its own button), the one
 // that was below it becomes the active one and takes the focus, as the user saw the stack:
 // the area would pick one by its own order, or leave the focus nowhere.
 class ActivateNextOnClose : public QObject {
 public:
-    using QObject::QObject;
+    explicit ActivateNextOnClose(QObject *parent)
+        : QObject(parent), m_lastFocus(new LastFocus(this))
+    {
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
         auto *sub = qobject_cast<QMdiSubWindow *>(o);
@@ -209,9 +247,10 @@ public:
         if (e->type() == QEvent::Hide && sub->isHidden()) {
             const QList<QPointer<QMdiSubWindow>> stack = m_closing.contains(sub) ? m_closing.take(sub) : stackOf(sub->mdiArea(), sub);
             QPointer<QMdiArea> area = sub->mdiArea();
+            const QPointer<QWidget> focus = QApplication::focusWidget();
             if (!stack.isEmpty())
                 QMetaObject::invokeMethod(
-                    area, [area, stack] { activateNext(area, stack); }, Qt::QueuedConnection);
+                    area, [this, area, stack, focus] { activateNext(area, stack, focus); }, Qt::QueuedConnection);
         }
         if (e->type() == QEvent::Show)
             m_closing.remove(sub);
@@ -228,7 +267,8 @@ private:
                 out << s;
         return out;
     }
-    static void activateNext(QMdiArea *area, const QList<QPointer<QMdiSubWindow>> &stack)
+    // `atClose` had the focus when the window closed.
+    void activateNext(QMdiArea *area, const QList<QPointer<QMdiSubWindow>> &stack, const QPointer<QWidget> &atClose)
     {
         if (!area || !area->window()->isActiveWindow())
             return;
@@ -242,22 +282,25 @@ private:
                 next = *it;
         if (!next)
             return;
+        // A window that put the focus into itself since the close keeps it there (the editor
+        // back in the field whose list was being edited).
+        QWidget *now = QApplication::focusWidget();
+        const bool placed = now && now != atClose && next->isAncestorOf(now);
         if (active != next)
             area->setActiveSubWindow(next);
-        if (!next->isAncestorOf(QApplication::focusWidget()))
-            focusInto(next);
+        if (!placed)
+            focusInto(next, m_lastFocus->of(next));
     }
 
+    LastFocus *m_lastFocus;
     QHash<QObject *, QList<QPointer<QMdiSubWindow>>> m_closing;
 };
 
 void watchClose(QMdiSubWindow *sub)
 {
     static QPointer<ActivateNextOnClose> watcher;
-    if (!watcher) {
-        watcher = new ActivateNextOnClose;
-        watcher->setParent(qApp);
-    }
+    if (!watcher)
+        watcher = new ActivateNextOnClose(qApp);
     sub->installEventFilter(watcher);
 }
 
@@ -292,6 +335,34 @@ void fitIntoArea(QMdiSubWindow *sub)
                     std::clamp(sub->y(), 0, std::max(0, room.height() - size.height())));
     if (at != sub->pos())
         sub->move(at);
+}
+
+// Steps the open, not minimised children down and to the right by one title bar each,
+// bottom of the stack first. Each keeps its own size where that fits from its step to the
+// area's far corner and is made smaller where it does not (QMdiArea's own cascade sizes them
+// by their size hints, which may be taller than the area); one that cannot shrink that far
+// moves back in.
+void cascade(QMdiArea *area)
+{
+    const QSize room = roomOf(area);
+    const auto subs = area->subWindowList(QMdiArea::StackingOrder);
+    int step = 0;
+    for (QMdiSubWindow *s : subs) {
+        if (s->isHidden() || s->isMinimized())
+            continue;
+        if (s->isMaximized())
+            s->showNormal();
+        const int offset = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+        s->move(step, step);
+        if (!room.isEmpty()) {
+            const QSize least = s->minimumSize().boundedTo(room);
+            const QSize size = s->size().boundedTo(room - QSize(step, step)).expandedTo(least);
+            if (size != s->size())
+                s->resize(size);
+            fitIntoArea(s);
+        }
+        step += offset;
+    }
 }
 
 // The client size a window asks for when it first opens: the size it was given, or the one
@@ -622,6 +693,15 @@ void CloseChildForm(QWidget *form)
         sub->close();  // closes the form first
     else if (form)
         form->close();
+}
+
+void CascadeChildForms()
+{
+    QMdiArea *area = mainArea();
+    if (!area)
+        return;
+    UpdateLock lock(MainWindowWidget());
+    cascade(area);
 }
 
 void SetChildWindowState(qint32 state)

@@ -64,6 +64,9 @@ VN_WIDGETS_EXPORT qint16 CountChildForms(const QString &formName);
 enum ChildWindowState : qint32 { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
 // Gives every open child window that state (the Window menu).
 VN_WIDGETS_EXPORT void SetChildWindowState(qint32 state);
+// Cascades the open child windows (the Window menu): each one title bar below and right of
+// the one under it, inside the area, never larger than it was.
+VN_WIDGETS_EXPORT void CascadeChildForms();
 
 // Digits only while typing; pasted text is taken as it comes. Works on any text box.
 VN_WIDGETS_EXPORT void SetNumberStyle(QWidget *textBox, bool on);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -195,6 +196,40 @@ TEST_F(DesktopEditorTest, CtrlF4ClosesTheActiveChildWindow)
         EXPECT_TRUE(WaitFor([form] { return !form->isVisible(); }, 2000));
         EXPECT_EQ(boxTexts(), QStringList{});
     }
+}
+
+// A page's access key puts the caret in the page's first field, in the first editor of a run
+// and in every later one, whatever field of the page the last editor was left in.
+TEST_F(DesktopEditorTest, APagesAccessKeyGoesToItsFirstFieldInEveryEditor)
+{
+    openDesktop();
+    const auto focusName = [this] { return focus() ? focus()->objectName() : QStringLiteral("(none)"); };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ShowAddMovie();
+        const QPointer<QWidget> f = LoadedForm(QStringLiteral("frmAddMovie"));
+        ASSERT_TRUE(f && activate(f));
+        auto *title = ctl<QLineEdit>(f, "txtTitle");
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return focus() == title; }, 2000)) << focusName().toStdString();
+        XInput::type(QStringLiteral("Heat"));
+        XInput::key(QStringLiteral("Alt+I"));
+        EXPECT_EQ(focusName(), QStringLiteral("txtPurchaseDate"));
+        // Filled in down to the page's last field, then back to the first page and again.
+        auto *info = ctl<QWidget>(f, "txtAdditionalInfo");
+        ASSERT_NE(info, nullptr);
+        XInput::click(info);
+        ASSERT_EQ(focus(), info);
+        XInput::key(QStringLiteral("Alt+V"));
+        EXPECT_EQ(focusName(), QStringLiteral("txtTitle"));
+        XInput::key(QStringLiteral("Alt+I"));
+        EXPECT_EQ(focusName(), QStringLiteral("txtPurchaseDate"));
+        XInput::click(info);
+        XInput::key(QStringLiteral("Esc"));
+        EXPECT_TRUE(WaitFor([f] { return !f || !f->isVisible(); }, 2000));
+    }
+    EXPECT_EQ(boxTexts(), QStringList{});
+    EXPECT_EQ(titles(), QStringList{});
 }
 
 // A list's "..." button: the list editor opens on that list, an entry added there is selected

@@ -3,7 +3,9 @@
 #include "tests/desktop/Desktop.h"
 
 #include "library_browser/BrowserAccess.h"
+#include "library_browser/MovieTreeModel.h"
 #include "library_browser/frmReportView.h"
+#include "library_browser/frmViewListing.h"
 #include "platform/WebView.h"
 #include "widgets/WindowRoutines.h"
 
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QSpinBox>
+#include <QTreeView>
 #include <QTabWidget>
 
 namespace vntest {
@@ -102,26 +105,69 @@ TEST_F(DesktopWindowsTest, TheLoanDeskKeepsTheFocusOnItsPageRoundAfterRound)
 }
 
 // Ctrl+F4, or any close of a child window, leaves the child below it active with the focus in
-// it: a second Ctrl+F4 closes that one.
+// it: a second Ctrl+F4 closes that one. A closed child window may be deleted: every window is
+// watched through a guarded pointer, so a failed check fails the case and nothing else.
 TEST_F(DesktopWindowsTest, AfterAChildWindowClosesTheNextOneHasTheFocus)
 {
     openDesktop();
-    QWidget *search = openForm("menuMoviesSearch", "frmSearch");
-    QWidget *desk = openForm("menuMoviesBorrowed", "frmBorrowed");
-    QWidget *settings = openForm("menuToolsOptions", "frmOptions");
+    const QPointer<QWidget> search = openForm("menuMoviesSearch", "frmSearch");
+    const QPointer<QWidget> desk = openForm("menuMoviesBorrowed", "frmBorrowed");
+    const QPointer<QWidget> settings = openForm("menuToolsOptions", "frmOptions");
     ASSERT_TRUE(search && desk && settings);
+    const auto hasFocus = [this](const QPointer<QWidget> &w) { return w && focus() && w->isAncestorOf(focus()); };
+    const auto gone = [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); };
     // Closed by its own button (Cancel).
-    XInput::click(settings->findChild<QWidget *>(QStringLiteral("cmdCancel")));
-    EXPECT_TRUE(WaitFor([this, desk] { return focus() && desk->isAncestorOf(focus()); }, 2000)) << focusName().toStdString();
-    // A closed child window may be deleted: it is watched through a guarded pointer.
-    const QPointer<QWidget> deskLeft(desk);
+    QWidget *cancel = settings->findChild<QWidget *>(QStringLiteral("cmdCancel"));
+    ASSERT_NE(cancel, nullptr);
+    XInput::click(cancel);
+    ASSERT_TRUE(WaitFor([&] { return hasFocus(desk); }, 2000)) << focusName().toStdString();
     XInput::key(QStringLiteral("Ctrl+F4"));
-    EXPECT_TRUE(WaitFor([deskLeft] { return !deskLeft || !deskLeft->isVisible(); }, 2000));
-    EXPECT_TRUE(WaitFor([this, search] { return focus() && search->isAncestorOf(focus()); }, 2000)) << focusName().toStdString();
-    EXPECT_EQ(ChildWindowOf(search)->mdiArea()->activeSubWindow(), ChildWindowOf(search));
-    const QPointer<QWidget> searchLeft(search);
+    EXPECT_TRUE(WaitFor([&] { return gone(desk); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return hasFocus(search); }, 2000)) << focusName().toStdString();
+    QMdiSubWindow *sub = ChildWindowOf(search);
+    ASSERT_TRUE(sub && sub->mdiArea());
+    EXPECT_EQ(sub->mdiArea()->activeSubWindow(), sub);
     XInput::key(QStringLiteral("Ctrl+F4"));
-    EXPECT_TRUE(WaitFor([searchLeft] { return !searchLeft || !searchLeft->isVisible(); }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return gone(search); }, 2000));
+    EXPECT_EQ(boxTexts(), QStringList{});
+}
+
+// The window made active after a close gets back the control that had its focus: after Esc
+// closes an editor opened over the maximised library, the tree has it, not the movie's
+// details (where Qt moves it while the editor's window is made the first time).
+TEST_F(DesktopWindowsTest, AfterTheEditorClosesTheLibraryTreeHasTheFocusAgain)
+{
+    exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (7, 'Heat', 1), (9, 'Alien', 1)"));
+    openDesktop();
+    const QPointer<QWidget> library = openForm("menuMoviesViewExisting", "frmViewListing");
+    ASSERT_TRUE(library);
+    frmViewListing *browser = ViewListingForm();
+    ASSERT_EQ(browser, library.data());
+    act("menuWindowMaximize")->trigger();
+    QTreeView *tree = browser->tree();
+    for (const qint32 id : {7, 9}) {
+        SCOPED_TRACE(id);
+        const QModelIndex node = browser->model()->indexOfMovie(id);
+        ASSERT_TRUE(node.isValid());
+        tree->scrollTo(node);
+        XInput::settle();
+        XInput::click(tree->viewport(), tree->visualRect(node).center());
+        ASSERT_TRUE(WaitFor([&] { return focus() == tree; }, 2000)) << focusName().toStdString();
+        // The popup's Edit, from the keyboard.
+        XInput::key(QStringLiteral("Shift+F10"));
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        XInput::key(QStringLiteral("E"));
+        QPointer<QWidget> editor;
+        ASSERT_TRUE(WaitFor([&] {
+            editor = LoadedForm(QStringLiteral("frmAddMovie"));
+            return editor && editor->isVisible() && focus() && editor->isAncestorOf(focus());
+        },
+                            3000))
+            << focusName().toStdString();
+        XInput::key(QStringLiteral("Esc"));
+        ASSERT_TRUE(WaitFor([&] { return !editor || !editor->isVisible(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return focus() == tree; }, 2000)) << focusName().toStdString();
+    }
     EXPECT_EQ(boxTexts(), QStringList{});
 }
 

@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -887,6 +889,54 @@ TEST_F(MainWindowTest, WindowMenuArrangesAndClosesChildren)
     ChildWindowOf(LoadedForm(QStringLiteral("frmSearch")))->close();
     EXPECT_FALSE(formOpen(QStringLiteral("frmSearch")));
     EXPECT_EQ(win->windowTitle(), own);
+}
+
+// Window > Cascade on a small screen (a 1280x720 desktop, or 1920x1080 at 150 %): every window
+// stays inside the area, none larger than it was, and the editor's Store and Cancel in sight.
+TEST_F(MainWindowTest, CascadeKeepsEveryWindowInsideTheArea)
+{
+    loadEnglishCaptions();
+    openMain();
+    logIn(kLevelAdmin);
+    win->showNormal();
+    win->resize(1280, 660);
+    win->layout()->activate();
+    ShowViewListing();
+    ShowSearch();
+    ShowAddMovie();
+    QMdiArea *area = win->mdiArea();
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    QWidget *editor = LoadedForm(QStringLiteral("frmAddMovie"));
+    ASSERT_NE(editor, nullptr);
+    QHash<QMdiSubWindow *, QSize> before;
+    for (QMdiSubWindow *s : area->subWindowList())
+        if (s->isVisible())
+            before.insert(s, s->size());
+    ASSERT_EQ(before.size(), 3);
+    for (int round = 0; round < 2; ++round) {
+        act("menuWindowCascade")->trigger();
+        QSet<int> steps;
+        for (QMdiSubWindow *s : area->subWindowList()) {
+            SCOPED_TRACE(s->objectName().toStdString());
+            EXPECT_TRUE(room.contains(s->geometry())) << s->geometry().bottom() << " below " << room.bottom();
+            EXPECT_LE(s->width(), before.value(s).width());
+            EXPECT_LE(s->height(), before.value(s).height());
+            steps.insert(s->y());
+        }
+        EXPECT_EQ(steps.size(), 3);  // stepped, one title bar each
+        for (const char *name : {"cmdStore", "cmdCancel"}) {
+            auto *button = editor->findChild<QWidget *>(QLatin1String(name));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(room.contains(QRect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size()))) << name;
+        }
+    }
+    // Maximised ones are cascaded too, within the area.
+    act("menuWindowMaximize")->trigger();
+    act("menuWindowCascade")->trigger();
+    for (QMdiSubWindow *s : area->subWindowList()) {
+        EXPECT_FALSE(s->isMaximized());
+        EXPECT_TRUE(room.contains(s->geometry())) << s->objectName().toStdString();
+    }
 }
 
 // The main window destroyed with children open, one maximised: their going activates the

@@ -1,4 +1,5 @@
 // The record editor as the user drives it, over a real catalogue.
+#include "catalog/Loans.h"
 #include "catalog/MovieStore.h"
 #include "core/Database.h"
 #include "tests/movie_editor/EditorFixture.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTimer>
 
 using catalog::MovieStatus;
 using platform::MsgAnswer;
@@ -168,6 +170,117 @@ TEST_F(EditorTest, HandBackCarriesTheStoredTitleAndStatusRatherThanTheTypedOnes)
     EXPECT_EQ(handBacks.size(), 2);
     EXPECT_TRUE(presets.isEmpty());
     EXPECT_FALSE(f->ReloadTreeViewOnExit);
+}
+
+// A loan or a return at the loan desk while the editor is open on the movie: a status box
+// left as it was shows the catalogue's status at once and the store keeps it; one the user
+// changed asks before its store would end a loan the user has not seen.
+TEST_F(EditorTest, ALoanOrReturnMadeWhileTheEditorIsOpenIsKeptOrAskedAbout)
+{
+    enum class Meanwhile {
+        Lent,
+        Returned
+    };
+    struct Case {
+        const char *name;
+        bool onLoanAtOpen;
+        const char *chosenBefore;  // the user's choice in the status box before the change; empty: none
+        Meanwhile meanwhile;
+        bool followed;            // the editor's watch ran before the store
+        const char *shown;        // the box after the watch (or the user's choice)
+        const char *chosenAfter;  // the user's choice after seeing it; empty: none
+        MsgAnswer answer;
+        bool asked;
+        int statusAfter;
+        int handOff;  // -1 none, 1 check-in
+    } cases[] = {
+        {"lent, box left", false, "", Meanwhile::Lent, true, "Borrowed", "", MsgAnswer::Yes, false, 0, -1},
+        {"lent, box left, stored before the watch", false, "", Meanwhile::Lent, false, "In Library", "",
+         MsgAnswer::Yes, false, 0, -1},
+        {"returned, box left", true, "", Meanwhile::Returned, true, "In Library", "", MsgAnswer::Yes, false, 1, -1},
+        {"lent, box changed, No", false, "Ordered", Meanwhile::Lent, true, "Ordered", "", MsgAnswer::No, true, 0, -1},
+        {"lent, box changed, Yes", false, "Ordered", Meanwhile::Lent, true, "Ordered", "", MsgAnswer::Yes, true, 0, 1},
+        {"lent, seen, then returned by the user", false, "", Meanwhile::Lent, true, "Borrowed", "In Library",
+         MsgAnswer::Yes, false, 0, 1},
+        {"returned, box changed", true, "Ordered", Meanwhile::Returned, true, "Ordered", "", MsgAnswer::Yes, false,
+         -1, -1},
+    };
+    const QDate today = QDate::currentDate();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Loaned %1").arg(++n);
+        const qint32 id = storedMovie(MovieStatus::InLibrary, title);
+        const auto lend = [&] {
+            ASSERT_TRUE(catalog::CheckOut(mdb(), {id, title, QStringLiteral("Ann"), QString(), today, today.addDays(7)}).ok());
+        };
+        if (c.onLoanAtOpen)
+            lend();
+        presets.clear();
+        answers.reset();  // one answerer at a time
+        answers = std::make_unique<platform::ScriptedAnswerer>();
+        answers->push(c.answer);
+        open();
+        f->OpenOnMovie(MovieRef{id, QStringLiteral("K%1").arg(id), QString(), std::nullopt});
+        if (*c.chosenBefore)
+            choose(Combo(f, "cboStatus"), QLatin1String(c.chosenBefore));
+        if (c.meanwhile == Meanwhile::Lent)
+            lend();
+        else
+            ASSERT_EQ(catalog::CheckIn(mdb(), {title, QStringLiteral("Ann"), QString(), today}).value, true);
+        if (c.followed)
+            f->FollowStoredStatus();
+        EXPECT_EQ(Combo(f, "cboStatus")->currentText(), QLatin1String(c.shown));
+        if (*c.chosenAfter)
+            choose(Combo(f, "cboStatus"), QLatin1String(c.chosenAfter));
+        Line(f, "txtTitle")->setText(title + QStringLiteral(" (edited)"));
+        f->StoreUpdateMovie();
+        EXPECT_EQ(value(QStringLiteral("SELECT Title FROM Vondrel WHERE ID = ?"), {id}).toString(),
+                  title + QStringLiteral(" (edited)"));
+        EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Vondrel WHERE ID = ?"), {id}).toInt(), c.statusAfter);
+        if (c.asked) {
+            ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('|').toStdString();
+            EXPECT_EQ(answers->asked()[0].title, QStringLiteral("Vondrel - Movie Lent Out"));
+            EXPECT_EQ(answers->asked()[0].text,
+                      QStringLiteral("\"%1\" was lent out while you were editing it.\r\n\r\nStore it as Ordered all the "
+                                     "same? The loan desk then opens to check it in.\r\n\r\nNo stores your other "
+                                     "changes and leaves it lent out.")
+                          .arg(title));
+        } else {
+            EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('|').toStdString();
+        }
+        if (c.handOff < 0) {
+            EXPECT_TRUE(presets.isEmpty());
+        } else {
+            ASSERT_EQ(presets.size(), 1);
+            EXPECT_EQ(presets[0].tab, c.handOff);
+        }
+        // The tree is handed the status the catalogue has.
+        ASSERT_FALSE(handBacks.isEmpty());
+        EXPECT_EQ(handBacks.last().marker,
+                  catalog::StatusMarker(static_cast<MovieStatus>(c.statusAfter)));
+    }
+}
+
+// The watch runs while the editor is open on a movie and only then; a status changed with
+// the box left as it was is handed back to the tree when the editor is cancelled.
+TEST_F(EditorTest, TheStatusIsWatchedOnlyWhileAMovieIsOpen)
+{
+    const qint32 id = storedMovie(MovieStatus::Desired, QStringLiteral("Watched"));
+    open();
+    auto *watch = f->findChild<QTimer *>(QStringLiteral("statusWatch"));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_FALSE(watch->isActive());
+    f->OpenOnMovie(MovieRef{id, QStringLiteral("K1"), QString(), std::nullopt});
+    EXPECT_TRUE(watch->isActive());
+    run(QStringLiteral("UPDATE Vondrel SET Status = -1 WHERE ID = ?"), {id});
+    f->FollowStoredStatus();
+    EXPECT_EQ(Combo(f, "cboStatus")->currentText(), QStringLiteral("Ordered"));
+    f->closeForm();
+    EXPECT_FALSE(watch->isActive());
+    ASSERT_EQ(handBacks.size(), 1);
+    EXPECT_EQ(handBacks[0].marker, catalog::StatusMarker(MovieStatus::Ordered));
+    EXPECT_TRUE(answers->asked().empty());
 }
 
 TEST_F(EditorTest, Covers)
