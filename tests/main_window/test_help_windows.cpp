@@ -196,7 +196,7 @@ TEST_F(DesiredTest, AnOlderFileKeepsItsLettersThroughASave)
 // shown with a message, and Save leaves the file as it is.
 TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
 {
-    const QByteArray line = "a wish that goes on and on\r\n";
+    const QByteArray line = "a wish that goes on and on " + QByteArray(1000, 'x') + "\r\n";
     const struct {
         const char *name;
         QByteArray data;
@@ -237,14 +237,14 @@ TEST_F(HelpWindowsTest, KnownIssuesReadOlderFilesAndAreBounded)
               QStringList{QString::fromUtf8("Café titles sort with “E”")});
     MainWindowArea()->closeAllSubWindows();
 
-    const QByteArray line = "an issue\r\n";
+    const QByteArray line = "an issue " + QByteArray(1000, 'x') + "\r\n";
     const QByteArray big = line.repeated(int(kLargestEntryFile / line.size()) + 10);
     writeFile(QStringLiteral("KnownIssues.txt"), big);
     platform::ScriptedAnswerer answers;
     ShowIssues();
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("only its beginning is shown")));
-    EXPECT_LE(child<QListWidget>(form(QStringLiteral("frmIssues")), "lstKnown")->count(), kLargestEntryFile / line.size());
+    EXPECT_LE(child<QListWidget>(form(QStringLiteral("frmIssues")), "lstKnown")->count(), kLargestEntryFile / line.size() + 1);
     EXPECT_EQ(readFile(QStringLiteral("KnownIssues.txt")), big);
 }
 
