@@ -14,8 +14,7 @@ namespace {
 constexpr std::array<char16_t, 32> kHigh = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString decodeLine(QByteArrayView bytes)
 {
@@ -34,12 +33,12 @@ void dropCutCharacter(QByteArray &data)
     if (i == 0)
         return;
     const auto lead = static_cast<unsigned char>(data.at(i - 1));
-    const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    const int needed = lead >= 0xF0 ? 3 : (lead >= 0xE0 ? 2 : (lead >= 0xC0 ? 1 : 0));
     if (needed > continuation)
         data.truncate(i - 1);
 }
 
-} // namespace
+}  // namespace
 
 QString fromWindows1252(QByteArrayView bytes)
 {

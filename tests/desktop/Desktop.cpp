@@ -398,12 +398,18 @@ void DesktopTest::watchBoxes()
 const std::vector<MenuWindow> &MenuWindows()
 {
     static const std::vector<MenuWindow> windows = {
-        {"menuMoviesAddMovie", "frmAddMovie"},     {"menuMoviesViewExisting", "frmViewListing"},
-        {"menuMoviesSearch", "frmSearch"},         {"menuMoviesBorrowed", "frmBorrowed"},
-        {"menuReportsSettings", "frmReportSettings"}, {"menuReportsTitle", "frmReportView"},
-        {"menuToolsDirectSQL", "frmDirectSQL"},    {"menuToolsSecuritySettings", "frmSecurity"},
-        {"menuToolsDefaults", "frmEditListings"},  {"menuToolsOptions", "frmOptions"},
-        {"menuHelpKnownIssues", "frmIssues"},      {"menuHelpDesiredChanges", "frmDesiredChanges"},
+        {"menuMoviesAddMovie", "frmAddMovie"},
+        {"menuMoviesViewExisting", "frmViewListing"},
+        {"menuMoviesSearch", "frmSearch"},
+        {"menuMoviesBorrowed", "frmBorrowed"},
+        {"menuReportsSettings", "frmReportSettings"},
+        {"menuReportsTitle", "frmReportView"},
+        {"menuToolsDirectSQL", "frmDirectSQL"},
+        {"menuToolsSecuritySettings", "frmSecurity"},
+        {"menuToolsDefaults", "frmEditListings"},
+        {"menuToolsOptions", "frmOptions"},
+        {"menuHelpKnownIssues", "frmIssues"},
+        {"menuHelpDesiredChanges", "frmDesiredChanges"},
         {"menuHelpViewRunLog", "frmViewRunLog"},
     };
     return windows;

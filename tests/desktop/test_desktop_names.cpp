@@ -149,5 +149,5 @@ TEST_F(DesktopNamesTest, AfterTheTipClosesTheFocusIsOnANamedControl)
         << focus()->objectName().toStdString() << " (" << focus()->metaObject()->className() << ")";
 }
 
-} // namespace
-} // namespace vntest
+}  // namespace
+}  // namespace vntest

@@ -138,9 +138,12 @@ TEST_F(LoanDeskTest, TabRunsThroughThePageInFrontThenOkAndCancel)
     // Each date list is named after the label that shows for its date, also by the label
     // relation through which a screen reader names a combo box here.
     const std::pair<const char *, const char *> names[] = {
-        {"cboMonth", "Date Due month"},         {"cboDay", "Date Due day"},
-        {"cboYear", "Date Due year"},           {"cboMonthCheckIn", "Check In Date month"},
-        {"cboDayCheckIn", "Check In Date day"}, {"cboYearCheckIn", "Check In Date year"},
+        {"cboMonth", "Date Due month"},
+        {"cboDay", "Date Due day"},
+        {"cboYear", "Date Due year"},
+        {"cboMonthCheckIn", "Check In Date month"},
+        {"cboDayCheckIn", "Check In Date day"},
+        {"cboYearCheckIn", "Check In Date year"},
     };
     for (const auto &[list, name] : names) {
         SCOPED_TRACE(list);

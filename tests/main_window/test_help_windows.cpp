@@ -231,7 +231,8 @@ TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
 
 TEST_F(HelpWindowsTest, KnownIssuesReadOlderFilesAndAreBounded)
 {
-    writeFile(QStringLiteral("KnownIssues.txt"), "Caf\xe9 titles sort with \x93" "E\x94\r\n");
+    writeFile(QStringLiteral("KnownIssues.txt"), "Caf\xe9 titles sort with \x93"
+                                                 "E\x94\r\n");
     ShowIssues();
     EXPECT_EQ(items(child<QListWidget>(form(QStringLiteral("frmIssues")), "lstKnown")),
               QStringList{QString::fromUtf8("Café titles sort with “E”")});

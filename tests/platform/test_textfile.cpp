@@ -64,11 +64,12 @@ TEST(TextFileSplit, ALineThatIsNotUtf8IsReadInTheOldCodePage)
         QByteArray data;
         QStringList want;
     } cases[] = {
-        {"Am\xe9lie \xe0 Montr\xe9" "al\r\n", {QString::fromUtf8("Amélie à Montréal")}},
+        {"Am\xe9lie \xe0 Montr\xe9"
+         "al\r\n",
+         {QString::fromUtf8("Amélie à Montréal")}},
         {"\x80 5, \x93quoted\x94 \x85\r\n", {QString::fromUtf8("€ 5, “quoted” …")}},
         // Lines added in UTF-8 to an older file: each line in its own encoding.
-        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux", {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"),
-                                                          QString::fromUtf8("Æon Flux")}},
+        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux", {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"), QString::fromUtf8("Æon Flux")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(platform::splitLines(c.data), c.want) << c.data.toStdString();
