@@ -2,7 +2,6 @@
 
 #include "catalog/CatalogAccess.h"
 #include "catalog/Schema.h"
-#include "catalog/SearchStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/FieldReaders.h"
 #include "core/TextOrder.h"
@@ -46,33 +45,18 @@ void checkLength(const char *column, const QString &text, const QString &label)
         Fail(QString(), QStringLiteral("The %1 may be at most %2 characters long.").arg(label).arg(size));
 }
 
-// The first whole character of a text (a surrogate pair is one); 0 for an empty text.
-char32_t firstCharacter(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(text.at(0), text.at(1));
-    return text.at(0).unicode();
-}
-
-// The letter a title is grouped under: its first character as the search folds it.
-char32_t letterKey(const QString &title)
-{
-    return SearchFold(firstCharacter(title));
-}
-
-// A letter's entry: its upper case, unless that is another letter to the search (the dotless
+// A letter's entry: its upper case, unless that is another letter to the order (the dotless
 // i's upper case is the I of "i").
 QString letterText(char32_t key)
 {
     char32_t shown = QChar::toUpper(key);
-    if (SearchFold(shown) != key)
+    if (TextLetter(QString::fromUcs4(&shown, 1)) != key)
         shown = key;
     return QString::fromUcs4(&shown, 1);
 }
 
-// loanletter(text): the code point of the text's letter key; Null for Null or empty text.
+// loanletter(text): the code point of the text's letter in the order of titles (TextLetter);
+// Null for Null or empty text.
 void loanLetterFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
@@ -81,8 +65,7 @@ void loanLetterFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    // A character takes at most four bytes.
-    sqlite3_result_int64(ctx, letterKey(QString::fromUtf8(p, qMin(n, 4))));
+    sqlite3_result_int64(ctx, TextLetterUtf8(p, n));
 }
 
 void installLoanLetter(QSqlDatabase &db, const QString &what)
@@ -114,24 +97,27 @@ std::optional<LendableMovie> ParseLoanEntry(const QString &entry)
 
 QString LoanLetter(const QString &title)
 {
-    if (title.isEmpty())
-        return {};
-    return letterText(letterKey(title));
+    const char32_t key = TextLetter(title);
+    return key == 0 ? QString() : letterText(key);
 }
 
 Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog)
 {
     return onCatalog<QStringList>(catalog, "GetMovieFirstLetter", false, [&](QSqlDatabase &db) {
-        // Each first character as stored once (few of them), then folded together here: one
-        // entry per letter, whatever the case of its titles, in the order of titles.
+        // One entry per letter as the order of titles groups them: every case and accent of a
+        // letter together, blanks before it passed over.
+        const QString what = QStringLiteral("reading the first letters");
+        installLoanLetter(db, what);
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT DISTINCT substr([Title], 1, 1) COLLATE BINARY FROM [Vondrel] "
-                                   "WHERE [Status] <> 0 AND [Title] <> ''")))
-            Fail(QStringLiteral("reading the first letters"), q.lastError());
+        if (!q.exec(QStringLiteral("SELECT DISTINCT loanletter([Title]) FROM [Vondrel] WHERE [Status] <> 0 AND [Title] <> ''")))
+            Fail(what, q.lastError());
         std::set<char32_t> keys;
         while (q.next())
-            keys.insert(letterKey(q.value(0).toString()));
+            if (const qint64 key = q.value(0).toLongLong(); key > 0)
+                keys.insert(char32_t(key));
+        if (q.lastError().isValid())
+            Fail(what, q.lastError());
         QStringList out;
         out.reserve(qsizetype(keys.size()));
         for (const char32_t key : keys)
@@ -154,7 +140,7 @@ Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const
         if (!q.prepare(QStringLiteral("SELECT [ID], [Title] FROM [Vondrel] WHERE loanletter([Title]) = ? "
                                       "AND [Status] <> 0 AND [Title] <> ''")))
             Fail(what, q.lastError());
-        q.bindValue(0, qint64(letterKey(letter)));
+        q.bindValue(0, qint64(TextLetter(letter)));
         if (!q.exec())
             Fail(what, q.lastError());
         while (q.next())

@@ -30,17 +30,18 @@ VN_CATALOG_EXPORT QString LoanEntryText(const LendableMovie &movie);
 // nullopt when the text has no blank or no number before it.
 VN_CATALOG_EXPORT std::optional<LendableMovie> ParseLoanEntry(const QString &entry);
 
-// The letter a title is listed under: its first whole character (also one outside the basic
-// plane) with its case folded as the search folds it (SearchFold), shown in upper case; empty
-// for an empty title. The letter list and every preset of the loan desk use this one rule.
+// The letter a title is listed under: the letter the order of titles files it under
+// (TextLetter: its first character that is not a blank, with case and accents taken off,
+// "Æ" as "A"), shown as its base letter in upper case; empty for an empty title. The letter
+// list and every preset of the loan desk use this one rule.
 VN_CATALOG_EXPORT QString LoanLetter(const QString &title);
 
 // The letters (LoanLetter) of the titles of movies that can be lent (a status other than
 // Borrowed; a Null status does not count; title not empty), each once, in the order of
-// titles (CompareText): "Ō" after "O", before "P".
+// titles (CompareText).
 VN_CATALOG_EXPORT Outcome<QStringList> ReadLendableFirstLetters(const QString &catalog);
-// The movies that can be lent whose title starts with that letter in either case (folded as
-// the search folds it), in the order of titles (CompareText), equal titles by ID.
+// The movies that can be lent whose title is listed under that letter (given in any case or
+// with any accent), in the order of titles (CompareText), equal titles by ID.
 VN_CATALOG_EXPORT Outcome<QVector<LendableMovie>> ReadLendableMovies(const QString &catalog, const QString &letter);
 // The movie with that ID when it can be lent; nullopt when it cannot (lent, gone, Null status).
 VN_CATALOG_EXPORT Outcome<std::optional<LendableMovie>> ReadLendableMovie(const QString &catalog, qint32 id);

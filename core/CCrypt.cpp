@@ -4,6 +4,7 @@
 #include "core/RunLog.h"
 #include "platform/SafeFile.h"
 #include "platform/Settings.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,14 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves undefined map to the
-// C1 control of the same number, as the system's conversion does, so every byte survives.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 constexpr int kRsaBits = 2048;
 
@@ -112,42 +105,12 @@ QByteArray md5Of(const QByteArray &bytes, bool *ok)
 
 QByteArray CCrypt::ToAnsi(const QString &text, bool *exact)
 {
-    if (exact)
-        *exact = true;
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < int(kHigh.size()); ++i)
-            if (kHigh[size_t(i)] == u) {
-                found = i;
-                break;
-            }
-        if (found >= 0) {
-            out.append(char(0x80 + found));
-        } else {
-            out.append('?');
-            if (exact)
-                *exact = false;
-        }
-    }
-    return out;
+    return platform::toWindows1252(text, exact);
 }
 
 QString CCrypt::FromAnsi(const QByteArray &bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(kHigh[b - 0x80]) : QChar(char16_t(b)));
-    }
-    return out;
+    return platform::fromWindows1252(bytes);
 }
 
 bool CCrypt::Rc4(const QString &passPhrase, const QByteArray &in, QByteArray &out)

@@ -262,8 +262,10 @@ QString DbConnection::failureText(const QString &file, const QSqlError &e, Failu
     }
     if (code == 8 || code == 10 || code == 14 || code == 3 || code == 23) {
         why = Failure::CannotWrite;
-        return QStringLiteral("The database file \"%1\" cannot be opened: it, its journal or its folder cannot be "
-                              "written (%2). Check that you may write there, then try again.")
+        // A noun phrase without a full stop: the windows frame it ("Error: " + it + " has
+        // been logged.") or put it below a sentence of their own, and both read whole.
+        return QStringLiteral("The write to the database file \"%1\" that failed because it, its journal or its folder "
+                              "cannot be written (%2; check that you may write there, then try again)")
             .arg(file, engine);
     }
     if (code == 11) {

@@ -274,6 +274,37 @@ int compareStart(const Unit *x, qsizetype xSize, const Unit *y, qsizetype ySize,
     return 0;
 }
 
+// The first unit of a text's key that is not a blank (see TextLetter).
+template <typename Next>
+char32_t letterOf(Next next)
+{
+    char32_t c = 0;
+    char32_t firstBlank = 0;
+    std::u32string beyond;
+    while (next(c)) {
+        const char32_t *at = &c;
+        const char32_t *end = at + 1;
+        if (c < 0x80) {
+            c = asciiKey(c);
+        } else if (c > 0xFFFF) {
+            beyond.clear();
+            appendKey(c, beyond);
+            at = beyond.data();
+            end = at + beyond.size();
+        } else {
+            keyTable().keyOf(c, &at, &end);
+        }
+        // A blank, or a key of blanks (a no-break space), names no letter; nor does an
+        // accent on its own, whose key is empty.
+        for (; at != end; ++at)
+            if (!QChar::isSpace(*at))
+                return *at;
+        if (firstBlank == 0 && QChar::isSpace(c))
+            firstBlank = c;
+    }
+    return firstBlank;
+}
+
 int collate(void *, int aSize, const void *a, int bSize, const void *b)
 {
     return CompareTextUtf8(static_cast<const char *>(a), aSize, static_cast<const char *>(b), bSize);
@@ -313,6 +344,17 @@ int CompareTextUtf8(const char *a, qsizetype aSize, const char *b, qsizetype bSi
     const qsizetype n = std::min(aSize, bSize);
     const int bytes = n > 0 ? std::memcmp(a, b, size_t(n)) : 0;
     return bytes != 0 ? (bytes < 0 ? -1 : 1) : bySize(aSize, bSize);
+}
+
+char32_t TextLetter(QStringView text)
+{
+    return letterOf(utf16From(text, 0));
+}
+
+char32_t TextLetterUtf8(const char *text, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    return letterOf(utf8From(p, p + size));
 }
 
 bool InstallTextOrder(sqlite3 *db)

@@ -22,5 +22,14 @@ VN_CORE_EXPORT int CompareText(QStringView a, QStringView b);
 // The same order on UTF-8 bytes (a byte that is no UTF-8 counts as U+FFFD, then by its value).
 VN_CORE_EXPORT int CompareTextUtf8(const char *a, qsizetype aSize, const char *b, qsizetype bSize);
 
+// The letter a text is filed under in this order, so that a group of texts by their letter
+// holds what the order keeps together: the first unit of the key of the text's first
+// character that is not a blank (its case and accents taken off, a joined letter taken apart:
+// "Ōkami" and "okami" under 'o', "Æon" under 'a', "ıstanbul" under 'i', " Heat" under 'h');
+// the first character of a text of blanks alone; 0 for an empty text.
+VN_CORE_EXPORT char32_t TextLetter(QStringView text);
+// The same on UTF-8 bytes.
+VN_CORE_EXPORT char32_t TextLetterUtf8(const char *text, qsizetype size);
+
 // Gives the connection the collation VN_TEXT_ORDER; false when it could not.
 VN_CORE_EXPORT bool InstallTextOrder(sqlite3 *db);

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>
 
@@ -56,15 +57,20 @@ QDate PickedDate(const QComboBox *month, const QComboBox *day, const QComboBox *
 DatePicker::DatePicker(const QString &prefix, const QString &suffix, const QString &what, QWidget *parent)
     : QWidget(parent)
 {
-    const auto list = [&](const char *part, const char *spoken) {
+    const auto list = [&](const char *part, QLabel *&spoken) {
         auto *c = MakeCombo(this, prefix + QLatin1String(part) + suffix);
         c->setEditable(false);  // a value can only be chosen from the list
-        c->setAccessibleName(what + QLatin1Char(' ') + QLatin1String(spoken));
+        // A combo box is named by a label beside it on this platform (its own name there is
+        // the entry it shows, "December"); none shows for each list, so one is kept hidden.
+        spoken = new QLabel(this);
+        spoken->hide();
+        spoken->setBuddy(c);
         return c;
     };
-    m_month = list("Month", "month");
-    m_day = list("Day", "day");
-    m_year = list("Year", "year");
+    m_month = list("Month", m_spoken[0]);
+    m_day = list("Day", m_spoken[1]);
+    m_year = list("Year", m_spoken[2]);
+    nameAfter(what);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +83,18 @@ DatePicker::DatePicker(const QString &prefix, const QString &suffix, const QStri
 
     connect(m_month, &QComboBox::currentIndexChanged, this, [this] { FillDays(m_month, m_day, m_year); });
     connect(m_year, &QComboBox::currentIndexChanged, this, [this] { FillDays(m_month, m_day, m_year); });
+}
+
+void DatePicker::nameAfter(const QString &labelText)
+{
+    const QString date = SpokenText(labelText);
+    const char *parts[] = {"month", "day", "year"};
+    QComboBox *lists[] = {m_month, m_day, m_year};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = date + QLatin1Char(' ') + QLatin1String(parts[i]);
+        lists[i]->setAccessibleName(name);
+        m_spoken[i]->setText(name);
+    }
 }
 
 void DatePicker::fill()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 
 // Days of the month (1..12) in that year; 0 for a month outside 1..12.
 int DaysInMonth(int month, int year);
@@ -21,6 +22,10 @@ public:
     // order) and, for screen readers, "`what` month" and so on.
     DatePicker(const QString &prefix, const QString &suffix, const QString &what, QWidget *parent = nullptr);
 
+    // Names the lists for screen readers after the label that shows for the date: "Date &Due"
+    // gives "Date Due month", "Date Due day" and "Date Due year".
+    void nameAfter(const QString &labelText);
+
     // Offers the twelve months, 31 days and five years from this one; chooses nothing.
     void fill();
     void setToday();
@@ -34,4 +39,5 @@ private:
     QComboBox *m_month = nullptr;
     QComboBox *m_day = nullptr;
     QComboBox *m_year = nullptr;
+    QLabel *m_spoken[3] = {};  // a label for each list, not shown (see nameAfter)
 };

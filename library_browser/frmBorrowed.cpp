@@ -273,10 +273,12 @@ void frmBorrowed::LoadCaptions()
     lblBorrower->setText(FormCaption(64));
     lblCondition->setText(FormCaption(65));
     lblDateDue->setText(FormCaption(66));
+    dateDue->nameAfter(lblDateDue->text());
     lblMovieCheckin->setText(FormCaption(63));
     lblBorrowerCheckin->setText(FormCaption(64));
     lblConditionCheckin->setText(FormCaption(65));
     lblCheckInDate->setText(FormCaption(67));
+    dateReturned->nameAfter(lblCheckInDate->text());
     cmdCheckOut->setText(ButtonCaption(14));
     cmdCheckIn->setText(ButtonCaption(15));
     cmdOK->setText(ButtonCaption(0));

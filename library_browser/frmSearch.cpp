@@ -78,7 +78,7 @@ frmSearch::frmSearch(QWidget *parent)
     lstCategory->setObjectName(QStringLiteral("lstCategory"));
     lstCategory->setSelectionMode(QAbstractItemView::SingleSelection);
     lstCategory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lblCategory->setBuddy(lstCategory);
+    NameByLabel(lblCategory, lstCategory);
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
 

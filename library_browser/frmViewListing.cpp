@@ -199,9 +199,18 @@ void frmViewListing::LoadMovieList()
         if (m_rebuildPending)
             continue;  // what was read is out of date already
         showListTitle(read.ok());
-        // The pane shows a movie of the list, or nothing.
-        if (m_lastShownId != 0 && (m_lastShownConnection != m_connection || !m_model->indexOfMovie(m_lastShownId).isValid()))
-            blankPane();
+        // The pane shows the highlighted movie, or nothing: a movie it showed that the new
+        // list still holds is highlighted there again.
+        if (m_lastShownId != 0) {
+            const QModelIndex shown =
+                m_lastShownConnection == m_connection ? m_model->indexOfMovie(m_lastShownId) : QModelIndex();
+            if (shown.isValid()) {
+                tv->setCurrentIndex(shown);
+                tv->scrollTo(shown);
+            } else {
+                blankPane();
+            }
+        }
         if (!read.ok()) {
             RecordLog(kForm, QStringLiteral("LoadMovieList"), read.error, LogLevel::Error);
             platform::MessageBox::show(QStringLiteral("Error: ") + read.error, QStringLiteral("Vondrel - Error"),

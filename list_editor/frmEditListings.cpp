@@ -84,7 +84,7 @@ QLayout *frmEditListings::buildCategoryList()
     lstCategory = new QListWidget(this);
     lstCategory->setObjectName(QStringLiteral("lstCategory"));
     lstCategory->setFixedWidth(platform::twipsToPixels(1515, this));
-    lblCategory->setBuddy(lstCategory);
+    NameByLabel(lblCategory, lstCategory);
     lblCategory->installEventFilter(this);
 
     auto *left = new QVBoxLayout;

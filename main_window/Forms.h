@@ -24,6 +24,13 @@ void ShowDesiredChanges();      // frmDesiredChanges
 void ShowTipModal();            // frmTip
 void ShowViewRunLog();          // frmViewRunLog
 
+// "Desired.txt" and "KnownIssues.txt" hold a line per entry, a few kilobytes: a larger file
+// is read only this far (and the desired changes window then leaves it as it is).
+inline constexpr qint64 kLargestEntryFile = 1024 * 1024;
+inline constexpr qsizetype kLongestEntryLine = 10000;
+// The limits in words, for the message that says a file was read only in part.
+QString EntryFileLimitText();
+
 // MDIMain::UploadMovies: sends every movie not yet uploaded (the record editor's online
 // lookup runs it first, and goes on only on true).
 bool RunUploadMovies(bool beforeLookup = false);

@@ -80,6 +80,11 @@ void SideBar::addGroup(const QString &key, const QString &caption)
     m_building = true;
     m_box->addItem(g.page, caption);
     m_building = false;
+    // The tool box holds the page in a scroll area, a place the focus could rest that a
+    // screen reader has no name for; the group's button and its items take the focus.
+    for (QWidget *w = g.page->parentWidget(); w && w != m_box; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w))
+            scroll->setFocusPolicy(Qt::NoFocus);
     m_groupKeys << key;
     m_groups.insert(key, g);
 }

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -53,10 +54,13 @@ frmDesiredChanges::frmDesiredChanges(QWidget *parent)
     lstExisting = new QListWidget(this);
     lstExisting->setObjectName(QStringLiteral("lstExisting"));
     lstExisting->setSelectionMode(QAbstractItemView::SingleSelection);
+    // No label shows for the list or the box.
+    lstExisting->setAccessibleName(QStringLiteral("Desired changes"));
     txtChange = new QPlainTextEdit(this);
     txtChange->setObjectName(QStringLiteral("txtChange"));
     txtChange->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtChange->setTabChangesFocus(true);
+    txtChange->setAccessibleName(QStringLiteral("New change"));
     cmdAdd = MakeButton(this, "cmdAdd", QStringLiteral("Add"));
     cmdRemove = MakeButton(this, "cmdRemove", QStringLiteral("Remove"));
     cmdSave = MakeButton(this, "cmdSave", QStringLiteral("Save"));
@@ -116,13 +120,28 @@ void frmDesiredChanges::Form_Load()
     MarkFormLoaded(this, true);
 
     const QString file = desiredFile();
+    m_notReadWhole.clear();
     if (QFileInfo::exists(file)) {
         QStringList lines;
-        if (platform::readLines(file, lines)) {
+        bool cut = false;
+        if (!platform::readLines(file, lines, kLongestEntryLine, kLargestEntryFile, &cut)) {
+            m_notReadWhole = QStringLiteral("\"%1\" could not be read.").arg(file);
+            RecordLog(kForm, QStringLiteral("Form_Load"), m_notReadWhole, LogLevel::Error);
+        } else {
+            lstExisting->setUpdatesEnabled(false);
             for (const QString &line : lines)
                 lstExisting->addItem(line.trimmed());
-        } else {
-            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), LogLevel::Error);
+            lstExisting->setUpdatesEnabled(true);
+        }
+        if (cut) {
+            // Saved, the list would replace the whole file with its beginning.
+            m_notReadWhole = QStringLiteral("\"%1\" is larger than this window reads (%2): only its beginning is shown, "
+                                            "and Save does not replace the file.")
+                                 .arg(file, EntryFileLimitText());
+            RecordLog(kForm, QStringLiteral("Form_Load"), m_notReadWhole, LogLevel::Warning);
+            Working(false);
+            platform::MessageBox::show(m_notReadWhole, QStringLiteral("Vondrel - Desired Changes"),
+                                       platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         }
     } else if (!platform::writeLines(file, {})) {
         RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), LogLevel::Error);
@@ -159,6 +178,15 @@ void frmDesiredChanges::cmdSave_Click()
     for (int i = 0; i < lstExisting->count(); ++i)
         entries << lstExisting->item(i)->text();
     const QString file = desiredFile();
+    if (!m_notReadWhole.isEmpty()) {
+        // What the window could not read would be lost: the file stays as it is, and the
+        // window with its entries.
+        const QString why = QStringLiteral("%1 Save does not replace a file it could not read whole.").arg(m_notReadWhole);
+        RecordLog(kForm, QStringLiteral("cmdSave_Click"), why, LogLevel::Error);
+        platform::MessageBox::show(QStringLiteral("Error: ") + why, QStringLiteral("Vondrel - Save Error"),
+                                   platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
+        return;
+    }
     if (!platform::writeLines(file, entries)) {
         // The window stays open with its entries, so nothing typed is lost.
         const QString why = QStringLiteral("\"%1\" could not be written.").arg(file);
@@ -196,6 +224,13 @@ bool frmDesiredChanges::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString EntryFileLimitText()
+{
+    return QStringLiteral("%1 MB, lines of up to %2 characters")
+        .arg(kLargestEntryFile / (1024 * 1024))
+        .arg(QLocale().toString(qlonglong(kLongestEntryLine)));
 }
 
 void ShowDesiredChanges()

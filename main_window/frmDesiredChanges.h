@@ -1,6 +1,7 @@
 #pragma once
 // The desired changes window: the user's list of wished-for changes, kept in "Desired.txt"
 // in the application folder and written back on Save.
+#include <QString>
 #include <QWidget>
 
 class QListWidget;
@@ -31,4 +32,5 @@ private:
     QPushButton *cmdRemove = nullptr;
     QPushButton *cmdSave = nullptr;
     QPushButton *cmdCancel = nullptr;
+    QString m_notReadWhole;  // why the file may not be replaced; empty when it may
 };

@@ -65,6 +65,7 @@ frmDirectSQL::frmDirectSQL(QWidget *parent)
     txtSQL->setObjectName(QStringLiteral("txtSQL"));
     txtSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtSQL->setTabChangesFocus(true);
+    txtSQL->setAccessibleName(QStringLiteral("SQL statement"));  // no label shows for it
     cmdExecute = MakeButton(this, "cmdExecute", QStringLiteral("Execute"));
     cmdExecute->setFixedSize(px(1140), px(465));
 

@@ -5,6 +5,7 @@
 #include "widgets/WindowRoutines.h"
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
@@ -26,6 +27,7 @@ frmIssues::frmIssues(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, true);
     lstKnown = new QListWidget(this);
     lstKnown->setObjectName(QStringLiteral("lstKnown"));
+    lstKnown->setAccessibleName(QStringLiteral("Known issues"));  // no label shows for it
     auto *lay = new QVBoxLayout(this);
     const int m = platform::twipsToPixels(75, this);
     lay->setContentsMargins(m, m, m, m);
@@ -53,9 +55,17 @@ void frmIssues::Form_Load()
         return;
     }
     QStringList lines;
-    if (!platform::readLines(file, lines)) {
+    bool cut = false;
+    if (!platform::readLines(file, lines, kLongestEntryLine, kLargestEntryFile, &cut)) {
         RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be read.").arg(file), LogLevel::Error);
         return;
+    }
+    if (cut) {
+        const QString why = QStringLiteral("\"%1\" is larger than this window reads (%2): only its beginning is shown.")
+                                .arg(file, EntryFileLimitText());
+        RecordLog(kForm, QStringLiteral("Form_Load"), why, LogLevel::Warning);
+        platform::MessageBox::show(why, QStringLiteral("Vondrel - Known Issues"), platform::MsgIcon::Exclamation,
+                                   platform::MsgButtons::Ok, this);
     }
     for (const QString &line : lines) {
         const QString entry = line.trimmed();

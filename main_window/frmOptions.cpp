@@ -79,6 +79,7 @@ frmOptions::frmOptions(QWidget *parent)
     lstOptions = new QListWidget(this);
     lstOptions->setObjectName(QStringLiteral("lstOptions"));
     lstOptions->setFixedWidth(px(2000));
+    NameByLabel(lblSelect, lstOptions);
     lblCategory = MakeLabel(this, "lblCategory", QStringLiteral("Label1"));
     QFont catFont = lblCategory->font();
     catFont.setBold(true);

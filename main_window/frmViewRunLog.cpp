@@ -28,6 +28,7 @@ frmViewRunLog::frmViewRunLog(QWidget *parent)
     txt = new QPlainTextEdit(this);
     txt->setObjectName(QStringLiteral("txt"));
     txt->setReadOnly(true);
+    txt->setAccessibleName(QStringLiteral("Run log"));  // no label shows for it
     txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txt->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto *lay = new QVBoxLayout(this);

@@ -32,6 +32,8 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setWidget(page);
+        // The page's controls take the focus, not the area around them, which has no name.
+        setFocusPolicy(Qt::NoFocus);
     }
     QSize sizeHint() const override
     {

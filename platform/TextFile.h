@@ -1,7 +1,11 @@
 #pragma once
-// Plain text files: read with CR, CRLF or LF line ends as UTF-8, written with CRLF.
+// Plain text files: read with CR, CRLF or LF line ends, written as UTF-8 with CRLF. A line
+// read is UTF-8 when its bytes are; otherwise it is read in the single-byte code page such
+// files were written in before (Windows-1252, whose letters include those of ISO-8859-1),
+// so no letter of an older file is lost to a replacement character.
 #include "platform/Export.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -11,13 +15,19 @@ namespace platform {
 // it would swallow the next character) and NUL characters are removed.
 VN_PLATFORM_EXPORT QString cleanText(const QString &text);
 
+// Text and bytes in Windows-1252, one byte per character. Every byte reads as a character
+// (the five the code page leaves undefined as the C1 control of the same number); a
+// character the code page lacks is written as '?' and clears *exact.
+VN_PLATFORM_EXPORT QString fromWindows1252(QByteArrayView bytes);
+VN_PLATFORM_EXPORT QByteArray toWindows1252(const QString &text, bool *exact = nullptr);
+
 // Lines of the file (each made clean, see cleanText); false when it cannot be opened or read. A last line without an end
 // is a line; an empty file has no lines.
 VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines);
 VN_PLATFORM_EXPORT QStringList splitLines(const QByteArray &data);
-// The same for small files of delivered data (captions, tips, lists): at most `maxBytes` of
-// the file are read and a line longer than `maxLineLength` characters is cut there; *cut
-// tells whether anything was left out.
+// The same for small files (captions, tips, lists, the wishes and known issues): at most
+// `maxBytes` of the file are read and a line longer than `maxLineLength` characters is cut
+// there; *cut tells whether anything was left out.
 VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength, qint64 maxBytes,
                                   bool *cut = nullptr);
 VN_PLATFORM_EXPORT bool appendLine(const QString &path, const QString &line);

@@ -189,7 +189,7 @@ TEST_F(LoansTest, ListsOfferOnlyWhatCanBeLentOrReturned)
     QStringList upper;
     for (const QString &l : letters.value)
         upper << l.toUpper();
-    EXPECT_EQ(upper, (QStringList{QStringLiteral(" "), QStringLiteral("É"), QStringLiteral("H"), QStringLiteral("O")}));
+    EXPECT_EQ(upper, (QStringList{QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("H"), QStringLiteral("O")}));
 
     // "h": Heat, heist (desired) and Hollow (ordered); Hidden is out and Hnull has no status.
     QStringList titles;
@@ -231,10 +231,19 @@ TEST_F(LoansTest, EveryLendableMovieIsFoundUnderItsOwnLetter)
         {QStringLiteral("van der Berg's River"), QStringLiteral("V")},
         {QStringLiteral("Vertigo"), QStringLiteral("V")},
         {QStringLiteral("122 Bridge & \u00d8rsted"), QStringLiteral("1")},
-        {QStringLiteral("\U0001d504lpha"), QStringLiteral("\U0001d504")},
+        {QStringLiteral("\U0001d504lpha"), QStringLiteral("A")},  // sorts as "Alpha"
         {QStringLiteral("b-side"), QStringLiteral("B")},
         {QStringLiteral("'Round"), QStringLiteral("'")},
-        {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00c9")},
+        {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("E")},
+        {QStringLiteral("\u00c9t\u00e9"), QStringLiteral("E")},
+        {QStringLiteral("\u014ckami"), QStringLiteral("O")},
+        {QStringLiteral("\u00c6on Flux"), QStringLiteral("A")},
+        {QStringLiteral("\u0131stanbul"), QStringLiteral("I")},
+        {QStringLiteral("\u00dfo"), QStringLiteral("S")},
+        {QStringLiteral("  Blanks Around  "), QStringLiteral("B")},
+        {QStringLiteral("\u00a0\u3000Wide"), QStringLiteral("W")},
+        {QStringLiteral("\u03c9ing"), QStringLiteral("\u03a9")},
+        {QStringLiteral("   "), QStringLiteral(" ")},  // blanks alone: nothing else to file it under
         {QString(), QString()},
     };
     for (const Case &c : cases)
@@ -265,27 +274,36 @@ TEST_F(LoansTest, EveryLendableMovieIsFoundUnderItsOwnLetter)
     EXPECT_FALSE(ReadMovieState(mdb(), 999).value.found);
 }
 
-TEST_F(LoansTest, ALetterHoldsBothCasesOfEveryLetterAsTheSearchFoldsThem)
+// The letters group the titles as the order of titles keeps them together: a letter with
+// its accented and case forms, joined letters by their first, blanks before a title passed
+// over; each group named by its base letter.
+TEST_F(LoansTest, ALetterHoldsTheTitlesTheOrderOfTitlesKeepsTogether)
 {
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (70, '\u00c9t\u00e9', 1), (71, '\u00e9clair', -2), "
                        "(72, 'Zulu', 1), (73, '\u03a9mega', 1), (74, '\u03c9ing', 1), (75, '\u0416\u0443\u043a', 1), "
                        "(76, '\u0436\u0430\u0440\u0430', 1), (77, '\u00e6on', 1), (78, '\u00c6GIS', 1), "
-                       "(79, '\U00010400\U00010428', 1), (80, '\U00010428x', 1), (81, '\u00c9cran', 0)"));
+                       "(79, '\U00010400\U00010428', 1), (80, '\U00010428x', 1), (81, '\u00c9cran', 0), "
+                       "(82, '\u0131stanbul', 1), (83, 'Istanbul', 1), (84, '\u014ckami', 1), (85, 'okapi', 1), "
+                       "(86, 'Apex', 1)"));
     const auto letters = ReadLendableFirstLetters(mdb());
     ASSERT_TRUE(letters.ok()) << letters.error.toStdString();
-    // One entry per letter whatever its case, shown in upper case, in the order of titles: Æ
-    // as "ae", É with the E, other scripts after Z.
-    EXPECT_EQ(letters.value, (QStringList{QStringLiteral(" "), QStringLiteral("\u00c6"), QStringLiteral("\u00c9"),
-                                          QStringLiteral("H"), QStringLiteral("O"), QStringLiteral("Z"),
+    // In the order of titles, other scripts after Z; no blank entry for "  Blanks Around  ".
+    EXPECT_EQ(letters.value, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("H"),
+                                          QStringLiteral("I"), QStringLiteral("O"), QStringLiteral("Z"),
                                           QStringLiteral("\u03a9"), QStringLiteral("\u0416"), QStringLiteral("\U00010400")}));
     struct Case {
         QString letter;
-        QList<qint32> ids;  // every case of the letter in the order of titles, lent ones left out
+        QList<qint32> ids;  // the titles of the group in the order of titles, lent ones left out
     };
     const Case cases[] = {
-        {QStringLiteral("\u00c9"), {71, 70}},
+        {QStringLiteral("E"), {71, 70}},
         {QStringLiteral("\u00e9"), {71, 70}},
-        {QStringLiteral("\u00c6"), {78, 77}},
+        {QStringLiteral("A"), {78, 77, 86}},
+        {QStringLiteral("\u00c6"), {78, 77, 86}},
+        {QStringLiteral("I"), {83, 82}},
+        {QStringLiteral("\u0131"), {83, 82}},
+        {QStringLiteral("O"), {1234, 84, 85}},
+        {QStringLiteral("B"), {40}},
         {QStringLiteral("\u03a9"), {74, 73}},
         {QStringLiteral("\u0436"), {76, 75}},
         {QStringLiteral("\U00010428"), {80, 79}},
@@ -299,8 +317,19 @@ TEST_F(LoansTest, ALetterHoldsBothCasesOfEveryLetterAsTheSearchFoldsThem)
             ids << m.ID;
         EXPECT_EQ(ids, c.ids) << c.letter.toStdString();
     }
+    // The statement of a letter selects its group exactly: every title once, under its own
+    // letter.
+    qsizetype listed = 0;
+    for (const QString &letter : letters.value) {
+        for (const LendableMovie &m : ReadLendableMovies(mdb(), letter).value) {
+            EXPECT_EQ(LoanLetter(m.Title), letter) << m.Title.toStdString();
+            ++listed;
+        }
+    }
+    EXPECT_EQ(listed, table(QStringLiteral("SELECT ID FROM Vondrel WHERE Status <> 0 AND Title <> ''")).size());
     // The letter a preset chooses is the list's entry, whichever case the title starts with.
-    for (const QString &title : {QStringLiteral("\u00e9clair"), QStringLiteral("\u03c9ing"), QStringLiteral("\U00010428x")})
+    for (const QString &title : {QStringLiteral("\u00e9clair"), QStringLiteral("\u03c9ing"), QStringLiteral("\U00010428x"),
+                                 QStringLiteral("\u0131stanbul"), QStringLiteral("  Blanks Around  ")})
         EXPECT_TRUE(letters.value.contains(LoanLetter(title))) << title.toStdString();
 }
 

@@ -55,8 +55,9 @@ TEST_F(TitleOrderTest, TheLoanDeskListsLettersTitlesAndLoansAsAPersonExpects)
 {
     const Outcome<QStringList> letters = ReadLendableFirstLetters(mdb());
     ASSERT_TRUE(letters.ok()) << letters.error.toStdString();
-    EXPECT_EQ(letters.value, QStringList({"1", "A", "Ä", "Æ", "E", "È", "É", "Ł", "O", "Ō", "S", "T", "Z", "Ｚ", "Ω", "😀"}));
-    for (const auto &[letter, titles] : {std::pair{QStringLiteral("O"), QStringList{"Okami", "okami"}},
+    // A letter holds its accented, case and wide forms, as the titles sort.
+    EXPECT_EQ(letters.value, QStringList({"1", "A", "E", "L", "O", "S", "T", "Z", "Ω", "😀"}));
+    for (const auto &[letter, titles] : {std::pair{QStringLiteral("O"), QStringList{"Okami", "okami", "Ōkami"}},
                                          std::pair{QStringLiteral("S"), QStringList{"Strasse", "Straße", "Strauss"}}}) {
         const Outcome<QVector<LendableMovie>> movies = ReadLendableMovies(mdb(), letter);
         ASSERT_TRUE(movies.ok()) << movies.error.toStdString();

@@ -41,6 +41,42 @@ TEST_F(DatabaseTest, AnyCharacterInThePathWorks)
     EXPECT_TRUE(again.isOpen()) << again.errorText().toStdString();
 }
 
+// A catalogue that cannot be written: the text says so, and read in the windows' frame
+// ("Error: " + text + " has been logged.") or below a sentence of their own it reads whole.
+TEST_F(DatabaseTest, ACatalogueThatCannotBeWrittenIsSaidInOneSentence)
+{
+    const QString file = path(QStringLiteral("Vondrel.mdb"));
+    {
+        DbConnection c(file, DbOpenMode::Create);
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        ASSERT_TRUE(QSqlQuery(c.db()).exec(QStringLiteral("CREATE TABLE t (a INTEGER)")));
+    }
+    // The engine's own refusal, from a connection that may only read.
+    DbConnection reader(file, DbOpenMode::ReadOnly);
+    ASSERT_TRUE(reader.isOpen()) << reader.errorText().toStdString();
+    QSqlQuery q(reader.db());
+    ASSERT_FALSE(q.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+    const QSqlError refused = q.lastError();
+    const QSqlError cannotOpen(QStringLiteral("Error opening database"), QStringLiteral("unable to open database file"),
+                               QSqlError::ConnectionError, QStringLiteral("14"));
+    for (const QSqlError &e : {refused, cannotOpen}) {
+        DbConnection::Failure why = DbConnection::Failure::None;
+        const QString text = DbConnection::failureText(file, e, &why);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(why, DbConnection::Failure::CannotWrite);
+        EXPECT_TRUE(text.contains(QStringLiteral("cannot be written")));
+        EXPECT_FALSE(text.contains(QStringLiteral("cannot be opened")));
+        EXPECT_TRUE(text.contains(file));
+        EXPECT_TRUE(text.contains(e.databaseText()));
+        // One sentence in the frame: nothing ends before "has been logged.".
+        const QString framed = QStringLiteral("Error: ") + text + QStringLiteral(" has been logged.");
+        QString words = framed;
+        words.replace(file, QStringLiteral("FILE"));
+        EXPECT_EQ(words.count(QLatin1Char('.')), 1) << framed.toStdString();
+        EXPECT_TRUE(words.endsWith(QStringLiteral(") has been logged."))) << framed.toStdString();
+    }
+}
+
 // A connection waits five seconds for another's lock; a test may shorten that for the
 // connections it opens next, and the program's wait comes back.
 TEST_F(DatabaseTest, TheBusyWaitIsFiveSecondsUnlessATestShortensIt)

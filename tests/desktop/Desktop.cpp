@@ -395,4 +395,24 @@ void DesktopTest::watchBoxes()
     XFlush(g_display);
 }
 
+const std::vector<MenuWindow> &MenuWindows()
+{
+    static const std::vector<MenuWindow> windows = {
+        {"menuMoviesAddMovie", "frmAddMovie"},
+        {"menuMoviesViewExisting", "frmViewListing"},
+        {"menuMoviesSearch", "frmSearch"},
+        {"menuMoviesBorrowed", "frmBorrowed"},
+        {"menuReportsSettings", "frmReportSettings"},
+        {"menuReportsTitle", "frmReportView"},
+        {"menuToolsDirectSQL", "frmDirectSQL"},
+        {"menuToolsSecuritySettings", "frmSecurity"},
+        {"menuToolsDefaults", "frmEditListings"},
+        {"menuToolsOptions", "frmOptions"},
+        {"menuHelpKnownIssues", "frmIssues"},
+        {"menuHelpDesiredChanges", "frmDesiredChanges"},
+        {"menuHelpViewRunLog", "frmViewRunLog"},
+    };
+    return windows;
+}
+
 } // namespace vntest

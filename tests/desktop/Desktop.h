@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <deque>
+#include <vector>
 #include <functional>
 
 namespace vntest {
@@ -40,6 +41,13 @@ public:
 
 // Waits, handling events, until `done` holds or `ms` have passed; returns `done()`.
 bool WaitFor(const std::function<bool()> &done, int ms = 5000);
+
+// The child windows the menus open: the menu item's action and the window's name.
+struct MenuWindow {
+    const char *action;
+    const char *form;
+};
+const std::vector<MenuWindow> &MenuWindows();
 
 class DesktopTest : public MainWindowTest {
 protected:

@@ -121,20 +121,8 @@ TEST_F(DesktopKeysTest, EveryShownAccessKeyReachesItsControl)
     openDesktop();
     writeFile(QStringLiteral("KnownIssues.txt"), "None known.\r\n");
     writeFile(QStringLiteral("Desired.txt"), "Nothing.\r\n");
-    const struct {
-        const char *action;
-        const char *form;
-    } windows[] = {
-        {"menuMoviesAddMovie", "frmAddMovie"},     {"menuMoviesViewExisting", "frmViewListing"},
-        {"menuMoviesSearch", "frmSearch"},         {"menuMoviesBorrowed", "frmBorrowed"},
-        {"menuReportsSettings", "frmReportSettings"}, {"menuReportsTitle", "frmReportView"},
-        {"menuToolsDirectSQL", "frmDirectSQL"},    {"menuToolsSecuritySettings", "frmSecurity"},
-        {"menuToolsDefaults", "frmEditListings"},  {"menuToolsOptions", "frmOptions"},
-        {"menuHelpKnownIssues", "frmIssues"},      {"menuHelpDesiredChanges", "frmDesiredChanges"},
-        {"menuHelpViewRunLog", "frmViewRunLog"},
-    };
     int walked = 0;
-    for (const auto &w : windows) {
+    for (const MenuWindow &w : MenuWindows()) {
         SCOPED_TRACE(w.form);
         if (QLatin1String(w.form) == QLatin1String("frmDirectSQL"))
             answerBoxes({QMessageBox::Yes, QMessageBox::Ok});  // it asks first
@@ -160,7 +148,7 @@ TEST_F(DesktopKeysTest, EveryShownAccessKeyReachesItsControl)
             sub->close();
         WaitFor([form] { return !form->isVisible(); }, 2000);
     }
-    EXPECT_EQ(walked, int(std::size(windows)));
+    EXPECT_EQ(walked, int(MenuWindows().size()));
 }
 
 // The loan desk with the keys alone: Tab from the tab strip runs through the page in its order,

@@ -4,6 +4,7 @@
 
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
@@ -134,7 +135,25 @@ TEST_F(LoanDeskTest, TabRunsThroughThePageInFrontThenOkAndCancel)
     EXPECT_EQ(stopsFrom("cboMovieCheckin", 9), "cboMovieCheckin cboBorrowerCheckin txtConditionCheckin cboMonthCheckIn "
                                                "cboDayCheckIn cboYearCheckIn cmdCheckIn cmdOK cmdCancel");
     EXPECT_EQ(ctl<QLabel>("lblCheckInDate")->buddy(), combo("cboMonthCheckIn"));
-    EXPECT_EQ(combo("cboDayCheckIn")->accessibleName(), QStringLiteral("Return day"));
+    // Each date list is named after the label that shows for its date, also by the label
+    // relation through which a screen reader names a combo box here.
+    const std::pair<const char *, const char *> names[] = {
+        {"cboMonth", "Date Due month"},
+        {"cboDay", "Date Due day"},
+        {"cboYear", "Date Due year"},
+        {"cboMonthCheckIn", "Check In Date month"},
+        {"cboDayCheckIn", "Check In Date day"},
+        {"cboYearCheckIn", "Check In Date year"},
+    };
+    for (const auto &[list, name] : names) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(combo(list)->accessibleName(), QLatin1String(name));
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(combo(list));
+        ASSERT_NE(spoken, nullptr);
+        const auto labels = spoken->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name), QLatin1String(name));
+    }
 }
 
 TEST_F(LoanDeskTest, TheKeyboardRunsThroughThePageFromTheTabStripAndEnterActsOnIt)
@@ -291,20 +310,39 @@ TEST_F(LoanDeskTest, ARefusedCheckOutIsSaidInWordsAndNamesTheStoredTitle)
     }
 }
 
-TEST_F(LoanDeskTest, ALetterHoldsItsTitlesOfEitherCase)
+// A letter holds what the movie list sorts together: its accented and case forms, a joined
+// letter by its first, a title after its leading blanks.
+TEST_F(LoanDeskTest, ALetterHoldsTheTitlesTheMovieListSortsWithIt)
 {
     exec(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status) VALUES (20, '\u00c9t\u00e9', 1), (21, '\u00e9cho', 1), "
-                        "(22, 'Zoo', 1)"));
+                        "(22, 'Zoo', 1), (23, '\u014ckami', 1), (24, '\u00c6on Flux', 1), (25, '\u0131stanbul', 1), "
+                        "(26, '  Blank Start', -2)"));
     ShowBorrowed();
-    // É goes with the E, after the A.
-    EXPECT_EQ(items(combo("cboStartsWith")), (QStringList{QStringLiteral("A"), QStringLiteral("\u00c9"), QStringLiteral("H"),
-                                                          QStringLiteral("O"), QStringLiteral("Z")}));
-    combo("cboStartsWith")->setCurrentIndex(1);
-    EXPECT_EQ(items(combo("cboMovie")), (QStringList{QStringLiteral("021 \u00e9cho"), QStringLiteral("020 \u00c9t\u00e9")}));
-    // Opened for the lower-case one: its letter and the movie are chosen.
+    // No Ō, É, Æ, ı or blank of their own.
+    EXPECT_EQ(items(combo("cboStartsWith")), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("E"),
+                                                          QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("O"),
+                                                          QStringLiteral("Z")}));
+    const struct {
+        const char *letter;
+        QStringList movies;
+    } cases[] = {
+        {"A", {QStringLiteral("024 \u00c6on Flux"), QStringLiteral("009 Alien")}},
+        {"B", {QStringLiteral("026   Blank Start")}},
+        {"E", {QStringLiteral("021 \u00e9cho"), QStringLiteral("020 \u00c9t\u00e9")}},
+        {"I", {QStringLiteral("025 \u0131stanbul")}},
+        {"O", {QStringLiteral("1234 Ocean's Eleven"), QStringLiteral("023 \u014ckami")}},
+    };
+    for (const auto &c : cases) {
+        combo("cboStartsWith")->setCurrentIndex(combo("cboStartsWith")->findText(QLatin1String(c.letter)));
+        EXPECT_EQ(items(combo("cboMovie")), c.movies) << c.letter;
+    }
+    // Opened for one of them: its letter and the movie are chosen.
     ShowBorrowedPreset(CheckOutPreset(QStringLiteral("k"), 21, QStringLiteral("\u00e9cho")));
-    EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("\u00c9"));
+    EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("E"));
     EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("021 \u00e9cho"));
+    ShowBorrowedPreset(CheckOutPreset(QStringLiteral("k"), 23, QStringLiteral("\u014ckami")));
+    EXPECT_EQ(combo("cboStartsWith")->currentText(), QStringLiteral("O"));
+    EXPECT_EQ(combo("cboMovie")->currentText(), QStringLiteral("023 \u014ckami"));
 }
 
 TEST_F(LoanDeskTest, CheckInReturnsTheMovieOrSaysTheLoanIsGone)
@@ -371,7 +409,7 @@ TEST_F(LoanDeskTest, APresetChoosesItsMovieByIdWhateverItsFirstCharacter)
     };
     const Case cases[] = {
         {123, QStringLiteral("van der Berg's River"), QStringLiteral("V"), QStringLiteral("123 van der Berg's River")},
-        {125, QStringLiteral("\U0001d504lpha"), QStringLiteral("\U0001d504"), QStringLiteral("125 \U0001d504lpha")},
+        {125, QStringLiteral("\U0001d504lpha"), QStringLiteral("A"), QStringLiteral("125 \U0001d504lpha")},
         {126, QStringLiteral("Padded"), QStringLiteral("P"), QStringLiteral("126 Padded ")},
         {127, QStringLiteral("b-side"), QStringLiteral("B"), QStringLiteral("127 b-side")},
         {122, QStringLiteral("122 Bridge & \u00d8rsted"), QStringLiteral("1"), QStringLiteral("122 122 Bridge & \u00d8rsted")},

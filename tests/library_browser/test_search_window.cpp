@@ -6,6 +6,7 @@
 #include "main_window/MainWindowAccess.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WebView.h"
 #include "tests/catalog/SearchFixture.h"
 #include "widgets/MainFrame.h"
 #include "widgets/OpenWindows.h"
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
+#include <QTreeView>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <atomic>
@@ -567,6 +569,43 @@ TEST_F(SearchWindowTest, StopEndsARunningSearch)
         ASSERT_TRUE(IsFormLoaded(browser));
         EXPECT_EQ(browser->showsSearchResult(), !c.stopped);
         EXPECT_EQ(browser->model()->movieCount(), c.stopped ? 4 : 3);
+    }
+    EXPECT_TRUE(answers->asked().empty());
+}
+
+// Enter with nothing chosen lists the whole collection: the pane goes on showing only the
+// movie highlighted in the list, or nothing.
+TEST_F(SearchWindowTest, AnEmptySearchLeavesThePaneOnTheHighlightedMovie)
+{
+    ShowViewListing();
+    frmViewListing *browser = ViewListingForm();
+    ASSERT_TRUE(IsFormLoaded(browser));
+    const int all = browser->model()->movieCount();
+    const QModelIndex found = browser->model()->indexOfMovie(4);
+    ASSERT_TRUE(found.isValid());
+    browser->tree()->setCurrentIndex(found);
+    browser->tv_Click();
+    ASSERT_FALSE(browser->lastShownTitle().isEmpty());
+
+    // Enter in the search window as it opens: nothing is chosen.
+    win = open();
+    ASSERT_TRUE(win->criteria().Query().isEveryMovie());
+    int rebuilt = 0;
+    QObject watch;  // the connection ends with the test
+    QObject::connect(browser->model(), &QAbstractItemModel::modelReset, &watch, [&] { ++rebuilt; });
+    QTest::keyClick(child<QListWidget>(QStringLiteral("lstCategory")), Qt::Key_Return);
+    flush();
+    ASSERT_GT(rebuilt, 0) << "Enter did not search";
+    ASSERT_EQ(browser->model()->movieCount(), all);
+    const QModelIndex highlighted = browser->tree()->currentIndex();
+    if (browser->lastShownTitle().isEmpty()) {
+        EXPECT_EQ(browser->pane()->currentTarget(), QStringLiteral("about:blank"));
+    } else {
+        ASSERT_TRUE(highlighted.isValid()) << "the pane shows a movie that is not highlighted";
+        ASSERT_EQ(browser->model()->kind(highlighted), MovieTreeModel::Kind::Movie);
+        EXPECT_EQ(browser->model()->movieId(highlighted), 4);
+        EXPECT_EQ(browser->model()->text(highlighted), browser->lastShownTitle());
+        EXPECT_TRUE(browser->tree()->isExpanded(highlighted.parent()));
     }
     EXPECT_TRUE(answers->asked().empty());
 }

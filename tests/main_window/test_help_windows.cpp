@@ -178,6 +178,77 @@ TEST_F(DesiredTest, FailedSaveKeepsTheWindowAndItsEntries)
               QStringList{QStringLiteral("keep me")});
 }
 
+// A file written before in the single-byte code page: its letters are read, and a save
+// without an edit keeps them (now in UTF-8), never as replacement characters.
+TEST_F(DesiredTest, AnOlderFileKeepsItsLettersThroughASave)
+{
+    writeFile(QStringLiteral("Desired.txt"), "Am\xe9lie on the \x80 shelf\r\nd\xe9j\xe0 vu\r\n");
+    platform::ScriptedAnswerer answers;
+    QWidget *w = open();
+    EXPECT_EQ(items(child<QListWidget>(w, "lstExisting")),
+              (QStringList{QString::fromUtf8("Amélie on the € shelf"), QString::fromUtf8("déjà vu")}));
+    button(w, "cmdSave")->click();
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("Am\xc3\xa9lie on the \xe2\x82\xac shelf\r\nd\xc3\xa9j\xc3\xa0 vu\r\n"));
+    EXPECT_TRUE(answers.asked().empty());
+}
+
+// A file larger than the window reads (a runaway file, or a runaway line): its beginning is
+// shown with a message, and Save leaves the file as it is.
+TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
+{
+    const QByteArray line = "a wish that goes on and on " + QByteArray(1000, 'x') + "\r\n";
+    const struct {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"many lines", line.repeated(int(kLargestEntryFile / line.size()) + 10)},
+        {"one long line", "first\r\n" + QByteArray(int(kLongestEntryLine) + 5, 'x') + "\r\nlast\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("Desired.txt"), c.data);
+        platform::ScriptedAnswerer answers;
+        QWidget *w = open();
+        ASSERT_TRUE(w);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Vondrel - Desired Changes"));
+        EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("only its beginning is shown")))
+            << answers.asked()[0].text.toStdString();
+        auto *list = child<QListWidget>(w, "lstExisting");
+        EXPECT_GT(list->count(), 0);
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_LE(list->item(i)->text().size(), kLongestEntryLine);
+        type(w, QStringLiteral("one more"));
+        button(w, "cmdAdd")->click();
+        button(w, "cmdSave")->click();
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[1].title, QStringLiteral("Vondrel - Save Error"));
+        EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), c.data);
+        EXPECT_TRUE(isOpen("frmDesiredChanges"));
+        CloseChildForm(form(QStringLiteral("frmDesiredChanges")));
+    }
+}
+
+TEST_F(HelpWindowsTest, KnownIssuesReadOlderFilesAndAreBounded)
+{
+    writeFile(QStringLiteral("KnownIssues.txt"), "Caf\xe9 titles sort with \x93"
+                                                 "E\x94\r\n");
+    ShowIssues();
+    EXPECT_EQ(items(child<QListWidget>(form(QStringLiteral("frmIssues")), "lstKnown")),
+              QStringList{QString::fromUtf8("Café titles sort with “E”")});
+    MainWindowArea()->closeAllSubWindows();
+
+    const QByteArray line = "an issue " + QByteArray(1000, 'x') + "\r\n";
+    const QByteArray big = line.repeated(int(kLargestEntryFile / line.size()) + 10);
+    writeFile(QStringLiteral("KnownIssues.txt"), big);
+    platform::ScriptedAnswerer answers;
+    ShowIssues();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("only its beginning is shown")));
+    EXPECT_LE(child<QListWidget>(form(QStringLiteral("frmIssues")), "lstKnown")->count(), kLargestEntryFile / line.size() + 1);
+    EXPECT_EQ(readFile(QStringLiteral("KnownIssues.txt")), big);
+}
+
 // --- tip of the day ---------------------------------------------------------------------
 
 class TipTest : public AdminEnv {

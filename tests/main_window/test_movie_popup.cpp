@@ -196,7 +196,8 @@ TEST_F(MoviePopupTest, LoanDeskPresets)
         {7, QStringLiteral("Heat"), QStringLiteral("H"), QStringLiteral("007 Heat")},
         {1234, QStringLiteral("Heat"), QStringLiteral("H"), QStringLiteral("1234 Heat")},
         {42, QStringLiteral("'Round Midnight"), QStringLiteral("'"), QStringLiteral("042 'Round Midnight")},
-        {5, QStringLiteral("𝔄lpha"), QStringLiteral("𝔄"), QStringLiteral("005 𝔄lpha")},
+        {5, QStringLiteral("𝔄lpha"), QStringLiteral("A"), QStringLiteral("005 𝔄lpha")},  // sorted as "Alpha"
+        {8, QStringLiteral("\u014ckami"), QStringLiteral("O"), QStringLiteral("008 \u014ckami")},
         {6, QStringLiteral("van der Berg's River"), QStringLiteral("V"), QStringLiteral("006 van der Berg's River")},
     };
     for (const Case &c : cases) {

@@ -50,8 +50,44 @@ TEST(TextFileSplit, BrokenTextIsMadeClean)
     };
     for (const auto &c : cases)
         EXPECT_EQ(platform::cleanText(c.in), c.want) << c.name;
-    // A file's NUL bytes and its encoded surrogates (not UTF-8) do not reach a line.
-    EXPECT_EQ(platform::splitLines(QByteArray("a\0b\r\n\xed\xa0\x80z", 10)), QStringList({"ab", QString(bad) + bad + bad + QStringLiteral("z")}));
+    // A file's NUL bytes and its encoded surrogates (not UTF-8, so read a byte a character) do
+    // not reach a line.
+    EXPECT_EQ(platform::splitLines(QByteArray("a\0b\r\n\xed\xa0\x80z", 10)),
+              QStringList({"ab", QString::fromUtf8("\xc3\xad\xc2\xa0\xe2\x82\xacz")}));
+}
+
+// Files written before in the single-byte code page read with their letters, not as
+// replacement characters that a save would write back; a line that is UTF-8 reads as UTF-8.
+TEST(TextFileSplit, ALineThatIsNotUtf8IsReadInTheOldCodePage)
+{
+    const struct {
+        QByteArray data;
+        QStringList want;
+    } cases[] = {
+        {"Am\xe9lie \xe0 Montr\xe9"
+         "al\r\n",
+         {QString::fromUtf8("Amélie à Montréal")}},
+        {"\x80 5, \x93quoted\x94 \x85\r\n", {QString::fromUtf8("€ 5, “quoted” …")}},
+        // Lines added in UTF-8 to an older file: each line in its own encoding.
+        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux", {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"), QString::fromUtf8("Æon Flux")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::splitLines(c.data), c.want) << c.data.toStdString();
+}
+
+// A bound that stops inside a UTF-8 character leaves that character out instead of reading
+// the line in the old code page.
+TEST_F(TextFileTest, ABoundInsideACharacterKeepsTheLineUtf8)
+{
+    writeFile(QStringLiteral("t.txt"), "one\r\nd\xc3\xa9j\xc3\xa0 vu\r\n");
+    QStringList lines;
+    bool cut = false;
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 10, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("one"), QString::fromUtf8("déj")}));
+    EXPECT_TRUE(cut);
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 100, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("one"), QString::fromUtf8("déjà vu")}));
+    EXPECT_FALSE(cut);
 }
 
 // The attack: a report written on a full disk was logged as "Unknown error".
