@@ -109,7 +109,7 @@ def main():
 
     print()
     print("Budgets (DESIGN.md section 9) and the benchmark that judges each:")
-    over = []
+    over, unjudged = [], []
     for b in BUDGETS:
         size, what, limit, mb, prog, pattern = b
         if size not in sizes:
@@ -119,6 +119,8 @@ def main():
         print("  at %s movies, %s: < %d ms%s -- %s %s%s" %
               ("{:,}".format(size), what, limit, " and %d MB" % mb if mb else "", prog, name,
                "" if figures else " (no figure)"))
+        if not figures:
+            unjudged.append("at %s movies, %s (%s %s)" % ("{:,}".format(size), what, prog, name))
         for _, _, _, run, wall, cpu, peak in figures:
             if wall is None:
                 over.append("%s %s at %s movies: no figure (error)" % (prog, run, "{:,}".format(size)))
@@ -137,6 +139,10 @@ def main():
             print("  " + line)
     else:
         print("Every figure judged is within its budget.")
+    if unjudged:
+        print("No figure for these budgets (the benchmark failed or did not run):")
+        for line in unjudged:
+            print("  " + line)
 
 
 if __name__ == "__main__":
