@@ -1,9 +1,13 @@
-// The search window's statement at 1,000 to 300,000 movies: the list it selects, read in title order
-// the way the library browser reads it, and the match estimate in the window's title.
+// The search window's statement at 1,000 to 300,000 movies: the list it selects as the library
+// browser reads it (what the user waits for after Search, but the paint), the same statement
+// in title order on a new connection each time, and the match estimate in the window's title.
+// Each runs on a copy of the catalogue that start-up has checked, as the program finds it.
 #include "bench/BenchSupport.h"
 #include "catalog/MovieList.h"
 #include "catalog/SearchStatement.h"
+#include "catalog_builder/CFormat.h"
 #include "core/Database.h"
+#include "core/Globals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -23,13 +28,25 @@ using catalog::SearchKey;
 
 QTemporaryDir *g_root = nullptr;
 
+// The catalogue of state.range(0) movies, copied once per run and checked as start-up checks
+// it (which adds what a kept catalogue from an older build lacks, such as an index).
 QString catalogue(benchmark::State &state)
 {
+    const int movies = static_cast<int>(state.range(0));
+    const QString folder = g_root->filePath(QStringLiteral("checked-%1").arg(movies));
+    const QString file = folder + QStringLiteral("/Vondrel.mdb");
     QString error;
-    const QString folder = BenchCatalogue(g_root->path(), static_cast<int>(state.range(0)), &error);
-    if (folder.isEmpty())
+    if (!CopyBenchCatalogue(g_root->path(), movies, folder, &error)) {
         state.SkipWithError(qPrintable(error));
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Vondrel.mdb");
+        return QString();
+    }
+    static std::set<QString> checked;
+    if (checked.insert(folder).second) {
+        G().AppFolder = folder;
+        G().CatalogConnectString = file;
+        CFormat(folder).CreateDBStruct();
+    }
+    return file;
 }
 
 // The criteria of each case: 0 an actor, a director and a genre; 1 an actor alone (every
@@ -59,7 +76,27 @@ catalog::SearchStatement criteria(int which)
     return s;
 }
 
-// What the browser runs for the list: the statement in title order, every row read.
+// What the browser runs after Search: the list the statement selects, read and sorted by title
+// as the browser reads it. This is the wait the search's budgets are about, less the paint.
+void BM_SearchList(benchmark::State &state)
+{
+    const QString file = catalogue(state);
+    if (file.isEmpty())
+        return;
+    const catalog::SearchStatement s = criteria(static_cast<int>(state.range(1)));
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const catalog::Outcome<catalog::MovieList> list = catalog::ReadMovieList(file, s.Query());
+        if (!list.ok()) {
+            state.SkipWithError(qPrintable(list.error));
+            break;
+        }
+        rows = list.value.Movies.size();
+    }
+    state.counters["movies"] = static_cast<double>(rows);
+}
+
+// The same statement in title order on a new plain connection each time, every row read.
 void BM_SearchStatement(benchmark::State &state)
 {
     const QString file = catalogue(state);
@@ -203,9 +240,11 @@ void sizesAndCriteria(benchmark::internal::Benchmark *b)
             b->Args({movies, which});
 }
 
+// CPU time is the whole process's, every thread.
 BENCHMARK(BM_OpenCatalogue)->Arg(BenchMovies(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchStatement)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchEstimate)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchList)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SearchStatement)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SearchEstimate)->Apply(sizesAndCriteria)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LongTitlesWildcards)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StopLongTitleSearch)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 

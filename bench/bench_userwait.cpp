@@ -4,6 +4,7 @@
 //
 //   tree      Movies > View Existing: the browser opened, its tree built and painted
 //   search    one actor chosen in the search window, then Search: the browser painted
+//   castcrew  the same with an actor, a director and a genre chosen
 //   estimate  the search window's live count after a change (the pause after typing come):
 //             until the figure shows in the title; "gap" is how long typing was blocked
 //   allitems  Reports > All Items, the reports up to date: the viewer painted
@@ -49,6 +50,7 @@
 #include <QFile>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -223,7 +225,8 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
             }
             std::fprintf(stderr, "parts: read %.1f ms, model %.1f ms\n", read, model);
         }
-    } else if (what == QLatin1String("search") || what == QLatin1String("estimate")) {
+    } else if (what == QLatin1String("search") || what == QLatin1String("castcrew") ||
+               what == QLatin1String("estimate")) {
         ShowSearch();
         auto *win = qobject_cast<frmSearch *>(LoadedForm(QStringLiteral("frmSearch")));
         if (!win)
@@ -232,6 +235,19 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
         settle(win);
         child<QRadioButton>(win, "optSpecifiedActorActress")->click();
         child<QLineEdit>(win, "txtActorActress")->setText(kActor);
+        if (what == QLatin1String("castcrew")) {
+            child<QLineEdit>(win, "txtActorActress")->setText(QStringLiteral("O'Connor"));
+            child<QRadioButton>(win, "optSpecifiedDirectors")->click();
+            child<QLineEdit>(win, "txtDirectors")->setText(QStringLiteral("Anna"));
+            child<QPushButton>(win, "cmdAddDirectors")->click();
+            child<QRadioButton>(win, "optSpecifiedGenres")->click();
+            const auto drama = child<QListWidget>(win, "lstGenres")->findItems(QStringLiteral("Drama"), Qt::MatchExactly);
+            if (drama.isEmpty()) {
+                std::fprintf(stderr, "no genre Drama\n");
+                return 2;
+            }
+            drama.first()->setSelected(true);
+        }
         if (what == QLatin1String("estimate")) {
             // The pause after typing has come: the window's own timer fires at once.
             auto *timer = win->findChild<QTimer *>(QStringLiteral("tmrEstimate"));
@@ -400,7 +416,10 @@ int runChild(const QString &what, int movies, QTemporaryDir &root)
         stop();
     std::printf("RESULT %.2f %.1f %.1f %.2f %d %d\n", s.ms, s.peakMB, s.gapMs, s.cpuMs, s.busy, s.count);
     std::fflush(stdout);
-    std::_Exit(0);  // what is left is not the user's wait
+    // What is left is not the user's wait, but for the child's own temporary folder, which
+    // leaving at once would keep.
+    root.remove();
+    std::_Exit(0);
 }
 
 // --- the parent: new processes, medians --------------------------------------------------
@@ -489,9 +508,10 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
         return runChild(args.at(2), args.at(3).toInt(), root);
 
-    QStringList whats = {QStringLiteral("tree"),     QStringLiteral("search"), QStringLiteral("estimate"),
-                         QStringLiteral("allitems"), QStringLiteral("regen"),  QStringLiteral("browser"),
-                         QStringLiteral("firstpage"), QStringLiteral("jump"),  QStringLiteral("store")};
+    QStringList whats = {QStringLiteral("tree"), QStringLiteral("search"), QStringLiteral("castcrew"),
+                         QStringLiteral("estimate"),
+                         QStringLiteral("allitems"), QStringLiteral("regen"), QStringLiteral("browser"),
+                         QStringLiteral("firstpage"), QStringLiteral("jump"), QStringLiteral("store")};
     QList<int> sizes;
     for (const int64_t movies : BenchSizes({1000, 10000, 100000, 300000}))
         sizes << static_cast<int>(movies);

@@ -304,13 +304,13 @@ QVector<TableDef> buildTables()
     const QVector<ColumnDef> crewExpected =
         cols({{"Name", "TEXT(50)"}, {"Position", "TEXT(50)"}, {"Title", "TEXT(75)"}, {"TID", "NUMERIC"}});
     TableDef people = table(QStringLiteral("PeopleList"),
-                            cols({{"LID", "AUTOINCREMENT PRIMARY KEY"}, {"Name", "TEXT(50)"}, {"Position", "TEXT(50)"},
-                                  {"Title", "TEXT(75)"}, {"TID", "NUMERIC"}}),
+                            cols({{"LID", "AUTOINCREMENT PRIMARY KEY"}, {"Name", "TEXT(50)"}, {"Position", "TEXT(50)"}, {"Title", "TEXT(75)"}, {"TID", "NUMERIC"}}),
                             {},
                             {ForeignKeyDef{QStringLiteral("PositionToPositionMatch"), QStringLiteral("Position"),
                                            QStringLiteral("PeoplePositionList"), QStringLiteral("Position")}},
                             {IndexDef{QStringLiteral("idxPeopleListTID"), QStringLiteral("TID")},
-                             IndexDef{QStringLiteral("idxPeopleListPosition"), QStringLiteral("Position")}});
+                             IndexDef{QStringLiteral("idxPeopleListPosition"), QStringLiteral("Position")},
+                             IndexDef{QStringLiteral("idxPeopleListName"), QStringLiteral("Name, Position, TID")}});
     people.Columns = crewExpected;
     t << people;
     TableDef deletedPeople = table(QStringLiteral("DeletedPeopleList"),
@@ -346,8 +346,11 @@ QVector<TableDef> buildTables()
     const auto castCols = [] {
         return cols({{"ActorName", "TEXT(50)"}, {"CharacterName", "TEXT(50)"}, {"Title", "TEXT(75)"}, {"ID", "NUMERIC"}});
     };
+    // By name: a search of names tests each distinct name once and reads the rows of those
+    // found (idxPeopleListName and idxActorCharacterListName hold all that the search reads).
     t << table(QStringLiteral("ActorCharacterList"), castCols(), {}, {},
-               {IndexDef{QStringLiteral("idxActorCharacterListID"), QStringLiteral("ID")}});
+               {IndexDef{QStringLiteral("idxActorCharacterListID"), QStringLiteral("ID")},
+                IndexDef{QStringLiteral("idxActorCharacterListName"), QStringLiteral("ActorName, ID")}});
     t << table(QStringLiteral("DeletedActorCharacterList"), castCols());
     t << table(QStringLiteral("Security"),
                cols({{"LoginID", "TEXT(50) PRIMARY KEY"}, {"Password", "TEXT(128)"}, {"Permissions", "NUMERIC"}}));

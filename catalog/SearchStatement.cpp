@@ -506,9 +506,25 @@ bool isNarrow(const SearchCategory &category)
     return true;
 }
 
+// "[table].[column] IN (...)": the table's distinct names that pass one of `entries` LIKE
+// tests, each name tested once. The names are visited from one to the next by a seek on the
+// table's index by name, so the work grows with the number of distinct names, not of rows, and
+// their rows are then read through the same index.
+QString namesLike(const char *table, const char *column, qsizetype entries)
+{
+    QStringList tests;
+    for (qsizetype i = 0; i < entries; ++i)
+        tests << QStringLiteral("n LIKE ?");
+    return QStringLiteral("[%1].[%2] IN (WITH RECURSIVE names(n) AS (SELECT MIN([%2]) FROM [%1] UNION ALL "
+                          "SELECT (SELECT MIN([%2]) FROM [%1] WHERE [%2] > names.n) FROM names WHERE names.n IS NOT "
+                          "NULL) SELECT n FROM names WHERE %3)")
+        .arg(QLatin1String(table), QLatin1String(column), tests.join(QStringLiteral(" OR ")));
+}
+
 } // namespace
 
-QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories, QVariantList &values)
+QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories, QVariantList &values,
+                          NameLookup lookup)
 {
     values.clear();
     const auto category = [&categories](SearchKey k) -> const SearchCategory & {
@@ -516,12 +532,13 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
     };
     // Actors and characters are tested on the same cast row, each crew category on a crew row
     // of its own (so that all named roles must be there). One cast or crew test reads its
-    // table once, in the table's own order, for the IDs of the movies it names; each other
-    // test looks only at the rows of the movies still in question, through the table's index
-    // by movie, after the movie's own columns. (A pass over the whole table for every test
-    // costs more when one test leaves few movies; a test per movie alone would visit every row
-    // of the table out of order.) The test read whole is the first whose every name is long
-    // enough to be rare; a name of a letter or two would leave most movies in question.
+    // table once for the IDs of the movies it names; each other test looks only at the rows of
+    // the movies still in question, through the table's index by movie, after the movie's own
+    // columns. (A pass over the whole table for every test costs more when one test leaves few
+    // movies; a test per movie alone would visit every row of the table out of order.) The
+    // test read whole is the first whose every name is long enough to be rare; a name of a
+    // letter or two would leave most movies in question. Rare actor or crew names, though, are
+    // matched among the distinct names first and only their rows read, by the index by name.
     const bool castNarrow = isNarrow(category(SearchKey::ActorActress)) || isNarrow(category(SearchKey::Characters));
     const bool hasCast = !category(SearchKey::ActorActress).Condition.isEmpty() ||
                          !category(SearchKey::Characters).Condition.isEmpty();
@@ -538,6 +555,12 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
     }
     if (readWhole && isCast(*readWhole) && hasCast)
         readWhole = SearchKey::ActorActress;  // the cast is one test
+    // Rare names matched among the distinct names: the crew's in each of its tests (a test per
+    // movie would read each of its crew rows from the table), the actors' only when the cast is
+    // the test read whole (a name has more cast rows than the movies a crew test leaves).
+    const auto byName = [&](SearchKey k) {
+        return lookup == NameLookup::DistinctNames && (isCrew(k) || readWhole == k) && isNarrow(category(k));
+    };
 
     QStringList where;
     const auto test = [&where](bool whole, const char *table, const char *idColumn, const QString &condition) {
@@ -547,19 +570,24 @@ QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &cat
     };
     QStringList cast;
     for (const SearchKey k : kStatementOrder) {
-        const QString &condition = category(k).Condition;
-        if (condition.isEmpty())
+        const SearchCategory &c = category(k);
+        if (c.Condition.isEmpty())
             continue;
         // In the order the placeholders stand: the cast's one test, made after its last
         // category, holds the actors' before the characters'.
-        values << category(k).Values;
+        values << c.Values;
+        const SearchCategoryInfo &info = SearchCategoryOf(k);
+        const QString condition = byName(k) ? namesLike(info.table, info.column, c.Values.size()) +
+                                                  QLatin1String(info.positionFilter)
+                                            : c.Condition;
         if (isCast(k)) {
             cast << QLatin1Char('(') + condition + QLatin1Char(')');
             // The cast's test follows its last category.
             if (k == SearchKey::Characters || category(SearchKey::Characters).Condition.isEmpty())
-                test(readWhole == SearchKey::ActorActress, "ActorCharacterList", "ID", cast.join(QStringLiteral(" AND ")));
+                test(readWhole == SearchKey::ActorActress || byName(SearchKey::ActorActress), "ActorCharacterList",
+                     "ID", cast.join(QStringLiteral(" AND ")));
         } else if (isCrew(k)) {
-            test(readWhole == k, "PeopleList", "TID", QLatin1Char('(') + condition + QLatin1Char(')'));
+            test(readWhole == k || byName(k), "PeopleList", "TID", QLatin1Char('(') + condition + QLatin1Char(')'));
         } else {
             where << QLatin1Char('(') + condition + QLatin1Char(')');
         }

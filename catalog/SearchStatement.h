@@ -77,11 +77,19 @@ VN_CATALOG_EXPORT SearchCategory ListCriteria(SearchKey key, const QStringList &
 // The running-time condition from the two boxes' texts as shown.
 VN_CATALOG_EXPORT SearchCategory RunningTimeCriteria(const QString &start, const QString &end);
 
+// How the statement finds the movies of rare actor or crew names: among the table's distinct
+// names, read by its index by name, or by testing every row of the table. Both select the same.
+enum class NameLookup {
+    DistinctNames,
+    EveryRow
+};
+
 // The statement of the ten categories (indexed by SearchKey); empty when none holds a
 // condition. Otherwise one SELECT of the columns ID, Title, Format and Status of `Vondrel`,
 // without ORDER BY, that returns each matching movie once. `values` gets the values of its
 // placeholders, in order.
-QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories, QVariantList &values);
+VN_CATALOG_EXPORT QString SearchStatementOf(const std::array<SearchCategory, kSearchKeyCount> &categories,
+                                            QVariantList &values, NameLookup lookup = NameLookup::DistinctNames);
 // The summary: for each category with a summary text, in the order actors, characters,
 // directors, executive producers, genres, producers, running time, studios, titles, writers,
 // a CR LF, its label and its text.

@@ -95,10 +95,14 @@ TEST(SearchCriteria, StatementAndSummaryFollowTheCategories)
     s.BuildListCriteria(SearchKey::Writers, {QStringLiteral("Cameron")});
     s.BuildListCriteria(SearchKey::Characters, {QStringLiteral("Ripley")});
     s.BuildListCriteria(SearchKey::ActorActress, {QStringLiteral("Weaver")});
-    // The first cast or crew test reads its table whole, the next looks at the movies left.
+    // The first cast or crew test reads its table whole (its rare names matched among the
+    // distinct names), the next looks at the movies left.
     EXPECT_EQ(s.SearchSQL(),
               select + QStringLiteral("([Vondrel].[Title] LIKE ?) AND Vondrel.ID IN (SELECT PeopleList.TID FROM "
-                                      "PeopleList WHERE (([PeopleList].[Name] LIKE ?) AND [Position] Like '%Writer%')) "
+                                      "PeopleList WHERE ([PeopleList].[Name] IN (WITH RECURSIVE names(n) AS (SELECT "
+                                      "MIN([Name]) FROM [PeopleList] UNION ALL SELECT (SELECT MIN([Name]) FROM "
+                                      "[PeopleList] WHERE [Name] > names.n) FROM names WHERE names.n IS NOT NULL) "
+                                      "SELECT n FROM names WHERE n LIKE ?) AND [Position] Like '%Writer%')) "
                                       "AND EXISTS (SELECT 1 FROM ActorCharacterList WHERE ActorCharacterList.ID = "
                                       "Vondrel.ID AND ([ActorCharacterList].[ActorName] LIKE ?) AND "
                                       "([ActorCharacterList].[CharacterName] LIKE ?))"));
@@ -147,7 +151,8 @@ TEST(SearchCriteria, SummaryOfAllTenCategoriesInItsOrder)
 }
 
 // One cast or crew test reads its table whole: the first with names long enough to be rare
-// (the crew before the cast); the others look at the movies left.
+// (the crew before the cast); the others look at the movies left, but for crew tests of rare
+// names, which read only their own names' rows.
 TEST(SearchCriteria, TheTableReadWholeIsTheOneWithRareNames)
 {
     const QString castWhole = QStringLiteral("Vondrel.ID IN (SELECT ActorCharacterList.ID");
@@ -156,6 +161,8 @@ TEST(SearchCriteria, TheTableReadWholeIsTheOneWithRareNames)
         const char *name;
         QVector<QPair<SearchKey, QStringList>> criteria;
         QString whole;
+        int wholeTests = 1;
+        int testsPerMovie = 1;
     } cases[] = {
         {"rare crew and cast names",
          {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
@@ -168,14 +175,18 @@ TEST(SearchCriteria, TheTableReadWholeIsTheOneWithRareNames)
           {SearchKey::Characters, {QStringLiteral("Ripley")}}},
          castWhole},
         {"a short actor, a rare character: one cast row",
-         {{SearchKey::ActorActress, {QStringLiteral("W")}}, {SearchKey::Characters, {QStringLiteral("Ripley")}},
-          {SearchKey::Producers, {QStringLiteral("a")}}},
+         {{SearchKey::ActorActress, {QStringLiteral("W")}}, {SearchKey::Characters, {QStringLiteral("Ripley")}}, {SearchKey::Producers, {QStringLiteral("a")}}},
          castWhole},
         {"no rare name: the first",
          {{SearchKey::Writers, {QStringLiteral("ab")}}, {SearchKey::ActorActress, {QStringLiteral("x")}}},
          crewWhole},
-        {"crew only",
+        {"two rare crew names",
          {{SearchKey::Directors, {QStringLiteral("Scott")}}, {SearchKey::Writers, {QStringLiteral("Cameron")}}},
+         crewWhole,
+         2,
+         0},
+        {"a rare and a short crew name",
+         {{SearchKey::Directors, {QStringLiteral("Scott")}}, {SearchKey::Writers, {QStringLiteral("ab")}}},
          crewWhole},
     };
     for (const auto &c : cases) {
@@ -183,9 +194,9 @@ TEST(SearchCriteria, TheTableReadWholeIsTheOneWithRareNames)
         catalog::SearchStatement s;
         for (const auto &[key, entries] : c.criteria)
             s.BuildListCriteria(key, entries);
-        EXPECT_EQ(s.SearchSQL().count(QLatin1String("Vondrel.ID IN (")), 1);
+        EXPECT_EQ(s.SearchSQL().count(QLatin1String("Vondrel.ID IN (")), c.wholeTests);
         EXPECT_TRUE(s.SearchSQL().contains(c.whole)) << s.SearchSQL().toStdString();
-        EXPECT_EQ(s.SearchSQL().count(QLatin1String("EXISTS (")), 1);
+        EXPECT_EQ(s.SearchSQL().count(QLatin1String("EXISTS (")), c.testsPerMovie);
     }
 }
 
@@ -273,6 +284,106 @@ TEST_F(SearchTest, StatementsSelectTheRightMovies)
             titles << q.value(QStringLiteral("Title")).toString();
         EXPECT_EQ(titles.size(), c.ids.size());
         EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end()));
+    }
+}
+
+// Rare names matched among the distinct names select what testing every row selects: names
+// that differ in case or accent only (the columns' own order takes A-Z as a-z, so "ANNABEL
+// ANN" is one name with "Annabel Ann" there), wildcards typed or stored, sets, names that share
+// their start, empty, Null and byte names, with a character test on the same row and a crew
+// position.
+TEST_F(SearchTest, DistinctNamesSelectWhatEveryRowSelects)
+{
+    const QStringList names = {
+        QString::fromUtf8("Zo\u00eb O'Connor"), QString::fromUtf8("ZO\u00cb O'CONNOR"), QStringLiteral("Zoe O'Connor"),
+        QString::fromUtf8("Ana\u00efs N\u00fa\u00f1ez"), QString::fromUtf8("ana%\u00eds"), QStringLiteral("Under_Score"),
+        QStringLiteral("[Bracket] Man"), QString::fromUtf8("\u00c6r\u00f8 \u00d8sterg\u00e5rd"),
+        QString::fromUtf8("\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3"), QString::fromUtf8("Stra\u00dfe"),
+        QStringLiteral("Ann"), QStringLiteral("Anna "), QStringLiteral("Annabel Ann"), QStringLiteral("anna"),
+        QStringLiteral("ANNABEL ANN")};
+    const char *positions[] = {"Director", "Writer", "Executive Producer", "Co-Producer", "Story by"};
+    // IDs 5 to 19: one name each, as actor and in a crew position; every third also as the
+    // actor of the movie before.
+    for (int i = 0; i < names.size(); ++i) {
+        QVector<catalog::CastEntry> cast{{names.at(i), i % 2 ? QStringLiteral("Ripley") : QStringLiteral("Kane")}};
+        if (i % 3 == 0 && i > 0)
+            cast << catalog::CastEntry{names.at(i - 1), QStringLiteral("Dallas")};
+        add(QStringLiteral("Movie %1").arg(i), QStringLiteral("Drama"), QStringLiteral("Paramount"), QStringLiteral("1:30"),
+            cast, {{names.at(i), QString::fromLatin1(positions[i % 5])}});
+    }
+    run(QStringLiteral("INSERT INTO ActorCharacterList (ActorName, CharacterName, ID) VALUES (NULL, 'Kane', 5), "
+                       "('', 'Kane', 6), (CAST('Zoe Bytes' AS BLOB), 'Kane', 7);;"
+                       "INSERT INTO PeopleList (Name, Position, TID) VALUES (NULL, 'Director', 8), ('', 'Writer', 9), "
+                       "(CAST('Ann Bytes' AS BLOB), 'Director', 10)"));
+
+    const char *typed[] = {"zo\u00eb o'c", "ZOE", "o'connor", "ana%", "%\u00eds", "under_", "der\\_", "[b]racket",
+                           "[!z]o\u00eb", "\u00e6r\u00f8", "\u03c3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2", "stra\u00df",
+                           "ann", "Anna ", "bytes", "%_%", "", "a", "no such name"};
+    const QVector<QVector<QPair<SearchKey, QStringList>>> searches = [&] {
+        QVector<QVector<QPair<SearchKey, QStringList>>> out;
+        for (const char *e : typed) {
+            const QStringList entry{QString::fromUtf8(e)};
+            for (SearchKey k : {SearchKey::ActorActress, SearchKey::Directors, SearchKey::Writers, SearchKey::Producers,
+                                SearchKey::ExecProducers})
+                out.append({{k, entry}});
+            out.append({{SearchKey::ActorActress, entry}, {SearchKey::Characters, {QStringLiteral("Ripley")}}});
+            out.append({{SearchKey::ActorActress, {entry.first(), QStringLiteral("Hurt")}}});
+        }
+        return out;
+    }();
+    int found = 0, byNames = 0;
+    for (const auto &criteria : searches) {
+        std::array<SearchCategory, catalog::kSearchKeyCount> categories;
+        QStringList trace;
+        for (const auto &[key, entries] : criteria) {
+            categories.at(static_cast<int>(key)) = catalog::ListCriteria(key, entries);
+            trace << QString::fromLatin1(catalog::SearchCategoryOf(key).key) + QLatin1Char('=') + entries.join(QLatin1Char(','));
+        }
+        SCOPED_TRACE(trace.join(QLatin1Char(' ')).toStdString());
+        QVariantList everyValues, namesValues;
+        const QString everyRow = catalog::SearchStatementOf(categories, everyValues, catalog::NameLookup::EveryRow);
+        const QString distinct = catalog::SearchStatementOf(categories, namesValues, catalog::NameLookup::DistinctNames);
+        EXPECT_EQ(everyValues, namesValues);
+        byNames += distinct != everyRow;
+        const QList<qint32> expected = idsOf(QueryOf(everyRow, everyValues));
+        EXPECT_EQ(idsOf(QueryOf(distinct, namesValues)), expected);
+        EXPECT_EQ(catalog::CountMatchesOf(mdb(), QueryOf(distinct, namesValues)), expected.size());
+        found += !expected.isEmpty();
+    }
+    // The table finds something most times, by the distinct names most times.
+    EXPECT_GT(found, int(searches.size()) / 2);
+    EXPECT_GT(byNames, int(searches.size()) / 2);
+}
+
+// An actor, a director, or both with a genre: no table of names is read row by row, and the
+// names found are read through the index by name.
+TEST_F(SearchTest, RareNamesAreReadThroughTheIndexByName)
+{
+    const struct {
+        const char *name;
+        QVector<QPair<SearchKey, QStringList>> criteria;
+        const char *index;
+    } cases[] = {
+        {"an actor", {{SearchKey::ActorActress, {QStringLiteral("Weaver")}}}, "idxActorCharacterListName"},
+        {"a director", {{SearchKey::Directors, {QStringLiteral("Scott")}}}, "idxPeopleListName"},
+        {"an actor, a director and a genre",
+         {{SearchKey::ActorActress, {QStringLiteral("Weaver")}},
+          {SearchKey::Directors, {QStringLiteral("Cameron")}},
+          {SearchKey::Genres, {QStringLiteral("Action")}}},
+         "idxPeopleListName"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog::SearchStatement s;
+        for (const auto &[key, entries] : c.criteria)
+            s.BuildListCriteria(key, entries);
+        QStringList plan;
+        for (const QVariantList &r : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + s.SearchSQL(), s.SearchValues()))
+            plan << r.value(3).toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        EXPECT_FALSE(text.contains(QLatin1String("SCAN ActorCharacterList"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("SCAN PeopleList"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.index))) << text.toStdString();
     }
 }
 

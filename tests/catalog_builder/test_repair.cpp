@@ -289,12 +289,14 @@ TEST_F(BuilderTest, AnOlderCatalogueGetsTheNewIndexesAndTheChangeCounter)
     EXPECT_EQ(firstGeneration.size(), 16);
     run(QStringLiteral("INSERT INTO Vondrel (ID, Title, Status, RunningTime) VALUES (1, 'Kept', 1, NULL)"));
     const QStringList added{QStringLiteral("idxVondrelStatus"), QStringLiteral("idxVondrelRunningTime"),
-                            QStringLiteral("idxVondrelList")};
+                            QStringLiteral("idxVondrelList"), QStringLiteral("idxPeopleListName"),
+                            QStringLiteral("idxActorCharacterListName")};
     QString drop;
     for (const QString &t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
         drop += QStringLiteral("DROP TRIGGER [%1];;").arg(t);
     run(drop + QStringLiteral("DROP TABLE ChangeCounter;;DROP TABLE StatusCounts;;DROP INDEX idxVondrelStatus;;"
-                              "DROP INDEX idxVondrelRunningTime;;DROP INDEX idxVondrelList"));
+                              "DROP INDEX idxVondrelRunningTime;;DROP INDEX idxVondrelList;;DROP INDEX idxPeopleListName;;"
+                              "DROP INDEX idxActorCharacterListName"));
 
     EXPECT_FALSE(CFormat().CreateDBStruct());
     for (const QString &ix : added)
