@@ -596,8 +596,8 @@ TEST_P(OtherReportInTheBrowser, OpensAsItsSheetMakesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachReport, OtherReportInTheBrowser, ::testing::Range(0, 10),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return ReportFileForCode(info.param).section(QLatin1Char('.'), 0, 0).toStdString();
+                         [](const ::testing::TestParamInfo<int> &report) {
+                             return ReportFileForCode(report.param).section(QLatin1Char('.'), 0, 0).toStdString();
                          });
 
 // Writing the whole collection's page shows how far it is in words and can be cancelled: the
