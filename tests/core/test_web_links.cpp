@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
