@@ -8,6 +8,7 @@
 // $VN_BENCH_CATALOGUE when that is set (see BenchSupport.h). Peak memory is the resident
 // high-water mark of the process, reset before each measured run.
 #include "bench/BenchSupport.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 
 #include <benchmark/benchmark.h>

@@ -15,12 +15,14 @@ function(vn_library target folder prefix)
     EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/exports/${folder}/Exports.h)
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/exports)
   target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  vn_precompile(${target} SHARED)
 endfunction()
 
 # vn_window_library(TARGET): the static library of a window folder. A static library resolves
 # nothing when it is made, so a small program is linked from the whole of it and only what it
 # links: a window that calls one above it, or beside it, fails to build there.
 function(vn_window_library target)
+  vn_precompile(${target})
   # Checked in the plain build; the sanitized one (scripts/test) needs only what its tests run.
   if(VONDREL_SANITIZE)
     return()

@@ -1,11 +1,12 @@
 # Precompiled headers: Qt's (and in the tests GoogleTest's) headers make most of a file's
-# compile time here, so they are compiled once per build and every C++ target starts from
-# them. The shared libraries (built with hidden visibility) share one, the tests and
-# screenshot programs another with GoogleTest, everything else (static libraries, programs,
-# benchmarks) a third. Each is made in a library of its own with the fewest definitions: the
-# compiler refuses a header made with a macro its user lacks, warns (-Winvalid-pch) and reads
-# the headers as text instead, so a target with other flags still builds, only slower (a
-# target that links Qt Core alone sets DISABLE_PRECOMPILE_HEADERS).
+# compile time here, so they are compiled once per build and a target that asks for them
+# where it is defined starts from them: vn_library for the shared libraries, vn_add_test for
+# the test programs, vn_precompile(TARGET [SHARED|TEST]) for any other. There are three, each
+# made in a library of its own with the flags of the targets that reuse it: the shared
+# libraries' (built with hidden visibility), the tests' and screenshot programs' (with
+# GoogleTest), and one for the rest (static libraries, programs, benchmarks). A target whose
+# flags do not fit the header it asks for fails to build (-Werror=invalid-pch) instead of
+# quietly reading every header as text. With VONDREL_PCH off, nothing is precompiled.
 set(VN_PCH_HEADERS
   <algorithm> <functional> <memory> <optional> <vector>
   <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo>
@@ -18,17 +19,6 @@ set(VN_PCH_HEADERS
   <QtSql/QSqlDatabase> <QtSql/QSqlError> <QtSql/QSqlQuery>)
 # Only where tests are built: GoogleTest's macros (TEST, FAIL...) stay out of the program.
 set(VN_PCH_TEST_HEADERS <gtest/gtest.h>)
-
-# The targets defined in `dir` and the folders below it.
-function(vn_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    vn_collect_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
 
 # vn_mocs_anything(TARGET OUT): whether any file moc reads for the target (its sources, and the
 # headers beside them with the same name, as AUTOMOC looks) names a Qt meta-object macro or
@@ -59,8 +49,8 @@ function(vn_mocs_anything t out)
   set(${out} OFF PARENT_SCOPE)
 endfunction()
 
-# A static library of one empty file, with the flags a program linking `libs` gets, that
-# compiles `headers` for others to reuse.
+# A static library of one empty file, with the flags of the folder it is made in and those a
+# program linking `libs` gets, that compiles `headers` for others to reuse.
 function(vn_pch_anchor name headers)
   set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled headers' own file.\n")
@@ -72,65 +62,76 @@ function(vn_pch_anchor name headers)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
-# vn_precompile_all(): every C++ target of the tree gets precompiled headers.
-function(vn_precompile_all)
+# vn_program_pch(): the headers of the shared libraries and of the rest, made in the top folder
+# with the program's flags, before any target asks for them.
+function(vn_program_pch)
+  if(NOT VONDREL_PCH)
+    return()
+  endif()
   vn_pch_anchor(vn_pch_shared "${VN_PCH_HEADERS}" Qt6::Widgets)
   set_target_properties(vn_pch_shared PROPERTIES POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   vn_pch_anchor(vn_pch "${VN_PCH_HEADERS}" Qt6::Widgets)
-  if(VONDREL_BUILD_TESTS)
-    find_package(GTest REQUIRED)
-    vn_pch_anchor(vn_test_pch "${VN_PCH_HEADERS};${VN_PCH_TEST_HEADERS}" Qt6::Widgets GTest::gtest)
-    # GoogleTest names its definition as an option; both are taken over.
-    get_target_property(gtest_definitions GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
-    get_target_property(gtest_options GTest::gtest INTERFACE_COMPILE_OPTIONS)
-    # With the definitions and options of the folders that reuse it (vn_test_code_here).
-    get_target_property(options vn_test_pch COMPILE_OPTIONS)
-    if(VN_SANITIZE_FLAGS)
-      list(REMOVE_ITEM options ${VN_SANITIZE_FLAGS})
-    endif()
-    list(APPEND options -UQT_NO_CAST_FROM_ASCII ${VN_TEST_OPTIMIZE})
-    set_target_properties(vn_test_pch PROPERTIES COMPILE_OPTIONS "${options}")
-  endif()
+endfunction()
 
-  vn_collect_targets(${CMAKE_SOURCE_DIR} targets)
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    get_target_property(dir ${t} SOURCE_DIR)
-    file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${dir})
-    if(t MATCHES "^vn_(test_)?pch(_shared)?$")
-      continue()
+# vn_test_pch(): the tests' header, made in the tests' folder with its flags (see
+# vn_compile_as_test_code); the screenshot programs' folder has the same.
+function(vn_test_pch)
+  if(NOT VONDREL_PCH)
+    return()
+  endif()
+  vn_pch_anchor(vn_test_pch "${VN_PCH_HEADERS};${VN_PCH_TEST_HEADERS}" Qt6::Widgets GTest::gtest)
+  # GoogleTest's definitions and options (it names its definition as an option), for the
+  # targets that reuse the header in folders where GoogleTest's target is not known.
+  foreach(property IN ITEMS INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS)
+    get_target_property(values GTest::gtest ${property})
+    if(NOT values)
+      set(values "")
     endif()
-    # Never an error, also with VONDREL_WERROR: a new target with other flags still builds.
-    if(type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
-      target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=invalid-pch>)
-    endif()
-    # The file AUTOMOC makes of a target's moc output is empty where nothing needs moc, and
-    # loading the precompiled headers would cost it a second.
-    get_target_property(automoc ${t} AUTOMOC)
-    if(automoc AND type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
-      vn_mocs_anything(${t} mocs)
-      if(NOT mocs)
-        get_target_property(bindir ${t} BINARY_DIR)
-        set_source_files_properties(${bindir}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
-          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-      endif()
-    endif()
-    if(type STREQUAL SHARED_LIBRARY)
-      target_precompile_headers(${t} REUSE_FROM vn_pch_shared)
-    elseif(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
-      continue()
-    elseif(TARGET vn_test_pch AND (dir MATCHES "^tests(/|$)" OR dir MATCHES "^tools/shots"))
-      target_precompile_headers(${t} REUSE_FROM vn_test_pch)
-      # GoogleTest's definitions, also for the helper programs there that do not link it.
-      if(gtest_definitions)
-        target_compile_definitions(${t} PRIVATE ${gtest_definitions})
-      endif()
-      if(gtest_options)
-        target_compile_options(${t} PRIVATE ${gtest_options})
-      endif()
-    else()
-      target_precompile_headers(${t} REUSE_FROM vn_pch)
-    endif()
+    set_property(GLOBAL PROPERTY VN_GTEST_${property} "${values}")
   endforeach()
+endfunction()
+
+# vn_precompile(TARGET [SHARED|TEST]): the target starts from the precompiled headers of its
+# kind: SHARED for a shared library of the program, TEST for a test or screenshot program
+# (and the helpers built beside them), none for any other.
+function(vn_precompile t)
+  if(NOT VONDREL_PCH)
+    return()
+  endif()
+  set(kind "${ARGV1}")
+  if(kind STREQUAL "SHARED")
+    set(anchor vn_pch_shared)
+  elseif(kind STREQUAL "TEST")
+    set(anchor vn_test_pch)
+  elseif(kind STREQUAL "")
+    set(anchor vn_pch)
+  else()
+    message(FATAL_ERROR "vn_precompile(${t} ${kind}): the kind is SHARED, TEST or none")
+  endif()
+  # A header that does not fit the target's flags is an error, not a slow build.
+  target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch -Werror=invalid-pch>)
+  target_precompile_headers(${t} REUSE_FROM ${anchor})
+  if(kind STREQUAL "TEST")
+    # GoogleTest's definitions, also for the helper programs there that do not link it.
+    get_property(definitions GLOBAL PROPERTY VN_GTEST_INTERFACE_COMPILE_DEFINITIONS)
+    get_property(options GLOBAL PROPERTY VN_GTEST_INTERFACE_COMPILE_OPTIONS)
+    if(definitions)
+      target_compile_definitions(${t} PRIVATE ${definitions})
+    endif()
+    if(options)
+      target_compile_options(${t} PRIVATE ${options})
+    endif()
+  endif()
+  # The file AUTOMOC makes of a target's moc output is empty where nothing needs moc, and
+  # loading the precompiled headers would cost it a second.
+  get_target_property(automoc ${t} AUTOMOC)
+  if(automoc)
+    vn_mocs_anything(${t} mocs)
+    if(NOT mocs)
+      get_target_property(bindir ${t} BINARY_DIR)
+      set_source_files_properties(${bindir}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endif()
 endfunction()

@@ -1,21 +1,12 @@
 #pragma once
 // The program's global state: one record per process, filled at start-up.
 #include "core/Export.h"
+#include "core/ProgramStatus.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-enum Program_Status : qint32 {
-    peLoggingIn = 0,
-    peReady = 1,
-    peWorking = 2,
-    peClosing = 3,
-    peClosingAfterDone = 4,
-    peClosingForceTerminate = 5,
-    pePendingClose = 6,
-};
 
 struct LanguageEntry {
     QString Name;  // menu text

@@ -20,9 +20,9 @@ void OpenMovieSite(MovieSiteQuery &query)
 {
     query.Text = UrlEncode(query.Text);
     QString address;
-    if (query.Kind == kMovieSiteNameSearch)
+    if (query.Kind == MovieSiteKind::NameSearch)
         address = query.Text.isEmpty() ? MovieSiteBase() : MovieSiteBase() + QStringLiteral("Name?") + query.Text;
-    else if (query.Kind == kMovieSiteHomePage)
+    else if (query.Kind == MovieSiteKind::HomePage)
         address = MovieSiteBase();
     else
         address = MovieSiteBase() + QStringLiteral("Tsearch?title=") + query.Text;

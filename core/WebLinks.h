@@ -4,14 +4,19 @@
 
 #include <QString>
 
+// Which page of the online movie database a request opens; stored as a 32-bit number, and
+// any number but these opens the title search.
+enum class MovieSiteKind : qint32 {
+    NameSearch = 0,
+    TitleSearch = 1,
+    HomePage = 3
+};
+
 // A request for a page of the online movie database.
 struct MovieSiteQuery {
-    QString Text;     // replaced by its escaped form during the call
-    qint32 Kind = 0;  // 0 name search, 3 home page, anything else title search
+    QString Text;  // replaced by its escaped form during the call
+    MovieSiteKind Kind = MovieSiteKind::NameSearch;
 };
-constexpr qint32 kMovieSiteNameSearch = 0;
-constexpr qint32 kMovieSiteHomePage = 3;
-constexpr qint32 kMovieSiteTitleSearch = 1;
 
 // The site's home page, ending in a slash.
 VN_CORE_EXPORT QString MovieSiteBase();

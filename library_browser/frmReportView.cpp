@@ -551,6 +551,7 @@ QString frmReportView::openInBrowser()
     QString error;
     bool cancelled = false;
     std::optional<bool> whole = writeWholeCollectionPage(target, &error, &cancelled);
+    m_lastPageWay = whole ? PageWay::OnePass : PageWay::PageByPage;
     const bool ok = whole ? *whole : writePageByPage(target, &error);
     stopProgress();
     Working(false);

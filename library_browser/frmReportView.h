@@ -51,6 +51,15 @@ public:
     // Writes the report shown as one HTML file beside it and opens that in the user's
     // browser; the file's path, empty when it could not be written (the user was told).
     QString openInBrowser();
+    // How the last openInBrowser made the page: in one pass over the report, or through the
+    // style sheet a page at a time (a sheet of the user's own, a report not as the program
+    // writes it, one shown whole).
+    enum class PageWay {
+        None,
+        OnePass,
+        PageByPage
+    };
+    PageWay lastPageWay() const { return m_lastPageWay; }
 
     // Where openInBrowser hands the file (the desktop's browser unless a test sets one).
     static void setOpener(std::function<void(const QString &path)> opener);
@@ -99,6 +108,7 @@ private:
     int m_page = 0;
     ReportPages m_pages;
     bool m_busy = false;
+    PageWay m_lastPageWay = PageWay::None;
     bool m_scanning = false;  // the report's pages are being found
     platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};
 };

@@ -396,7 +396,7 @@ void frmAddMovie::cmdGotoWebsite_Click()
 void frmAddMovie::cmdIMDb_Press()
 {
     const QString title = m_fields.line(Field::Title)->text().trimmed();
-    MovieSiteQuery q{title, title.isEmpty() ? kMovieSiteHomePage : kMovieSiteTitleSearch};
+    MovieSiteQuery q{title, title.isEmpty() ? MovieSiteKind::HomePage : MovieSiteKind::TitleSearch};
     openMovieSite(q);
 }
 

@@ -1,4 +1,5 @@
 #include "report_generator/AllMoviesReader.h"
+#include "report_generator/MergeRuns.h"
 #include "report_generator/RawQuery.h"
 #include "report_generator/SortedRows.h"
 
@@ -65,6 +66,7 @@ SnapshotGate::Verdict SnapshotGate::decide(std::optional<qint64> mark)
 namespace {
 
 std::function<void()> g_stretchStartHook;
+int g_stretchCount = 0;
 
 QString valueText(const QVariant &v)
 {
@@ -553,6 +555,11 @@ void setStretchStartHook(std::function<void()> hook)
     g_stretchStartHook = std::move(hook);
 }
 
+void setStretchCount(int count)
+{
+    g_stretchCount = count;
+}
+
 // The report of all movies in title order. The movies are split into stretches of ID that
 // are read side by side, each into its own spill file; then the parts are copied into the
 // report in title order.
@@ -562,7 +569,8 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
     // The first and last reach to the ends, so a movie stored meanwhile is not lost.
     const __int128 span = __int128(highest) - lowest + 1;
     // A few: the report is the longest of the eleven.
-    const int ranges = int(std::min<__int128>(span, qBound(1, QThread::idealThreadCount(), job.stretches)));
+    const int wanted = g_stretchCount > 0 ? g_stretchCount : qBound(1, QThread::idealThreadCount(), job.stretches);
+    const int ranges = int(std::min<__int128>(span, wanted));
     std::vector<MovieRange> parts(static_cast<size_t>(ranges));
     parts.front().low = std::numeric_limits<qint64>::min();
     parts.back().high = std::numeric_limits<qint64>::max();
@@ -608,22 +616,12 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
         return true;
     }
 
-    // Each run is in title order already: merged in pairs, a movie takes a few comparisons.
+    // Each run is in title order already.
     std::vector<size_t> bounds{0};
     for (size_t i = 1; i <= placed.size(); ++i)
         if (i == placed.size() || placed[i].file != placed[i - 1].file || placed[i].run != placed[i - 1].run)
             bounds.push_back(i);
-    while (bounds.size() > 2) {
-        std::vector<size_t> merged{0};
-        for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
-            const auto at = [&](size_t k) { return placed.begin() + std::ptrdiff_t(bounds[k]); };
-            std::inplace_merge(at(i), at(i + 1), at(i + 2), inTitleOrder);
-            merged.push_back(bounds[i + 2]);
-        }
-        if (bounds.size() % 2 == 0)  // an odd run out, taken as it is
-            merged.push_back(bounds.back());
-        bounds.swap(merged);
-    }
+    mergeRuns(placed, std::move(bounds), inTitleOrder);
     // Each run's parts come in the order they lie in it.
     std::vector<RunReader> runs;
     std::vector<size_t> firstRun;

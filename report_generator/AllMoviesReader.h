@@ -48,5 +48,7 @@ bool writeMovieRecords(WriterJob &job, qint64 lowest, qint64 highest, DocWriter 
 
 // Called when the first stretch has begun its read, before the others begin theirs.
 void setStretchStartHook(std::function<void()> hook);
+// For the tests: read in that many stretches whatever the machine's threads; 0 as they allow.
+VN_PAGES_EXPORT void setStretchCount(int count);
 
 } // namespace vnpages

@@ -1,6 +1,7 @@
 #include "report_generator/CXMLReport.h"
 
 #include "core/Database.h"
+#include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/RunLog.h"
 #include "platform/Folders.h"

@@ -5,7 +5,7 @@
 // An object serves one use of its caller and is released right after. It holds the
 // single-movie document (MovieDocument) and the category reports (CategoryReports) and hands
 // their calls on; the style sheets and the busy state are its own.
-#include "core/Globals.h"
+#include "core/ProgramStatus.h"
 #include "core/RunLog.h"
 #include "report_generator/CategoryReports.h"
 #include "report_generator/Export.h"

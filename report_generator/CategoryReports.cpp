@@ -115,7 +115,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         bool opened = false;
         if (spec.body == Body::Movies) {
             opened = q.prepare("SELECT MIN(ID), MAX(ID) FROM Vondrel");
-        } else if (q.prepare(spec.scan ? spec.scan : spec.sql)) {
+        } else if (q.prepare(spec.sortedHere ? spec.rows : OrderedStatement(spec).c_str())) {
             if (spec.position)
                 q.bindText(1, QLatin1String(spec.position));
             opened = !q.failed();
@@ -126,13 +126,13 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
         }
 
         // The rows of a report sorted here are counted first, for their room.
-        const qint64 scanned = spec.scan ? countRows(conn.db(), spec.scan, spec.position) : 0;
+        const qint64 scanned = spec.sortedHere ? countRows(conn.db(), spec.rows, spec.position) : 0;
         // How far it is: the rows read and then written for a report sorted here, the
         // movies read and then written for the report of all movies, the rows written for
         // the others (their sort in the catalogue counts none).
         if (job.work) {
-            const qint64 rows = spec.scan ? scanned : countRows(conn.db(), "SELECT ID FROM Vondrel");
-            job.work->total = spec.scan || spec.body == Body::Movies ? 2 * rows : rows;
+            const qint64 rows = spec.sortedHere ? scanned : countRows(conn.db(), "SELECT ID FROM Vondrel");
+            job.work->total = spec.sortedHere || spec.body == Body::Movies ? 2 * rows : rows;
         }
         const auto cancelled = [&] {
             job.error = kCancelled;
@@ -144,13 +144,13 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
                 job.pump();
             job.step(0x1000);
         };
-        if (spec.scan && !sorted.read(q, readPump, scanned, spec.order)) {
+        if (spec.sortedHere && !sorted.read(q, readPump, scanned, spec.order)) {
             if (job.cancelled())
                 return cancelled();
             job.error = q.error();
             return false;
         }
-        bool any = spec.scan ? sorted.next() : q.next();
+        bool any = spec.sortedHere ? sorted.next() : q.next();
         if (spec.body == Body::Movies)
             any = any && q.type(0) == RawQuery::Integer && q.type(1) == RawQuery::Integer;
         if (q.failed()) {
@@ -171,7 +171,7 @@ bool writeReport(const ReportSpec &spec, WriterJob &job)
                 out.cancel();
                 return false;
             }
-        } else if (spec.scan) {
+        } else if (spec.sortedHere) {
             if (!writeGroups(job, spec, sorted, out)) {
                 out.cancel();
                 return cancelled();
@@ -353,14 +353,17 @@ std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const Re
     for (int i = 0; i < count; ++i)
         order[size_t(i)] = i;
     const auto weight = [](const ReportSpec *r) {
-        return r->body == Body::Movies ? 0 : r->scan ? 1 : 2;  // the cast reports read a whole table
+        // The reports sorted here read a whole table.
+        if (r->body == Body::Movies)
+            return 0;
+        return r->sortedHere ? 1 : 2;
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weight(specs[size_t(a)]) < weight(specs[size_t(b)]); });
     // The reports that sort in memory hold a whole table's rows each: one after the other,
     // on one thread, so that they stay within the memory budget together.
     std::vector<int> inMemory;
     for (int i : order)
-        if (specs[size_t(i)]->scan)
+        if (specs[size_t(i)]->sortedHere)
             inMemory.push_back(i);
     for (WriterJob &job : jobs) {
         job = WriterJob{m_CatalogConnectString, reportsFolder(), {}, {}};
@@ -369,9 +372,9 @@ std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const Re
         job.stretches = 2;
     }
     for (int i : order) {
-        if (specs[size_t(i)]->scan && i != inMemory.front())
+        if (specs[size_t(i)]->sortedHere && i != inMemory.front())
             continue;
-        const std::vector<int> run = specs[size_t(i)]->scan ? inMemory : std::vector<int>{i};
+        const std::vector<int> run = specs[size_t(i)]->sortedHere ? inMemory : std::vector<int>{i};
         pool.start([&, run] {
             for (int k : run) {
                 whole[size_t(k)] = writeReport(*specs[size_t(k)], jobs[size_t(k)]);

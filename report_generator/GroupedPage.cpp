@@ -182,17 +182,6 @@ private:
     qint64 m_lines = 0;
 };
 
-// The head of the report: its declaration, style sheet and root's start tag.
-QByteArray reportHead(const QString &xmlPath)
-{
-    QFile f(xmlPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray start = f.read(64 * 1024);
-    const qsizetype root = start.indexOf("<thereport>");
-    return root < 0 ? QByteArray() : start.left(root + qsizetype(std::strlen("<thereport>"))) + "\r\n";
-}
-
 bool cut(std::string_view &s, std::string_view prefix, std::string_view suffix)
 {
     if (!s.starts_with(prefix) || !s.ends_with(suffix) || s.size() < prefix.size() + suffix.size())
@@ -206,7 +195,7 @@ bool cut(std::string_view &s, std::string_view prefix, std::string_view suffix)
 bool LearnGroupedPage(const QString &xmlPath, const SheetBody &render, GroupedPageParts *parts)
 {
     const ReportSpec *spec = groupedSpec(xmlPath);
-    const QByteArray head = reportHead(xmlPath);
+    const QByteArray head = ReportHead(xmlPath);
     if (!spec || head.isEmpty())
         return false;
     GroupedPageParts p;

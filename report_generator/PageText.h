@@ -14,10 +14,14 @@ namespace vnpages {
 // As the page's HTML writes text (UTF-8): the three markup characters escaped.
 void appendText(std::string &out, std::string_view text);
 // One character as UTF-8.
-void appendCodePoint(std::string &out, char32_t c);
+void appendCodePointAsUtf8(std::string &out, char32_t c);
 // Text or an attribute's value of a report (ISO-8859-1 with entities and character
 // references) as XML reads it, in UTF-8; false when it is not well-formed.
 bool decode(std::string_view t, bool attribute, std::string &out);
+
+// The head of the report at that path, up to and with the root's start tag and its line end;
+// empty when it cannot be read or holds no root.
+QByteArray ReportHead(const QString &xmlPath);
 
 // The report read and the web page written from it, replaced whole or not at all: the page's
 // text collects in `page` and goes to the file a megabyte at a time.

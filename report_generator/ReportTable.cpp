@@ -2,45 +2,82 @@
 
 #include "core/TextOrder.h"
 
+#include <cstring>
+
 namespace vnpages {
 
-// In the order of titles, which puts only equal texts side by side: the rows of one exact
-// key stay together, so that a key never opens a second group.
-#define IN_ORDER " COLLATE " VN_TEXT_ORDER
-#define GROUP_ORDER(key, table) "SELECT " key ", Title FROM " table " ORDER BY " key IN_ORDER ", Title" IN_ORDER
-#define CREW_ROWS "SELECT Name, Title FROM PeopleList WHERE Position = ? COLLATE NOCASE"
-#define CREW_ORDER CREW_ROWS " ORDER BY Name" IN_ORDER ", Title" IN_ORDER
+namespace {
 
-const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", GROUP_ORDER("ActorName", "ActorCharacterList"),
-                         "actors", Body::Grouped, nullptr, "SELECT ActorName, Title FROM ActorCharacterList"};
-const ReportSpec kAllMovies{"WriteAllReports", "AllMovies.xml", "allmovies.xsl", nullptr, "movies", Body::Movies, nullptr};
-const ReportSpec kCharacters{"WriteCharacterReports", "Characters.xml", "characters.xsl",
-                             GROUP_ORDER("CharacterName", "ActorCharacterList"), "characters", Body::Grouped, nullptr,
-                             "SELECT CharacterName, Title FROM ActorCharacterList"};
-const ReportSpec kDirectors{"WriteDirectorReports", "Directors.xml", "directors.xsl", CREW_ORDER, "directors",
-                            Body::Grouped, "Director", CREW_ROWS};
-const ReportSpec kExecProducers{"WriteExecProducerReports", "ExecProducers.xml", "execproducers.xsl", CREW_ORDER,
-                                "execproducers", Body::Grouped, "Executive Producer", CREW_ROWS};
-const ReportSpec kProducers{"WriteProducerReports", "Producers.xml", "producers.xsl", CREW_ORDER, "producers",
-                            Body::Grouped, "Producer", CREW_ROWS};
-const ReportSpec kRunningTimes{"WriteRunningTimeReports", "RunningTimes.xml", "runningtimes.xsl",
-                               GROUP_ORDER("RunningTime", "Vondrel"), "runningtimes", Body::Grouped, nullptr,
-                               "SELECT RunningTime, Title FROM Vondrel"};
-const ReportSpec kStudios{"WriteStudioReports", "Studios.xml", "studios.xsl", GROUP_ORDER("Studio", "Vondrel"), "studios",
-                          Body::Grouped, nullptr, "SELECT Studio, Title FROM Vondrel"};
-const ReportSpec kTitles{"WriteTitleReports", "Titles.xml", "titles.xsl",
-                         "SELECT Title FROM Vondrel ORDER BY Title" IN_ORDER, "titles", Body::Flat, nullptr};
-const ReportSpec kWriters{"WriteWriterReports", "Writers.xml", "writers.xsl", CREW_ORDER, "writers", Body::Grouped,
-                          "Writer", CREW_ROWS};
-const ReportSpec kYears{"WriteYearReports", "Years.xml", "years.xsl",
-                        "SELECT DISTINCT YearReleased, Title FROM Vondrel ORDER BY YearReleased, Title" IN_ORDER,
-                        "years", Body::Years, nullptr, "SELECT YearReleased, Title FROM Vondrel",
-                        RowOrder{Collation::Binary, true, Collation::Binary, Collation::NoCase}};
+constexpr const char *kCrewRows = "SELECT Name, Title FROM PeopleList WHERE Position = ?1 COLLATE NOCASE";
+// By the key in the order of titles, which puts only equal texts side by side: the rows of one
+// exact key stay together, so that a key never opens a second group.
+constexpr RowOrder byKey(const char *column)
+{
+    return RowOrder{column};
+}
+constexpr RowOrder kByName = byKey("Name");
+
+const char *collationName(Collation c)
+{
+    switch (c) {
+    case Collation::TextOrder:
+        return VN_TEXT_ORDER;
+    case Collation::NoCase:
+        return "NOCASE";
+    case Collation::Binary:
+        break;
+    }
+    return "BINARY";
+}
+
+}  // namespace
+
+const ReportSpec kActors{"WriteActorReports", "Actors.xml", "actors.xsl", "actors", Body::Grouped, nullptr,
+                         "SELECT ActorName, Title FROM ActorCharacterList", byKey("ActorName"), true};
+const ReportSpec kAllMovies{"WriteAllReports", "AllMovies.xml", "allmovies.xsl", "movies", Body::Movies, nullptr, nullptr, {}, false};
+const ReportSpec kCharacters{"WriteCharacterReports", "Characters.xml", "characters.xsl", "characters", Body::Grouped,
+                             nullptr, "SELECT CharacterName, Title FROM ActorCharacterList", byKey("CharacterName"), true};
+const ReportSpec kDirectors{"WriteDirectorReports", "Directors.xml", "directors.xsl", "directors", Body::Grouped,
+                            "Director", kCrewRows, kByName, true};
+const ReportSpec kExecProducers{"WriteExecProducerReports", "ExecProducers.xml", "execproducers.xsl", "execproducers",
+                                Body::Grouped, "Executive Producer", kCrewRows, kByName, true};
+const ReportSpec kProducers{"WriteProducerReports", "Producers.xml", "producers.xsl", "producers", Body::Grouped,
+                            "Producer", kCrewRows, kByName, true};
+const ReportSpec kRunningTimes{"WriteRunningTimeReports", "RunningTimes.xml", "runningtimes.xsl", "runningtimes",
+                               Body::Grouped, nullptr, "SELECT RunningTime, Title FROM Vondrel", byKey("RunningTime"), true};
+const ReportSpec kStudios{"WriteStudioReports", "Studios.xml", "studios.xsl", "studios", Body::Grouped, nullptr,
+                          "SELECT Studio, Title FROM Vondrel", byKey("Studio"), true};
+// One column, sorted by the catalogue through its title index.
+const ReportSpec kTitles{"WriteTitleReports", "Titles.xml", "titles.xsl", "titles", Body::Flat, nullptr, "SELECT Title FROM Vondrel", {}, false};
+const ReportSpec kWriters{"WriteWriterReports", "Writers.xml", "writers.xsl", "writers", Body::Grouped, "Writer",
+                          kCrewRows, kByName, true};
+// The years as numbers and text compare plainly; one title per year, as DISTINCT keeps it.
+const ReportSpec kYears{"WriteYearReports", "Years.xml", "years.xsl", "years", Body::Years, nullptr,
+                        "SELECT YearReleased, Title FROM Vondrel",
+                        RowOrder{"YearReleased", Collation::Binary, true, Collation::Binary, Collation::NoCase}, true};
 
 // The order in which a regeneration starts them (their file names in alphabetical order).
 const ReportSpec *const kAllReports[11] = {&kActors,        &kAllMovies, &kCharacters,   &kDirectors,
                                            &kExecProducers, &kProducers, &kRunningTimes, &kStudios,
                                            &kTitles,        &kWriters,   &kYears};
+
+std::string OrderedStatement(const ReportSpec &spec)
+{
+    if (!spec.rows)
+        return {};
+    std::string sql = spec.rows;
+    if (spec.order.distinct)
+        sql.replace(0, std::strlen("SELECT"), "SELECT DISTINCT");
+    sql += " ORDER BY ";
+    if (spec.order.column) {
+        sql += spec.order.column;
+        sql += " COLLATE ";
+        sql += collationName(spec.order.key);
+        sql += ", ";
+    }
+    sql += "Title COLLATE " VN_TEXT_ORDER;
+    return sql;
+}
 
 void writeHead(DocWriter &out, const char *sheet)
 {

@@ -1,12 +1,14 @@
 #pragma once
 // The reports of the whole collection: what each one reads and how it is written, and what
 // every writer of them shares.
+#include "report_generator/Export.h"
 #include "report_generator/WriteWork.h"
 #include "report_generator/XmlText.h"
 
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace vnpages {
 
@@ -19,10 +21,12 @@ enum class Collation {
     NoCase
 };
 
-// How a report sorted here orders its rows (by the key in `key`, then by title in the order of
-// titles) and, for a DISTINCT query, under which collations two rows are the same (the
-// columns' declared ones, which DISTINCT goes by).
+// The order a report lists its rows in: by `column` under `key`, then by Title in the order of
+// titles, rows alike in both in the order they were read; for a DISTINCT report only the
+// first row read of rows alike under the columns' declared collations (`sameKey`,
+// `sameTitle`), which DISTINCT goes by. The titles report (one column) by Title alone.
 struct RowOrder {
+    const char *column = nullptr;
     Collation key = Collation::TextOrder;
     bool distinct = false;
     Collation sameKey = Collation::Binary, sameTitle = Collation::NoCase;
@@ -32,19 +36,26 @@ struct ReportSpec {
     const char *procedure;
     const char *file;
     const char *sheet;
-    const char *sql;
     const char *group;     // element of one group
     Body body;
-    const char *position;  // crew position the query is bound to, or null
-    // The rows of sql in the table's order, sorted here instead (see SortedRows), or null.
-    const char *scan = nullptr;
-    RowOrder order = {};
+    const char *position;  // crew position the rows are bound to (?1), or null
+    // The statement that reads the report's rows, in the table's order; null for the report
+    // of all movies, which reads its own.
+    const char *rows;
+    RowOrder order;
+    // Sorted here as `order` says (see SortedRows) rather than by the catalogue: the rows of a
+    // whole table, where the collation per comparison would cost too much.
+    bool sortedHere;
 };
 
 extern const ReportSpec kActors, kAllMovies, kCharacters, kDirectors, kExecProducers, kProducers, kRunningTimes,
     kStudios, kTitles, kWriters, kYears;
 // The order in which a regeneration starts them (their file names in alphabetical order).
-extern const ReportSpec *const kAllReports[11];
+VN_PAGES_EXPORT extern const ReportSpec *const kAllReports[11];
+
+// The report's rows statement with the ORDER BY (and DISTINCT) of its order: what the
+// catalogue runs for a report it sorts, and what a report sorted here must list the same as.
+VN_PAGES_EXPORT std::string OrderedStatement(const ReportSpec &spec);
 
 // What the run log names as the writers' class, and what a report of no entries holds.
 inline const QString kClass = QStringLiteral("CXMLReport");

@@ -1,6 +1,7 @@
 #pragma once
 // Rows sorted here as SQLite sorts them under the collation VN_TEXT_ORDER, where the
 // collation per comparison would cost too much for the largest reports.
+#include "report_generator/Export.h"
 #include "report_generator/RawQuery.h"
 #include "report_generator/ReportTable.h"
 
@@ -58,7 +59,7 @@ inline int compareValues(const SortValue &a, const SortValue &b)
 // the collation for every comparison of a million rows; here each distinct value is read and
 // ranked once and the rows are put in order by those ranks. The cast table holds few
 // distinct names and about one title per movie, so a row costs eight bytes.
-class SortedRows {
+class VN_PAGES_EXPORT SortedRows {
 public:
     // Reads every row of the statement; false when it failed (see the statement's error()).
     bool read(RawQuery &q, const std::function<void()> &pump, qint64 expected, const RowOrder &order = {});

@@ -124,7 +124,7 @@ QString elementName(const QString &text)
 
 namespace {
 
-void appendCodePoint(std::string &out, char32_t c, bool escape)
+void appendCodePointAsLatin1(std::string &out, char32_t c, bool escape)
 {
     if (escape && (c == '&' || c == '<' || c == '>')) {
         out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
@@ -193,7 +193,7 @@ void appendLatin1(std::string &out, QStringView text, bool escape)
             c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
             ++i;
         }
-        appendCodePoint(out, c, escape);
+        appendCodePointAsLatin1(out, c, escape);
     }
 }
 
@@ -215,7 +215,7 @@ bool appendUtf8(std::string &out, const char *text, qsizetype size, bool escape)
             out.resize(start);
             return false;
         }
-        appendCodePoint(out, char32_t(c), escape);
+        appendCodePointAsLatin1(out, char32_t(c), escape);
     }
     return true;
 }

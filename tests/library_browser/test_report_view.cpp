@@ -5,6 +5,7 @@
 #include "catalog/Loans.h"
 #include "platform/Application.h"
 #include "platform/WebView.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 #include "tests/main_window/MainWindowFixture.h"
 
@@ -538,56 +539,66 @@ QByteArray groupedFixture(const QString &file)
 
 // The other ten reports open in the browser in one pass, as their sheets make them whole; a
 // sheet of the user's own, or a report not as the program writes it, goes through the sheet.
-TEST_F(ReportViewTest, TheOtherReportsOpenInTheBrowserAsTheirSheetsMakeThem)
+// A case per report, so that they run side by side.
+class OtherReportInTheBrowser : public ReportViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OtherReportInTheBrowser, OpensAsItsSheetMakesIt)
 {
-    for (int code = 0; code < 10; ++code) {
-        const QString file = ReportFileForCode(code);
-        ShowReportView(code);  // the report and its style sheet are up to date now
-        for (const char *change : {"", "sheet", "report"}) {
-            QByteArray doc = groupedFixture(file);
-            if (qstrcmp(change, "report") == 0)
-                doc.replace("</thereport>", "<!-- a note -->\r\n</thereport>");
-            {
-                QFile f(reports(file));
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                f.write(doc);
-            }
-            const QString sheet = reports(file.toLower().replace(QStringLiteral(".xml"), QStringLiteral(".xsl")));
-            QByteArray own = readFile(QStringLiteral("Reports/") + QFileInfo(sheet).fileName());
-            if (qstrcmp(change, "sheet") == 0) {
-                QFile f(sheet);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                f.write(QByteArray(own).replace("<p class=\"item\">&#160;", "<p class=\"item\">&#160;- "));
-            }
-            ShowReportView(code);  // nothing changed in the catalogue: the file stays
-            ASSERT_GT(view()->pageCount(), 1) << file.toStdString();
-            QFile made(view()->openInBrowser());
-            ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << file.toStdString() << " " << change;
-            const QByteArray page = made.readAll();
-            // The whole report through its sheet, with the heading's figures as the pages state them.
-            QString html, error;
-            const QByteArray whole = readFile(QStringLiteral("Reports/") + file);
-            ASSERT_TRUE(platform::renderXmlData(reports(file), &whole, &html, &error)) << error.toStdString();
-            const QByteArray expected = html.toUtf8();
-            if (qstrcmp(change, "report") == 0) {
-                // Page by page: each page ends its own last line, and a group cut between pages
-                // is named again on the next; every entry is there once.
-                for (const char *entry : {"Movie ", "Title "})
-                    EXPECT_EQ(page.count(entry), expected.count(entry)) << file.toStdString() << " " << entry;
-                continue;
-            }
-            EXPECT_EQ(page.size(), expected.size()) << file.toStdString() << " " << change;
-            EXPECT_TRUE(page == expected) << file.toStdString() << " " << change << ": the page is at "
-                                          << made.fileName().toStdString();
-            if (qstrcmp(change, "sheet") == 0) {
-                EXPECT_TRUE(page.contains("&nbsp;- ") || page.contains("\xC2\xA0- ")) << file.toStdString();
-                QFile f(sheet);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                f.write(own);
-            }
+    const int code = GetParam();
+    const QString file = ReportFileForCode(code);
+    ShowReportView(code);  // the report and its style sheet are up to date now
+    for (const char *change : {"", "sheet", "report"}) {
+        QByteArray doc = groupedFixture(file);
+        if (qstrcmp(change, "report") == 0)
+            doc.replace("</thereport>", "<!-- a note -->\r\n</thereport>");
+        {
+            QFile f(reports(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(doc);
+        }
+        const QString sheet = reports(file.toLower().replace(QStringLiteral(".xml"), QStringLiteral(".xsl")));
+        QByteArray own = readFile(QStringLiteral("Reports/") + QFileInfo(sheet).fileName());
+        if (qstrcmp(change, "sheet") == 0) {
+            QFile f(sheet);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(own).replace("<p class=\"item\">&#160;", "<p class=\"item\">&#160;- "));
+        }
+        ShowReportView(code);  // nothing changed in the catalogue: the file stays
+        ASSERT_GT(view()->pageCount(), 1) << file.toStdString();
+        QFile made(view()->openInBrowser());
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << file.toStdString() << " " << change;
+        const QByteArray page = made.readAll();
+        // The whole report through its sheet, with the heading's figures as the pages state them.
+        QString html, error;
+        const QByteArray whole = readFile(QStringLiteral("Reports/") + file);
+        ASSERT_TRUE(platform::renderXmlData(reports(file), &whole, &html, &error)) << error.toStdString();
+        const QByteArray expected = html.toUtf8();
+        if (qstrcmp(change, "report") == 0) {
+            // Page by page: each page ends its own last line, and a group cut between pages
+            // is named again on the next; every entry is there once.
+            EXPECT_EQ(view()->lastPageWay(), frmReportView::PageWay::PageByPage);
+            for (const char *entry : {"Movie ", "Title "})
+                EXPECT_EQ(page.count(entry), expected.count(entry)) << file.toStdString() << " " << entry;
+            continue;
+        }
+        // The program's own sheet, and one that only words an item otherwise, in one pass.
+        EXPECT_EQ(view()->lastPageWay(), frmReportView::PageWay::OnePass) << change;
+        EXPECT_EQ(page.size(), expected.size()) << file.toStdString() << " " << change;
+        EXPECT_TRUE(page == expected) << file.toStdString() << " " << change << ": the page is at "
+                                      << made.fileName().toStdString();
+        if (qstrcmp(change, "sheet") == 0) {
+            EXPECT_TRUE(page.contains("&nbsp;- ") || page.contains("\xC2\xA0- ")) << file.toStdString();
+            QFile f(sheet);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(own);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachReport, OtherReportInTheBrowser, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int> &report) {
+                             return ReportFileForCode(report.param).section(QLatin1Char('.'), 0, 0).toStdString();
+                         });
 
 // A long report that is not well-formed (one stray end tag, or its end lost) is not paged
 // as if it ended there: it goes to the full parser, which says what is wrong, and no web page
@@ -696,6 +707,7 @@ TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUs
 
     // Next time it is written whole; with a sheet of the user's own, through that sheet.
     EXPECT_FALSE(view()->openInBrowser().isEmpty());
+    EXPECT_EQ(view()->lastPageWay(), frmReportView::PageWay::OnePass);
     QFile sheet(reports(QStringLiteral("allmovies.xsl")));
     ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
     QByteArray own = sheet.readAll();
@@ -709,6 +721,7 @@ TEST_F(ReportViewTest, TheWholeCollectionsPageCanBeCancelledAndAChangedSheetIsUs
     const QByteArray page = made.readAll();
     EXPECT_GT(page.count("<b>Starring:</b>"), 25);
     EXPECT_EQ(page.count("<b>Cast:</b>"), 0);
+    EXPECT_EQ(view()->lastPageWay(), frmReportView::PageWay::PageByPage);
 }
 
 // Open in Browser is off while it writes the page, and on again after.

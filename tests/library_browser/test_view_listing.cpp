@@ -3,6 +3,7 @@
 #include "tests/library_browser/BrowserFixture.h"
 
 #include "catalog/MovieList.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 #include "tests/support/MovieQueryTestSeam.h"
 #include "platform/Twips.h"

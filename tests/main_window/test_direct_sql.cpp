@@ -3,6 +3,7 @@
 #include "catalog/ChangeCounter.h"
 #include "catalog/MovieStore.h"
 #include "core/Database.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 #include "tests/support/BuiltCatalogue.h"
 #include "main_window/frmDirectSQL.h"

@@ -91,7 +91,7 @@ protected:
             calls << QStringLiteral("online ") + title + QLatin1Char('|') + upc;
             return lookupAnswer;
         };
-        f->openMovieSite = [this](MovieSiteQuery &q) { calls << QStringLiteral("site %1 %2").arg(q.Kind).arg(q.Text); };
+        f->openMovieSite = [this](MovieSiteQuery &q) { calls << QStringLiteral("site %1 %2").arg(qint32(q.Kind)).arg(q.Text); };
         f->openWebPage = [this](const QString &a) { calls << QStringLiteral("web ") + a; };
         f->Form_Load();
         f->show();

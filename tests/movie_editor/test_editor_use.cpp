@@ -781,6 +781,31 @@ TEST_F(EditorUseTest, WhatALookupCannotTakeIsRefusedWholeAndNamedOnce)
     EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
 }
 
+// At the edge of the length: a looked-up crew position as long as the list takes is taken,
+// and joins the list with the movie; one character more is refused and named.
+TEST_F(EditorUseTest, ALookedUpCrewPositionAsLongAsTheListTakesIsKept)
+{
+    open();
+    const QString fits(50, QLatin1Char('p')), over(51, QLatin1Char('q'));
+    Line(f, "txtTitle")->setText(QStringLiteral("Edges"));
+    lookupAnswer = MovieData::blank();
+    lookupAnswer.theTitle = QStringLiteral("Edges");
+    lookupAnswer.thePeople = {{QStringLiteral("Fay Fits"), fits}, {QStringLiteral("Olly Over"), over}};
+    answers->clear();
+    f->cmdSearchOnline_Press();
+    ASSERT_EQ(answers->asked().size(), 1u) << answers->texts().join('\n').toStdString();
+    const QString said = answers->asked()[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("Olly Over")) && said.contains(over)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Fay Fits"))) << said.toStdString();
+    EXPECT_EQ(entries(Tree(f, "lvDirProdWrit")), QStringList{QStringLiteral("Fay Fits|") + fits});
+
+    answers->clear();
+    f->StoreUpdateMovie();
+    EXPECT_TRUE(answers->asked().empty()) << answers->texts().join('\n').toStdString();
+    EXPECT_EQ(table(QStringLiteral("SELECT Name, Position FROM PeopleList")), QStringList{QStringLiteral("Fay Fits|") + fits});
+    EXPECT_EQ(table(QStringLiteral("SELECT Position FROM PeoplePositionList WHERE length(Position) >= 50")), QStringList{fits});
+}
+
 TEST_F(EditorUseTest, ALookedUpMovieWithoutAYearEmptiesTheYearBox)
 {
     open();

@@ -3,8 +3,11 @@
 
 #include "core/Database.h"
 #include "core/TextOrder.h"
+#include "report_generator/AllMoviesReader.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 #include "tests/support/PersonOrder.h"
+#include "report_generator/ReportTable.h"
 #include "report_generator/WriteWork.h"
 
 #include <QDateTime>
@@ -284,7 +287,8 @@ TEST_F(CategoryReports, AllMoviesWithIdsAtTheEndsOfTheRange)
 
 // Movies of a megabyte each: every stretch of IDs holds several runs of the report of all
 // movies, and a movie's part is larger than what is read of a run at once. Each movie comes
-// whole, with its own cast, in title order.
+// whole, with its own cast, in title order, read in one stretch or several (an odd number
+// of them too, so that a run is left over in a round of the merge), whatever the machine.
 TEST_F(CategoryReports, AllMoviesOfLargeMoviesComeWholeInTitleOrder)
 {
     const int count = 24;
@@ -302,15 +306,21 @@ TEST_F(CategoryReports, AllMoviesOfLargeMoviesComeWholeInTitleOrder)
                  << "<plot>" + QByteArray(1 << 20, char('a' + n % 26)) + "</plot>"
                  << "<actors character=\"c\">" + title + " cast</actors>";
     }
-    CXMLReport r(AppFolderPath());
-    ASSERT_TRUE(r.WriteAllReports());
-    QList<QByteArray> written;
-    for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
-        if (line.contains("<title>") || line.contains("<plot>") || line.contains("<actors"))
-            written << line.trimmed();
-    ASSERT_EQ(written.size(), expected.size());
-    for (qsizetype i = 0; i < written.size(); ++i)
-        ASSERT_TRUE(written[i] == expected[i]) << i << ": " << written[i].left(40).toStdString();
+    for (const int stretches : {1, 2, 3, 5}) {
+        SCOPED_TRACE(stretches);
+        vnpages::setStretchCount(stretches);
+        CXMLReport r(AppFolderPath());
+        const bool whole = r.WriteAllReports();
+        vnpages::setStretchCount(0);
+        ASSERT_TRUE(whole);
+        QList<QByteArray> written;
+        for (const QByteArray &line : report(QStringLiteral("AllMovies.xml")).split('\n'))
+            if (line.contains("<title>") || line.contains("<plot>") || line.contains("<actors"))
+                written << line.trimmed();
+        ASSERT_EQ(written.size(), expected.size());
+        for (qsizetype i = 0; i < written.size(); ++i)
+            ASSERT_TRUE(written[i] == expected[i]) << i << ": " << written[i].left(40).toStdString();
+    }
 }
 
 TEST_F(CategoryReports, RegeneratesOnlyWhenTheCatalogueChanged)
@@ -621,32 +631,21 @@ TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrde
     ASSERT_TRUE(r.WriteExecProducerReports());
     ASSERT_TRUE(r.WriteYearReports());
 
-    const auto grouped = [](const char *column, const char *table) {
-        return QStringLiteral("SELECT %1, Title FROM %2 ORDER BY %1 COLLATE " VN_TEXT_ORDER ", Title COLLATE " VN_TEXT_ORDER)
-            .arg(QLatin1String(column), QLatin1String(table));
-    };
-    const auto crew = [](const char *position) {
-        return QStringLiteral("SELECT Name, Title FROM PeopleList WHERE Position = '%1' COLLATE NOCASE ORDER BY Name "
-                              "COLLATE " VN_TEXT_ORDER ", Title COLLATE " VN_TEXT_ORDER)
-            .arg(QLatin1String(position));
-    };
-    const QString byYear = QStringLiteral("SELECT DISTINCT YearReleased, Title FROM Vondrel ORDER BY YearReleased, Title "
-                                          "COLLATE " VN_TEXT_ORDER);
-    for (const auto &[file, sql] : {std::pair<const char *, QString>{"Actors.xml", grouped("ActorName", "ActorCharacterList")},
-                                    {"Characters.xml", grouped("CharacterName", "ActorCharacterList")},
-                                    {"Studios.xml", grouped("Studio", "Vondrel")},
-                                    {"RunningTimes.xml", grouped("RunningTime", "Vondrel")},
-                                    {"Directors.xml", crew("Director")},
-                                    {"Writers.xml", crew("Writer")},
-                                    {"Producers.xml", crew("Producer")},
-                                    {"ExecProducers.xml", crew("Executive Producer")},
-                                    {"Years.xml", byYear}}) {
+    int checked = 0;
+    for (const vnpages::ReportSpec *spec : vnpages::kAllReports) {
+        if (!spec->sortedHere)
+            continue;
+        ++checked;
+        const char *file = spec->file;
         SCOPED_TRACE(file);
-        const bool years = sql == byYear;  // lists a movie of no title too
+        const bool years = spec->body == vnpages::Body::Years;  // lists a movie of no title too
         // What the catalogue's own query gives, grouped as the report groups it.
         DbConnection c(path(QStringLiteral("Vondrel.mdb")), DbOpenMode::ReadOnly, QStringLiteral("test"));
         QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(sql));
+        ASSERT_TRUE(q.prepare(QString::fromStdString(vnpages::OrderedStatement(*spec))));
+        if (spec->position)
+            q.addBindValue(QLatin1String(spec->position));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         QStringList expected;
         QString group;  // an empty name opens no group of its own
         while (q.next()) {
@@ -668,6 +667,7 @@ TEST_F(CategoryReports, ReportsSortedHereListTheirRowsInTheCataloguesOwnSortOrde
         }
         EXPECT_EQ(written.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
     }
+    EXPECT_EQ(checked, 9);
 }
 
 // In the report of all movies a movie's crew comes by name, then position, in the order the

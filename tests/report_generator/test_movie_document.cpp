@@ -3,6 +3,7 @@
 
 #include "catalog/MovieRecord.h"
 #include "platform/WebView.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 
 #include <QDir>

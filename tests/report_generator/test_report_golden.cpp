@@ -4,6 +4,7 @@
 #include "tests/report_generator/ReportFixture.h"
 
 #include "bench/CatalogGenerator.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 
 #include <QFile>

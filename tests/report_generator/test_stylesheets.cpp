@@ -2,6 +2,7 @@
 #include "tests/report_generator/ReportFixture.h"
 
 #include "core/Registry.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "tests/report_generator/ReportFixture.h"
 
 #include "platform/WebView.h"
+#include "core/Globals.h"
 #include "report_generator/CXMLReport.h"
 
 #include <QCoreApplication>
