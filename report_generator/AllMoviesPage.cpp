@@ -1,6 +1,8 @@
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/PageText.h"
 
+#include "core/OwnFiles.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
@@ -555,10 +557,8 @@ bool PageFiles::open(const QString &xmlPath, const QString &htmlPath, const QByt
         return false;
     }
     out.setFileName(htmlPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
+    if (!OpenOwnSaveFile(out, error))
         return false;
-    }
     page.assign(head.constData(), size_t(head.size()));
     return true;
 }
