@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -279,4 +280,51 @@ bool MoveOwnFile(const QString &root, const QString &from, const QString &to, bo
     QByteArray nameA, nameB;
     return openParent(root, from, &a, &nameA, error) && openParent(root, to, &b, &nameB, error) &&
            a.move(nameA, b, nameB, replace, error);
+}
+
+namespace {
+
+// True when `name` holds nothing or a regular file.
+bool absentOrRegular(int fd, const QByteArray &name)
+{
+    struct stat st;
+    if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool OpenOwnSaveFile(QSaveFile &file, QString *error)
+{
+    const QFileInfo target(file.fileName());
+    const QString dir = target.absolutePath();
+    QString rootUsed;
+    QStringList parts;
+    const QString app = AppFolderPath();
+    const QString root = splitBelow(app, dir, &rootUsed, &parts) ? app : dir;
+    const OwnFolder folder = OwnFolder::open(root, dir, false, error);
+    if (!folder.isOpen())
+        return false;
+    const QByteArray name = QFile::encodeName(target.fileName());
+    const QString shown = folder.filePath(name);
+    if (!absentOrRegular(folder.m_fd, name)) {
+        setError(error, QStringLiteral("\"%1\" is a symbolic link or not a regular file.").arg(shown));
+        refused(QStringLiteral("Left \"%1\" alone: it is a symbolic link or not a regular file.").arg(shown));
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    // QSaveFile looked at the name again: a link put there meanwhile is refused as well (another
+    // instance's report put there meanwhile is no cause to refuse).
+    if (!absentOrRegular(folder.m_fd, name)) {
+        file.cancelWriting();
+        file.commit();
+        setError(error, QStringLiteral("\"%1\" was replaced while it was opened.").arg(shown));
+        refused(QStringLiteral("Left \"%1\" alone: it was replaced while it was opened.").arg(shown));
+        return false;
+    }
+    return true;
 }

@@ -12,6 +12,9 @@
 #include <QList>
 #include <QString>
 
+class QSaveFile;
+VN_CORE_EXPORT bool OpenOwnSaveFile(QSaveFile &file, QString *error);
+
 // A folder below the program's folder, held open: names inside it are resolved against it,
 // so nothing renamed or linked on the way afterwards can redirect them.
 class VN_CORE_EXPORT OwnFolder {
@@ -47,6 +50,7 @@ public:
               QString *error = nullptr) const;
 
 private:
+    friend bool OpenOwnSaveFile(QSaveFile &file, QString *error);
     int m_fd = -1;
     QString m_path;
 };
@@ -57,3 +61,9 @@ VN_CORE_EXPORT bool RemoveOwnFile(const QString &root, const QString &path, QStr
 // The file `from` renamed to `to`, both below `root`, as OwnFolder::move does.
 VN_CORE_EXPORT bool MoveOwnFile(const QString &root, const QString &from, const QString &to, bool replace,
                                 QString *error = nullptr);
+
+// Opens `file` for writing when the file it replaces is one the program may replace: its folder
+// is reached from the program's folder (or is the file's own folder, for a file outside it)
+// without a link, and the name holds nothing or a regular file. QSaveFile writes into whatever
+// a link points at, so a link there (to a file of the user's, say) is left alone and refused.
+VN_CORE_EXPORT bool OpenOwnSaveFile(QSaveFile &file, QString *error = nullptr);

@@ -1,6 +1,7 @@
 #include "library_browser/frmReportView.h"
 
 #include "core/Globals.h"
+#include "core/OwnFiles.h"
 #include "core/RunLog.h"
 #include "library_browser/BrowserAccess.h"
 #include "library_browser/Figures.h"
@@ -665,9 +666,7 @@ bool frmReportView::writePageByPage(const QString &target, QString *errorOut)
 {
     QString &error = *errorOut;
     QSaveFile out(target);
-    bool ok = out.open(QIODevice::WriteOnly);
-    if (!ok)
-        error = out.errorString();
+    bool ok = OpenOwnSaveFile(out, &error);
     // Page by page, so that a report of any length is made within the memory of one page.
     const int pages = m_paged ? m_pages.pageCount() : 1;
     QElapsedTimer started;

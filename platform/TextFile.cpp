@@ -4,6 +4,10 @@
 #include <QSaveFile>
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -172,11 +176,34 @@ bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength,
     return true;
 }
 
+namespace {
+
+// The files written here lie in the program's folder: a link there (to a file of the user's)
+// is not written through, and a pipe or a device is not waited on.
+bool ownOrAbsent(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 bool appendLine(const QString &path, const QString &line)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd < 0)
         return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QByteArray data = line.toUtf8() + "\r\n";
     return f.write(data) == data.size();
 }
@@ -184,7 +211,7 @@ bool appendLine(const QString &path, const QString &line)
 bool writeLines(const QString &path, const QStringList &lines)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!ownOrAbsent(path) || !f.open(QIODevice::WriteOnly))
         return false;
     for (const QString &l : lines) {
         const QByteArray data = l.toUtf8() + "\r\n";

@@ -1,6 +1,7 @@
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/PageText.h"
 
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>

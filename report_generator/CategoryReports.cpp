@@ -10,6 +10,7 @@
 #include "catalog/RawStatement.h"
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
+#include "core/OwnFiles.h"
 #include "core/RunLog.h"
 
 #include <QCoreApplication>
@@ -454,9 +455,10 @@ void CategoryReports::recordWritten(const DueCheck &check, const std::vector<con
     }
     const QByteArray data = stampBytes(stamp);
     QSaveFile f(check.stampPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+    QString why;
+    if (!OpenOwnSaveFile(f, &why) || f.write(data) != data.size() || !f.commit())
         RecordLog(kClass, QStringLiteral("WriteXML"),
-                  QStringLiteral("Unable to write %1: %2").arg(check.stampPath, f.errorString()), LogLevel::Error);
+                  QStringLiteral("Unable to write %1: %2").arg(check.stampPath, why.isEmpty() ? f.errorString() : why), LogLevel::Error);
 }
 
 void CategoryReports::regenerateIfDue()

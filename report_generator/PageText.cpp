@@ -1,5 +1,7 @@
 #include "report_generator/PageText.h"
 
+#include "core/OwnFiles.h"
+
 #include <cstring>
 
 namespace vnpages {
@@ -120,10 +122,8 @@ bool PageFiles::open(const QString &xmlPath, const QString &htmlPath, const QByt
         return false;
     }
     out.setFileName(htmlPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
+    if (!OpenOwnSaveFile(out, error))
         return false;
-    }
     page.assign(head.constData(), size_t(head.size()));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "report_generator/XmlText.h"
 
+#include "core/OwnFiles.h"
 #include "platform/SafeFile.h"
 
 #include <cerrno>
@@ -245,7 +246,8 @@ DocWriter::DocWriter(const QString &path) : m_file(path)
 
 bool DocWriter::open()
 {
-    m_ok = m_file.open(QIODevice::WriteOnly);
+    // Never into what a link in the reports' folder points at.
+    m_ok = OpenOwnSaveFile(m_file, &m_refused);
     m_buffer.reserve(kFlushAt + 64 * 1024);
     return m_ok;
 }
@@ -275,6 +277,8 @@ bool DocWriter::flush()
 
 QString DocWriter::errorText() const
 {
+    if (!m_file.isOpen() && !m_refused.isEmpty())
+        return m_refused;
     return platform::writeFailureText(m_file.fileName(), m_errno, m_file.errorString());
 }
 

@@ -76,6 +76,7 @@ private:
     std::string m_buffer;
     bool m_ok = true;
     int m_errno = 0;  // the system's error of a failed write
+    QString m_refused;  // why the file could not be opened
 };
 
 // Days since 30 December 1899 00:00 with the time of day as the fraction.

@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -153,4 +157,97 @@ TEST_F(OwnFilesTest, NewFilesTakeTheUmask)
         ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(name)).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << mask;
     }
+}
+
+// The attack: a report's name in the program's folder linked to a file of the user's, or the
+// report folder itself linked to a folder of the user's. QSaveFile writes into what a link
+// points at; the write is refused and the user's file keeps its text.
+TEST_F(OwnFilesTest, ASavedFileIsNeverWrittenThroughALink)
+{
+    const QString reports = home() + QStringLiteral("/Reports");
+    QDir().mkpath(reports);
+    writeFile(QStringLiteral("user/notes.txt"), "user's");
+    writeFile(QStringLiteral("user/Actors.xml"), "user's report");
+    writeFile(QStringLiteral("user/hard.txt"), "user's hard");
+    const auto at = [&](const char *name) { return QFile::encodeName(reports + QLatin1Char('/') + QLatin1String(name)); };
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("user/notes.txt"))).constData(), at("report.xml")), 0);
+    ASSERT_EQ(::symlink("/nowhere/at/all", at("dangling.xml")), 0);
+    ASSERT_EQ(::mkfifo(at("pipe.xml"), 0600), 0);
+    QDir().mkpath(reports + QStringLiteral("/folder.xml"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("user"))).constData(), at("linked")), 0);
+    const char *refused[] = {"report.xml", "dangling.xml", "pipe.xml", "folder.xml", "linked/Actors.xml"};
+    for (const char *name : refused) {
+        SCOPED_TRACE(name);
+        QSaveFile f(reports + QLatin1Char('/') + QLatin1String(name));
+        QString error;
+        EXPECT_FALSE(OpenOwnSaveFile(f, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(f.isOpen());
+    }
+    EXPECT_EQ(readFile(QStringLiteral("user/notes.txt")), QByteArray("user's"));
+    EXPECT_EQ(readFile(QStringLiteral("user/Actors.xml")), QByteArray("user's report"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nowhere/at/all")));
+    EXPECT_TRUE(QFileInfo(reports + QStringLiteral("/report.xml")).isSymLink());
+
+    // A new name and a regular file are written; a second name of a user's file loses only
+    // the name (the file is replaced, not written into).
+    ASSERT_EQ(::link(QFile::encodeName(path(QStringLiteral("user/hard.txt"))).constData(), at("Titles.xml")), 0);
+    for (const char *name : {"Years.xml", "Titles.xml"}) {
+        SCOPED_TRACE(name);
+        QSaveFile f(reports + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(OpenOwnSaveFile(f));
+        f.write("report");
+        EXPECT_TRUE(f.commit());
+        EXPECT_EQ(readFile(QStringLiteral("Reports/") + QLatin1String(name)), QByteArray("report"));
+    }
+    EXPECT_EQ(readFile(QStringLiteral("user/hard.txt")), QByteArray("user's hard"));
+}
+
+// The attack raced: a second process swaps the picture folder for a link to the user's folder
+// and back, and the entry for a link to the user's file and back, as fast as it can, while
+// removals and moves run. Whatever they hit, the user's files stay as they were.
+TEST_F(OwnFilesTest, ALinkSwappedInMeanwhileCostsTheUserNothing)
+{
+    writeFile(QStringLiteral("user/tid1_f.jpg"), "user's");
+    writeFile(QStringLiteral("user/tid2_f.jpg"), "user's too");
+    QDir().mkpath(path(QStringLiteral("app/pictures")));
+    link(path(QStringLiteral("user")), QStringLiteral("app/swap"));
+    const QByteArray appPath = QFile::encodeName(app());
+    const QByteArray userFile = QFile::encodeName(path(QStringLiteral("user/tid2_f.jpg")));
+    const int appFd = ::open(appPath.constData(), O_RDONLY | O_DIRECTORY);
+    const int realFd = ::open(QFile::encodeName(path(QStringLiteral("app/pictures"))).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(appFd, 0);
+    ASSERT_GE(realFd, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the real folder is reached by its descriptor, whatever its name.
+        for (;;) {
+            ::renameat2(appFd, "pictures", appFd, "swap", RENAME_EXCHANGE);
+            const int fd = ::openat(realFd, "tid1_f.jpg", O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            ::symlinkat(userFile.constData(), realFd, "link.tmp");
+            ::renameat(realFd, "link.tmp", realFd, "tid2_f.jpg");
+            const int own = ::openat(realFd, "own.tmp", O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
+            if (own >= 0)
+                ::close(own);
+            ::renameat(realFd, "own.tmp", realFd, "tid2_f.jpg");
+        }
+    }
+    const QString pictures = path(QStringLiteral("app/pictures/"));
+    int done = 0;
+    for (int i = 0; i < 3000; ++i) {
+        done += RemoveOwnFile(app(), pictures + QStringLiteral("tid1_f.jpg"), nullptr);
+        done += RemoveOwnFile(app(), pictures + QStringLiteral("tid2_f.jpg"), nullptr);
+        done += MoveOwnFile(app(), pictures + QStringLiteral("tid1_f.jpg"), pictures + QStringLiteral("tid2_f.jpg"), true);
+        done += MoveOwnFile(app(), pictures + QStringLiteral("tid2_f.jpg"), pictures + QStringLiteral("tid1_f.jpg"), true);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(appFd);
+    ::close(realFd);
+    EXPECT_GT(done, 0);  // the race was run, not refused throughout
+    EXPECT_EQ(readFile(QStringLiteral("user/tid1_f.jpg")), QByteArray("user's"));
+    EXPECT_EQ(readFile(QStringLiteral("user/tid2_f.jpg")), QByteArray("user's too"));
 }

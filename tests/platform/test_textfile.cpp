@@ -2,7 +2,13 @@
 #include "platform/TextFile.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TextFileTest : public vntest::Env {};
 
@@ -31,6 +37,29 @@ TEST_F(TextFileTest, WritesCrLfAndAppends)
     EXPECT_EQ(readFile(QStringLiteral("t.txt")), QByteArray("one\r\ntwo\r\nthree\r\n"));
     QStringList lines;
     EXPECT_FALSE(platform::readLines(path(QStringLiteral("missing.txt")), lines));
+}
+
+// The run log, its trimming and the lists kept in the program's folder: a link under the
+// name (to a file of the user's) is neither written into nor trimmed, and a pipe under it
+// is not waited on (the first log line would hang the program).
+TEST_F(TextFileTest, NeverWritesThroughALinkNorWaitsOnAPipe)
+{
+    writeFile(QStringLiteral("user.txt"), "one\r\ntwo\r\nthree\r\nfour\r\n");
+    const QString link = path(QStringLiteral("Log.dat"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("user.txt"))).constData(), QFile::encodeName(link).constData()), 0);
+    const QString pipe = path(QStringLiteral("Desired.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkpath(path(QStringLiteral("folder.txt")));
+    for (const QString &p : {link, pipe, path(QStringLiteral("folder.txt"))}) {
+        SCOPED_TRACE(p.toStdString());
+        EXPECT_FALSE(platform::appendLine(p, QStringLiteral("logged")));
+        EXPECT_FALSE(platform::writeLines(p, {QStringLiteral("three"), QStringLiteral("four")}));
+    }
+    EXPECT_EQ(readFile(QStringLiteral("user.txt")), QByteArray("one\r\ntwo\r\nthree\r\nfour\r\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Text from a file with a NUL or half a surrogate pair: kept whole, made clean.

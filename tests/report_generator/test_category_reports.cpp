@@ -111,6 +111,24 @@ protected:
     qint64 a = 0, b = 0, g = 0, d = 0;
 };
 
+// A report and the stamp whose names are links to the user's files (a careless "ln -s"): the
+// writers refuse them and the user's files keep their text; the other reports are written.
+TEST_F(CategoryReports, AReportOrStampLinkedToAUsersFileLeavesThatFileAlone)
+{
+    fillCatalogue();
+    writeFile(QStringLiteral("user/thesis.txt"), "user's thesis");
+    writeFile(QStringLiteral("user/budget.txt"), "user's budget");
+    QDir().mkpath(reports(QString()));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("user/thesis.txt")), reports(QStringLiteral("Actors.xml"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("user/budget.txt")), reports(QStringLiteral("report.dat"))));
+    regenerate();
+    EXPECT_EQ(readFile(QStringLiteral("user/thesis.txt")), QByteArray("user's thesis"));
+    EXPECT_EQ(readFile(QStringLiteral("user/budget.txt")), QByteArray("user's budget"));
+    EXPECT_TRUE(QFileInfo(reports(QStringLiteral("Actors.xml"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(reports(QStringLiteral("report.dat"))).isSymLink());
+    EXPECT_TRUE(report(QStringLiteral("Titles.xml")).startsWith("<?xml"));
+}
+
 TEST_F(CategoryReports, FirstCallWritesAllElevenGroupedAndTheStamp)
 {
     fillCatalogue();

@@ -84,6 +84,19 @@ TEST_F(MovieDocument, EmptyObjectWritesTheBareDocument)
     EXPECT_EQ(vntest::renderError(reports(QStringLiteral("report.xml"))), QString());
 }
 
+// The details pane's document linked to a file of the user's: it is not written into, and the
+// failed write does not remove the link's target either.
+TEST_F(MovieDocument, ALinkedDocumentLeavesTheUsersFileAlone)
+{
+    writeFile(QStringLiteral("user/letter.txt"), "user's letter");
+    QDir().mkpath(reports(QString()));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("user/letter.txt")), reports(QStringLiteral("report.xml"))));
+    CXMLReport r(AppFolderPath());
+    r.WriteXML(true);
+    EXPECT_EQ(readFile(QStringLiteral("user/letter.txt")), QByteArray("user's letter"));
+    EXPECT_TRUE(QFileInfo(reports(QStringLiteral("report.xml"))).isSymLink());
+}
+
 TEST_F(MovieDocument, MovieWithCastCrewLinksAndEscapes)
 {
     CXMLReport r(AppFolderPath());
