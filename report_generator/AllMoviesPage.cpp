@@ -1,7 +1,6 @@
 #include "report_generator/AllMoviesPage.h"
 #include "report_generator/PageText.h"
 
-
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
