@@ -15,8 +15,109 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace catalog {
+
+MovieEntries::MovieEntries(std::initializer_list<MovieListEntry> entries)
+{
+    reserve(static_cast<qsizetype>(entries.size()));
+    for (const MovieListEntry &e : entries)
+        push_back(e);
+}
+
+void MovieEntries::reserve(qsizetype movies, qsizetype titleBytes)
+{
+    m_slots.reserve(movies);
+    m_titles.reserve(titleBytes);
+}
+
+int MovieEntries::formatIndex(const QString &format)
+{
+    // Most movies name the format the one before named.
+    if (!m_formats.isEmpty() && m_formats.constLast() == format)
+        return static_cast<int>(m_formats.size() - 1);
+    const auto it = m_formatIndex.constFind(format);
+    if (it != m_formatIndex.cend())
+        return *it;
+    const int i = static_cast<int>(m_formats.size());
+    m_formats << format;
+    m_formatIndex.insert(format, i);
+    return i;
+}
+
+void MovieEntries::push_back(const MovieListEntry &e)
+{
+    appendUtf8(e.ID, e.Title.toUtf8(), formatIndex(e.Format), e.Status);
+}
+
+void MovieEntries::appendUtf8(qint32 id, QByteArrayView title, int format, std::optional<MovieStatus> status)
+{
+    Slot s;
+    s.id = id;
+    s.format = format;
+    s.titleAt = m_titles.size();
+    s.titleSize = static_cast<qint32>(title.size());
+    s.hasStatus = status.has_value();
+    s.status = status ? static_cast<qint32>(*status) : 0;
+    m_titles.append(title);
+    m_slots.push_back(s);
+}
+
+QByteArrayView MovieEntries::titleUtf8(qsizetype i) const
+{
+    const Slot &s = m_slots.at(i);
+    return QByteArrayView(m_titles.constData() + s.titleAt, s.titleSize);
+}
+
+QString MovieEntries::title(qsizetype i) const
+{
+    return QString::fromUtf8(titleUtf8(i));
+}
+
+std::optional<MovieStatus> MovieEntries::status(qsizetype i) const
+{
+    const Slot &s = m_slots.at(i);
+    return s.hasStatus ? std::optional<MovieStatus>(static_cast<MovieStatus>(s.status)) : std::nullopt;
+}
+
+MovieListEntry MovieEntries::at(qsizetype i) const
+{
+    const Slot &s = m_slots.at(i);
+    return MovieListEntry{s.id, title(i), m_formats.at(s.format), status(i)};
+}
+
+void MovieEntries::sortByTitle()
+{
+    const char *const text = m_titles.constData();
+    const auto before = [text](const Slot &a, const Slot &b) {
+        return CompareTextUtf8(text + a.titleAt, a.titleSize, text + b.titleAt, b.titleSize) < 0;
+    };
+    // Mostly in order already (the catalogue's index ignores case but not accents): the
+    // movies that keep the order stay, the few that break it are sorted apart and merged in.
+    // Equal titles keep their order: those kept all came before those put apart.
+    Slot *const all = m_slots.data();
+    std::vector<Slot> apart;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        if (kept == 0 || !before(all[i], all[kept - 1]))
+            all[kept++] = all[i];
+        else
+            apart.push_back(all[i]);
+    }
+    if (apart.empty())
+        return;
+    std::stable_sort(apart.begin(), apart.end(), before);
+    // Merged from the back, into the room the movies put apart left.
+    qsizetype out = m_slots.size();
+    auto from = apart.end();
+    while (from != apart.begin()) {
+        if (kept > 0 && before(*(from - 1), all[kept - 1]))
+            all[--out] = all[--kept];
+        else
+            all[--out] = *--from;
+    }
+}
 
 namespace {
 
@@ -126,30 +227,26 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
         // Room for every movie at once: the highest ID is a close enough count, read from
         // the table's key alone.
         RawStatement top(db);
-        if (top.prepare("SELECT MAX(ID) FROM Vondrel") && top.next())
-            out.Movies.reserve(qBound(qsizetype(0), qsizetype(top.integer(0)), qsizetype(4 * 1024 * 1024)));
+        if (top.prepare("SELECT MAX(ID) FROM Vondrel") && top.next()) {
+            const qsizetype n = qBound(qsizetype(0), qsizetype(top.integer(0)), qsizetype(4 * 1024 * 1024));
+            out.Movies.reserve(n, 32 * n);  // titles are seldom longer
+        }
     }
-    // The few formats are shared by all movies rather than copied into each.
-    QString lastFormat;
+    // The few formats are kept once, not per movie.
     QByteArray lastFormatBytes;
+    int lastFormat = -1;
     int sinceProgress = 0;
     while (s.next()) {
-        MovieListEntry e;
         bool ok = false;
-        e.ID = longOf(s, id, &ok);
+        qint32 movieId = longOf(s, id, &ok);
         if (!ok)
-            e.ID = 0;
-        e.Title = s.text(title);
-        if (!s.isNull(format)) {
-            const QByteArrayView f = s.textBytes(format);
-            if (f != lastFormatBytes) {
-                lastFormatBytes = f.toByteArray();
-                lastFormat = QString::fromUtf8(lastFormatBytes);
-            }
-            e.Format = lastFormat;
+            movieId = 0;
+        const QByteArrayView f = s.isNull(format) ? QByteArrayView() : s.textBytes(format);
+        if (lastFormat < 0 || f != lastFormatBytes) {
+            lastFormatBytes = f.toByteArray();
+            lastFormat = out.Movies.formatIndex(QString::fromUtf8(lastFormatBytes));
         }
-        e.Status = statusOf(s, status);
-        out.Movies.push_back(std::move(e));
+        out.Movies.appendUtf8(movieId, s.textBytes(title), lastFormat, statusOf(s, status));
         if ((progress || stop) && ++sinceProgress == kProgressRows) {
             sinceProgress = 0;
             if (progress)
@@ -163,9 +260,7 @@ void readMovies(QSqlDatabase &db, const MovieQuery &query, const std::function<v
     if (s.failed())
         Fail(what, s.error());
     // The order of titles; equal titles keep the order the catalogue gave them.
-    const auto before = [](const MovieListEntry &a, const MovieListEntry &b) { return CompareText(a.Title, b.Title) < 0; };
-    if (!std::is_sorted(out.Movies.begin(), out.Movies.end(), before))
-        std::stable_sort(out.Movies.begin(), out.Movies.end(), before);
+    out.Movies.sortByTitle();
 }
 
 } // namespace

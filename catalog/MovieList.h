@@ -6,12 +6,15 @@
 #include "catalog/MovieRecord.h"
 #include "catalog/Outcome.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 
 namespace catalog {
@@ -26,11 +29,90 @@ struct MovieListEntry {
     bool operator==(const MovieListEntry &) const = default;
 };
 
+// The listed movies, held compactly for a list of hundreds of thousands: every title in one
+// UTF-8 text as the catalogue gave it, and per movie its ID, where its title lies, its format
+// (one of the few kept once) and its status. A movie reads as a MovieListEntry, or its parts
+// one by one; a title becomes a QString only when asked for.
+class VN_CATALOG_EXPORT MovieEntries {
+public:
+    MovieEntries() = default;
+    MovieEntries(std::initializer_list<MovieListEntry> entries);
+
+    qsizetype size() const { return m_slots.size(); }
+    bool isEmpty() const { return m_slots.isEmpty(); }
+    // Room for the movies and their titles' bytes.
+    void reserve(qsizetype movies, qsizetype titleBytes = 0);
+    void push_back(const MovieListEntry &e);
+    // A movie from its parts: the title as UTF-8 and the format as an index that formatIndex
+    // gave.
+    void appendUtf8(qint32 id, QByteArrayView title, int format, std::optional<MovieStatus> status);
+    // The index of a format text among the formats kept, kept now when new.
+    int formatIndex(const QString &format);
+
+    MovieListEntry at(qsizetype i) const;
+    MovieListEntry first() const { return at(0); }
+    qint32 id(qsizetype i) const { return m_slots.at(i).id; }
+    QString title(qsizetype i) const;
+    QByteArrayView titleUtf8(qsizetype i) const;
+    int format(qsizetype i) const { return m_slots.at(i).format; }
+    std::optional<MovieStatus> status(qsizetype i) const;
+    // Every format text the movies name, by index.
+    const QStringList &formats() const { return m_formats; }
+
+    // Into title order (CompareText); equal titles keep their order.
+    void sortByTitle();
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = MovieListEntry;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = MovieListEntry;
+        const_iterator() = default;
+        const_iterator(const MovieEntries *entries, qsizetype i)
+            : m_entries(entries), m_i(i) {}
+        MovieListEntry operator*() const { return m_entries->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator was = *this;
+            ++m_i;
+            return was;
+        }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+
+    private:
+        const MovieEntries *m_entries = nullptr;
+        qsizetype m_i = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Slot {
+        qsizetype titleAt = 0;
+        qint32 titleSize = 0;
+        qint32 id = 0;
+        qint32 format = 0;
+        qint32 status = 0;
+        bool hasStatus = false;
+    };
+    QByteArray m_titles;  // every title, one after the other
+    QStringList m_formats;
+    QHash<QString, int> m_formatIndex;
+    QVector<Slot> m_slots;
+};
+
 struct MovieList {
     // Every format of `Vondrel`, whatever the statement selects: each stored spelling once
     // (letter case kept), in the order of CompareText; Null reads as empty.
     QStringList Formats;
-    QVector<MovieListEntry> Movies;  // in title order (CompareText)
+    MovieEntries Movies;  // in title order (CompareText)
 };
 
 // Reads the list from the catalogue file, opened read-only: the movies the query selects, in

@@ -7,33 +7,23 @@
 using catalog::CrewEntry;
 using catalog::MovieRecord;
 
+// A root or detail node (a movie has no node of its own).
 struct MovieTreeModel::Node {
     Kind kind = Kind::Root;
-    Node *parent = nullptr;
+    Ref parent = 0;  // 0: the top
     int row = 0;
 };
 
 struct MovieTreeModel::DetailNode : Node {
     QString key;
     QString text;
-    std::vector<std::unique_ptr<DetailNode>> children;
-};
-
-struct MovieTreeModel::MovieNode : Node {
-    qint32 id = 0;
-    bool loaded = false;
-    bool bold = false;
-    std::optional<catalog::MovieStatus> status;
-    QString title;
-    QString key;
-    QString marker;
-    std::vector<std::unique_ptr<DetailNode>> children;
+    Details children;
 };
 
 struct MovieTreeModel::RootNode : Node {
     QString key;
     QString text;
-    std::vector<MovieNode *> movies;
+    std::vector<qint32> movies;  // places in the list
 };
 
 namespace {
@@ -89,7 +79,7 @@ void MovieTreeModel::setClock(Clock clock)
 namespace {
 
 // The text without ",", blanks, ";" and ".", followed by the suffix: one pass, one allocation.
-QString keyOf(const QString &text, const QString &suffix)
+QString keyOf(QStringView text, const QString &suffix)
 {
     QString key(text.size() + suffix.size(), Qt::Uninitialized);
     QChar *out = key.data();
@@ -137,14 +127,23 @@ QString MovieTreeModel::freeKey(QString key, int &collisions) const
     return key;
 }
 
+int MovieTreeModel::markerIndex(const QString &marker)
+{
+    const qsizetype i = m_markers.indexOf(marker);
+    if (i >= 0)
+        return static_cast<int>(i);
+    m_markers << marker;
+    return static_cast<int>(m_markers.size() - 1);
+}
+
 void MovieTreeModel::setList(const catalog::MovieList &list, const std::function<void()> &progress)
 {
     // The new tree is built beside the one shown, which stays whole while `progress` lets
     // events run, and replaces it in one step.
     const quint64 generation = ++m_listGeneration;
+    const catalog::MovieEntries entries = list.Movies;  // shared, not copied
     std::vector<std::unique_ptr<RootNode>> roots;
-    std::vector<MovieNode> movies;
-    QHash<QString, Node *> byKey;
+    QHash<QString, Ref> byKey;
 
     const auto rootFor = [&roots, &byKey](const QString &format) {
         QString key = QStringLiteral("OTHRoot"), text = QStringLiteral("Other(s)");
@@ -154,48 +153,61 @@ void MovieTreeModel::setList(const catalog::MovieList &list, const std::function
             key = QStringLiteral("VHSRoot"), text = QStringLiteral("VHS(s)");
         for (const auto &r : roots)
             if (r->key == key)
-                return r.get();
+                return r->row;
         auto root = std::make_unique<RootNode>();
         root->kind = Kind::Root;
         root->row = static_cast<int>(roots.size());
         root->key = key;
         root->text = text;
-        byKey.insert(key, root.get());
+        byKey.insert(key, reinterpret_cast<Ref>(root.get()));
         roots.push_back(std::move(root));
-        return roots.back().get();
+        return roots.back()->row;
     };
     for (const QString &format : list.Formats)
         rootFor(format);
 
-    // The few marker texts are shared by all movies rather than copied into each.
+    // Each status's marker and bold flag, worked out once per load.
+    struct StatusLook {
+        std::optional<catalog::MovieStatus> status;
+        int marker;
+        bool bold;
+    };
+    std::vector<StatusLook> looks;
     QStringList markers;
-    const auto sharedMarker = [&markers](const QString &marker) {
-        for (const QString &m : std::as_const(markers))
-            if (m == marker)
-                return m;
-        markers << marker;
-        return marker;
+    const auto lookOf = [&looks, &markers](std::optional<catalog::MovieStatus> status) -> const StatusLook & {
+        for (const StatusLook &l : looks)
+            if (l.status == status)
+                return l;
+        const QString marker = catalog::StatusMarker(status);
+        qsizetype m = markers.indexOf(marker);
+        if (m < 0) {
+            markers << marker;
+            m = markers.size() - 1;
+        }
+        return looks.emplace_back(StatusLook{status, static_cast<int>(m), catalog::StatusShownBold(status)});
     };
 
-    // One reading of the clock for the load: the local time costs a look at the time zone.
-    const QString suffix = keySuffix(m_clock());
-    const qsizetype n = list.Movies.size();
-    movies.reserve(static_cast<size_t>(n));  // no reallocation: roots point into the vector
-    byKey.reserve(n + 3);
+    const qsizetype n = entries.size();
+    std::vector<MovieState> movies(static_cast<size_t>(n));
+    // A format's root, made when its first movie comes: a format stored after the formats
+    // were read still gets one.
+    std::vector<int> rootOfFormat(static_cast<size_t>(entries.formats().size()), -1);
     qsizetype sinceProgress = 0;
-    for (const catalog::MovieListEntry &e : list.Movies) {
-        // A format stored after the formats were read still gets its root.
-        RootNode *root = rootFor(e.Format);
-        MovieNode &m = movies.emplace_back();
-        m.kind = Kind::Movie;
-        m.parent = root;
-        m.row = static_cast<int>(root->movies.size());
-        m.id = e.ID;
-        m.title = e.Title;
-        m.status = e.Status;
-        m.marker = sharedMarker(catalog::StatusMarker(e.Status));
-        m.bold = catalog::StatusShownBold(e.Status);
-        root->movies.push_back(&m);
+    for (qsizetype i = 0; i < n; ++i) {
+        int &r = rootOfFormat[static_cast<size_t>(entries.format(i))];
+        if (r < 0)
+            r = rootFor(entries.formats().at(entries.format(i)));
+        RootNode &root = *roots[static_cast<size_t>(r)];
+        MovieState &m = movies[static_cast<size_t>(i)];
+        const std::optional<catalog::MovieStatus> status = entries.status(i);
+        const StatusLook &look = lookOf(status);
+        m.row = static_cast<qint32>(root.movies.size());
+        m.root = r;
+        m.marker = look.marker;
+        m.bold = look.bold;
+        m.hasStatus = status.has_value();
+        m.status = status ? static_cast<qint32>(*status) : 0;
+        root.movies.push_back(static_cast<qint32>(i));
         if (progress && ++sinceProgress == kProgressMovies) {
             sinceProgress = 0;
             progress();
@@ -207,13 +219,18 @@ void MovieTreeModel::setList(const catalog::MovieList &list, const std::function
 
     beginResetModel();
     m_roots = std::move(roots);
-    m_movies = std::move(movies);  // the nodes keep their addresses
+    m_list = entries;
+    m_movies = std::move(movies);
+    m_markers = std::move(markers);
+    m_retitled.clear();
+    m_details.clear();
     m_byKey = std::move(byKey);
     m_byId.clear();
     m_byIdMade = false;
     // The movies' keys are made in list order, exactly as if made here, but after the tree
     // shows (a few thousand at a time between events) or at once when one is needed first.
-    m_keySuffix = suffix;
+    m_keySuffix = keySuffix(m_clock());
+    m_keys.clear();
     m_keysMade = 0;
     m_keyCollisions = 0;
     if (m_movies.size() <= kKeysAtOnce)
@@ -226,20 +243,25 @@ void MovieTreeModel::setList(const catalog::MovieList &list, const std::function
 void MovieTreeModel::makeKeys(size_t upTo)
 {
     upTo = std::min(upTo, m_movies.size());
+    if (m_keysMade >= upTo)
+        return;
+    // The index grows as the keys come: room for all at once would hold up the first few.
+    if (m_keys.size() < m_movies.size())
+        m_keys.resize(m_movies.size());
     for (; m_keysMade < upTo; ++m_keysMade) {
-        MovieNode &m = m_movies[m_keysMade];
-        // A taken key gets the load's collision count appended until it is free (one look
-        // in the index per try).
-        QString key = keyOf(m.title, m_keySuffix);
+        // Of the title as loaded. A taken key gets the load's collision count appended until
+        // it is free (one look in the index per try).
+        const qint32 slot = static_cast<qint32>(m_keysMade);
+        QString key = keyOf(m_list.title(slot), m_keySuffix);
         for (;;) {
-            Node *&slot = m_byKey[key];
-            if (!slot) {
-                slot = &m;
+            Ref &taken = m_byKey[key];
+            if (!taken) {
+                taken = movieRef(slot);
                 break;
             }
             key += QString::number(++m_keyCollisions);
         }
-        m.key = std::move(key);
+        m_keys[m_keysMade] = std::move(key);
     }
 }
 
@@ -271,28 +293,56 @@ qint32 MovieTreeModel::movieCount() const
     return static_cast<qint32>(n);
 }
 
-MovieTreeModel::Node *MovieTreeModel::nodeOf(const QModelIndex &index) const
+MovieTreeModel::Ref MovieTreeModel::refOf(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != this)
-        return nullptr;
-    return static_cast<Node *>(index.internalPointer());
+        return 0;
+    return static_cast<Ref>(index.internalId());
 }
 
-MovieTreeModel::MovieNode *MovieTreeModel::movieNode(const QModelIndex &index) const
+qint32 MovieTreeModel::movieSlot(const QModelIndex &index) const
 {
-    Node *n = nodeOf(index);
-    return n && n->kind == Kind::Movie ? static_cast<MovieNode *>(n) : nullptr;
+    const Ref r = refOf(index);
+    if (!isMovie(r))
+        return -1;
+    const qint32 slot = slotOf(r);
+    return slot < static_cast<qint32>(m_movies.size()) && m_movies[static_cast<size_t>(slot)].row >= 0 ? slot : -1;
 }
 
-QModelIndex MovieTreeModel::indexOf(const Node *node) const
+QModelIndex MovieTreeModel::indexOfSlot(qint32 slot) const
 {
-    return node ? createIndex(node->row, 0, const_cast<Node *>(node)) : QModelIndex();
+    if (slot < 0 || slot >= static_cast<qint32>(m_movies.size()))
+        return QModelIndex();
+    const MovieState &m = m_movies[static_cast<size_t>(slot)];
+    return m.row < 0 ? QModelIndex() : createIndex(m.row, 0, movieRef(slot));
+}
+
+QModelIndex MovieTreeModel::indexOfRef(Ref ref) const
+{
+    if (!ref)
+        return QModelIndex();
+    if (isMovie(ref))
+        return indexOfSlot(slotOf(ref));
+    const auto *node = reinterpret_cast<const Node *>(ref);
+    return createIndex(node->row, 0, ref);
+}
+
+QString MovieTreeModel::titleOf(qint32 slot) const
+{
+    const auto it = m_retitled.constFind(slot);
+    return it != m_retitled.cend() ? *it : m_list.title(slot);
+}
+
+const MovieTreeModel::Details *MovieTreeModel::detailsOf(qint32 slot) const
+{
+    const auto it = m_details.find(slot);
+    return it == m_details.end() ? nullptr : &it->second;
 }
 
 QModelIndex MovieTreeModel::indexOfKey(const QString &key) const
 {
     ensureKeys();
-    return indexOf(m_byKey.value(key, nullptr));
+    return indexOfRef(m_byKey.value(key, 0));
 }
 
 void MovieTreeModel::makeIdIndex() const
@@ -302,10 +352,10 @@ void MovieTreeModel::makeIdIndex() const
     m_byId.clear();
     m_byId.reserve(static_cast<qsizetype>(m_movies.size()));
     for (size_t i = 0; i < m_movies.size(); ++i) {
-        const MovieNode &m = m_movies[i];
         // The first movie of an ID (a statement may list one twice); not one taken out.
-        if (m.parent && !m_byId.contains(m.id))
-            m_byId.insert(m.id, static_cast<qint32>(i));
+        const qint32 id = m_list.id(static_cast<qsizetype>(i));
+        if (m_movies[i].row >= 0 && !m_byId.contains(id))
+            m_byId.insert(id, static_cast<qint32>(i));
     }
     m_byIdMade = true;
 }
@@ -314,120 +364,137 @@ QModelIndex MovieTreeModel::indexOfMovie(qint32 id) const
 {
     makeIdIndex();
     const auto it = m_byId.constFind(id);
-    return it == m_byId.cend() ? QModelIndex() : indexOf(&m_movies[static_cast<size_t>(*it)]);
+    return it == m_byId.cend() ? QModelIndex() : indexOfSlot(*it);
 }
 
 QModelIndex MovieTreeModel::movieOf(const QModelIndex &index) const
 {
-    for (Node *n = nodeOf(index); n; n = n->parent)
-        if (n->kind == Kind::Movie)
-            return indexOf(n);
+    for (Ref r = refOf(index); r; r = reinterpret_cast<const Node *>(r)->parent)
+        if (isMovie(r))
+            return indexOfRef(r);
     return QModelIndex();
 }
 
 MovieTreeModel::Kind MovieTreeModel::kind(const QModelIndex &index) const
 {
-    Node *n = nodeOf(index);
-    return n ? n->kind : Kind::Root;
+    const Ref r = refOf(index);
+    if (!r)
+        return Kind::Root;
+    return isMovie(r) ? Kind::Movie : reinterpret_cast<const Node *>(r)->kind;
 }
 
 QString MovieTreeModel::key(const QModelIndex &index) const
 {
-    ensureKeys();
-    const Node *n = nodeOf(index);
-    if (!n)
+    const Ref r = refOf(index);
+    if (!r)
         return QString();
-    switch (n->kind) {
-    case Kind::Root: return static_cast<const RootNode *>(n)->key;
-    case Kind::Movie: return static_cast<const MovieNode *>(n)->key;
-    default: return static_cast<const DetailNode *>(n)->key;
+    if (isMovie(r)) {
+        const qint32 slot = movieSlot(index);
+        if (slot < 0)
+            return QString();
+        ensureKeys();
+        return m_keys[static_cast<size_t>(slot)];
     }
+    const auto *n = reinterpret_cast<const Node *>(r);
+    return n->kind == Kind::Root ? static_cast<const RootNode *>(n)->key : static_cast<const DetailNode *>(n)->key;
 }
 
 QString MovieTreeModel::text(const QModelIndex &index) const
 {
-    const Node *n = nodeOf(index);
-    if (!n)
+    const Ref r = refOf(index);
+    if (!r)
         return QString();
-    switch (n->kind) {
-    case Kind::Root: return static_cast<const RootNode *>(n)->text;
-    case Kind::Movie: return static_cast<const MovieNode *>(n)->title;
-    default: return static_cast<const DetailNode *>(n)->text;
+    if (isMovie(r)) {
+        const qint32 slot = movieSlot(index);
+        return slot < 0 ? QString() : titleOf(slot);
     }
+    const auto *n = reinterpret_cast<const Node *>(r);
+    return n->kind == Kind::Root ? static_cast<const RootNode *>(n)->text : static_cast<const DetailNode *>(n)->text;
 }
 
 QString MovieTreeModel::tag(const QModelIndex &index) const
 {
-    const MovieNode *m = movieNode(index);
-    if (!m)
+    const qint32 slot = movieSlot(index);
+    if (slot < 0)
         return QString();
-    return (m->loaded ? kLoaded : kLoadSubs) + QString::number(m->id) + QLatin1Char('#') + m->marker;
+    const MovieState &m = m_movies[static_cast<size_t>(slot)];
+    return (m.loaded ? kLoaded : kLoadSubs) + QString::number(m_list.id(slot)) + QLatin1Char('#') +
+           m_markers.at(m.marker);
 }
 
 bool MovieTreeModel::bold(const QModelIndex &index) const
 {
-    const MovieNode *m = movieNode(index);
-    return m && m->bold;
+    const qint32 slot = movieSlot(index);
+    return slot >= 0 && m_movies[static_cast<size_t>(slot)].bold;
 }
 
 bool MovieTreeModel::isLoaded(const QModelIndex &movie) const
 {
-    const MovieNode *m = movieNode(movie);
-    return m && m->loaded;
+    const qint32 slot = movieSlot(movie);
+    return slot >= 0 && m_movies[static_cast<size_t>(slot)].loaded;
 }
 
 qint32 MovieTreeModel::movieId(const QModelIndex &movie) const
 {
-    const MovieNode *m = movieNode(movie);
-    return m ? m->id : 0;
+    const qint32 slot = movieSlot(movie);
+    return slot >= 0 ? m_list.id(slot) : 0;
 }
 
 void MovieTreeModel::setLoaded(const QModelIndex &movie, bool loaded)
 {
-    if (MovieNode *m = movieNode(movie)) {
-        m->loaded = loaded;
+    const qint32 slot = movieSlot(movie);
+    if (slot >= 0) {
+        m_movies[static_cast<size_t>(slot)].loaded = loaded;
         emit dataChanged(movie, movie, {TagRole});
     }
 }
 
 void MovieTreeModel::setMarker(const QModelIndex &movie, const QString &marker)
 {
-    if (MovieNode *m = movieNode(movie)) {
-        m->marker = marker;
+    const qint32 slot = movieSlot(movie);
+    if (slot >= 0) {
+        m_movies[static_cast<size_t>(slot)].marker = markerIndex(marker);
         emit dataChanged(movie, movie, {TagRole});
     }
 }
 
 std::optional<catalog::MovieStatus> MovieTreeModel::status(const QModelIndex &movie) const
 {
-    const MovieNode *m = movieNode(movie);
-    return m ? m->status : std::nullopt;
+    const qint32 slot = movieSlot(movie);
+    if (slot < 0)
+        return std::nullopt;
+    const MovieState &m = m_movies[static_cast<size_t>(slot)];
+    return m.hasStatus ? std::optional<catalog::MovieStatus>(static_cast<catalog::MovieStatus>(m.status)) : std::nullopt;
 }
 
 void MovieTreeModel::setStatus(const QModelIndex &movie, std::optional<catalog::MovieStatus> status)
 {
-    if (MovieNode *m = movieNode(movie)) {
-        m->status = status;
-        m->marker = catalog::StatusMarker(status);
-        m->bold = catalog::StatusShownBold(status);
-        emit dataChanged(movie, movie, {TagRole, StatusRole, Qt::FontRole});
-    }
+    const qint32 slot = movieSlot(movie);
+    if (slot < 0)
+        return;
+    MovieState &m = m_movies[static_cast<size_t>(slot)];
+    m.hasStatus = status.has_value();
+    m.status = status ? static_cast<qint32>(*status) : 0;
+    m.marker = markerIndex(catalog::StatusMarker(status));
+    m.bold = catalog::StatusShownBold(status);
+    emit dataChanged(movie, movie, {TagRole, StatusRole, Qt::FontRole});
 }
 
 void MovieTreeModel::setBold(const QModelIndex &movie, bool bold)
 {
-    MovieNode *m = movieNode(movie);
-    if (m && m->bold != bold) {
-        m->bold = bold;
+    const qint32 slot = movieSlot(movie);
+    if (slot >= 0 && m_movies[static_cast<size_t>(slot)].bold != bold) {
+        m_movies[static_cast<size_t>(slot)].bold = bold;
         emit dataChanged(movie, movie, {Qt::FontRole});
     }
 }
 
 void MovieTreeModel::setText(const QModelIndex &movie, const QString &text)
 {
-    if (MovieNode *m = movieNode(movie)) {
+    const qint32 slot = movieSlot(movie);
+    if (slot >= 0) {
         ensureKeys();  // keys are of the titles as loaded
-        m->title = text;
+        m_retitled.insert(slot, text);
         emit dataChanged(movie, movie, {Qt::DisplayRole});
     }
 }
@@ -441,48 +508,56 @@ void MovieTreeModel::forgetKeys(const DetailNode &node)
 
 void MovieTreeModel::removeDetails(const QModelIndex &movie)
 {
-    MovieNode *m = movieNode(movie);
-    if (!m || m->children.empty())
+    const qint32 slot = movieSlot(movie);
+    const auto it = m_details.find(slot);
+    if (slot < 0 || it == m_details.end() || it->second.empty())
         return;
     ensureKeys();
-    beginRemoveRows(movie, 0, static_cast<int>(m->children.size()) - 1);
-    for (const auto &c : m->children)
+    beginRemoveRows(movie, 0, static_cast<int>(it->second.size()) - 1);
+    for (const auto &c : it->second)
         forgetKeys(*c);
-    m->children.clear();
+    m_details.erase(it);
     endRemoveRows();
 }
 
 void MovieTreeModel::removeMovie(const QModelIndex &movie)
 {
-    MovieNode *m = movieNode(movie);
-    if (!m)
+    const qint32 slot = movieSlot(movie);
+    if (slot < 0)
         return;
     ensureKeys();
-    auto *root = static_cast<RootNode *>(m->parent);
-    const int row = m->row;
-    beginRemoveRows(indexOf(root), row, row);
-    for (const auto &c : m->children)
-        forgetKeys(*c);
-    m->children.clear();
-    m_byKey.remove(m->key);
-    // The node stays in m_movies (others point into it) but no longer belongs to the tree.
+    MovieState &m = m_movies[static_cast<size_t>(slot)];
+    RootNode &root = *m_roots[static_cast<size_t>(m.root)];
+    const int row = m.row;
+    beginRemoveRows(indexOfRef(reinterpret_cast<Ref>(&root)), row, row);
+    if (const auto it = m_details.find(slot); it != m_details.end()) {
+        for (const auto &c : it->second)
+            forgetKeys(*c);
+        m_details.erase(it);
+    }
+    m_byKey.remove(m_keys[static_cast<size_t>(slot)]);
+    // The movie keeps its place in the list (the places of the others stay) but no longer
+    // belongs to the tree.
     m_byIdMade = false;
-    root->movies.erase(root->movies.begin() + row);
-    for (size_t i = static_cast<size_t>(row); i < root->movies.size(); ++i)
-        root->movies[i]->row = static_cast<int>(i);
-    m->parent = nullptr;
+    root.movies.erase(root.movies.begin() + row);
+    for (size_t i = static_cast<size_t>(row); i < root.movies.size(); ++i)
+        m_movies[static_cast<size_t>(root.movies[i])].row = static_cast<qint32>(i);
+    m.row = -1;
     endRemoveRows();
 }
 
 void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &record)
 {
-    MovieNode *m = movieNode(movie);
-    if (!m)
+    const qint32 slot = movieSlot(movie);
+    if (slot < 0)
         return;
     ensureKeys();
     const QTime now = m_clock();
-    const QString title = m->title;
-    std::vector<std::unique_ptr<DetailNode>> added;
+    const QString title = titleOf(slot);
+    const Ref movieNode = movieRef(slot);
+    const Details *had = detailsOf(slot);
+    const size_t first = had ? had->size() : 0;
+    Details added;
     int collisions = 0;
     // A node under `parent` (nullptr: the movie node); its key is made free in the whole tree.
     const auto add = [&](DetailNode *parent, Kind kind, const QString &key, const QString &text) {
@@ -491,10 +566,10 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
         node->key = freeKey(key, collisions);
         node->text = text;
         DetailNode *raw = node.get();
-        m_byKey.insert(raw->key, raw);
+        m_byKey.insert(raw->key, reinterpret_cast<Ref>(raw));
         auto &siblings = parent ? parent->children : added;
-        raw->parent = parent ? static_cast<Node *>(parent) : m;
-        raw->row = static_cast<int>((parent ? 0 : m->children.size()) + siblings.size());
+        raw->parent = parent ? reinterpret_cast<Ref>(parent) : movieNode;
+        raw->row = static_cast<int>((parent ? 0 : first) + siblings.size());
         siblings.push_back(std::move(node));
         return raw;
     };
@@ -528,29 +603,30 @@ void MovieTreeModel::addDetails(const QModelIndex &movie, const MovieRecord &rec
     }
 
     const QString seconds = keySuffix(now);
+    const QString movieKey = m_keys[static_cast<size_t>(slot)];
     for (const auto &[name, value] : catalog::ColumnTexts(record))
-        add(nullptr, Kind::Column, m->key + name + seconds, name + QStringLiteral(": ") + value);
+        add(nullptr, Kind::Column, movieKey + name + seconds, name + QStringLiteral(": ") + value);
 
     if (added.empty())
         return;
-    const int first = static_cast<int>(m->children.size());
-    beginInsertRows(movie, first, first + static_cast<int>(added.size()) - 1);
+    beginInsertRows(movie, static_cast<int>(first), static_cast<int>(first + added.size()) - 1);
+    Details &details = m_details[slot];
     for (auto &node : added)
-        m->children.push_back(std::move(node));
+        details.push_back(std::move(node));
     endInsertRows();
 }
 
 void MovieTreeModel::updateColumnDetails(const QModelIndex &movie, const MovieRecord &record)
 {
-    MovieNode *m = movieNode(movie);
-    if (!m)
+    const Details *details = detailsOf(movieSlot(movie));
+    if (!details)
         return;
     for (const auto &[name, value] : catalog::ColumnTexts(record)) {
         const QString prefix = name + QStringLiteral(": ");
-        for (const auto &c : m->children)
+        for (const auto &c : *details)
             if (c->kind == Kind::Column && c->text.startsWith(prefix) && c->text != prefix + value) {
                 c->text = prefix + value;
-                const QModelIndex i = indexOf(c.get());
+                const QModelIndex i = indexOfRef(reinterpret_cast<Ref>(c.get()));
                 emit dataChanged(i, i, {Qt::DisplayRole});
             }
     }
@@ -562,28 +638,40 @@ QModelIndex MovieTreeModel::index(int row, int column, const QModelIndex &parent
 {
     if (row < 0 || column != 0)
         return QModelIndex();
-    const Node *p = nodeOf(parent);
-    const auto at = [row](const auto &children) -> Node * {
-        return row < static_cast<int>(children.size()) ? &*children[static_cast<size_t>(row)] : nullptr;
-    };
-    Node *child = nullptr;
     if (!parent.isValid())
-        child = at(m_roots);
-    else if (!p)
+        return row < static_cast<int>(m_roots.size()) ? indexOfRef(reinterpret_cast<Ref>(m_roots[static_cast<size_t>(row)].get()))
+                                                      : QModelIndex();
+    const Ref p = refOf(parent);
+    if (!p)
         return QModelIndex();
-    else if (p->kind == Kind::Root)
-        child = at(static_cast<const RootNode *>(p)->movies);
-    else if (p->kind == Kind::Movie)
-        child = at(static_cast<const MovieNode *>(p)->children);
-    else
-        child = at(static_cast<const DetailNode *>(p)->children);
-    return child ? createIndex(row, 0, child) : QModelIndex();
+    const Details *children = nullptr;
+    if (isMovie(p)) {
+        children = detailsOf(movieSlot(parent));
+    } else {
+        const auto *n = reinterpret_cast<const Node *>(p);
+        if (n->kind == Kind::Root) {
+            const auto &movies = static_cast<const RootNode *>(n)->movies;
+            return row < static_cast<int>(movies.size()) ? createIndex(row, 0, movieRef(movies[static_cast<size_t>(row)]))
+                                                         : QModelIndex();
+        }
+        children = &static_cast<const DetailNode *>(n)->children;
+    }
+    if (!children || row >= static_cast<int>(children->size()))
+        return QModelIndex();
+    return createIndex(row, 0, reinterpret_cast<Ref>((*children)[static_cast<size_t>(row)].get()));
 }
 
 QModelIndex MovieTreeModel::parent(const QModelIndex &child) const
 {
-    const Node *n = nodeOf(child);
-    return n ? indexOf(n->parent) : QModelIndex();
+    const Ref r = refOf(child);
+    if (!r)
+        return QModelIndex();
+    if (isMovie(r)) {
+        const qint32 slot = movieSlot(child);
+        return slot < 0 ? QModelIndex()
+                        : indexOfRef(reinterpret_cast<Ref>(m_roots[static_cast<size_t>(m_movies[static_cast<size_t>(slot)].root)].get()));
+    }
+    return indexOfRef(reinterpret_cast<const Node *>(r)->parent);
 }
 
 int MovieTreeModel::rowCount(const QModelIndex &parent) const
@@ -592,14 +680,17 @@ int MovieTreeModel::rowCount(const QModelIndex &parent) const
         return static_cast<int>(m_roots.size());
     if (parent.column() != 0)
         return 0;
-    const Node *p = nodeOf(parent);
+    const Ref p = refOf(parent);
     if (!p)
         return 0;
-    switch (p->kind) {
-    case Kind::Root: return static_cast<int>(static_cast<const RootNode *>(p)->movies.size());
-    case Kind::Movie: return static_cast<int>(static_cast<const MovieNode *>(p)->children.size());
-    default: return static_cast<int>(static_cast<const DetailNode *>(p)->children.size());
+    if (isMovie(p)) {
+        const Details *details = detailsOf(movieSlot(parent));
+        return details ? static_cast<int>(details->size()) : 0;
     }
+    const auto *n = reinterpret_cast<const Node *>(p);
+    if (n->kind == Kind::Root)
+        return static_cast<int>(static_cast<const RootNode *>(n)->movies.size());
+    return static_cast<int>(static_cast<const DetailNode *>(n)->children.size());
 }
 
 int MovieTreeModel::columnCount(const QModelIndex &) const
@@ -609,7 +700,7 @@ int MovieTreeModel::columnCount(const QModelIndex &) const
 
 QVariant MovieTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!nodeOf(index))
+    if (!refOf(index))
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
@@ -635,7 +726,7 @@ QVariant MovieTreeModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags MovieTreeModel::flags(const QModelIndex &index) const
 {
-    if (!nodeOf(index))
+    if (!refOf(index))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

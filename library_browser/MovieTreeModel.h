@@ -1,9 +1,11 @@
 #pragma once
 // The library tree as an item model: format roots, one node per movie under its root, and
-// the cast, crew and column nodes of each movie whose details were loaded. Movies live in one
-// flat vector with an index by ID and one by node key; detail nodes belong to their movie and
-// are built once, when the browser asks. Every node keeps the key, text, tag and bold flag
-// that the browser's members work with, in the roles below.
+// the cast, crew and column nodes of each movie whose details were loaded. The movies stay in
+// the compact list they were read into, with a few bytes of state each beside it; a movie's
+// texts are made when asked for (a view asks for the rows it shows). Indexes by ID and by node
+// key find them; detail nodes belong to their movie and are built once, when the browser
+// asks. Every node gives the key, text, tag and bold flag that the browser's members work
+// with, in the roles below.
 #include "catalog/MovieList.h"
 #include "catalog/MovieRecord.h"
 
@@ -11,9 +13,11 @@
 #include <QHash>
 #include <QPair>
 #include <QTime>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class MovieTreeModel : public QAbstractItemModel {
@@ -98,31 +102,57 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // A node as an index holds it: a root's or detail node's address, or for a movie its place
+    // in the list times two plus one (addresses are even).
+    using Ref = quintptr;
     struct Node;
     struct DetailNode;
-    struct MovieNode;
     struct RootNode;
+    // What a movie has beside the list's entry.
+    struct MovieState {
+        qint32 row = 0;  // in its root; -1 once taken out of the tree
+        qint32 root = 0;
+        qint32 marker = 0;  // in m_markers
+        qint32 status = 0;
+        bool hasStatus = false;
+        bool loaded = false;
+        bool bold = false;
+    };
+    using Details = std::vector<std::unique_ptr<DetailNode>>;
 
-    Node *nodeOf(const QModelIndex &index) const;
-    MovieNode *movieNode(const QModelIndex &index) const;
-    QModelIndex indexOf(const Node *node) const;
+    static bool isMovie(Ref r) { return (r & 1) != 0; }
+    static qint32 slotOf(Ref r) { return static_cast<qint32>(r >> 1); }
+    static Ref movieRef(qint32 slot) { return (static_cast<Ref>(slot) << 1) | 1; }
+    Ref refOf(const QModelIndex &index) const;
+    // The movie's place in the list; -1 for any other node or one taken out.
+    qint32 movieSlot(const QModelIndex &index) const;
+    QModelIndex indexOfRef(Ref ref) const;
+    QModelIndex indexOfSlot(qint32 slot) const;
+    QString titleOf(qint32 slot) const;
+    const Details *detailsOf(qint32 slot) const;
+    int markerIndex(const QString &marker);
     // The key, made free by appending the collision count as often as needed.
     QString freeKey(QString key, int &collisions) const;
     void forgetKeys(const DetailNode &node);
 
     Clock m_clock;
     std::vector<std::unique_ptr<RootNode>> m_roots;
-    std::vector<MovieNode> m_movies;
-    // ID -> position in m_movies, made when first asked for (a list load does not wait for it).
+    catalog::MovieEntries m_list;
+    std::vector<MovieState> m_movies;               // beside m_list, by place
+    QStringList m_markers;                          // the few marker texts, shared by all movies
+    QHash<qint32, QString> m_retitled;              // titles set since the load
+    std::unordered_map<qint32, Details> m_details;  // by place, movies with details only
+    // ID -> place in the list, made when first asked for (a list load does not wait for it).
     mutable QHash<qint32, qint32> m_byId;
     mutable bool m_byIdMade = false;
     void makeIdIndex() const;
-    QHash<QString, Node *> m_byKey;  // every node whose key is made
-    // The movies' keys: m_movies[0 .. m_keysMade) have theirs.
+    QHash<QString, Ref> m_byKey;  // every node whose key is made
+    // The movies' keys, by place: the first m_keysMade have theirs.
     static constexpr size_t kKeysAtOnce = 5000;
     static constexpr qsizetype kProgressMovies = 2048;
     quint64 m_listGeneration = 0;
     QString m_keySuffix;
+    std::vector<QString> m_keys;
     size_t m_keysMade = 0;
     int m_keyCollisions = 0;
     void makeKeys(size_t upTo);

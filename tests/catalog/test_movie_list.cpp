@@ -185,4 +185,39 @@ TEST_F(MovieListTest, AListingOfAnotherCatalogueStopsAtItsLimits)
         other, {}, [&] { ++calls; }, &stop);
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     EXPECT_EQ(titles(read.value), QStringList{QStringLiteral("Alien")});
+
+// The list sorts the order its statement gave into the order of titles: the movies out of
+// place are taken apart and merged back, equal titles in the order they came.
+TEST(MovieEntriesTest, SortedByTitleWithEqualTitlesInTheirOrder)
+{
+    struct Case {
+        QStringList titles;  // in the order read; the IDs are 1, 2, ...
+        QList<qint32> ids;   // in title order
+    } cases[] = {
+        {{"a", "b", "c"}, {1, 2, 3}},
+        {{"c", "b", "a"}, {3, 2, 1}},
+        {{"Cafe", "Cafez", "Café", "Zorro", "Été", "ete"}, {1, 3, 2, 6, 5, 4}},
+        {{"Same", "Same", "A", "Same", "Zed", "Same"}, {3, 1, 2, 4, 6, 5}},
+        {{"Zed", "A", "B", "A"}, {2, 4, 3, 1}},
+        {{"", "b", "", "a"}, {1, 3, 4, 2}},
+        {{}, {}},
+    };
+    for (const Case &c : cases) {
+        MovieEntries movies;
+        for (qsizetype i = 0; i < c.titles.size(); ++i)
+            movies.push_back(MovieListEntry{qint32(i + 1), c.titles.at(i), QStringLiteral("DVD"), std::nullopt});
+        const MovieEntries before = movies;
+        movies.sortByTitle();
+        QList<qint32> ids;
+        for (const MovieListEntry &e : movies)
+            ids << e.ID;
+        EXPECT_EQ(ids, c.ids) << c.titles.join(QLatin1Char(',')).toStdString();
+        // Each movie keeps its own title, format and status; a copy taken before stays as it was.
+        for (qsizetype i = 0; i < movies.size(); ++i)
+            EXPECT_EQ(movies.at(i), before.at(movies.id(i) - 1));
+        EXPECT_EQ(before.size(), c.titles.size());
+        if (!before.isEmpty()) {
+            EXPECT_EQ(before.first().ID, 1);
+        }
+    }
 }
