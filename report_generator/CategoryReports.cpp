@@ -424,12 +424,26 @@ bool CategoryReports::checkDue(const std::vector<const ReportSpec *> &wanted, Du
             }
         }
     }
-    const Stamp stamp = readStamp(check.stampPath);
+    Stamp stamp = readStamp(check.stampPath);
+    bool forgotten = false;
     for (const ReportSpec *spec : wanted) {
         const QString file = QLatin1String(spec->file);
         if (check.print.isEmpty() || !QFileInfo(reportsFolder() + QLatin1Char('/') + file).isFile() ||
-            stamp.markOf(file) != check.print.toLatin1())
+            stamp.markOf(file) != check.print.toLatin1()) {
             check.due.push_back(spec);
+            forgotten = stamp.marks.remove(file) > 0 || forgotten;
+        }
+    }
+    // A due report's line goes before its file is replaced: a run ended between the file and
+    // the stamp, or a mark that could not be read, must not leave the new file under the old
+    // mark, which a copy of the catalogue put back would match again.
+    if (forgotten) {
+        const QByteArray data = stampBytes(stamp);
+        QSaveFile f(check.stampPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+            RecordLog(kClass, proc, QStringLiteral("Unable to write %1: %2").arg(check.stampPath, f.errorString()), LogLevel::Error);
+            check.due.clear();  // written now, they would be taken for the old mark's
+        }
     }
     return !check.due.empty();
 }
