@@ -31,6 +31,9 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
         return false;
     }
     const QFileInfo fi(xmlPath);
+    // What is read must be one state of the file: another program rewriting it meanwhile
+    // would leave pages cut where its entries no longer are.
+    const QDateTime modified = f.fileTime(QFileDevice::FileModificationTime);
 
     // A small tag scanner, read in chunks so that memory stays small however long the report
     // is. It checks what the pages' structure rests on: end tags match their start tags, one
@@ -328,11 +331,16 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
         *error = QStringLiteral("The report \"%1\" is incomplete.").arg(fi.fileName());
         return false;
     }
+    if (f.size() != base || f.fileTime(QFileDevice::FileModificationTime) != modified) {
+        *this = ReportPages();
+        *error = QStringLiteral("The report \"%1\" changed while it was read.").arg(fi.fileName());
+        return false;
+    }
     if (m_pages.isEmpty())
         m_pages << Page{m_rootEnd, -1};  // no entries: one empty page
     m_path = xmlPath;
-    m_size = fi.size();
-    m_modified = fi.lastModified();
+    m_size = base;
+    m_modified = modified;
     return true;
 }
 
@@ -351,6 +359,11 @@ QByteArray ReportPages::documentOf(const QString &path, int page, qint64 to, QSt
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(path, f.errorString());
+        return {};
+    }
+    // Once scanned, only the file as it was: its pages' places hold for no other.
+    if (!m_path.isEmpty() && (f.size() != m_size || f.fileTime(QFileDevice::FileModificationTime) != m_modified)) {
+        *error = QStringLiteral("The report \"%1\" has changed since it was read: open it again.").arg(QFileInfo(path).fileName());
         return {};
     }
     bool failed = false;

@@ -9,6 +9,7 @@
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDateTime>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -942,6 +943,44 @@ TEST_F(ReportPagesTest, PagesSplitAtEntriesAndRenderThroughTheStyleSheet)
     const QByteArray empty = pages.pageDocument(0, &error);
     ASSERT_TRUE(platform::renderXmlData(path(QStringLiteral("r.xml")), &empty, &html, &error)) << error.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<p>0</p>")));
+}
+
+// Another program rewrites the report in place while it is scanned, or after: no page is
+// made from where the entries of the file as it was are (here two entries become one and a
+// comment of the same length, so the report holds one entry fewer).
+TEST_F(ReportPagesTest, AReportRewrittenWhileOrAfterItIsScannedGivesNoPage)
+{
+    const QString file = path(QStringLiteral("r.xml"));
+    const QByteArray doc = titlesReport(40000);  // more than one piece
+    const QByteArray entry = "<titles>T0000000002 &amp; <b/></titles>";
+    const qsizetype at = doc.indexOf(entry);
+    const auto rewrite = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QDateTime was = f.fileTime(QFileDevice::FileModificationTime);
+        ASSERT_TRUE(f.seek(at));
+        f.write("<!--" + QByteArray(entry.size() - 7, 'x') + "-->");
+        f.setFileTime(was.addSecs(2), QFileDevice::FileModificationTime);
+    };
+    ReportPages pages;
+    QString error;
+    writeFile(QStringLiteral("r.xml"), doc);
+    bool rewritten = false;
+    const auto progress = [&](qint64, qint64) {
+        if (!std::exchange(rewritten, true))
+            rewrite();
+    };
+    EXPECT_FALSE(pages.open(file, &error, progress)) << pages.entryCount() << " entries";
+    EXPECT_TRUE(rewritten);
+    EXPECT_TRUE(error.contains(QStringLiteral("changed"))) << error.toStdString();
+
+    writeFile(QStringLiteral("r.xml"), doc);
+    ASSERT_TRUE(pages.open(file, &error)) << error.toStdString();
+    ASSERT_EQ(pages.entryCount(), 40000);
+    rewrite();
+    error.clear();
+    EXPECT_TRUE(pages.pageDocument(0, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("changed"))) << error.toStdString();
 }
 
 // The file is read in pieces of a megabyte: a name, an end tag or a skipped comment cut
