@@ -74,6 +74,9 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     bool piTargetDone = false;
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const auto depth = [&open] { return int(open.size()); };
+    // Beyond these the full parser decides (it has limits of its own); the names kept here
+    // stay small whatever the file holds.
+    constexpr size_t kDeepest = 256, kLongestName = 1024;
     static constexpr std::string_view kMovies = "movies";
     int nameDepth = 0;
     // The entry right under the root being read, for cutting it between its movies.
@@ -228,6 +231,10 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                             m_headerEnd = base + i + 1;
                         if (nameDepth == 1)
                             entryTagEnd = base + i;
+                        if (open.size() >= kDeepest) {
+                            unread = true;
+                            damaged(QStringLiteral("elements nested more deeply than a report's"));
+                        }
                         open.push_back(nameStart);
                     } else {
                         if (nameDepth == 0)
@@ -237,10 +244,14 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                     state = Text;
                 } else {
                     if (recordName) {
-                        if (isBlank(c) || c == '/')
+                        if (isBlank(c) || c == '/') {
                             named();
-                        else
+                        } else if (names.size() - nameStart >= kLongestName) {
+                            unread = true;
+                            damaged(QStringLiteral("a name longer than a report's"));
+                        } else {
                             names += c;
+                        }
                     }
                     last = c;
                 }

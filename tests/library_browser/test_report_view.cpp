@@ -1064,6 +1064,10 @@ TEST_F(ReportPagesTest, AReportThatIsNotWellFormedIsRefused)
         {"without the root's end", head + body},
         {"a root written as one tag", "<?xml version='1.0'?>\r\n<thereport/>\r\n"},
         {"a tag without a name", head + "< actors>\r\n" + body + end},
+        // More than the full parser reads: the names held while scanning would grow with them.
+        {"elements nested 300 deep", head + "<actors>" + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) +
+                                         "</actors>\r\n" + body + end},
+        {"a name of 60000 characters", head + "<actors><" + QByteArray(60000, 'n') + "/></actors>\r\n" + body + end},
     };
     ReportPages pages;
     QString error;
