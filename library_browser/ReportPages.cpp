@@ -171,7 +171,11 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                 break;
             }
             case Open:
-                if (c == '?') {
+                if (rootClosed && (c == '?' || c == '!')) {
+                    // No page holds what follows the root's end, so no page's parse checks it.
+                    unread = true;
+                    damaged(QStringLiteral("comments or instructions after the report's end"));
+                } else if (c == '?') {
                     state = Pi;
                     last = 0;
                     piTarget.clear();

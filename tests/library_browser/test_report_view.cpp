@@ -1064,6 +1064,9 @@ TEST_F(ReportPagesTest, AReportThatIsNotWellFormedIsRefused)
         {"without the root's end", head + body},
         {"a root written as one tag", "<?xml version='1.0'?>\r\n<thereport/>\r\n"},
         {"a tag without a name", head + "< actors>\r\n" + body + end},
+        // After the end, where no page's parse reaches: a control character the full parser refuses.
+        {"a comment after the end", whole + "<!-- \x01 -->\r\n"},
+        {"an instruction after the end", whole + "<?done \x01?>\r\n"},
         // More than the full parser reads: the names held while scanning would grow with them.
         {"elements nested 300 deep", head + "<actors>" + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) +
                                          "</actors>\r\n" + body + end},
@@ -1083,7 +1086,7 @@ TEST_F(ReportPagesTest, AReportThatIsNotWellFormedIsRefused)
         {"line ends as written", whole},
         {"line ends of a carriage return only", QByteArray(whole).replace("\r\n", "\r")},
         {"no line ends", QByteArray(whole).replace("\r\n", "")},
-        {"comments, instructions and blanks around the root", head + "<!-- made -->" + body + end + "<!-- - -->\r\n<?done x?>\r\n \t"},
+        {"a comment before the entries, blanks after the end", head + "<!-- made -->" + body + end + "\r\n \t"},
     };
     for (const Case &c : read) {
         writeFile(QStringLiteral("r.xml"), c.doc);
