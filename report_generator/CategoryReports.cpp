@@ -334,6 +334,17 @@ QByteArray stampBytes(const Stamp &s)
     return data;
 }
 
+// False, logged, when it could not be written.
+bool writeStamp(const QString &path, const Stamp &stamp)
+{
+    const QByteArray data = stampBytes(stamp);
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit())
+        return true;
+    RecordLog(kClass, QStringLiteral("WriteXML"), QStringLiteral("Unable to write %1: %2").arg(path, f.errorString()), LogLevel::Error);
+    return false;
+}
+
 }  // namespace
 
 std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
@@ -437,14 +448,8 @@ bool CategoryReports::checkDue(const std::vector<const ReportSpec *> &wanted, Du
     // A due report's line goes before its file is replaced: a run ended between the file and
     // the stamp, or a mark that could not be read, must not leave the new file under the old
     // mark, which a copy of the catalogue put back would match again.
-    if (forgotten) {
-        const QByteArray data = stampBytes(stamp);
-        QSaveFile f(check.stampPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-            RecordLog(kClass, proc, QStringLiteral("Unable to write %1: %2").arg(check.stampPath, f.errorString()), LogLevel::Error);
-            check.due.clear();  // written now, they would be taken for the old mark's
-        }
-    }
+    if (forgotten && !writeStamp(check.stampPath, stamp))
+        check.due.clear();  // written now, they would be taken for the old mark's
     return !check.due.empty();
 }
 
@@ -463,11 +468,7 @@ void CategoryReports::recordWritten(const DueCheck &check, const std::vector<con
             line += '\t' + QByteArray::number(n);
         stamp.marks.insert(file.fileName(), line);
     }
-    const QByteArray data = stampBytes(stamp);
-    QSaveFile f(check.stampPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        RecordLog(kClass, QStringLiteral("WriteXML"),
-                  QStringLiteral("Unable to write %1: %2").arg(check.stampPath, f.errorString()), LogLevel::Error);
+    writeStamp(check.stampPath, stamp);
 }
 
 void CategoryReports::regenerateIfDue()
