@@ -31,6 +31,9 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
         return false;
     }
     const QFileInfo fi(xmlPath);
+    // What is read must be one state of the file: another program rewriting it meanwhile
+    // would leave pages cut where its entries no longer are.
+    const QDateTime modified = f.fileTime(QFileDevice::FileModificationTime);
 
     // A small tag scanner, read in chunks so that memory stays small however long the report
     // is. It checks what the pages' structure rests on: end tags match their start tags, one
@@ -71,6 +74,9 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
     bool piTargetDone = false;
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const auto depth = [&open] { return int(open.size()); };
+    // Beyond these the full parser decides (it has limits of its own); the names kept here
+    // stay small whatever the file holds.
+    constexpr size_t kDeepest = 256, kLongestName = 1024;
     static constexpr std::string_view kMovies = "movies";
     int nameDepth = 0;
     // The entry right under the root being read, for cutting it between its movies.
@@ -165,7 +171,11 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                 break;
             }
             case Open:
-                if (c == '?') {
+                if (rootClosed && (c == '?' || c == '!')) {
+                    // No page holds what follows the root's end, so no page's parse checks it.
+                    unread = true;
+                    damaged(QStringLiteral("comments or instructions after the report's end"));
+                } else if (c == '?') {
                     state = Pi;
                     last = 0;
                     piTarget.clear();
@@ -225,6 +235,10 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                             m_headerEnd = base + i + 1;
                         if (nameDepth == 1)
                             entryTagEnd = base + i;
+                        if (open.size() >= kDeepest) {
+                            unread = true;
+                            damaged(QStringLiteral("elements nested more deeply than a report's"));
+                        }
                         open.push_back(nameStart);
                     } else {
                         if (nameDepth == 0)
@@ -234,10 +248,14 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
                     state = Text;
                 } else {
                     if (recordName) {
-                        if (isBlank(c) || c == '/')
+                        if (isBlank(c) || c == '/') {
                             named();
-                        else
+                        } else if (names.size() - nameStart >= kLongestName) {
+                            unread = true;
+                            damaged(QStringLiteral("a name longer than a report's"));
+                        } else {
                             names += c;
+                        }
                     }
                     last = c;
                 }
@@ -328,11 +346,16 @@ bool ReportPages::open(const QString &xmlPath, QString *error,
         *error = QStringLiteral("The report \"%1\" is incomplete.").arg(fi.fileName());
         return false;
     }
+    if (f.size() != base || f.fileTime(QFileDevice::FileModificationTime) != modified) {
+        *this = ReportPages();
+        *error = QStringLiteral("The report \"%1\" changed while it was read.").arg(fi.fileName());
+        return false;
+    }
     if (m_pages.isEmpty())
         m_pages << Page{m_rootEnd, -1};  // no entries: one empty page
     m_path = xmlPath;
-    m_size = fi.size();
-    m_modified = fi.lastModified();
+    m_size = base;
+    m_modified = modified;
     return true;
 }
 
@@ -351,6 +374,11 @@ QByteArray ReportPages::documentOf(const QString &path, int page, qint64 to, QSt
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("The report \"%1\" could not be read: %2").arg(path, f.errorString());
+        return {};
+    }
+    // Once scanned, only the file as it was: its pages' places hold for no other.
+    if (!m_path.isEmpty() && (f.size() != m_size || f.fileTime(QFileDevice::FileModificationTime) != m_modified)) {
+        *error = QStringLiteral("The report \"%1\" has changed since it was read: open it again.").arg(QFileInfo(path).fileName());
         return {};
     }
     bool failed = false;

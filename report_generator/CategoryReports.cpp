@@ -335,6 +335,19 @@ QByteArray stampBytes(const Stamp &s)
     return data;
 }
 
+// False, logged, when it could not be written.
+bool writeStamp(const QString &path, const Stamp &stamp)
+{
+    const QByteArray data = stampBytes(stamp);
+    QSaveFile f(path);
+    QString why;
+    if (OpenOwnSaveFile(f, &why) && f.write(data) == data.size() && f.commit())
+        return true;
+    RecordLog(kClass, QStringLiteral("WriteXML"),
+              QStringLiteral("Unable to write %1: %2").arg(path, why.isEmpty() ? f.errorString() : why), LogLevel::Error);
+    return false;
+}
+
 }  // namespace
 
 std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
@@ -428,13 +441,21 @@ bool CategoryReports::checkDue(const std::vector<const ReportSpec *> &wanted, Du
             }
         }
     }
-    const Stamp stamp = readStamp(check.stampPath);
+    Stamp stamp = readStamp(check.stampPath);
+    bool forgotten = false;
     for (const ReportSpec *spec : wanted) {
         const QString file = QLatin1String(spec->file);
         if (check.print.isEmpty() || !QFileInfo(reportsFolder() + QLatin1Char('/') + file).isFile() ||
-            stamp.markOf(file) != check.print.toLatin1())
+            stamp.markOf(file) != check.print.toLatin1()) {
             check.due.push_back(spec);
+            forgotten = stamp.marks.remove(file) > 0 || forgotten;
+        }
     }
+    // A due report's line goes before its file is replaced: a run ended between the file and
+    // the stamp, or a mark that could not be read, must not leave the new file under the old
+    // mark, which a copy of the catalogue put back would match again.
+    if (forgotten && !writeStamp(check.stampPath, stamp))
+        check.due.clear();  // written now, they would be taken for the old mark's
     return !check.due.empty();
 }
 
@@ -453,12 +474,7 @@ void CategoryReports::recordWritten(const DueCheck &check, const std::vector<con
             line += '\t' + QByteArray::number(n);
         stamp.marks.insert(file.fileName(), line);
     }
-    const QByteArray data = stampBytes(stamp);
-    QSaveFile f(check.stampPath);
-    QString why;
-    if (!OpenOwnSaveFile(f, &why) || f.write(data) != data.size() || !f.commit())
-        RecordLog(kClass, QStringLiteral("WriteXML"),
-                  QStringLiteral("Unable to write %1: %2").arg(check.stampPath, why.isEmpty() ? f.errorString() : why), LogLevel::Error);
+    writeStamp(check.stampPath, stamp);
 }
 
 void CategoryReports::regenerateIfDue()

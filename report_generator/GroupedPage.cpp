@@ -45,13 +45,20 @@ public:
         case Stage::Head:
             if (l == "<thereport>") {
                 m_stage = Stage::Body;
-                return true;
+                return m_declared;
             }
             // Processing instructions only, each a line of its own, the declaration the first.
             if (l.size() < 5 || !l.starts_with("<?") || l[2] == ' ' || l[2] == '?' || l.find("?>") != l.size() - 2 ||
                 l.find('<', 1) != std::string_view::npos)
                 return false;
-            return !declaration(l) || (first && !indented);
+            if (!declaration(l))
+                return true;
+            // The values are read as ISO-8859-1: in another encoding (UTF-8 without one) the
+            // same bytes are other characters.
+            m_declared = first && !indented &&
+                         (l.find("encoding='ISO-8859-1'") != std::string_view::npos ||
+                          l.find("encoding=\"ISO-8859-1\"") != std::string_view::npos);
+            return m_declared;
         case Stage::Body:
             break;
         case Stage::Done:
@@ -176,7 +183,7 @@ private:
     const GroupedPageParts &m_parts;
     std::string &m_out;
     std::string m_loose, m_items, m_text, m_key;
-    bool m_inGroup = false, m_hasKey = false;
+    bool m_inGroup = false, m_hasKey = false, m_declared = false;
     qint64 m_count = 0, m_groups = 0;
     Stage m_stage = Stage::Head;
     qint64 m_lines = 0;

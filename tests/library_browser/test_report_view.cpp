@@ -10,6 +10,7 @@
 #include "tests/main_window/MainWindowFixture.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDateTime>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -957,6 +958,44 @@ TEST_F(ReportPagesTest, PagesSplitAtEntriesAndRenderThroughTheStyleSheet)
     EXPECT_TRUE(html.contains(QStringLiteral("<p>0</p>")));
 }
 
+// Another program rewrites the report in place while it is scanned, or after: no page is
+// made from where the entries of the file as it was are (here two entries become one and a
+// comment of the same length, so the report holds one entry fewer).
+TEST_F(ReportPagesTest, AReportRewrittenWhileOrAfterItIsScannedGivesNoPage)
+{
+    const QString file = path(QStringLiteral("r.xml"));
+    const QByteArray doc = titlesReport(40000);  // more than one piece
+    const QByteArray entry = "<titles>T0000000002 &amp; <b/></titles>";
+    const qsizetype at = doc.indexOf(entry);
+    const auto rewrite = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QDateTime was = f.fileTime(QFileDevice::FileModificationTime);
+        ASSERT_TRUE(f.seek(at));
+        f.write("<!--" + QByteArray(entry.size() - 7, 'x') + "-->");
+        f.setFileTime(was.addSecs(2), QFileDevice::FileModificationTime);
+    };
+    ReportPages pages;
+    QString error;
+    writeFile(QStringLiteral("r.xml"), doc);
+    bool rewritten = false;
+    const auto progress = [&](qint64, qint64) {
+        if (!std::exchange(rewritten, true))
+            rewrite();
+    };
+    EXPECT_FALSE(pages.open(file, &error, progress)) << pages.entryCount() << " entries";
+    EXPECT_TRUE(rewritten);
+    EXPECT_TRUE(error.contains(QStringLiteral("changed"))) << error.toStdString();
+
+    writeFile(QStringLiteral("r.xml"), doc);
+    ASSERT_TRUE(pages.open(file, &error)) << error.toStdString();
+    ASSERT_EQ(pages.entryCount(), 40000);
+    rewrite();
+    error.clear();
+    EXPECT_TRUE(pages.pageDocument(0, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("changed"))) << error.toStdString();
+}
+
 // The file is read in pieces of a megabyte: a name, an end tag or a skipped comment cut
 // by a piece's end counts as it would whole, and names that only begin like "movies" are
 // not movies.
@@ -1038,6 +1077,13 @@ TEST_F(ReportPagesTest, AReportThatIsNotWellFormedIsRefused)
         {"without the root's end", head + body},
         {"a root written as one tag", "<?xml version='1.0'?>\r\n<thereport/>\r\n"},
         {"a tag without a name", head + "< actors>\r\n" + body + end},
+        // After the end, where no page's parse reaches: a control character the full parser refuses.
+        {"a comment after the end", whole + "<!-- \x01 -->\r\n"},
+        {"an instruction after the end", whole + "<?done \x01?>\r\n"},
+        // More than the full parser reads: the names held while scanning would grow with them.
+        {"elements nested 300 deep", head + "<actors>" + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) +
+                                         "</actors>\r\n" + body + end},
+        {"a name of 60000 characters", head + "<actors><" + QByteArray(60000, 'n') + "/></actors>\r\n" + body + end},
     };
     ReportPages pages;
     QString error;
@@ -1053,7 +1099,7 @@ TEST_F(ReportPagesTest, AReportThatIsNotWellFormedIsRefused)
         {"line ends as written", whole},
         {"line ends of a carriage return only", QByteArray(whole).replace("\r\n", "\r")},
         {"no line ends", QByteArray(whole).replace("\r\n", "")},
-        {"comments, instructions and blanks around the root", head + "<!-- made -->" + body + end + "<!-- - -->\r\n<?done x?>\r\n \t"},
+        {"a comment before the entries, blanks after the end", head + "<!-- made -->" + body + end + "\r\n \t"},
     };
     for (const Case &c : read) {
         writeFile(QStringLiteral("r.xml"), c.doc);

@@ -422,6 +422,36 @@ TEST_F(CategoryReports, ABackupPutBackAndChangedAsOftenIsNotTakenForTheNewerCata
     EXPECT_FALSE(titles.contains("Newer")) << titles.toStdString();
 }
 
+// A run ended (killed) after the reports' files were replaced and before the stamp was
+// written, then the catalogue put back as it was at the stamp's mark: the newer files are not
+// taken for that mark.
+TEST_F(CategoryReports, ARunEndedBeforeItsStampLeavesTheNewFilesDueForTheOldMark)
+{
+    fillCatalogue();
+    const QString catalogue = path(QStringLiteral("Vondrel.mdb")), backup = path(QStringLiteral("backup.mdb"));
+    regenerate();
+    exec(QStringLiteral("VACUUM INTO ?"), {backup});
+    exec(QStringLiteral("UPDATE Vondrel SET Title='Newer' WHERE ID=?"), {b});
+    // The stamp as the folder holds it while the writers run: what a kill leaves beside them.
+    QByteArray whileWriting;
+    CXMLReport::setStretchStartHook([&] {
+        if (whileWriting.isEmpty())
+            whileWriting = report(QStringLiteral("report.dat"));
+    });
+    regenerate();
+    CXMLReport::setStretchStartHook({});
+    ASSERT_FALSE(whileWriting.isEmpty());
+    ASSERT_TRUE(report(QStringLiteral("Titles.xml")).contains("Newer"));
+    writeFile(QStringLiteral("Reports/report.dat"), whileWriting);
+
+    for (const QString &f : QStringList{catalogue, catalogue + QStringLiteral("-wal"), catalogue + QStringLiteral("-shm")})
+        QFile::remove(f);
+    ASSERT_TRUE(QFile::copy(backup, catalogue));
+    regenerate();
+    for (const char *file : {"Titles.xml", "AllMovies.xml"})
+        EXPECT_FALSE(report(QLatin1String(file)).contains("Newer")) << file;
+}
+
 // The report asked for is brought up to date alone: the others stay as they are, due, until
 // they are asked for or all are regenerated; then the one already written is not written again.
 TEST_F(CategoryReports, OneReportIsWrittenAloneAndTheOthersStayDue)

@@ -66,6 +66,9 @@ TEST_F(OnePassPageTest, OnlyAWholeReportAsWrittenIsMadeInOnePass)
         {"an instruction among the entries", head + "<?note?>\r\n" + body + end},
         {"an end tag of the root before the groups end", head + body.left(body.lastIndexOf("    </actors>")) + end},
         {"a second root", whole + "<thereport>\r\n</thereport>\r\n"},
+        // The full parser reads these bytes as other characters than ISO-8859-1 has there.
+        {"another encoding", QByteArray(whole).replace("ISO-8859-1", "windows-1252").replace("M1", "M\x80")},
+        {"no declaration (UTF-8)", QByteArray(whole).mid(whole.indexOf("<?xml-")).replace("M1", "M\xC3\xA9")},
     };
     for (const Case &c : unusual) {
         bool odd = false;
