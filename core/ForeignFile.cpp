@@ -833,6 +833,41 @@ std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot()
     return heldSnapshot();
 }
 
+namespace {
+
+// Whether the statement that made a table (as the file keeps it, spaces and comments as it
+// likes) makes a virtual table: its word after CREATE is VIRTUAL.
+bool makesVirtualTable(const QString &sql)
+{
+    qsizetype at = 6;  // past CREATE, which the engine wants at the very start
+    const auto word = [&] {
+        for (;;) {
+            while (at < sql.size() && sql.at(at).isSpace())
+                ++at;
+            if (sql.mid(at, 2) == QLatin1String("--")) {
+                at = sql.indexOf(QLatin1Char('\n'), at);
+                at = at < 0 ? sql.size() : at;
+            } else if (sql.mid(at, 2) == QLatin1String("/*")) {
+                at = sql.indexOf(QLatin1String("*/"), at + 2);
+                at = at < 0 ? sql.size() : at + 2;
+            } else {
+                break;
+            }
+        }
+        const qsizetype from = at;
+        while (at < sql.size() && (sql.at(at).isLetterOrNumber() || sql.at(at) == QLatin1Char('_')))
+            ++at;
+        return sql.mid(from, at - from);
+    };
+    QString next = word();
+    if (next.compare(QLatin1String("TEMP"), Qt::CaseInsensitive) == 0 ||
+        next.compare(QLatin1String("TEMPORARY"), Qt::CaseInsensitive) == 0)
+        next = word();
+    return next.compare(QLatin1String("VIRTUAL"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStringList &tables)
 {
     const QString shown = QDir::toNativeSeparators(file);
@@ -843,9 +878,11 @@ QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStrin
             .arg(shown, q.lastError().text());
     };
     for (const QString &table : tables) {
-        // The engine's own word for what the name is (its list never runs a table's code): a
-        // view, a virtual table (another program's code) or a plain table.
-        if (!q.prepare(QStringLiteral("SELECT type FROM pragma_table_list(?)")))
+        // What the name is, from the file's own list, whose type and name the engine holds to
+        // the statement it parses; asking the engine itself would make it work out the
+        // columns of every view and virtual table in the file first, beyond any limit.
+        if (!q.prepare(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN "
+                                      "('table', 'view')")))
             return unreadable();
         q.addBindValue(table);
         if (!q.exec())
@@ -854,7 +891,7 @@ QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStrin
         bool found = false;
         while (q.next()) {
             found = true;
-            computed = computed || q.value(0).toString() != QLatin1String("table");
+            computed = computed || q.value(0).toString() != QLatin1String("table") || makesVirtualTable(q.value(1).toString());
         }
         if (q.lastError().isValid())
             return unreadable();

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdio>
 #include <csignal>
@@ -882,6 +884,11 @@ TEST_F(DatabaseTest, ATableThatComputesItsColumnsIsRefusedBeforeItIsRead)
           QStringLiteral("CREATE TABLE PeopleList (TID INTEGER, Name TEXT AS (upper(TID)) STORED)")},
          QStringLiteral("table PeopleList is a view")},
         {"a virtual table", {QStringLiteral("CREATE VIRTUAL TABLE Vondrel USING fts5(Title)")}, QStringLiteral("table Vondrel")},
+        {"a virtual table its statement dresses as a plain one",
+         {QStringLiteral("CREATE VIRTUAL TABLE Vondrel USING fts5(Title)"), QStringLiteral("PRAGMA writable_schema=ON"),
+          QStringLiteral("UPDATE sqlite_master SET sql = 'create /* a */ virtual -- b\n table Vondrel USING fts5(Title)', "
+                         "rootpage = 2 WHERE name = 'Vondrel'")},
+         QStringLiteral("table Vondrel")},
         {"a schema that cannot be read",
          {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER)"), QStringLiteral("PRAGMA writable_schema=ON"),
           QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE Vondrel (ID INTEGER' WHERE name = 'Vondrel'")},
@@ -898,4 +905,47 @@ TEST_F(DatabaseTest, ATableThatComputesItsColumnsIsRefusedBeforeItIsRead)
         else
             EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
     }
+}
+
+namespace {
+
+// Counts what the engine reads on behalf of a view while it lives.
+class ViewReads {
+public:
+    explicit ViewReads(QSqlDatabase &db)
+        : m_h(SqliteHandle(db))
+    {
+        sqlite3_set_authorizer(m_h, &ViewReads::seen, this);
+    }
+    ~ViewReads() { sqlite3_set_authorizer(m_h, nullptr, nullptr); }
+    int count() const { return m_count; }
+
+private:
+    static int seen(void *self, int, const char *, const char *, const char *, const char *view)
+    {
+        static_cast<ViewReads *>(self)->m_count += view ? 1 : 0;
+        return SQLITE_OK;
+    }
+    sqlite3 *m_h;
+    int m_count = 0;
+};
+
+}  // namespace
+
+// The attack: a file of 40,000 views beside a plain Vondrel table kept the check of its
+// tables busy for a minute past a 2 s limit, as the engine worked out the columns of every
+// view and virtual table in the file before it said what one name was. The check works out
+// none of them.
+TEST_F(DatabaseTest, CheckingTheTablesWorksOutNoneOfTheFilesViews)
+{
+    const QString file = path(QStringLiteral("Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT)"), QStringLiteral("CREATE TABLE Behind (B TEXT)"),
+                        QStringLiteral("CREATE VIEW Elsewhere AS SELECT B FROM Behind"),
+                        QStringLiteral("CREATE VIEW PeopleList AS SELECT B FROM Behind")});
+    DbConnection other(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    ASSERT_TRUE(other.isOpen()) << other.errorText().toStdString();
+    const ViewReads reads(other.db());
+    EXPECT_TRUE(ForeignTablesProblem(other.db(), file, {QStringLiteral("Vondrel")}).isEmpty());
+    EXPECT_TRUE(ForeignTablesProblem(other.db(), file, {QStringLiteral("PeopleList")}).contains(QStringLiteral("is a view")));
+    EXPECT_EQ(reads.count(), 0);
 }
