@@ -50,9 +50,17 @@ QString systemError(int e)
 
 // Opens without blocking (a named pipe would wait for a writer) and without making a
 // terminal ours; -1 with errno on failure.
-int openNonBlocking(const QString &path)
+int openNonBlocking(const QString &path, int flags = 0)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
+}
+
+// The path of the file open as `fd`, links followed, as the engine names it to find its
+// journal and log (beside the file itself, not beside a link to it); `given` when it has none.
+QString openedPath(int fd, const QString &given)
+{
+    const QString opened = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    return opened.isEmpty() ? given : opened;
 }
 
 // What a file looks like from its open descriptor: another program's writing changes it.
@@ -251,8 +259,11 @@ struct SideFile {
 
     SideFile(const QString &file, const char *suffix)
     {
-        fd = openNonBlocking(file + QLatin1String(suffix));
-        if (fd < 0 && errno != ENOENT)
+        // The engine never makes one a link; one that is leads wherever the folder's owner says.
+        fd = openNonBlocking(file + QLatin1String(suffix), O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP)
+            notRegular = true;
+        else if (fd < 0 && errno != ENOENT)
             openError = errno;
         struct stat st {};
         if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -684,13 +695,14 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
     data->mark = FileMark::of(data->fd);
     // Changes still in a write-ahead log beside the file are read through a private copy of
     // both: reading them in place would create or change the log's index beside the file.
-    SideFile wal(file, "-wal");
+    const QString opened = openedPath(data->fd, file);
+    SideFile wal(opened, "-wal");
     if (!wal.isLog())
         wal.close();
     // A journal left by a writer that stopped mid-way holds the pages its changes replaced:
     // the file as it stands holds changes that were never committed. The file is read through
     // a private copy of both, where the engine rolls them back as on any opening.
-    SideFile journal(file, "-journal");
+    SideFile journal(opened, "-journal");
     if (journal.unreadable()) {
         *error = QStringLiteral("The database file \"%1\" cannot be read: the journal beside it could not be read "
                                 "(%2), and it may hold the changes of a program that stopped before it finished them. "

@@ -949,3 +949,38 @@ TEST_F(DatabaseTest, CheckingTheTablesWorksOutNoneOfTheFilesViews)
     EXPECT_TRUE(ForeignTablesProblem(other.db(), file, {QStringLiteral("PeopleList")}).contains(QStringLiteral("is a view")));
     EXPECT_EQ(reads.count(), 0);
 }
+
+// The attack: a catalogue opened through a link had its journal looked for beside the link,
+// where there is none, so the uncommitted titles of its writer that died were listed; and a
+// journal that was itself a link was followed to any file the folder's owner named. The
+// journal is the one beside the file itself, and one that is a link is refused.
+TEST_F(DatabaseTest, AJournalIsTheOneBesideTheFileItselfAndNeverALink)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("mine"))));
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                        QStringLiteral("CREATE TABLE Loans (ID INTEGER, Who TEXT)"),
+                        QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien'), (2, 'Brazil')")});
+    ASSERT_NO_FATAL_FAILURE(crashWhileWriting(file));
+    const TempFolder temp(path(QStringLiteral("temp")));
+    {
+        SCOPED_TRACE("the file named by a link");
+        const QString link = path(QStringLiteral("mine/Linked.mdb"));
+        ASSERT_TRUE(QFile::link(file, link));
+        DbConnection c(link, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        EXPECT_EQ(titlesIn(c), (QStringList{QStringLiteral("Alien"), QStringLiteral("Brazil")}));
+    }
+    {
+        SCOPED_TRACE("a journal that is a link");
+        const QString journal = path(QStringLiteral("mine/saved-journal"));
+        ASSERT_TRUE(QFile::rename(file + QStringLiteral("-journal"), journal));
+        ASSERT_TRUE(QFile::link(journal, file + QStringLiteral("-journal")));
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("the journal beside it could not be read (it is not a regular file)")))
+            << c.errorText().toStdString();
+    }
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+}
