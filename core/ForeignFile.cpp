@@ -341,12 +341,38 @@ bool forgetSuperJournal(const QString &journal, int *error)
     return ok;
 }
 
+// A rollback under way on this thread: the engine walks the journal in one step that no
+// progress handler sees (a journal of 32-byte segments kept it busy for minutes), so each of
+// its reads asks first whether the reading's time is up or the user cancelled.
+struct RollBackWatch {
+    QElapsedTimer clock;
+    const std::atomic<bool> *cancel = nullptr;
+    bool stopped = false;
+};
+thread_local RollBackWatch *rollBackWatch = nullptr;
+
+// True (errno set) where the engine's read is to fail instead.
+bool rollBackStops()
+{
+    RollBackWatch *w = rollBackWatch;
+    if (!w || !(w->stopped || *w->cancel || w->clock.elapsed() > foreignTimeLimitMs))
+        return false;
+    w->stopped = true;
+    errno = EIO;
+    return true;
+}
+
 // Opens the private copy as a writer would, so that the engine rolls back the unfinished
 // transaction its journal holds; false with *error (the engine's words) on failure. The
 // engine works there through the file layer of private copies, in memory for its own
-// temporary files.
-bool rollBack(const QString &copy, QString *error)
+// temporary files, and stops at the time limit of reading or on `cancel`.
+bool rollBack(const QString &copy, QString *error, const std::atomic<bool> &cancel)
 {
+    RollBackWatch watch;
+    watch.cancel = &cancel;
+    watch.clock.start();
+    rollBackWatch = &watch;
+    const auto unwatch = qScopeGuard([] { rollBackWatch = nullptr; });
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, kPrivateCopyVfs);
     if (rc == SQLITE_OK)
@@ -354,7 +380,10 @@ bool rollBack(const QString &copy, QString *error)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        *error = watch.stopped ? QStringLiteral("it was stopped after %1 s, the time a read of another program's file may "
+                                                "take; the journal may be damaged, or made to do harm")
+                                     .arg(foreignTimeLimitMs / 1000.0)
+                               : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     return rc == SQLITE_OK;
 }
@@ -425,6 +454,34 @@ bool isOpenFileName(const char *name)
     return std::strncmp(name, kOpenFilePrefix, sizeof kOpenFilePrefix - 1) == 0;
 }
 
+// The engine's reads, which a rollback's watch may stop.
+using ReadCall = ssize_t (*)(int, void *, size_t);
+using PreadCall = ssize_t (*)(int, void *, size_t, off_t);
+ReadCall engineRead = nullptr;
+PreadCall enginePread = nullptr;
+PreadCall enginePread64 = nullptr;
+
+ssize_t watchedRead(int fd, void *buffer, size_t size)
+{
+    return rollBackStops() ? -1 : engineRead(fd, buffer, size);
+}
+ssize_t watchedPread(int fd, void *buffer, size_t size, off_t at)
+{
+    return rollBackStops() ? -1 : enginePread(fd, buffer, size, at);
+}
+ssize_t watchedPread64(int fd, void *buffer, size_t size, off_t at)
+{
+    return rollBackStops() ? -1 : enginePread64(fd, buffer, size, at);
+}
+
+// Puts `watched` in the place of the engine's system call `name` where it uses one.
+template <typename Call>
+bool watchSystemCall(const char *name, Call &engine, Call watched)
+{
+    engine = reinterpret_cast<Call>(baseVfs->xGetSystemCall(baseVfs, name));
+    return !engine || baseVfs->xSetSystemCall(baseVfs, name, reinterpret_cast<sqlite3_syscall_ptr>(watched)) == SQLITE_OK;
+}
+
 int openKeptFile(const char *name, int flags, int mode)
 {
     if (isOpenFileName(name))
@@ -451,7 +508,9 @@ bool registerOpenFileVfs()
             return false;
         engineOpen = reinterpret_cast<OpenCall>(baseVfs->xGetSystemCall(baseVfs, "open"));
         if (!engineOpen ||
-            baseVfs->xSetSystemCall(baseVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openKeptFile)) != SQLITE_OK)
+            baseVfs->xSetSystemCall(baseVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openKeptFile)) != SQLITE_OK ||
+            !watchSystemCall("read", engineRead, &watchedRead) || !watchSystemCall("pread", enginePread, &watchedPread) ||
+            !watchSystemCall("pread64", enginePread64, &watchedPread64))
             return false;
         // The same methods and data as the default one; only the full name differs.
         static sqlite3_vfs vfs = *baseVfs;
@@ -757,7 +816,7 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                               (copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &systemWhy, run) &&
                                forgetSuperJournal(copyFile + QStringLiteral("-journal"), &systemWhy)));
                     if (copied && journal.fd >= 0)
-                        rollBack(copyFile, &rollBackError);
+                        rollBack(copyFile, &rollBackError, run.cancel);
                 },
                 [&] {
                     if (progress && *progress && !(*progress)(run.copied, total))

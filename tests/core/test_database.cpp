@@ -984,3 +984,53 @@ TEST_F(DatabaseTest, AJournalIsTheOneBesideTheFileItselfAndNeverALink)
     }
     EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
 }
+
+// The attack: a journal of 16 MB made of empty 32-byte segments kept the rollback of the
+// private copy busy for seconds (a gigabyte of them, for minutes), past the time limit of
+// reading and deaf to Cancel, as the engine walks a journal in one step. The rollback stops
+// at the limit, and at once on Cancel; neither leaves the copy behind.
+TEST_F(DatabaseTest, TheRollbackOfAJournalStopsAtTheLimitAndOnCancel)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                        QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien')")});
+    {
+        // Each segment: the mark, no pages, the checksum's seed, the file's 2 pages, the
+        // sector size (the smallest the engine takes) and the page size.
+        QByteArray segment("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\x20\0\0\x10\0", 28);
+        segment.append(4, '\0');
+        QFile journal(file + QStringLiteral("-journal"));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        const QByteArray block = segment.repeated(32 * 1024);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(journal.write(block), block.size());
+    }
+    const TempFolder temp(path(QStringLiteral("temp")));
+    const auto restore = qScopeGuard([] { SetForeignReadLimits(0, 0, 0); });
+    {
+        SCOPED_TRACE("the time limit");
+        SetForeignReadLimits(200, 0, 0);
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("could not be undone in a copy (it was stopped after 0.2 s")))
+            << c.errorText().toStdString();
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    SetForeignReadLimits(0, 0, 0);
+    {
+        SCOPED_TRACE("Cancel once the copy is made");
+        int askedAfterCancel = -1;
+        const ForeignCopyWatch watch([&](qint64 copied, qint64 total) {
+            if (askedAfterCancel >= 0)
+                ++askedAfterCancel;
+            else if (copied == total)
+                askedAfterCancel = 0;
+            return askedAfterCancel < 0;
+        });
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_EQ(c.failure(), DbConnection::Failure::Cancelled) << c.errorText().toStdString();
+        EXPECT_LE(askedAfterCancel, 1);
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+}
