@@ -50,9 +50,17 @@ QString systemError(int e)
 
 // Opens without blocking (a named pipe would wait for a writer) and without making a
 // terminal ours; -1 with errno on failure.
-int openNonBlocking(const QString &path)
+int openNonBlocking(const QString &path, int flags = 0)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
+}
+
+// The path of the file open as `fd`, links followed, as the engine names it to find its
+// journal and log (beside the file itself, not beside a link to it); `given` when it has none.
+QString openedPath(int fd, const QString &given)
+{
+    const QString opened = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    return opened.isEmpty() ? given : opened;
 }
 
 // What a file looks like from its open descriptor: another program's writing changes it.
@@ -251,8 +259,11 @@ struct SideFile {
 
     SideFile(const QString &file, const char *suffix)
     {
-        fd = openNonBlocking(file + QLatin1String(suffix));
-        if (fd < 0 && errno != ENOENT)
+        // The engine never makes one a link; one that is leads wherever the folder's owner says.
+        fd = openNonBlocking(file + QLatin1String(suffix), O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP)
+            notRegular = true;
+        else if (fd < 0 && errno != ENOENT)
             openError = errno;
         struct stat st {};
         if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -330,12 +341,38 @@ bool forgetSuperJournal(const QString &journal, int *error)
     return ok;
 }
 
+// A rollback under way on this thread: the engine walks the journal in one step that no
+// progress handler sees (a journal of 32-byte segments kept it busy for minutes), so each of
+// its reads asks first whether the reading's time is up or the user cancelled.
+struct RollBackWatch {
+    QElapsedTimer clock;
+    const std::atomic<bool> *cancel = nullptr;
+    bool stopped = false;
+};
+thread_local RollBackWatch *rollBackWatch = nullptr;
+
+// True (errno set) where the engine's read is to fail instead.
+bool rollBackStops()
+{
+    RollBackWatch *w = rollBackWatch;
+    if (!w || !(w->stopped || *w->cancel || w->clock.elapsed() > foreignTimeLimitMs))
+        return false;
+    w->stopped = true;
+    errno = EIO;
+    return true;
+}
+
 // Opens the private copy as a writer would, so that the engine rolls back the unfinished
 // transaction its journal holds; false with *error (the engine's words) on failure. The
 // engine works there through the file layer of private copies, in memory for its own
-// temporary files.
-bool rollBack(const QString &copy, QString *error)
+// temporary files, and stops at the time limit of reading or on `cancel`.
+bool rollBack(const QString &copy, QString *error, const std::atomic<bool> &cancel)
 {
+    RollBackWatch watch;
+    watch.cancel = &cancel;
+    watch.clock.start();
+    rollBackWatch = &watch;
+    const auto unwatch = qScopeGuard([] { rollBackWatch = nullptr; });
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, kPrivateCopyVfs);
     if (rc == SQLITE_OK)
@@ -343,7 +380,10 @@ bool rollBack(const QString &copy, QString *error)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        *error = watch.stopped ? QStringLiteral("it was stopped after %1 s, the time a read of another program's file may "
+                                                "take; the journal may be damaged, or made to do harm")
+                                     .arg(foreignTimeLimitMs / 1000.0)
+                               : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     return rc == SQLITE_OK;
 }
@@ -414,6 +454,34 @@ bool isOpenFileName(const char *name)
     return std::strncmp(name, kOpenFilePrefix, sizeof kOpenFilePrefix - 1) == 0;
 }
 
+// The engine's reads, which a rollback's watch may stop.
+using ReadCall = ssize_t (*)(int, void *, size_t);
+using PreadCall = ssize_t (*)(int, void *, size_t, off_t);
+ReadCall engineRead = nullptr;
+PreadCall enginePread = nullptr;
+PreadCall enginePread64 = nullptr;
+
+ssize_t watchedRead(int fd, void *buffer, size_t size)
+{
+    return rollBackStops() ? -1 : engineRead(fd, buffer, size);
+}
+ssize_t watchedPread(int fd, void *buffer, size_t size, off_t at)
+{
+    return rollBackStops() ? -1 : enginePread(fd, buffer, size, at);
+}
+ssize_t watchedPread64(int fd, void *buffer, size_t size, off_t at)
+{
+    return rollBackStops() ? -1 : enginePread64(fd, buffer, size, at);
+}
+
+// Puts `watched` in the place of the engine's system call `name` where it uses one.
+template <typename Call>
+bool watchSystemCall(const char *name, Call &engine, Call watched)
+{
+    engine = reinterpret_cast<Call>(baseVfs->xGetSystemCall(baseVfs, name));
+    return !engine || baseVfs->xSetSystemCall(baseVfs, name, reinterpret_cast<sqlite3_syscall_ptr>(watched)) == SQLITE_OK;
+}
+
 int openKeptFile(const char *name, int flags, int mode)
 {
     if (isOpenFileName(name))
@@ -440,7 +508,9 @@ bool registerOpenFileVfs()
             return false;
         engineOpen = reinterpret_cast<OpenCall>(baseVfs->xGetSystemCall(baseVfs, "open"));
         if (!engineOpen ||
-            baseVfs->xSetSystemCall(baseVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openKeptFile)) != SQLITE_OK)
+            baseVfs->xSetSystemCall(baseVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openKeptFile)) != SQLITE_OK ||
+            !watchSystemCall("read", engineRead, &watchedRead) || !watchSystemCall("pread", enginePread, &watchedPread) ||
+            !watchSystemCall("pread64", enginePread64, &watchedPread64))
             return false;
         // The same methods and data as the default one; only the full name differs.
         static sqlite3_vfs vfs = *baseVfs;
@@ -684,13 +754,14 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
     data->mark = FileMark::of(data->fd);
     // Changes still in a write-ahead log beside the file are read through a private copy of
     // both: reading them in place would create or change the log's index beside the file.
-    SideFile wal(file, "-wal");
+    const QString opened = openedPath(data->fd, file);
+    SideFile wal(opened, "-wal");
     if (!wal.isLog())
         wal.close();
     // A journal left by a writer that stopped mid-way holds the pages its changes replaced:
     // the file as it stands holds changes that were never committed. The file is read through
     // a private copy of both, where the engine rolls them back as on any opening.
-    SideFile journal(file, "-journal");
+    SideFile journal(opened, "-journal");
     if (journal.unreadable()) {
         *error = QStringLiteral("The database file \"%1\" cannot be read: the journal beside it could not be read "
                                 "(%2), and it may hold the changes of a program that stopped before it finished them. "
@@ -745,7 +816,7 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                               (copyOpenFile(journal.fd, copyFile + QStringLiteral("-journal"), &systemWhy, run) &&
                                forgetSuperJournal(copyFile + QStringLiteral("-journal"), &systemWhy)));
                     if (copied && journal.fd >= 0)
-                        rollBack(copyFile, &rollBackError);
+                        rollBack(copyFile, &rollBackError, run.cancel);
                 },
                 [&] {
                     if (progress && *progress && !(*progress)(run.copied, total))
@@ -833,6 +904,41 @@ std::shared_ptr<ForeignSnapshot> HeldForeignSnapshot()
     return heldSnapshot();
 }
 
+namespace {
+
+// Whether the statement that made a table (as the file keeps it, spaces and comments as it
+// likes) makes a virtual table: its word after CREATE is VIRTUAL.
+bool makesVirtualTable(const QString &sql)
+{
+    qsizetype at = 6;  // past CREATE, which the engine wants at the very start
+    const auto word = [&] {
+        for (;;) {
+            while (at < sql.size() && sql.at(at).isSpace())
+                ++at;
+            if (sql.mid(at, 2) == QLatin1String("--")) {
+                at = sql.indexOf(QLatin1Char('\n'), at);
+                at = at < 0 ? sql.size() : at;
+            } else if (sql.mid(at, 2) == QLatin1String("/*")) {
+                at = sql.indexOf(QLatin1String("*/"), at + 2);
+                at = at < 0 ? sql.size() : at + 2;
+            } else {
+                break;
+            }
+        }
+        const qsizetype from = at;
+        while (at < sql.size() && (sql.at(at).isLetterOrNumber() || sql.at(at) == QLatin1Char('_')))
+            ++at;
+        return sql.mid(from, at - from);
+    };
+    QString next = word();
+    if (next.compare(QLatin1String("TEMP"), Qt::CaseInsensitive) == 0 ||
+        next.compare(QLatin1String("TEMPORARY"), Qt::CaseInsensitive) == 0)
+        next = word();
+    return next.compare(QLatin1String("VIRTUAL"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStringList &tables)
 {
     const QString shown = QDir::toNativeSeparators(file);
@@ -843,9 +949,11 @@ QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStrin
             .arg(shown, q.lastError().text());
     };
     for (const QString &table : tables) {
-        // The engine's own word for what the name is (its list never runs a table's code): a
-        // view, a virtual table (another program's code) or a plain table.
-        if (!q.prepare(QStringLiteral("SELECT type FROM pragma_table_list(?)")))
+        // What the name is, from the file's own list, whose type and name the engine holds to
+        // the statement it parses; asking the engine itself would make it work out the
+        // columns of every view and virtual table in the file first, beyond any limit.
+        if (!q.prepare(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN "
+                                      "('table', 'view')")))
             return unreadable();
         q.addBindValue(table);
         if (!q.exec())
@@ -854,7 +962,7 @@ QString ForeignTablesProblem(QSqlDatabase &db, const QString &file, const QStrin
         bool found = false;
         while (q.next()) {
             found = true;
-            computed = computed || q.value(0).toString() != QLatin1String("table");
+            computed = computed || q.value(0).toString() != QLatin1String("table") || makesVirtualTable(q.value(1).toString());
         }
         if (q.lastError().isValid())
             return unreadable();

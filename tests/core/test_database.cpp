@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdio>
 #include <csignal>
@@ -918,6 +920,11 @@ TEST_F(DatabaseTest, ATableThatComputesItsColumnsIsRefusedBeforeItIsRead)
           QStringLiteral("CREATE TABLE PeopleList (TID INTEGER, Name TEXT AS (upper(TID)) STORED)")},
          QStringLiteral("table PeopleList is a view")},
         {"a virtual table", {QStringLiteral("CREATE VIRTUAL TABLE Vondrel USING fts5(Title)")}, QStringLiteral("table Vondrel")},
+        {"a virtual table its statement dresses as a plain one",
+         {QStringLiteral("CREATE VIRTUAL TABLE Vondrel USING fts5(Title)"), QStringLiteral("PRAGMA writable_schema=ON"),
+          QStringLiteral("UPDATE sqlite_master SET sql = 'create /* a */ virtual -- b\n table Vondrel USING fts5(Title)', "
+                         "rootpage = 2 WHERE name = 'Vondrel'")},
+         QStringLiteral("table Vondrel")},
         {"a schema that cannot be read",
          {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER)"), QStringLiteral("PRAGMA writable_schema=ON"),
           QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE Vondrel (ID INTEGER' WHERE name = 'Vondrel'")},
@@ -933,5 +940,133 @@ TEST_F(DatabaseTest, ATableThatComputesItsColumnsIsRefusedBeforeItIsRead)
             EXPECT_TRUE(said.isEmpty()) << said.toStdString();
         else
             EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+    }
+}
+
+namespace {
+
+// Counts what the engine reads on behalf of a view while it lives.
+class ViewReads {
+public:
+    explicit ViewReads(QSqlDatabase &db)
+        : m_h(SqliteHandle(db))
+    {
+        sqlite3_set_authorizer(m_h, &ViewReads::seen, this);
+    }
+    ~ViewReads() { sqlite3_set_authorizer(m_h, nullptr, nullptr); }
+    int count() const { return m_count; }
+
+private:
+    static int seen(void *self, int, const char *, const char *, const char *, const char *view)
+    {
+        static_cast<ViewReads *>(self)->m_count += view ? 1 : 0;
+        return SQLITE_OK;
+    }
+    sqlite3 *m_h;
+    int m_count = 0;
+};
+
+}  // namespace
+
+// The attack: a file of 40,000 views beside a plain Vondrel table kept the check of its
+// tables busy for a minute past a 2 s limit, as the engine worked out the columns of every
+// view and virtual table in the file before it said what one name was. The check works out
+// none of them.
+TEST_F(DatabaseTest, CheckingTheTablesWorksOutNoneOfTheFilesViews)
+{
+    const QString file = path(QStringLiteral("Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER, Title TEXT)"), QStringLiteral("CREATE TABLE Behind (B TEXT)"),
+                        QStringLiteral("CREATE VIEW Elsewhere AS SELECT B FROM Behind"),
+                        QStringLiteral("CREATE VIEW PeopleList AS SELECT B FROM Behind")});
+    DbConnection other(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+    ASSERT_TRUE(other.isOpen()) << other.errorText().toStdString();
+    const ViewReads reads(other.db());
+    EXPECT_TRUE(ForeignTablesProblem(other.db(), file, {QStringLiteral("Vondrel")}).isEmpty());
+    EXPECT_TRUE(ForeignTablesProblem(other.db(), file, {QStringLiteral("PeopleList")}).contains(QStringLiteral("is a view")));
+    EXPECT_EQ(reads.count(), 0);
+}
+
+// The attack: a catalogue opened through a link had its journal looked for beside the link,
+// where there is none, so the uncommitted titles of its writer that died were listed; and a
+// journal that was itself a link was followed to any file the folder's owner named. The
+// journal is the one beside the file itself, and one that is a link is refused.
+TEST_F(DatabaseTest, AJournalIsTheOneBesideTheFileItselfAndNeverALink)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("mine"))));
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                        QStringLiteral("CREATE TABLE Loans (ID INTEGER, Who TEXT)"),
+                        QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien'), (2, 'Brazil')")});
+    ASSERT_NO_FATAL_FAILURE(crashWhileWriting(file));
+    const TempFolder temp(path(QStringLiteral("temp")));
+    {
+        SCOPED_TRACE("the file named by a link");
+        const QString link = path(QStringLiteral("mine/Linked.mdb"));
+        ASSERT_TRUE(QFile::link(file, link));
+        DbConnection c(link, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        ASSERT_TRUE(c.isOpen()) << c.errorText().toStdString();
+        EXPECT_EQ(titlesIn(c), (QStringList{QStringLiteral("Alien"), QStringLiteral("Brazil")}));
+    }
+    {
+        SCOPED_TRACE("a journal that is a link");
+        const QString journal = path(QStringLiteral("mine/saved-journal"));
+        ASSERT_TRUE(QFile::rename(file + QStringLiteral("-journal"), journal));
+        ASSERT_TRUE(QFile::link(journal, file + QStringLiteral("-journal")));
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("the journal beside it could not be read (it is not a regular file)")))
+            << c.errorText().toStdString();
+    }
+    EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+}
+
+// The attack: a journal of 16 MB made of empty 32-byte segments kept the rollback of the
+// private copy busy for seconds (a gigabyte of them, for minutes), past the time limit of
+// reading and deaf to Cancel, as the engine walks a journal in one step. The rollback stops
+// at the limit, and at once on Cancel; neither leaves the copy behind.
+TEST_F(DatabaseTest, TheRollbackOfAJournalStopsAtTheLimitAndOnCancel)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("theirs"))));
+    const QString file = path(QStringLiteral("theirs/Other.mdb"));
+    otherProgram(file, {QStringLiteral("CREATE TABLE Vondrel (ID INTEGER PRIMARY KEY, Title TEXT)"),
+                        QStringLiteral("INSERT INTO Vondrel VALUES (1, 'Alien')")});
+    {
+        // Each segment: the mark, no pages, the checksum's seed, the file's 2 pages, the
+        // sector size (the smallest the engine takes) and the page size.
+        QByteArray segment("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\x20\0\0\x10\0", 28);
+        segment.append(4, '\0');
+        QFile journal(file + QStringLiteral("-journal"));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        const QByteArray block = segment.repeated(32 * 1024);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(journal.write(block), block.size());
+    }
+    const TempFolder temp(path(QStringLiteral("temp")));
+    const auto restore = qScopeGuard([] { SetForeignReadLimits(0, 0, 0); });
+    {
+        SCOPED_TRACE("the time limit");
+        SetForeignReadLimits(200, 0, 0);
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(c.errorText().contains(QStringLiteral("could not be undone in a copy (it was stopped after 0.2 s")))
+            << c.errorText().toStdString();
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
+    }
+    SetForeignReadLimits(0, 0, 0);
+    {
+        SCOPED_TRACE("Cancel once the copy is made");
+        int askedAfterCancel = -1;
+        const ForeignCopyWatch watch([&](qint64 copied, qint64 total) {
+            if (askedAfterCancel >= 0)
+                ++askedAfterCancel;
+            else if (copied == total)
+                askedAfterCancel = 0;
+            return askedAfterCancel < 0;
+        });
+        DbConnection c(file, DbOpenMode::ReadOnly, QStringLiteral("OpenOtherDB"));
+        EXPECT_EQ(c.failure(), DbConnection::Failure::Cancelled) << c.errorText().toStdString();
+        EXPECT_LE(askedAfterCancel, 1);
+        EXPECT_TRUE(foldersIn(path(QStringLiteral("temp"))).isEmpty());
     }
 }
