@@ -185,6 +185,7 @@ TEST_F(MovieListTest, AListingOfAnotherCatalogueStopsAtItsLimits)
         other, {}, [&] { ++calls; }, &stop);
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     EXPECT_EQ(titles(read.value), QStringList{QStringLiteral("Alien")});
+}
 
 // The list sorts the order its statement gave into the order of titles: the movies out of
 // place are taken apart and merged back, equal titles in the order they came.
