@@ -19,16 +19,19 @@ class QThreadPool;
 namespace platform {
 
 struct OffThreadWait {
-    enum class Input { Waits, Runs };
+    enum class Input {
+        Waits,
+        Runs
+    };
     // Waits: the window paints meanwhile but takes no input (nothing can start a second
     // job); Runs: input runs too (a Cancel button, another choice), guarded by OneAtATime.
     Input input = Input::Waits;
     // Runs at once and then every 50 ms until the work is done (progress, a cancel check);
     // never entered again from within itself.
-    std::function<void()> tick;
+    std::function<void()> tick{};
     // Runs when the wait ends before the work does (the program is quitting): it must ask
     // the work to stop, as the work is still waited for.
-    std::function<void()> stop;
+    std::function<void()> stop{};
 };
 
 // The pool the waited-for work runs on: apart from the global pool, so that a job that
@@ -88,7 +91,8 @@ class VN_PLATFORM_EXPORT OneAtATime {
 public:
     class [[nodiscard]] Turn {
     public:
-        Turn(Turn &&other) noexcept : m_of(std::exchange(other.m_of, nullptr)) {}
+        Turn(Turn &&other) noexcept
+            : m_of(std::exchange(other.m_of, nullptr)) {}
         Turn(const Turn &) = delete;
         Turn &operator=(const Turn &) = delete;
         Turn &operator=(Turn &&) = delete;
@@ -98,7 +102,8 @@ public:
 
     private:
         friend class OneAtATime;
-        explicit Turn(OneAtATime *of) : m_of(of) {}
+        explicit Turn(OneAtATime *of)
+            : m_of(of) {}
         OneAtATime *m_of;
     };
 

@@ -20,11 +20,12 @@ using platform::RunOffThread;
 TEST(RunOffThread, ReturnsTheAnswerWhileTheWindowThreadRunsItsEvents)
 {
     QSemaphore released;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&released] { released.release(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&released] { released.release(); }, Qt::QueuedConnection);
     QThread *ranOn = nullptr;
     const auto answer = RunOffThread([&] {
         ranOn = QThread::currentThread();
-        released.acquire();  // only an event run meanwhile can end this
+        released.acquire();                // only an event run meanwhile can end this
         return std::make_unique<int>(42);  // a result that can only be moved
     });
     ASSERT_TRUE(answer);
