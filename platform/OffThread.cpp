@@ -45,8 +45,9 @@ void waitWhileEventsRun(const std::function<QFuture<void>()> &start, const OffTh
     QFuture<void> done = start();
     watcher.setFuture(done);
     timer.start(50);
-    if (!done.isFinished())
-        loop.exec(how.input == OffThreadWait::Input::Waits ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    // Always entered, so that what was queued before the wait runs within it; a future
+    // that has finished already tells the watcher so at once.
+    loop.exec(how.input == OffThreadWait::Input::Waits ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     timer.stop();
     if (!done.isFinished() && how.stop)
         how.stop();
