@@ -1,5 +1,7 @@
 #include "core/ForeignFile.h"
 
+#include "platform/OffThread.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -388,41 +390,6 @@ bool rollBack(const QString &copy, QString *error, const std::atomic<bool> &canc
     return rc == SQLITE_OK;
 }
 
-// Runs `work` away from the window's thread: the window goes on painting (input waits until
-// the work is done, so nothing starts a second one meanwhile) and `tick` runs at once and
-// then every 50 ms until the work is done. Elsewhere it runs in place.
-void runOffWindowThread(const std::function<void()> &work, const std::function<void()> &tick = {})
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        work();
-        return;
-    }
-    QEventLoop loop;
-    QTimer timer;
-    bool ticking = false;  // a tick that lets events run is not entered again meanwhile
-    const auto once = [&] {
-        if (!tick || ticking)
-            return;
-        ticking = true;
-        tick();
-        ticking = false;
-    };
-    QObject::connect(&timer, &QTimer::timeout, &loop, once);
-    once();
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    timer.start(50);
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-    worker.join();
-}
-
 thread_local const ForeignCopyProgress *copyProgress = nullptr;
 
 constexpr qint64 kForeignCopyLimit = 1024LL * 1024 * 1024;
@@ -808,7 +775,9 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
             CopyRun run;
             run.limit = foreignCopyLimit;
             const qint64 total = qint64(FileMark::of(data->fd).size) + wal.size() + journal.size();
-            runOffWindowThread(
+            // Off the window's thread: the window paints meanwhile, input waits until the
+            // copy is done, and the progress is asked at once and then every 50 ms.
+            platform::RunOffThread(
                 [&] {
                     copied = names && names->known() && copyOpenFile(data->fd, copyFile, &systemWhy, run) &&
                              (wal.fd < 0 || copyOpenFile(wal.fd, copyFile + QStringLiteral("-wal"), &systemWhy, run)) &&
@@ -818,10 +787,10 @@ std::shared_ptr<ForeignSnapshot> ForeignSnapshot::take(const QString &file, QStr
                     if (copied && journal.fd >= 0)
                         rollBack(copyFile, &rollBackError, run.cancel);
                 },
-                [&] {
+                platform::OffThreadWait{.tick = [&] {
                     if (progress && *progress && !(*progress)(run.copied, total))
                         run.cancel = true;
-                });
+                }});
             if (run.cancel) {
                 why = Failure::Cancelled;
                 *error = QStringLiteral("The copy of the database file \"%1\" was cancelled.").arg(file);

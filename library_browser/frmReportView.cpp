@@ -7,6 +7,7 @@
 #include "library_browser/Figures.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/OffThread.h"
 #include "platform/Twips.h"
 #include "platform/WebView.h"
 #include "report_generator/AllMoviesPage.h"
@@ -43,8 +44,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <chrono>
-#include <future>
 #include <optional>
 
 namespace {
@@ -316,9 +315,9 @@ int frmReportView::pageCount() const
 void frmReportView::setViewReport(qint32 code)
 {
     m_viewReport = code;
-    if (m_busy)
-        return;  // a regeneration is running: its end shows the report asked for last
-    m_busy = true;
+    const platform::OneAtATime::Turn turn = m_busy.begin();
+    if (!turn)
+        return;     // a regeneration is running: its end shows the report asked for last
     Working(true);  // the busy pointer, until the report is laid out
     try {
         // The busy pointer shows at once, and events run meanwhile: a report chosen while
@@ -336,7 +335,6 @@ void frmReportView::setViewReport(qint32 code)
         RecordLog(kForm, QStringLiteral("ViewReport"), QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     Working(false);
-    m_busy = false;
 }
 
 bool frmReportView::bringUpToDate(qint32 code)
@@ -367,7 +365,6 @@ bool frmReportView::bringUpToDate(qint32 code)
             if (m_progress->isVisible())
                 setProgress(std::max(0, work.perMille()));
             cancelled = work.cancelled();
-            m_pump();
         });
     }
     m_writeWork = nullptr;
@@ -461,7 +458,7 @@ void frmReportView::showPage(int page)
     QString error, html;
     const QByteArray doc = m_pages.pageDocument(page, &error);
     const bool rendered = !doc.isEmpty() && platform::renderXmlData(m_file, &doc, &html, &error, headingFigures(m_pages));
-    if (m_busy) {
+    if (m_busy.running()) {
         // Made while the window answers (a report being opened): input may run between
         // making the page and laying it out, but no other page may start meanwhile.
         m_pageBar->setEnabled(false);
@@ -540,11 +537,11 @@ void frmReportView::updatePageBar()
 
 QString frmReportView::openInBrowser()
 {
-    if (m_file.isEmpty() || m_busy)
+    if (m_file.isEmpty() || m_busy.running())
         return {};
     const QString target = QFileInfo(m_file).absolutePath() + QLatin1Char('/') + QFileInfo(m_file).completeBaseName() +
                            QStringLiteral(".html");
-    m_busy = true;
+    std::optional<platform::OneAtATime::Turn> turn(m_busy.begin());
     // Off while it writes: a second press would only wait for this one.
     const bool hadFocus = cmdOpenInBrowser->hasFocus();
     cmdOpenInBrowser->setEnabled(false);
@@ -556,7 +553,7 @@ QString frmReportView::openInBrowser()
     const bool ok = whole ? *whole : writePageByPage(target, &error);
     stopProgress();
     Working(false);
-    m_busy = false;
+    turn.reset();
     cmdOpenInBrowser->setEnabled(!m_file.isEmpty());
     if (hadFocus && cmdOpenInBrowser->isEnabled())
         cmdOpenInBrowser->setFocus(Qt::OtherFocusReason);
@@ -627,28 +624,27 @@ std::optional<bool> frmReportView::writeWholeCollectionPage(const QString &targe
     QString writeError;
     bool unusual = false;
     const QString file = m_file;
-    auto written = std::async(std::launch::async, [&] {
-        return allMovies ? vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError)
-                         : vnpages::WriteGroupedPage(file, target, head, tail, parts, work, &writeError, &unusual);
-    });
     QElapsedTimer started;
     started.start();
-    m_pump.restart();
     const auto shown = [&] { return work.size > 0 ? int(work.read.load() * 1000 / work.size) : 0; };
-    for (;;) {
+    platform::OffThreadWait how;
+    how.input = platform::OffThreadWait::Input::Runs;  // Cancel, another report: guarded by m_busy
+    how.tick = [&] {
         // A wait of more than a moment shows how far it is and can be cancelled.
         if (!m_progress->isVisible() && started.elapsed() >= g_progressAfterMs) {
-            startProgress(QStringLiteral("Writing the web page"), 1000);
             cmdCancelPage->setAccessibleName(QStringLiteral("Cancel writing the web page"));
-            cmdCancelPage->setVisible(true);
+            cmdCancelPage->setVisible(true);  // before the progress, which says it can be cancelled
+            startProgress(QStringLiteral("Writing the web page"), 1000);
         }
         if (m_progress->isVisible())
             setProgress(shown());
-        if (written.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
-            break;
-        m_pump();
-    }
-    const bool ok = written.get();
+    };
+    const bool ok = platform::RunOffThread(
+        [&] {
+            return allMovies ? vnpages::WriteAllMoviesPage(file, target, head, tail, work, &writeError)
+                             : vnpages::WriteGroupedPage(file, target, head, tail, parts, work, &writeError, &unusual);
+        },
+        how);
     m_pageWork = nullptr;
     cmdCancelPage->setVisible(false);
     if (unusual) {
@@ -709,10 +705,8 @@ bool frmReportView::writePageByPage(const QString &target, QString *errorOut)
         // Putting the file in place waits for the disk, for a long report long enough to
         // be felt: on a thread of its own while the window answers.
         const QByteArray end = tail.toUtf8();
-        auto committed = std::async(std::launch::async, [&out, &end] { return out.write(end) >= 0 && out.commit(); });
-        while (committed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-            m_pump();
-        ok = committed.get();
+        ok = platform::RunOffThread([&out, &end] { return out.write(end) >= 0 && out.commit(); },
+                                    {.input = platform::OffThreadWait::Input::Runs});
     }
     if (!ok && error.isEmpty())
         error = out.errorString();

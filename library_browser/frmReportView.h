@@ -4,6 +4,7 @@
 // user's browser as one HTML file.
 #include "library_browser/ReportPages.h"
 #include "platform/EventPump.h"
+#include "platform/OffThread.h"
 
 #include <QString>
 #include <QWidget>
@@ -107,7 +108,7 @@ private:
     bool m_paged = false;
     int m_page = 0;
     ReportPages m_pages;
-    bool m_busy = false;
+    platform::OneAtATime m_busy;
     PageWay m_lastPageWay = PageWay::None;
     bool m_scanning = false;  // the report's pages are being found
     platform::EventPump m_pump{platform::EventPump::First::RunsAtOnce};

@@ -11,9 +11,9 @@
 #include "main_window/Forms.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/OffThread.h"
 #include "platform/Twips.h"
 
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +21,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <limits>
 #include <memory>
@@ -125,20 +124,15 @@ catalog::Outcome<catalog::LoginCheck> frmLogin::checkLogin(const QString &loginI
     QWidget *focused = focusWidget();
     setEnabled(false);
     Working(true);
-    auto result = std::make_shared<catalog::Outcome<catalog::LoginCheck>>();
-    QEventLoop loop;  // lives until the check has told it to end
     const QString file = G().CatalogConnectString;
-    QThreadPool::globalInstance()->start([result, &loop, file, loginId, password] {
-        *result = catalog::Authenticate(file, loginId, password);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const catalog::Outcome<catalog::LoginCheck> result =
+        platform::RunOffThread([&] { return catalog::Authenticate(file, loginId, password); });
     Working(false);
     setEnabled(true);
     if (focused)
         focused->setFocus();
     m_checking = false;
-    return *result;
+    return result;
 }
 
 void frmLogin::cmdOK_Click()

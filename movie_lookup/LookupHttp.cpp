@@ -1,9 +1,9 @@
 #include "movie_lookup/LookupHttp.h"
 
 #include "core/Registry.h"
+#include "platform/OffThread.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QList>
 #include <QUrl>
 
@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -343,27 +342,15 @@ LookupHttp::Reply LookupHttp::post(const QString &path, const QByteArray &body)
     m_timedOut = false;
     m_running = true;
     runningExchanges().append(this);
-    if (QCoreApplication::instance()) {
-        // The window's event loop runs while the worker waits on the network.
-        QEventLoop loop;
-        std::atomic<bool> finished{false};
-        std::thread worker([&transfer, &loop, &finished] {
-            transfer.run();
-            finished = true;
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-        });
-        if (waitObserver())
-            QMetaObject::invokeMethod(&loop, waitObserver(), Qt::QueuedConnection);
-        loop.exec();
-        // A loop that ended early (the program is quitting) must not wait on the network.
-        if (!finished) {
-            m_cancel = true;
-            curl_multi_wakeup(transfer.multi);
-        }
-        worker.join();
-    } else {
-        transfer.run();
-    }
+    // The window's events, user input included, run while the transfer waits on the
+    // network; a wait that ends early (the program is quitting) stops the transfer.
+    if (waitObserver() && platform::onWindowThread())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), waitObserver(), Qt::QueuedConnection);
+    platform::RunOffThread([&transfer] { transfer.run(); },
+                           {.input = platform::OffThreadWait::Input::Runs, .stop = [this, &transfer] {
+                                m_cancel = true;
+                                curl_multi_wakeup(transfer.multi);
+                            }});
     runningExchanges().removeOne(this);
     m_running = false;
 

@@ -7,8 +7,11 @@
 #include "catalog/SqlUtil.h"
 #include "core/Database.h"
 
+#include <QFuture>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -22,7 +25,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -499,9 +501,13 @@ bool readSideBySide(WriterJob &job, std::vector<MovieRange> &parts)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         SnapshotGate gate(parts.size());
-        std::vector<std::thread> helpers;
+        // A pool of their own with a thread for each: the helpers wait at the gate for one
+        // another, so none may wait in a queue for a thread.
+        QThreadPool pool;
+        pool.setMaxThreadCount(int(std::max<size_t>(1, parts.size() - 1)));
+        std::vector<QFuture<void>> helpers;
         for (size_t k = 1; k < parts.size(); ++k) {
-            helpers.emplace_back([&job, &parts, &gate, k] {
+            helpers.push_back(QtConcurrent::run(&pool, [&job, &parts, &gate, k] {
                 bool arrived = false;
                 try {
                     DbConnection conn(job.connectString, DbOpenMode::ReadOnly, kClass);
@@ -517,7 +523,7 @@ bool readSideBySide(WriterJob &job, std::vector<MovieRange> &parts)
                     if (!arrived)
                         gate.arrive(k, std::nullopt);
                 }
-            });
+            }));
         }
         // The first stretch on this thread, which keeps events moving when it is the caller's.
         std::optional<DbConnection> conn;
@@ -538,8 +544,8 @@ bool readSideBySide(WriterJob &job, std::vector<MovieRange> &parts)
                 parts.front().error = QString::fromLocal8Bit(e.what());
             }
         }
-        for (std::thread &t : helpers)
-            t.join();
+        for (QFuture<void> &helper : helpers)
+            helper.waitForFinished();
         if (verdict == SnapshotGate::Read)
             return true;
         if (verdict == SnapshotGate::Alone)

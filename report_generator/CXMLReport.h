@@ -127,9 +127,9 @@ public:
     bool WriteXML(bool ViewReportOnly = false);
     // One category report ("Titles.xml" ... "Years.xml", as ReportFileNames names them)
     // brought up to date alone, when the catalogue changed since it was written or it is
-    // missing; the others stay as they are. It is written on a thread of its own while this
-    // one calls `waiting` every 20 ms (to let events run and show how far it is; its
-    // WriteWork stops the writer when cancelled). True when the report is up to date; false
+    // missing; the others stay as they are. It is written off this thread while this one
+    // runs its events (input too when `waiting` is given) and calls `waiting` at once and
+    // every 50 ms (to show how far it is; its WriteWork stops the writer when cancelled). True when the report is up to date; false
     // when it was cancelled (the earlier document is kept and stays due) or failed (logged),
     // or while a regeneration runs.
     bool WriteReportIfDue(const QString &file, const std::function<void(vnpages::WriteWork &)> &waiting = {})

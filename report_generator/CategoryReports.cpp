@@ -12,25 +12,22 @@
 #include "core/Database.h"
 #include "core/OwnFiles.h"
 #include "core/RunLog.h"
+#include "platform/OffThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -41,7 +38,7 @@ using namespace vnpages;
 namespace {
 
 // Only one regeneration at a time in the process; a call while one runs does nothing.
-bool g_regenerating = false;
+platform::OneAtATime g_regenerating;
 
 // False when the job was cancelled.
 template <typename Rows>
@@ -352,13 +349,12 @@ bool writeStamp(const QString &path, const Stamp &stamp)
 
 std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const ReportSpec *> &specs, std::vector<WriterJob> &jobs)
 {
-    // Each writer has its own connection and file, so they run side by side on worker
-    // threads; this thread keeps events moving, user input included (stores do not wait
+    // Each writer has its own connection and file, so they run side by side on a pool of
+    // their own; this thread keeps events moving, user input included (stores do not wait
     // for the writers' reads, and a second regeneration meanwhile does nothing).
     const int count = int(specs.size());
     jobs.assign(specs.size(), WriterJob{});
     std::vector<char> whole(specs.size(), 0);
-    QSemaphore finished;
     QThreadPool pool;
     pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), qMax(1, count)));
     // The longest first (all movies, then the cast reports), so that with few cores the
@@ -385,27 +381,22 @@ std::vector<bool> CategoryReports::writeAllSideBySide(const std::vector<const Re
         // the others use, and cost more in all.
         job.stretches = 2;
     }
-    for (int i : order) {
-        if (specs[size_t(i)]->sortedHere && i != inMemory.front())
-            continue;
-        const std::vector<int> run = specs[size_t(i)]->sortedHere ? inMemory : std::vector<int>{i};
-        pool.start([&, run] {
-            for (int k : run) {
-                whole[size_t(k)] = writeReport(*specs[size_t(k)], jobs[size_t(k)]);
-                finished.release();
+    platform::RunOffThread(
+        [&] {
+            std::vector<QFuture<void>> writers;
+            for (int i : order) {
+                if (specs[size_t(i)]->sortedHere && i != inMemory.front())
+                    continue;
+                const std::vector<int> run = specs[size_t(i)]->sortedHere ? inMemory : std::vector<int>{i};
+                writers.push_back(QtConcurrent::run(&pool, [&, run] {
+                    for (int k : run)
+                        whole[size_t(k)] = writeReport(*specs[size_t(k)], jobs[size_t(k)]);
+                }));
             }
-        });
-    }
-    for (int done = 0; done < count;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // Back to the events after one short wait, however many writers end meanwhile.
-        if (finished.tryAcquire(1, 25)) {
-            ++done;
-            while (done < count && finished.tryAcquire())
-                ++done;
-        }
-    }
-    pool.waitForDone();
+            for (QFuture<void> &writer : writers)
+                writer.waitForFinished();
+        },
+        {.input = platform::OffThreadWait::Input::Runs});
     std::vector<bool> written(specs.size());
     for (int i = 0; i < count; ++i) {
         written[size_t(i)] = whole[size_t(i)] != 0;
@@ -479,12 +470,9 @@ void CategoryReports::recordWritten(const DueCheck &check, const std::vector<con
 
 void CategoryReports::regenerateIfDue()
 {
-    if (g_regenerating)
+    const platform::OneAtATime::Turn turn = g_regenerating.begin();
+    if (!turn)
         return;
-    g_regenerating = true;
-    struct Reset {
-        ~Reset() { g_regenerating = false; }
-    } reset;
 
     try {
         DueCheck check;
@@ -514,27 +502,26 @@ bool CategoryReports::WriteReportIfDue(const QString &file, const std::function<
     for (const ReportSpec *r : kAllReports)
         if (file.compare(QLatin1String(r->file), Qt::CaseInsensitive) == 0)
             spec = r;
-    if (!spec || g_regenerating)
+    if (!spec)
         return false;
-    g_regenerating = true;
-    struct Reset {
-        ~Reset() { g_regenerating = false; }
-    } reset;
+    const platform::OneAtATime::Turn turn = g_regenerating.begin();
+    if (!turn)
+        return false;
 
     try {
         DueCheck check;
         if (!checkDue({spec}, check))
             return true;
-        // On a thread of its own, so that the caller's window answers and shows how far it is.
+        // Off this thread, so that the caller's window answers and shows how far it is.
         WriteWork work;
         WriterJob job{m_CatalogConnectString, reportsFolder(), {}, {}, &work};
         m_working(true);
-        auto writing = std::async(std::launch::async, [&job, spec] { return writeReport(*spec, job); });
-        while (writing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-            if (waiting)
-                waiting(work);
+        platform::OffThreadWait how;
+        if (waiting) {
+            how.input = platform::OffThreadWait::Input::Runs;
+            how.tick = [&] { waiting(work); };
         }
-        const bool ok = writing.get();
+        const bool ok = platform::RunOffThread([&job, spec] { return writeReport(*spec, job); }, how);
         m_working(false);
         if (!ok) {
             if (!work.cancelled())
