@@ -83,29 +83,39 @@ void RecordStore::run()
     const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, record, steps);
     editor::SettleCovers(covers, result.ok());
     if (!result.ok()) {
-        // Nothing was stored: the form keeps its mode and everything typed.
-        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, LogLevel::Error);
-        Working(false);
-        // An entry removed from its list meanwhile is named, so that another can be chosen.
-        const auto unlisted = catalog::FindUnlistedValue(G().CatalogConnectString, record);
-        if (unlisted.ok() && unlisted.value)
-            MessageBox::show(QStringLiteral("The %1 \"%2\" is no longer in its list: it was removed from the list "
-                                            "meanwhile. Choose another entry and store again; nothing was stored.")
-                                 .arg(fieldName(*unlisted.value), unlisted.value->Value),
-                             QStringLiteral("Vondrel - List Entry Removed"), MsgIcon::Exclamation, MsgButtons::Ok, &m_form);
-        else
-            MessageBox::show(QStringLiteral("Error: ") + result.error + QStringLiteral(" has been logged."),
-                             QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, &m_form);
-        m_form.m_commands.cmdStore->setEnabled(true);
-        if (m_form.m_editMode)
-            m_form.m_statusWatch->start();
+        refused(result.error, record);
         return;
     }
-    m_form.m_movieID = result.value.ID;
+    stored(result.value, editMode, position, decision);
+}
+
+void RecordStore::refused(const QString &error, const MovieRecord &record)
+{
+    // Nothing was stored: the form keeps its mode and everything typed.
+    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), error, LogLevel::Error);
+    Working(false);
+    // An entry removed from its list meanwhile is named, so that another can be chosen.
+    const auto unlisted = catalog::FindUnlistedValue(G().CatalogConnectString, record);
+    if (unlisted.ok() && unlisted.value)
+        MessageBox::show(QStringLiteral("The %1 \"%2\" is no longer in its list: it was removed from the list "
+                                        "meanwhile. Choose another entry and store again; nothing was stored.")
+                             .arg(fieldName(*unlisted.value), unlisted.value->Value),
+                         QStringLiteral("Vondrel - List Entry Removed"), MsgIcon::Exclamation, MsgButtons::Ok, &m_form);
+    else
+        MessageBox::show(QStringLiteral("Error: ") + error + QStringLiteral(" has been logged."),
+                         QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, &m_form);
+    m_form.m_commands.cmdStore->setEnabled(true);
+    if (m_form.m_editMode)
+        m_form.m_statusWatch->start();
+}
+
+void RecordStore::stored(const catalog::StoredMovie &movie, bool editMode, int position, const StatusDecision &decision)
+{
+    m_form.m_movieID = movie.ID;
     // The hand-back belongs to the edited movie; a new movie stored meanwhile is not it.
     if (editMode) {
-        m_form.m_storedTitle = result.value.Title.value_or(QString());
-        m_form.m_storedStatus = result.value.Status;
+        m_form.m_storedTitle = movie.Title.value_or(QString());
+        m_form.m_storedStatus = movie.Status;
     }
     if (!editMode && position == kStatusBorrowed)
         m_form.WasBorrowed = false;
@@ -115,8 +125,8 @@ void RecordStore::run()
     if ((decision.CheckOut || decision.CheckIn) && G().ProgramStatus < peClosing) {
         // The loan desk's own preset: it chooses the movie by its ID.
         const QString title = m_form.m_fields.line(Field::Title)->text();
-        LoanDeskPreset preset = decision.CheckOut ? CheckOutPreset(m_form.Key, result.value.ID, title)
-                                                  : CheckInPreset(m_form.Key, result.value.ID, title);
+        LoanDeskPreset preset = decision.CheckOut ? CheckOutPreset(m_form.Key, movie.ID, title)
+                                                  : CheckInPreset(m_form.Key, movie.ID, title);
         preset.reloadMovie = m_form.ReloadTreeViewOnExit;
         m_form.loanDesk(preset);
     }

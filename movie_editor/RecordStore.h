@@ -10,12 +10,15 @@ class QLineEdit;
 class frmAddMovie;
 
 namespace catalog {
+struct MovieRecord;
+struct StoredMovie;
 struct UnlistedValue;
-}
+}  // namespace catalog
 
 namespace editor {
 
 struct StagedCover;
+struct StatusDecision;
 
 class RecordStore {
 public:
@@ -27,6 +30,11 @@ public:
     void run();
 
 private:
+    // The write failed: says why and leaves the form ready to store again.
+    void refused(const QString &error, const catalog::MovieRecord &record);
+    // The movie was stored: the loan desk takes over a loan or a return, and the form is closed
+    // or cleared for the next movie.
+    void stored(const catalog::StoredMovie &movie, bool editMode, int position, const StatusDecision &decision);
     bool crewPositionsListed();
     QString fieldName(const catalog::UnlistedValue &v) const;  // as the field's label names it
     void addPosition(const QString &position, QString &listed);
