@@ -145,24 +145,24 @@ void BM_DetailsDocument(benchmark::State &state)
     useCatalogue(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CXMLReport r(AppFolderPath());
-        r.setTitle(QStringLiteral("Tom & Jerry: The \"Lost\" Reel"));
-        r.setYearReleased(QStringLiteral("1999"));
-        r.setRunningTime(QStringLiteral("1:45"));
-        r.setStudio(QStringLiteral("Acme"));
-        r.setGenre(QStringLiteral("Comedy"));
-        r.setPresentation(QStringLiteral("Pan & Scan"));
-        r.setMovieFormat(QStringLiteral("DVD"));
-        r.setLanguage(QStringLiteral("Fran\u00e7ais"));
+        r.document().setTitle(QStringLiteral("Tom & Jerry: The \"Lost\" Reel"));
+        r.document().setYearReleased(QStringLiteral("1999"));
+        r.document().setRunningTime(QStringLiteral("1:45"));
+        r.document().setStudio(QStringLiteral("Acme"));
+        r.document().setGenre(QStringLiteral("Comedy"));
+        r.document().setPresentation(QStringLiteral("Pan & Scan"));
+        r.document().setMovieFormat(QStringLiteral("DVD"));
+        r.document().setLanguage(QStringLiteral("Fran\u00e7ais"));
         for (qint16 i = 1; i <= 10; ++i) {
-            r.StoreActor(QStringLiteral("Actor %1 O'Neil").arg(i), i);
-            r.StoreCharacter(QStringLiteral("Character \"%1\"").arg(i), i);
+            r.document().StoreActor(QStringLiteral("Actor %1 O'Neil").arg(i), i);
+            r.document().StoreCharacter(QStringLiteral("Character \"%1\"").arg(i), i);
         }
-        r.StoreDirector(QStringLiteral("Dee Vance"), 1);
-        r.StoreWriter(QStringLiteral("Wanda Reyes"), 1);
-        r.StoreProducer(QStringLiteral("Pat Lowe"), 1);
-        r.StoreExecProducer(QStringLiteral("Xena Marr"), 1);
-        r.StoreMisc(QStringLiteral("Gus Grip"), 1);
-        r.StoreLinks(QStringLiteral("http://shop.example/?k=Tom &amp; Jerry"), QStringLiteral("Buy It Now"), 0);
+        r.document().StoreDirector(QStringLiteral("Dee Vance"), 1);
+        r.document().StoreWriter(QStringLiteral("Wanda Reyes"), 1);
+        r.document().StoreProducer(QStringLiteral("Pat Lowe"), 1);
+        r.document().StoreExecProducer(QStringLiteral("Xena Marr"), 1);
+        r.document().StoreMisc(QStringLiteral("Gus Grip"), 1);
+        r.document().StoreLinks(QStringLiteral("http://shop.example/?k=Tom &amp; Jerry"), QStringLiteral("Buy It Now"), 0);
         r.WriteXML(true);
     }
 }

@@ -307,6 +307,19 @@ void MDIMain::doDirectSQL()
     ShowDirectSQL();
 }
 
+ShutDown::Steps MDIMain::shutDownSteps()
+{
+    return ShutDown::Steps{[this] { return closeOtherWindows(); }, [this] { savePlacement(); },
+                           [this] {
+                               if (compactRepair) {
+                                   compactRepair();
+                               } else {
+                                   auto f = std::make_unique<CFormat>();
+                                   f->CompactRepair();
+                               }
+                           }};
+}
+
 void MDIMain::doCompactRepair()
 {
     const QString title = QStringLiteral("Vondrel - Compact/Repair");

@@ -153,7 +153,8 @@ private:
     QString m_caption = QStringLiteral("Vondrel");  // the window's own title
     QString m_sideGroup;  // the side-bar group the user opened last
     bool m_progressShowing = false;
-    ShutDown m_shutDown{*this};
+    ShutDown::Steps shutDownSteps();
+    ShutDown m_shutDown{*this, shutDownSteps()};
     MovieUpload m_upload{m_shutDown};
 };
 

@@ -1,7 +1,6 @@
 // The upload of the user's movies to the online movie data service.
 #include "main_window/MovieUpload.h"
 
-#include "main_window/MDIMain.h"
 #include "main_window/ShutDown.h"
 
 #include "catalog/Uploads.h"
@@ -208,10 +207,4 @@ bool MovieUpload::run(bool beforeLookup)
         platform::MessageBox::show(QStringLiteral("Done With the upload!"));
     }
     return !lookupStops;
-}
-
-bool RunUploadMovies(bool beforeLookup)
-{
-    MDIMain *main = MainForm();
-    return !main || main->UploadMovies(beforeLookup);
 }

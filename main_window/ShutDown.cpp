@@ -2,25 +2,18 @@
 #include "main_window/ShutDown.h"
 
 #include "catalog/MovieStore.h"
-#include "main_window/MDIMain.h"
-
 #include "main_window/MDIMainDetail.h"
-#include "catalog_builder/CFormat.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/RunLog.h"
 #include "widgets/WindowRoutines.h"
-#include "main_window/Forms.h"
-#include "main_window/MainWindowAccess.h"
 #include "main_window/frmUploadProgress.h"
 #include "movie_lookup/LookupHttp.h"
-#include "platform/TerminationSignal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QScopeGuard>
-#include <QSessionManager>
 
 #include <utility>
 
@@ -46,8 +39,8 @@ void closeModalWindows()
 
 }  // namespace
 
-ShutDown::ShutDown(MDIMain &main)
-    : m_main(main)
+ShutDown::ShutDown(QWidget &window, Steps steps)
+    : m_window(window), m_steps(std::move(steps))
 {
     m_closeRetry.setInterval(100);
     QObject::connect(&m_closeRetry, &QTimer::timeout, &m_closeRetry, [this] { retryPendingClose(); });
@@ -66,7 +59,7 @@ void ShutDown::requestClose(CloseMode mode)
         return;
     }
     m_nextCloseMode = mode;
-    m_main.close();
+    m_window.close();
 }
 
 void ShutDown::retryPendingClose()
@@ -151,26 +144,19 @@ bool ShutDown::run(CloseMode mode)
     // From here every step runs, whatever the one before it did.
     guarded(proc, [] { LookupHttp::cancelAll(); });
     guarded(proc, [this] {
-        if (!m_main.closeOtherWindows())
+        if (!m_steps.closeOtherWindows())
             RecordLog(QStringLiteral("MDIMain"), QStringLiteral("MDIForm_QueryUnload"),
                       QStringLiteral("A window did not close at shut-down."), LogLevel::Warning);
     });
     guarded(proc, [] { RecordLog(QString(), QString(), QStringLiteral("Program Shutdown..."), LogLevel::Information); });
     guarded(proc, [this] { copyChangedMovies(); });
     if (g.RmbrWndPos)
-        guarded(proc, [this] { m_main.savePlacement(); });
+        guarded(proc, [this] { m_steps.savePlacement(); });
     if (g.CompactRepairStartup)
-        guarded(proc, [this] {
-            if (m_main.compactRepair) {
-                m_main.compactRepair();
-            } else {
-                auto f = std::make_unique<CFormat>();
-                f->CompactRepair();
-            }
-        });
+        guarded(proc, [this] { m_steps.compactRepair(); });
     g.ProgramStatus = peClosingForceTerminate;
     guarded(proc, [] { ReleaseGlobals(); });
-    MarkFormLoaded(&m_main, false);
+    MarkFormLoaded(&m_window, false);
     m_done = true;
     return true;
 }
@@ -186,28 +172,4 @@ bool ShutDown::copyChangedMovies()
         return false;
     }
     return true;
-}
-
-bool ProgramClosingUnasked()
-{
-    const MDIMain *m = MainForm();
-    return m && m->closingUnasked();
-}
-
-// --- signals ------------------------------------------------------------------------
-
-void InstallShutdownSignals()
-{
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    QObject::connect(platform::TerminationSignal::instance(), &platform::TerminationSignal::terminateRequested, qApp, [] {
-        if (MDIMain *m = MainForm())
-            m->requestClose(MDIMain::CloseMode::System);
-    });
-    // The end of the desktop session closes without the question too.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) {
-        if (MDIMain *m = MainForm())
-            m->requestClose(MDIMain::CloseMode::System);
-    });
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The program's shut-down, owned by the main window: its close requests (the user's, asked to
 // confirm, and the system's, not asked), the wait for a long operation, the quit question and
-// the steps run once the program closes.
+// the steps run once the program closes. It closes the window given to it; what else it needs
+// of that window comes as steps.
 #include <QString>
 #include <QTimer>
 
-class MDIMain;
+#include <functional>
+
 class QCloseEvent;
+class QWidget;
 
 class ShutDown {
 public:
@@ -17,7 +20,14 @@ public:
         System
     };
 
-    explicit ShutDown(MDIMain &main);
+    // What the shut-down has the window do once the quit is confirmed.
+    struct Steps {
+        std::function<bool()> closeOtherWindows;  // false: a window stayed open
+        std::function<void()> savePlacement;
+        std::function<void()> compactRepair;
+    };
+
+    ShutDown(QWidget &window, Steps steps);
 
     // Close requests. A request that arrives while a long operation runs waits for it.
     void requestClose(CloseMode mode);
@@ -38,7 +48,8 @@ private:
     bool run(CloseMode mode);
     bool copyChangedMovies();
 
-    MDIMain &m_main;
+    QWidget &m_window;
+    Steps m_steps;
     bool m_inShutDown = false;
     bool m_askingToQuit = false;            // the quit question is open
     bool m_systemCloseWhileAsking = false;  // the system asked to close meanwhile

@@ -1,5 +1,5 @@
 // The movie between the catalogue and the record editor: loading it into the controls,
-// storing the controls with their covers, and taking in what a lookup found.
+// handing it to the store (RecordStore), and taking in what a lookup found.
 #include "movie_editor/frmAddMovie.h"
 
 #include "catalog/ChangeCounter.h"
@@ -15,6 +15,7 @@
 #include "movie_editor/EditorRules.h"
 #include "movie_editor/PeopleList.h"
 #include "movie_editor/RecordForm.h"
+#include "movie_editor/RecordStore.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "widgets/WindowRoutines.h"
@@ -147,58 +148,11 @@ void frmAddMovie::FollowStoredStatus()
         showStoredStatus(state.value.status);
 }
 
-void frmAddMovie::statusBeforeStore()
-{
-    m_statusWatch->stop();
-    const auto state = catalog::ReadMovieState(G().CatalogConnectString, m_movieID);
-    if (!state.ok() || !state.value.found)
-        return;  // the store reads it again and says what is wrong
-    const std::optional<catalog::MovieStatus> now = state.value.status;
-    m_storedStatus = now;
-    if (now == m_boxStatus)
-        return;
-    if (statusBoxLeftAsShown()) {
-        showStoredStatus(now);
-        return;
-    }
-    // Lent out since the box showed its status: the status chosen would end that loan at the
-    // loan desk, which the user may not know of.
-    const int position = m_fields.combo(Field::Status)->currentIndex();
-    if (now != catalog::MovieStatus::Borrowed || m_boxStatus == catalog::MovieStatus::Borrowed ||
-        position == kStatusBorrowed || G().ProgramStatus >= peClosing)
-        return;
-    platform::MsgRequest r;
-    r.title = QStringLiteral("Vondrel - Movie Lent Out");
-    r.text = QStringLiteral("\"%1\" was lent out while you were editing it.\r\n\r\nStore it as %2 all the same? The "
-                            "loan desk then opens to check it in.\r\n\r\nNo stores your other changes and leaves it "
-                            "lent out.")
-                 .arg(m_storedTitle.trimmed(), m_fields.combo(Field::Status)->itemText(position));
-    r.icon = MsgIcon::Question;
-    r.buttons = MsgButtons::YesNo;
-    r.defaultButton = 1;
-    if (MessageBox::show(r, this) != MsgAnswer::Yes)
-        showStoredStatus(now);
-}
-
 void frmAddMovie::OpenOnMovie(const MovieRef &movie)
 {
     Key = movie.key;
     ReloadTreeViewOnExit = true;
     LoadEntriesFromDB(movie.title, movie.id);
-}
-
-bool frmAddMovie::stageCover(QLineEdit *box, bool front, editor::StagedCover &out)
-{
-    auto staged = editor::StageCover(box->text(), front ? m_loadedFrontCover : m_loadedBackCover, m_editMode);
-    out = staged.value;
-    if (staged.ok())
-        return true;
-    RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), staged.error, LogLevel::Error);
-    MessageBox::show(QStringLiteral("The cover picture \"%1\" cannot be used: %2\n\nNothing was stored; choose "
-                                    "another picture or empty the box, then store again.")
-                         .arg(out.source, staged.error),
-                     QStringLiteral("Vondrel - Cover"), MsgIcon::Exclamation, MsgButtons::Ok, this);
-    return false;
 }
 
 void frmAddMovie::cmdStore_Press()
@@ -213,51 +167,9 @@ void frmAddMovie::cmdStore_Press()
     StoreUpdateMovie();
 }
 
-bool frmAddMovie::crewPositionsListed()
+void frmAddMovie::StoreUpdateMovie()
 {
-    if (m_crew->count() == 0)
-        return true;
-    // Judged on the list as the catalogue holds it now.
-    const QString chosen = cboJobFunction->currentText();
-    ResetJobs();
-    if (const int k = editor::ExactIndex(cboJobFunction, chosen); k >= 0)
-        cboJobFunction->setCurrentIndex(k);
-    for (int i = 0; i < m_crew->count(); ++i) {
-        const QString name = m_crew->name(i);
-        const QString position = m_crew->other(i).trimmed();
-        if (position.isEmpty()) {
-            const QString how =
-                cboJobFunction->count() > 0
-                    ? QStringLiteral("Give it one with Edit on the Off Camera People page, or delete it")
-                    : QStringLiteral("The list of job functions is empty, so delete the entry");
-            MessageBox::show(
-                QStringLiteral("The crew entry \"%1\" has no job function. %2, and store again.").arg(name, how),
-                QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
-            return false;
-        }
-        // A position the list lacks is added to it, as a looked-up crew's position is.
-        QString listed;
-        addPosition(position, listed);
-        if (listed.isEmpty()) {
-            MessageBox::show(QStringLiteral("The job function \"%1\" of \"%2\" is not in the list of job functions "
-                                            "and could not be added to it. The movie was not stored.")
-                                 .arg(position, name),
-                             QStringLiteral("Vondrel - Job Function"), MsgIcon::Exclamation, MsgButtons::Ok, this);
-            return false;
-        }
-        m_crew->setOther(i, listed);
-    }
-    return true;
-}
-
-QString frmAddMovie::fieldName(const catalog::UnlistedValue &v) const
-{
-    QWidget *box = v.List == QLatin1String("PeoplePositionList") ? static_cast<QWidget *>(cboJobFunction) : nullptr;
-    for (const FieldRow &r : editor::FieldTable())
-        if (r.list && (v.List == QLatin1String(r.list) ||
-                       (v.List == QLatin1String("EncodingList") && r.value == Value::Region)))
-            box = m_fields.box(r.field);
-    return boxName(box, v.Column);
+    editor::RecordStore(*this).run();
 }
 
 QString frmAddMovie::boxName(const QWidget *box, const QString &fallback) const
@@ -273,102 +185,6 @@ QString frmAddMovie::boxName(const QWidget *box, const QString &fallback) const
                 return text.toLower();
         }
     return fallback;
-}
-
-void frmAddMovie::StoreUpdateMovie()
-{
-    if (m_fields.line(Field::Title)->text().trimmed().isEmpty())
-        return;
-    // Every crew entry needs a listed position; refused here, nothing of the form is lost.
-    if (!crewPositionsListed())
-        return;
-    // A loan or a return made meanwhile is not undone unasked.
-    if (m_editMode)
-        statusBeforeStore();
-    // The pictures are copied before the catalogue is written to: a slow or refused source
-    // never holds the catalogue's write lock, and a refused one stores nothing.
-    editor::StagedCover covers[2];
-    if (!stageCover(m_fields.line(Field::FrontCover), true, covers[0]))
-        return;
-    if (!stageCover(m_fields.line(Field::BackCover), false, covers[1])) {
-        editor::SettleCovers(covers, false);
-        return;
-    }
-    m_commands.cmdStore->setEnabled(false);
-    Working(true);
-    // The running time shown is the one stored.
-    txtMinutes_Validate();
-    const bool editMode = m_editMode;
-    const int position = m_fields.combo(Field::Status)->currentIndex();
-    editor::StatusDecision decision;
-    catalog::StoreSteps steps;
-    steps.beforeWrite = [&](const catalog::StoredColumns &stored, MovieRecord &m) {
-        decision = editor::DecideStatus(editMode, position, WasBorrowed, stored.Status);
-        m.Status = decision.Write;
-    };
-    steps.covers = [&](qint32 id, const catalog::StoredColumns &stored, std::optional<QString> &front,
-                       std::optional<QString> &back) {
-        // A cover that cannot be placed rolls the whole store back.
-        const auto place = [id](editor::StagedCover &cover, bool isFront, const std::optional<QString> &was) {
-            const auto placed = editor::PlaceCover(cover, isFront, id, was);
-            if (!placed.ok())
-                throw std::runtime_error(placed.error.toStdString());
-            return placed.value;
-        };
-        front = place(covers[0], true, stored.FrontCoverID);
-        back = place(covers[1], false, stored.BackCoverID);
-    };
-    MovieRecord record = editor::RecordForm(m_fields, *m_cast, *m_crew).read();
-    record.ID = editMode ? m_movieID : 0;
-    const auto result = catalog::StoreMovieWithSteps(G().CatalogConnectString, record, steps);
-    editor::SettleCovers(covers, result.ok());
-    if (!result.ok()) {
-        // Nothing was stored: the form keeps its mode and everything typed.
-        RecordLog(kEditorName, QStringLiteral("StoreUpdateMovie"), result.error, LogLevel::Error);
-        Working(false);
-        // An entry removed from its list meanwhile is named, so that another can be chosen.
-        const auto unlisted = catalog::FindUnlistedValue(G().CatalogConnectString, record);
-        if (unlisted.ok() && unlisted.value)
-            MessageBox::show(QStringLiteral("The %1 \"%2\" is no longer in its list: it was removed from the list "
-                                            "meanwhile. Choose another entry and store again; nothing was stored.")
-                                 .arg(fieldName(*unlisted.value), unlisted.value->Value),
-                             QStringLiteral("Vondrel - List Entry Removed"), MsgIcon::Exclamation, MsgButtons::Ok, this);
-        else
-            MessageBox::show(QStringLiteral("Error: ") + result.error + QStringLiteral(" has been logged."),
-                             QStringLiteral("Vondrel - Error"), MsgIcon::Exclamation, MsgButtons::Ok, this);
-        m_commands.cmdStore->setEnabled(true);
-        if (m_editMode)
-            m_statusWatch->start();
-        return;
-    }
-    m_movieID = result.value.ID;
-    // The hand-back belongs to the edited movie; a new movie stored meanwhile is not it.
-    if (editMode) {
-        m_storedTitle = result.value.Title.value_or(QString());
-        m_storedStatus = result.value.Status;
-    }
-    if (!editMode && position == kStatusBorrowed)
-        WasBorrowed = false;
-    m_commands.cmdStore->setEnabled(false);
-
-    // The loan desk takes over a loan or a return; never while the program shuts down.
-    if ((decision.CheckOut || decision.CheckIn) && G().ProgramStatus < peClosing) {
-        // The loan desk's own preset: it chooses the movie by its ID.
-        const QString title = m_fields.line(Field::Title)->text();
-        LoanDeskPreset preset = decision.CheckOut ? CheckOutPreset(Key, result.value.ID, title)
-                                                  : CheckInPreset(Key, result.value.ID, title);
-        preset.reloadMovie = ReloadTreeViewOnExit;
-        loanDesk(preset);
-    }
-    if (editMode) {
-        closeForm();
-    }
-    else {
-        ClearForm();
-        m_fields.line(Field::Title)->setFocus();  // ready for the next movie
-    }
-    Working(false);
-    MovieCounts(G().CatalogConnectString);
 }
 
 // --- covers, web links, lookups ------------------------------------------------------------
@@ -432,26 +248,6 @@ void frmAddMovie::runLookup(bool online)
         RecordLog(kEditorName, procedure, QString::fromLocal8Bit(e.what()), LogLevel::Error);
     }
     m_lookupRunning = false;
-}
-
-void frmAddMovie::addPosition(const QString &position, QString &listed)
-{
-    const int i = editor::ExactIndex(cboJobFunction, position);
-    if (i >= 0) {
-        listed = cboJobFunction->itemText(i);
-        return;
-    }
-    const auto added = catalog::AddLookupEntry(G().CatalogConnectString, QStringLiteral("PeoplePositionList"), position);
-    if (!added.ok()) {
-        RecordLog(kEditorName, QStringLiteral("AddIfNotExist"), added.error, LogLevel::Error);
-        return;
-    }
-    const QString keep = cboJobFunction->currentText();
-    cboJobFunction->addItem(position);
-    const int k = editor::ExactIndex(cboJobFunction, keep);
-    if (k >= 0)
-        cboJobFunction->setCurrentIndex(k);
-    listed = position;
 }
 
 void frmAddMovie::SetFormResults()

@@ -6,7 +6,8 @@
 // The fields and their pages come from the field table (EditorFields), cast and crew are
 // each a PeopleList. The window's own code: frmAddMovie.cpp (building, captions, field
 // rules, keyboard, close), EditorLists.cpp (the lookup lists) and EditorRecord.cpp (load,
-// store, covers, lookups); RecordForm shows a movie in the controls and reads it back.
+// covers, lookups); RecordForm shows a movie in the controls and reads it back, RecordStore
+// stores it.
 #include "catalog/MovieRecord.h"
 #include "core/Globals.h"
 #include "core/WebLinks.h"
@@ -30,16 +31,14 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
-namespace catalog {
-struct UnlistedValue;
-}
 namespace editor {
 class PeopleList;
-struct StagedCover;
+class RecordStore;
 }
 
 class frmAddMovie : public QWidget {
     Q_OBJECT
+    friend class editor::RecordStore;  // the store reads and sets the loaded movie's state
 public:
     explicit frmAddMovie(QWidget *parent = nullptr);
     ~frmAddMovie() override;
@@ -137,16 +136,11 @@ private:
     void txtTitle_Change();
     void txtUPC_Change();
     void updateLookupButtons();
-    bool stageCover(QLineEdit *box, bool front, editor::StagedCover &out);  // false: refused and said so
     void reportLoadError(const QString &text);
-    void addPosition(const QString &position, QString &listed);
-    bool crewPositionsListed();
-    QString fieldName(const catalog::UnlistedValue &v) const;  // as the field's label names it
     QString boxName(const QWidget *box, const QString &fallback) const;  // as its label names it
     void runLookup(bool online);
     bool statusBoxLeftAsShown() const;
     void showStoredStatus(const std::optional<catalog::MovieStatus> &status);
-    void statusBeforeStore();
 
     bool m_editMode = false;
     qint32 m_movieID = 0;

@@ -43,75 +43,11 @@ public:
     void setProgram_Status(Program_Status value) { m_status = value; }
     Program_Status programStatus() const { return m_status; }
 
-    // Positions 0 to 500; any other position is ignored. Values are kept as given.
-    // StoreIFrame is kept because the design names it; no code calls it, so IFrames stays empty.
-    void StoreIFrame(const QString &Code, qint16 WhichOne) { m_document.StoreIFrame(Code, WhichOne); }
-    void StoreLinks(const QString &Link, const QString &Text, qint16 WhichOne)
-    {
-        m_document.StoreLinks(Link, Text, WhichOne);
-    }
-    void StoreMisc(const QString &Data, qint16 WhichOne) { m_document.StoreMisc(Data, WhichOne); }
-    void StoreActor(const QString &Actor, qint16 WhichOne) { m_document.StoreActor(Actor, WhichOne); }
-    void StoreCharacter(const QString &Character, qint16 WhichOne) { m_document.StoreCharacter(Character, WhichOne); }
-    void StoreDirector(const QString &Director, qint16 WhichOne) { m_document.StoreDirector(Director, WhichOne); }
-    void StoreWriter(const QString &Writer, qint16 WhichOne) { m_document.StoreWriter(Writer, WhichOne); }
-    void StoreProducer(const QString &Producer, qint16 WhichOne) { m_document.StoreProducer(Producer, WhichOne); }
-    void StoreExecProducer(const QString &ExecProducer, qint16 WhichOne) { m_document.StoreExecProducer(ExecProducer, WhichOne); }
-
-    // The movie's columns, one property each. Kept because the design names them; no code of
-    // the program calls them (WriteMovieDetails fills the members from a MovieRecord), only
-    // the tests do. The purchase columns, the website and the additional information are held
-    // but never written into the document.
-    // Title reads back with every "&" written as "&amp;"; the document escapes the title
-    // as it escapes every other value.
-    void setTitle(const QString &v) { m_document.setTitle(v); }
-    QString Title() const { return m_document.Title(); }
-    void setYearReleased(const QString &v) { m_document.setYearReleased(v); }
-    QString YearReleased() const { return m_document.YearReleased(); }
-    void setRunningTime(const QString &v) { m_document.setRunningTime(v); }
-    QString RunningTime() const { return m_document.RunningTime(); }
-    void setStudio(const QString &v) { m_document.setStudio(v); }
-    QString Studio() const { return m_document.Studio(); }
-    void setGenre(const QString &v) { m_document.setGenre(v); }
-    QString Genre() const { return m_document.Genre(); }
-    void setPresentation(const QString &v) { m_document.setPresentation(v); }
-    QString Presentation() const { return m_document.Presentation(); }
-    void setMovieType(const QString &v) { m_document.setMovieType(v); }
-    QString MovieType() const { return m_document.MovieType(); }
-    void setMovieFormat(const QString &v) { m_document.setMovieFormat(v); }
-    QString MovieFormat() const { return m_document.MovieFormat(); }
-    void setEdition(const QString &v) { m_document.setEdition(v); }
-    QString Edition() const { return m_document.Edition(); }
-    void setLanguage(const QString &v) { m_document.setLanguage(v); }
-    QString Language() const { return m_document.Language(); }
-    void setOwner(const QString &v) { m_document.setOwner(v); }
-    QString Owner() const { return m_document.Owner(); }
-    void setEncoding(const QString &v) { m_document.setEncoding(v); }
-    QString Encoding() const { return m_document.Encoding(); }
-    void setLayers(const QString &v) { m_document.setLayers(v); }
-    QString Layers() const { return m_document.Layers(); }
-    void setSides(const QString &v) { m_document.setSides(v); }
-    QString Sides() const { return m_document.Sides(); }
-    void setRating(const QString &v) { m_document.setRating(v); }
-    QString Rating() const { return m_document.Rating(); }
-    void setPurchaseDate(const QString &v) { m_document.setPurchaseDate(v); }
-    QString PurchaseDate() const { return m_document.PurchaseDate(); }
-    void setPurchasePrice(const QString &v) { m_document.setPurchasePrice(v); }
-    QString PurchasePrice() const { return m_document.PurchasePrice(); }
-    void setPurchaseCondition(const QString &v) { m_document.setPurchaseCondition(v); }
-    QString PurchaseCondition() const { return m_document.PurchaseCondition(); }
-    void setReplacementCost(const QString &v) { m_document.setReplacementCost(v); }
-    QString ReplacementCost() const { return m_document.ReplacementCost(); }
-    void setYourRating(const QString &v) { m_document.setYourRating(v); }
-    QString YourRating() const { return m_document.YourRating(); }
-    void setWebsite(const QString &v) { m_document.setWebsite(v); }
-    QString Website() const { return m_document.Website(); }
-    void setFrontCoverPic(const QString &v) { m_document.setFrontCoverPic(v); }
-    QString FrontCoverPic() const { return m_document.FrontCoverPic(); }
-    void setBackCoverPic(const QString &v) { m_document.setBackCoverPic(v); }
-    QString BackCoverPic() const { return m_document.BackCoverPic(); }
-    void setAdditionalInfo(const QString &v) { m_document.setAdditionalInfo(v); }
-    QString AdditionalInfo() const { return m_document.AdditionalInfo(); }
+    // The single-movie document: the movie's columns, cast, crew and links it holds until
+    // WriteXML(true) writes them. No code of the program fills them one by one
+    // (WriteMovieDetails fills them from a MovieRecord); the tests do.
+    vnpages::MovieDocument &document() { return m_document; }
+    const vnpages::MovieDocument &document() const { return m_document; }
 
     // Expands the templates into the style sheets: all twelve, or only the missing ones
     // (a sheet older than its template counts as missing).
@@ -171,16 +107,7 @@ public:
     // Busy (hourglass) or ready for this object only; never lowers peClosing or above.
     void Working(bool fAreWorking = false);
 
-    // Read access to the state. Kept with the properties above; only the tests read them.
-    const QStringList &Actors() const { return m_document.Actors(); }
-    const QStringList &Characters() const { return m_document.Characters(); }
-    const QStringList &Writers() const { return m_document.Writers(); }
-    const QStringList &Directors() const { return m_document.Directors(); }
-    const QStringList &Producers() const { return m_document.Producers(); }
-    const QStringList &ExecProducers() const { return m_document.ExecProducers(); }
-    const QStringList &MiscData() const { return m_document.MiscData(); }
-    const QVector<LinkEntry> &Links() const { return m_document.Links(); }
-    const QStringList &IFrames() const { return m_document.IFrames(); }
+    // Read access to the state; only the tests read it.
     qint32 BodyBackColor() const { return m_BodyBackColor; }
     qint32 BodyForeColor() const { return m_BodyForeColor; }
     qint32 CategoryBackColor() const { return m_CategoryBackColor; }

@@ -31,6 +31,7 @@ public:
     MovieDocument(const QString &reportsFolder, std::function<void()> prepareSheet);
 
     // Positions 0 to 500; any other position is ignored. Values are kept as given.
+    // StoreIFrame is kept because the design names it; no code calls it, so IFrames stays empty.
     void StoreIFrame(const QString &Code, qint16 WhichOne);
     void StoreLinks(const QString &Link, const QString &Text, qint16 WhichOne);
     void StoreMisc(const QString &Data, qint16 WhichOne);
@@ -41,7 +42,10 @@ public:
     void StoreProducer(const QString &Producer, qint16 WhichOne);
     void StoreExecProducer(const QString &ExecProducer, qint16 WhichOne);
 
-    // Title reads back with every "&" written as "&amp;".
+    // The movie's columns, one property each. The purchase columns, the website and the
+    // additional information are held but never written into the document.
+    // Title reads back with every "&" written as "&amp;"; the document escapes the title as it
+    // escapes every other value.
     void setTitle(const QString &v) { m_Title = v; }
     QString Title() const;
     void setYearReleased(const QString &v) { m_YearReleased = v; }

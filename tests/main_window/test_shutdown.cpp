@@ -1,5 +1,6 @@
 #include "core/Registry.h"
 #include "main_window/MainWindowAccess.h"
+#include "main_window/ShutDown.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "tests/main_window/MainWindowFixture.h"
@@ -176,6 +177,41 @@ TEST_F(ShutdownTest, SystemCloseAsksNothingAndRunsEveryStep)
     EXPECT_EQ(copied().size(), 2);
     EXPECT_TRUE(platform::SettingsStore::readNumber(QStringLiteral("Main"), QStringLiteral("Top")).has_value());
     EXPECT_TRUE(win->shutDownDone());
+}
+
+// The shut-down needs no main window: it closes the window it is given and runs the steps
+// it is given, in order, around the copy of the changed movies.
+TEST_F(ShutdownTest, RunsOnAnyWindowWithTheStepsItIsGiven)
+{
+    class Window : public QWidget {
+    public:
+        ShutDown *shutDown = nullptr;
+
+    protected:
+        void closeEvent(QCloseEvent *e) override { shutDown->closeEvent(e); }
+    };
+    G().RmbrWndPos = true;
+    G().CompactRepairStartup = true;
+    QStringList ran;
+    Window window;
+    ShutDown shutDown(window, ShutDown::Steps{[&] {
+                                                  ran << QStringLiteral("others");
+                                                  return true;
+                                              },
+                                              [&] { ran << QStringLiteral("placement"); },
+                                              [&] {
+                                                  ran << QStringLiteral("compaction, %1 copied").arg(copied().size());
+                                              }});
+    window.shutDown = &shutDown;
+    window.show();
+
+    shutDown.requestClose(ShutDown::CloseMode::System);
+
+    EXPECT_TRUE(answers->asked().empty());
+    EXPECT_EQ(ran, QStringList({"others", "placement", "compaction, 2 copied"}));
+    EXPECT_TRUE(shutDown.done());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(G().ProgramStatus, peClosingForceTerminate);
 }
 
 TEST_F(ShutdownTest, SigtermShutsDownWithoutTheQuestion)

@@ -28,32 +28,32 @@ class MovieDocument : public ReportEnv {};
 TEST_F(MovieDocument, StoringMembersKeepPositionsZeroTo500)
 {
     CXMLReport r(AppFolderPath());
-    r.StoreActor(QStringLiteral("x"), 501);
-    r.StoreActor(QStringLiteral("x"), -1);
-    EXPECT_EQ(r.Actors(), QStringList{QString()});
+    r.document().StoreActor(QStringLiteral("x"), 501);
+    r.document().StoreActor(QStringLiteral("x"), -1);
+    EXPECT_EQ(r.document().Actors(), QStringList{QString()});
 
-    r.StoreCharacter(QStringLiteral("three"), 3);
-    r.StoreCharacter(QStringLiteral("one"), 1);
-    EXPECT_EQ(r.Characters(), (QStringList{QString(), QStringLiteral("one"), QString(), QStringLiteral("three")}));
+    r.document().StoreCharacter(QStringLiteral("three"), 3);
+    r.document().StoreCharacter(QStringLiteral("one"), 1);
+    EXPECT_EQ(r.document().Characters(), (QStringList{QString(), QStringLiteral("one"), QString(), QStringLiteral("three")}));
 
-    r.StoreDirector(QStringLiteral("last"), 500);
-    ASSERT_EQ(r.Directors().size(), 501);
-    EXPECT_EQ(r.Directors().at(500), QStringLiteral("last"));
-    EXPECT_TRUE(r.Directors().at(250).isEmpty());
-    r.StoreDirector(QStringLiteral("first"), 0);
-    EXPECT_EQ(r.Directors().size(), 501);  // lists never shrink
+    r.document().StoreDirector(QStringLiteral("last"), 500);
+    ASSERT_EQ(r.document().Directors().size(), 501);
+    EXPECT_EQ(r.document().Directors().at(500), QStringLiteral("last"));
+    EXPECT_TRUE(r.document().Directors().at(250).isEmpty());
+    r.document().StoreDirector(QStringLiteral("first"), 0);
+    EXPECT_EQ(r.document().Directors().size(), 501);  // lists never shrink
 
-    r.StoreLinks(QStringLiteral("http://a.example/"), QStringLiteral("Shop"), 0);
-    ASSERT_EQ(r.Links().size(), 1);
-    EXPECT_EQ(r.Links().at(0).Link, QStringLiteral("http://a.example/"));
-    EXPECT_EQ(r.Links().at(0).Text, QStringLiteral("Shop"));
-    r.StoreMisc(QStringLiteral("  padded  "), 2);
-    EXPECT_EQ(r.MiscData().at(2), QStringLiteral("  padded  "));
+    r.document().StoreLinks(QStringLiteral("http://a.example/"), QStringLiteral("Shop"), 0);
+    ASSERT_EQ(r.document().Links().size(), 1);
+    EXPECT_EQ(r.document().Links().at(0).Link, QStringLiteral("http://a.example/"));
+    EXPECT_EQ(r.document().Links().at(0).Text, QStringLiteral("Shop"));
+    r.document().StoreMisc(QStringLiteral("  padded  "), 2);
+    EXPECT_EQ(r.document().MiscData().at(2), QStringLiteral("  padded  "));
 
-    r.setTitle(QStringLiteral("Tom & Jerry &amp; Co"));
-    r.setStudio(QStringLiteral("Tom & Jerry"));
-    EXPECT_EQ(r.Title(), QStringLiteral("Tom &amp; Jerry &amp;amp; Co"));
-    EXPECT_EQ(r.Studio(), QStringLiteral("Tom & Jerry"));
+    r.document().setTitle(QStringLiteral("Tom & Jerry &amp; Co"));
+    r.document().setStudio(QStringLiteral("Tom & Jerry"));
+    EXPECT_EQ(r.document().Title(), QStringLiteral("Tom &amp; Jerry &amp;amp; Co"));
+    EXPECT_EQ(r.document().Studio(), QStringLiteral("Tom & Jerry"));
 }
 
 TEST_F(MovieDocument, WorkingNeverLowersClosingStates)
@@ -101,46 +101,46 @@ TEST_F(MovieDocument, MovieWithCastCrewLinksAndEscapes)
 {
     CXMLReport r(AppFolderPath());
     QFile::remove(reports(QStringLiteral("report.xsl")));  // made again by the writer
-    r.setTitle(QStringLiteral("Tom & Jerry <Live>"));
-    r.setYearReleased(QStringLiteral("1999"));
-    r.setRunningTime(QStringLiteral("1:45"));
-    r.setStudio(QStringLiteral("Pan & Co"));
-    r.setGenre(QStringLiteral("Comedy"));
-    r.setPresentation(QStringLiteral("Pan & Scan"));
-    r.setMovieType(QStringLiteral("Movie"));
-    r.setMovieFormat(QStringLiteral("DVD"));
-    r.setEdition(QStringLiteral("Standard"));
-    r.setLanguage(QStringLiteral("Fran\u00e7ais"));
-    r.setOwner(QStringLiteral("\u0141ukasz"));
-    r.setEncoding(QStringLiteral("1"));
-    r.setLayers(QStringLiteral("Single"));
-    r.setSides(QStringLiteral("Single"));
-    r.setRating(QStringLiteral("PG-13"));
-    r.setFrontCoverPic(QStringLiteral("/pics/tid1_f.jpg"));
+    r.document().setTitle(QStringLiteral("Tom & Jerry <Live>"));
+    r.document().setYearReleased(QStringLiteral("1999"));
+    r.document().setRunningTime(QStringLiteral("1:45"));
+    r.document().setStudio(QStringLiteral("Pan & Co"));
+    r.document().setGenre(QStringLiteral("Comedy"));
+    r.document().setPresentation(QStringLiteral("Pan & Scan"));
+    r.document().setMovieType(QStringLiteral("Movie"));
+    r.document().setMovieFormat(QStringLiteral("DVD"));
+    r.document().setEdition(QStringLiteral("Standard"));
+    r.document().setLanguage(QStringLiteral("Fran\u00e7ais"));
+    r.document().setOwner(QStringLiteral("\u0141ukasz"));
+    r.document().setEncoding(QStringLiteral("1"));
+    r.document().setLayers(QStringLiteral("Single"));
+    r.document().setSides(QStringLiteral("Single"));
+    r.document().setRating(QStringLiteral("PG-13"));
+    r.document().setFrontCoverPic(QStringLiteral("/pics/tid1_f.jpg"));
     // Held but never written.
-    r.setPurchaseDate(QStringLiteral("1/2/2003"));
-    r.setPurchasePrice(QStringLiteral("12.50"));
-    r.setPurchaseCondition(QStringLiteral("New"));
-    r.setReplacementCost(QStringLiteral("20"));
-    r.setYourRating(QStringLiteral("5"));
-    r.setWebsite(QStringLiteral("http://site.example/"));
-    r.setAdditionalInfo(QStringLiteral("notes"));
+    r.document().setPurchaseDate(QStringLiteral("1/2/2003"));
+    r.document().setPurchasePrice(QStringLiteral("12.50"));
+    r.document().setPurchaseCondition(QStringLiteral("New"));
+    r.document().setReplacementCost(QStringLiteral("20"));
+    r.document().setYourRating(QStringLiteral("5"));
+    r.document().setWebsite(QStringLiteral("http://site.example/"));
+    r.document().setAdditionalInfo(QStringLiteral("notes"));
 
-    r.StoreActor(QStringLiteral("Ann O'Neil"), 1);
-    r.StoreCharacter(QStringLiteral("Mrs. \"Boss\" O'Hara"), 1);
-    r.StoreActor(QStringLiteral("Bob & Co"), 2);
-    r.StoreCharacter(QStringLiteral("Rock & Roll"), 2);
-    r.StoreActor(QStringLiteral("Cy"), 3);  // no character stored at 3: an empty one
-    r.StoreActor(QStringLiteral("  "), 4);  // blanks are a value
-    r.StoreWriter(QStringLiteral("Wri <ter>"), 1);
-    r.StoreDirector(QStringLiteral("Dee"), 1);
-    r.StoreDirector(QStringLiteral("Eve"), 3);
-    r.StoreProducer(QStringLiteral("Pro"), 1);
-    r.StoreExecProducer(QStringLiteral("Exe"), 1);
-    r.StoreMisc(QStringLiteral("Gaffer Guy"), 1);
-    r.StoreLinks(QStringLiteral("http://shop.example/?k=Tom &amp; Jerry&amp;tag=x&y=1"), QStringLiteral("Buy \"It\" Now"), 0);
-    r.StoreLinks(QString(), QStringLiteral("no address"), 1);
-    r.StoreLinks(QStringLiteral("http://b.example/"), QString(), 2);
+    r.document().StoreActor(QStringLiteral("Ann O'Neil"), 1);
+    r.document().StoreCharacter(QStringLiteral("Mrs. \"Boss\" O'Hara"), 1);
+    r.document().StoreActor(QStringLiteral("Bob & Co"), 2);
+    r.document().StoreCharacter(QStringLiteral("Rock & Roll"), 2);
+    r.document().StoreActor(QStringLiteral("Cy"), 3);  // no character stored at 3: an empty one
+    r.document().StoreActor(QStringLiteral("  "), 4);  // blanks are a value
+    r.document().StoreWriter(QStringLiteral("Wri <ter>"), 1);
+    r.document().StoreDirector(QStringLiteral("Dee"), 1);
+    r.document().StoreDirector(QStringLiteral("Eve"), 3);
+    r.document().StoreProducer(QStringLiteral("Pro"), 1);
+    r.document().StoreExecProducer(QStringLiteral("Exe"), 1);
+    r.document().StoreMisc(QStringLiteral("Gaffer Guy"), 1);
+    r.document().StoreLinks(QStringLiteral("http://shop.example/?k=Tom &amp; Jerry&amp;tag=x&y=1"), QStringLiteral("Buy \"It\" Now"), 0);
+    r.document().StoreLinks(QString(), QStringLiteral("no address"), 1);
+    r.document().StoreLinks(QStringLiteral("http://b.example/"), QString(), 2);
 
     r.WriteXML(true);
     const QByteArray first = report(QStringLiteral("report.xml"));
@@ -252,7 +252,7 @@ TEST_F(MovieDocument, DocumentThatCannotBeWrittenIsLogged)
 {
     CXMLReport r(AppFolderPath());
     QDir().mkpath(reports(QStringLiteral("report.xml")));  // a folder where the file belongs
-    r.setTitle(QStringLiteral("Second"));
+    r.document().setTitle(QStringLiteral("Second"));
     r.WriteXML(true);
     EXPECT_FALSE(QFileInfo(reports(QStringLiteral("report.xml"))).isFile());
     EXPECT_TRUE(logText().contains(QStringLiteral("ERROR: CXMLReport::WriteXSLViewReport:")));

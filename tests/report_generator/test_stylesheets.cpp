@@ -46,12 +46,12 @@ TEST_F(StyleSheets, NewObjectStartsWithTwelveSheetsAndEmptyState)
     EXPECT_TRUE(report(QStringLiteral("report.xsl")).contains("#EEEEEE"));  // body back colour default
     EXPECT_EQ(QDir(path(QStringLiteral("Reports"))).entryList({QStringLiteral("*.xsl")}).size(), 12);
 
-    for (const QStringList *l : {&r.Actors(), &r.Characters(), &r.Writers(), &r.Directors(), &r.Producers(),
-                                 &r.ExecProducers(), &r.MiscData(), &r.IFrames()})
+    for (const QStringList *l : {&r.document().Actors(), &r.document().Characters(), &r.document().Writers(), &r.document().Directors(), &r.document().Producers(),
+                                 &r.document().ExecProducers(), &r.document().MiscData(), &r.document().IFrames()})
         EXPECT_EQ(*l, QStringList{QString()});
-    ASSERT_EQ(r.Links().size(), 1);
-    EXPECT_TRUE(r.Links().at(0).Link.isEmpty() && r.Links().at(0).Text.isEmpty());
-    EXPECT_TRUE(r.Title().isEmpty() && r.AdditionalInfo().isEmpty());
+    ASSERT_EQ(r.document().Links().size(), 1);
+    EXPECT_TRUE(r.document().Links().at(0).Link.isEmpty() && r.document().Links().at(0).Text.isEmpty());
+    EXPECT_TRUE(r.document().Title().isEmpty() && r.document().AdditionalInfo().isEmpty());
     EXPECT_LT(r.programStatus(), peClosing);
     EXPECT_EQ(r.BodyBackColor(), 0xEEEEEE);
     EXPECT_EQ(r.BodyForeColor(), 0x222222);

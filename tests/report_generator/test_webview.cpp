@@ -94,10 +94,10 @@ class WebViewTest : public ReportEnv {};
 TEST_F(WebViewTest, ShowsDocumentsThroughTheirSheetsHtmlAsItIsAndBlank)
 {
     CXMLReport r(AppFolderPath());
-    r.setTitle(QStringLiteral("Tom & Jerry"));
-    r.setYearReleased(QStringLiteral("1999"));
-    r.StoreActor(QStringLiteral("Ann"), 1);
-    r.StoreCharacter(QStringLiteral("The Boss"), 1);
+    r.document().setTitle(QStringLiteral("Tom & Jerry"));
+    r.document().setYearReleased(QStringLiteral("1999"));
+    r.document().StoreActor(QStringLiteral("Ann"), 1);
+    r.document().StoreCharacter(QStringLiteral("The Boss"), 1);
     r.WriteXML(true);
 
     platform::WebView v;
