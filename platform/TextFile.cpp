@@ -1,9 +1,12 @@
 #include "platform/TextFile.h"
 
+#include "platform/SafeFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <array>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -152,13 +155,12 @@ bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength,
 {
     if (cut)
         *cut = false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file: a named pipe would block the open, a device would never end.
+    QByteArray data;
+    const ReadResult read = readRegularFile(path, ReadLimits{maxBytes, false, false, true}, &data);
+    if (read != ReadResult::Ok && read != ReadResult::TooLarge)
         return false;
-    QByteArray data = f.read(maxBytes);
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    bool shortened = !f.atEnd();
+    bool shortened = read == ReadResult::TooLarge;
     if (shortened)
         dropCutCharacter(data);
     lines = splitLines(data);
@@ -183,6 +185,11 @@ bool appendLine(const QString &path, const QString &line)
 
 bool writeLines(const QString &path, const QStringList &lines)
 {
+    // The file is replaced by a new one: never through a link (onto whatever it names) nor
+    // over something that is not a plain file.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

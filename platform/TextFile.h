@@ -27,10 +27,13 @@ VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines);
 VN_PLATFORM_EXPORT QStringList splitLines(const QByteArray &data);
 // The same for small files (captions, tips, lists, the wishes and known issues): at most
 // `maxBytes` of the file are read and a line longer than `maxLineLength` characters is cut
-// there; *cut tells whether anything was left out.
+// there; *cut tells whether anything was left out. Only a regular file is read (not a
+// named pipe or a device).
 VN_PLATFORM_EXPORT bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength, qint64 maxBytes,
                                   bool *cut = nullptr);
 VN_PLATFORM_EXPORT bool appendLine(const QString &path, const QString &line);
+// Replaces the file whole (a failure leaves it as it was); false, writing nothing, when the
+// path is a symbolic link or something other than a regular file.
 VN_PLATFORM_EXPORT bool writeLines(const QString &path, const QStringList &lines);
 
 } // namespace platform

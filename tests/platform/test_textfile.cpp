@@ -2,7 +2,12 @@
 #include "platform/TextFile.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
+#include <sys/stat.h>
 
 class TextFileTest : public vntest::Env {};
 
@@ -111,4 +116,45 @@ TEST(WriteFailure, AFullDiskIsNamedAsSuch)
         EXPECT_TRUE(t.contains(QLatin1String(c.says))) << t.toStdString();
         EXPECT_FALSE(t.contains(QLatin1String("Unknown error"))) << t.toStdString();
     }
+}
+
+// A small file's name may lead to a named pipe (whose open would wait for a writer forever)
+// or a device (that never ends): it is not read. A file exactly at the bound is read whole.
+TEST_F(TextFileTest, OnlyARegularFileIsReadAndTheBoundIsExact)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    QDir(home()).mkdir(QStringLiteral("folder.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero.txt"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path(QStringLiteral("random.txt"))));
+    for (const char *name : {"pipe.txt", "folder.txt", "zero.txt", "random.txt"}) {
+        QStringList lines{QStringLiteral("before")};
+        bool cut = false;
+        EXPECT_FALSE(platform::readLines(path(QLatin1String(name)), lines, 100, 1000, &cut)) << name;
+    }
+
+    writeFile(QStringLiteral("t.txt"), "12345\r\n789");
+    QStringList lines;
+    bool cut = true;
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 10, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("12345"), QStringLiteral("789")}));
+    EXPECT_FALSE(cut);
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 9, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("12345"), QStringLiteral("78")}));
+    EXPECT_TRUE(cut);
+}
+
+// A file replaced whole is never written through a link onto what the link names (another
+// file, a device), nor over a named pipe.
+TEST_F(TextFileTest, WritingReplacesOnlyARegularFile)
+{
+    writeFile(QStringLiteral("other.txt"), "keep\r\n");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("other.txt")), path(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere.txt")), path(QStringLiteral("dangling.txt"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    for (const char *name : {"link.txt", "dangling.txt", "pipe.txt"})
+        EXPECT_FALSE(platform::writeLines(path(QLatin1String(name)), {QStringLiteral("new")})) << name;
+    EXPECT_EQ(readFile(QStringLiteral("other.txt")), QByteArray("keep\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.txt"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("pipe.txt"))).isFile(), false);
 }
