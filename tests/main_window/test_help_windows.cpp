@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace admintest;
 
 namespace {
@@ -227,6 +230,71 @@ TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
         EXPECT_TRUE(isOpen("frmDesiredChanges"));
         CloseChildForm(form(QStringLiteral("frmDesiredChanges")));
     }
+}
+
+// Two windows (two instances of the program) on the file: the later Save does not drop the
+// earlier one's entries unasked.
+TEST_F(DesiredTest, AFileChangedSinceItWasReadIsReplacedOnlyWhenTheUserSaysSo)
+{
+    writeFile(QStringLiteral("Desired.txt"), "one\r\n");
+    platform::ScriptedAnswerer answers;
+    QWidget *w = open();
+    writeFile(QStringLiteral("Desired.txt"), "one\r\ntwo from the other\r\n");
+    type(w, QStringLiteral("mine"));
+    button(w, "cmdAdd")->click();
+    answers.push(platform::MsgAnswer::No);
+    button(w, "cmdSave")->click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("was changed by another program")));
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("one\r\ntwo from the other\r\n"));
+    ASSERT_TRUE(isOpen("frmDesiredChanges"));
+    answers.push(platform::MsgAnswer::Yes);
+    button(w, "cmdSave")->click();
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("one\r\nmine\r\n"));
+    EXPECT_FALSE(isOpen("frmDesiredChanges"));
+
+    // A missing file is created at load: another's file written meanwhile is not replaced unasked.
+    QFile::remove(path(QStringLiteral("Desired.txt")));
+    answers.clear();
+    w = open();
+    writeFile(QStringLiteral("Desired.txt"), "theirs\r\n");
+    button(w, "cmdSave")->click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("theirs\r\n"));
+}
+
+// A named pipe (whose open would wait for ever), or a link to another file or a device: the
+// window opens, and Save changes neither the link nor what it names.
+TEST_F(DesiredTest, ANameThatIsNoPlainFileIsNeverReplaced)
+{
+    writeFile(QStringLiteral("other.txt"), "not a wish\r\n");
+    const QString file = path(QStringLiteral("Desired.txt"));
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"named pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"link to another file", [&] { return QFile::link(path(QStringLiteral("other.txt")), file); }},
+        {"link to a device", [&] { return QFile::link(QStringLiteral("/dev/zero"), file); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        platform::ScriptedAnswerer answers;
+        QWidget *w = open();
+        ASSERT_TRUE(w);
+        button(w, "cmdSave")->click();
+        ASSERT_FALSE(answers.asked().empty());
+        EXPECT_EQ(answers.asked().back().title, QStringLiteral("Vondrel - Save Error"));
+        EXPECT_TRUE(isOpen("frmDesiredChanges"));
+        EXPECT_EQ(readFile(QStringLiteral("other.txt")), QByteArray("not a wish\r\n"));
+        const QFileInfo fi(file);
+        EXPECT_TRUE(fi.isSymLink() || !fi.isFile());
+        CloseChildForm(form(QStringLiteral("frmDesiredChanges")));
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/zero")).isSymLink() || !QFileInfo(QStringLiteral("/dev/zero")).isFile());
 }
 
 TEST_F(HelpWindowsTest, KnownIssuesReadOlderFilesAndAreBounded)
