@@ -195,6 +195,32 @@ TEST_F(DesiredTest, AnOlderFileKeepsItsLettersThroughASave)
     EXPECT_TRUE(answers.asked().empty());
 }
 
+// A file written whole in the old code page is read so to its end, also a line of it that
+// happens to be valid UTF-8; a file saved as UTF-16 is read as such. Save writes the letters
+// shown.
+TEST_F(DesiredTest, AFileIsReadInTheEncodingItWasWrittenIn)
+{
+    const struct {
+        const char *name;
+        QByteArray data, saved;
+    } cases[] = {
+        {"old code page", "\xc3\xa9tude\r\ncaf\xe9\r\n", "\xc3\x83\xc2\xa9tude\r\ncaf\xc3\xa9\r\n"},
+        {"UTF-16", QByteArray("\xff\xfe\xa9\x03\r\0\n\0\xe9\0", 10), "\xce\xa9\r\n\xc3\xa9\r\n"},
+        {"UTF-8 mark, old code page", "\xef\xbb\xbf"
+                                      "caf\xe9\r\n",
+         "caf\xc3\xa9\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("Desired.txt"), c.data);
+        platform::ScriptedAnswerer answers;
+        QWidget *w = open();
+        button(w, "cmdSave")->click();
+        EXPECT_TRUE(answers.asked().empty());
+        EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), c.saved);
+    }
+}
+
 // A file larger than the window reads (a runaway file, or a runaway line): its beginning is
 // shown with a message, and Save leaves the file as it is.
 TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
@@ -579,6 +605,16 @@ TEST_F(RunLogTest, ShowsLogDatWithALineEndAfterEveryLine)
     writeFile(QStringLiteral("Log.dat"), "");
     txt = open();
     EXPECT_EQ(txt->toPlainText(), QString());
+}
+
+// The run log is appended to by older versions (in the old code page) and newer ones (UTF-8):
+// each line reads in its own encoding.
+TEST_F(RunLogTest, LinesOfOlderAndNewerVersionsEachKeepTheirLetters)
+{
+    writeFile(QStringLiteral("Log.dat"), "INFO: Caf\xe9 opened\r\nINFO: Caf\xc3\xa9 opened\r\n");
+    QPlainTextEdit *txt = open();
+    ASSERT_TRUE(txt);
+    EXPECT_EQ(txt->toPlainText(), QString::fromUtf8("INFO: Café opened\nINFO: Café opened\n"));
 }
 
 TEST_F(RunLogTest, EscapeClosesItWhereverTheFocusIs)

@@ -65,19 +65,46 @@ TEST(TextFileSplit, BrokenTextIsMadeClean)
 // replacement characters that a save would write back; a line that is UTF-8 reads as UTF-8.
 TEST(TextFileSplit, ALineThatIsNotUtf8IsReadInTheOldCodePage)
 {
+    using platform::Encoding;
     const struct {
         QByteArray data;
+        Encoding encoding;
         QStringList want;
     } cases[] = {
         {"Am\xe9lie \xe0 Montr\xe9"
          "al\r\n",
+         Encoding::OfFile,
          {QString::fromUtf8("Amélie à Montréal")}},
-        {"\x80 5, \x93quoted\x94 \x85\r\n", {QString::fromUtf8("€ 5, “quoted” …")}},
-        // Lines added in UTF-8 to an older file: each line in its own encoding.
-        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux", {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"), QString::fromUtf8("Æon Flux")}},
+        {"\x80 5, \x93quoted\x94 \x85\r\n", Encoding::OfFile, {QString::fromUtf8("€ 5, “quoted” …")}},
+        // Lines added in UTF-8 to an older run log: each line in its own encoding.
+        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux",
+         Encoding::OfEachLine,
+         {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"), QString::fromUtf8("Æon Flux")}},
+        // A file written whole in the old code page whose one line happens to be valid UTF-8
+        // ("Ã©"): read as UTF-8, a save would write "é" for it.
+        {"\xc3\xa9tude\r\ncaf\xe9\r\n", Encoding::OfFile, {QString::fromUtf8("Ã©tude"), QString::fromUtf8("café")}},
+        {"\xc3\xa9tude\r\ncaf\xe9\r\n", Encoding::OfEachLine, {QString::fromUtf8("étude"), QString::fromUtf8("café")}},
+        // Byte-order marks: UTF-8's is dropped (also before a line in the old code page), and
+        // a UTF-16 file is read as UTF-16, not a byte a letter.
+        {"\xef\xbb\xbf"
+         "caf\xc3\xa9\r\nx",
+         Encoding::OfFile,
+         {QString::fromUtf8("café"), QStringLiteral("x")}},
+        {"\xef\xbb\xbf"
+         "caf\xe9\r\nx",
+         Encoding::OfFile,
+         {QString::fromUtf8("café"), QStringLiteral("x")}},
+        {QByteArray("\xff\xfe"
+                    "c\0a\0f\0\xe9\0\xa9\x03\r\0\n\0x\0",
+                    18),
+         Encoding::OfFile,
+         {QString::fromUtf8("caféΩ"), QStringLiteral("x")}},
+        {QByteArray("\xfe\xff\0c\0a\0f\0\xe9\x03\xa9\0\r\0x", 16),
+         Encoding::OfFile,
+         {QString::fromUtf8("caféΩ"), QStringLiteral("x")}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(platform::splitLines(c.data), c.want) << c.data.toStdString();
+        EXPECT_EQ(platform::splitLines(c.data, c.encoding), c.want) << c.data.toHex(' ').toStdString();
 }
 
 // A bound that stops inside a UTF-8 character leaves that character out instead of reading
