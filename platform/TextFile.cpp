@@ -198,6 +198,8 @@ bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength,
     for (QString &l : lines)
         if (l.size() > maxLineLength) {
             l.truncate(maxLineLength);
+            if (!l.isEmpty() && l.back().isHighSurrogate())  // not half a character
+                l.chop(1);
             shortened = true;
         }
     if (cut)

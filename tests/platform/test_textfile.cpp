@@ -122,6 +122,18 @@ TEST_F(TextFileTest, ABoundInsideACharacterKeepsTheLineUtf8)
     EXPECT_FALSE(cut);
 }
 
+// A line cut at its bound inside a character beyond U+FFFF keeps no half of it.
+TEST_F(TextFileTest, ALineCutAtItsBoundKeepsNoHalfCharacter)
+{
+    writeFile(QStringLiteral("t.txt"), "ab\xf0\x9f\x8e\xac"
+                                       "cd\r\n");
+    QStringList lines;
+    bool cut = false;
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 3, 100, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("ab")}));
+    EXPECT_TRUE(cut);
+}
+
 // The attack: a report written on a full disk was logged as "Unknown error".
 TEST(WriteFailure, AFullDiskIsNamedAsSuch)
 {
