@@ -142,10 +142,10 @@ void frmDesiredChanges::Form_Load()
             m_notReadWhole = QStringLiteral("\"%1\" could not be read.").arg(file);
             RecordLog(kForm, QStringLiteral("Form_Load"), m_notReadWhole, LogLevel::Error);
         } else {
-            lstExisting->setUpdatesEnabled(false);
-            for (const QString &line : lines)
-                lstExisting->addItem(line.trimmed());
-            lstExisting->setUpdatesEnabled(true);
+            // Added in one call: one by one, a file of 1 MB of empty lines took seconds.
+            for (QString &line : lines)
+                line = line.trimmed();
+            lstExisting->addItems(lines);
         }
         if (cut) {
             // Saved, the list would replace the whole file with its beginning.
