@@ -103,7 +103,7 @@ void DoLimitLogFile()
     if (fi.size() <= limit)
         return;
     QStringList lines;
-    if (!platform::readLines(path, lines)) {
+    if (!platform::readLines(path, lines, platform::Encoding::OfEachLine)) {
         RecordLog(QString(), QStringLiteral("DoLimitLogFile"), QStringLiteral("The run log could not be read: ") + path, LogLevel::Error);
         return;
     }

@@ -7,10 +7,12 @@
 #include "main_window/Forms.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +33,17 @@ QPointer<frmDesiredChanges> g_desired;
 QString desiredFile()
 {
     return platform::appPath(QStringLiteral("Desired.txt"));
+}
+
+// What the file holds, to tell at Save whether another window or program changed it since
+// it was read.
+QByteArray fileStamp(const QString &file)
+{
+    QByteArray data;
+    const auto read = platform::readRegularFile(file, platform::ReadLimits{kLargestEntryFile, false, false, true}, &data);
+    if (read != platform::ReadResult::Ok)
+        return QByteArray::number(int(read));
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
 // The file holds one entry per line, so line breaks typed into an entry become blanks.
@@ -122,16 +135,17 @@ void frmDesiredChanges::Form_Load()
     const QString file = desiredFile();
     m_notReadWhole.clear();
     if (QFileInfo::exists(file)) {
+        m_readStamp = fileStamp(file);
         QStringList lines;
         bool cut = false;
         if (!platform::readLines(file, lines, kLongestEntryLine, kLargestEntryFile, &cut)) {
             m_notReadWhole = QStringLiteral("\"%1\" could not be read.").arg(file);
             RecordLog(kForm, QStringLiteral("Form_Load"), m_notReadWhole, LogLevel::Error);
         } else {
-            lstExisting->setUpdatesEnabled(false);
-            for (const QString &line : lines)
-                lstExisting->addItem(line.trimmed());
-            lstExisting->setUpdatesEnabled(true);
+            // Added in one call: one by one, a file of 1 MB of empty lines took seconds.
+            for (QString &line : lines)
+                line = line.trimmed();
+            lstExisting->addItems(lines);
         }
         if (cut) {
             // Saved, the list would replace the whole file with its beginning.
@@ -143,8 +157,10 @@ void frmDesiredChanges::Form_Load()
             platform::MessageBox::show(m_notReadWhole, QStringLiteral("Vondrel - Desired Changes"),
                                        platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         }
-    } else if (!platform::writeLines(file, {})) {
-        RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), LogLevel::Error);
+    } else {
+        if (!platform::writeLines(file, {}))
+            RecordLog(kForm, QStringLiteral("Form_Load"), QStringLiteral("\"%1\" could not be created.").arg(file), LogLevel::Error);
+        m_readStamp = fileStamp(file);
     }
     Working(false);
 }
@@ -186,6 +202,15 @@ void frmDesiredChanges::cmdSave_Click()
         platform::MessageBox::show(QStringLiteral("Error: ") + why, QStringLiteral("Vondrel - Save Error"),
                                    platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, this);
         return;
+    }
+    if (fileStamp(file) != m_readStamp) {
+        // Another window or program saved it meanwhile: replaced unasked, its entries would be lost.
+        const QString q = QStringLiteral("\"%1\" was changed by another program since this window read it. "
+                                         "Replace it with the entries in this window?")
+                              .arg(file);
+        if (platform::MessageBox::show(q, QStringLiteral("Vondrel - Desired Changes"), platform::MsgIcon::Question,
+                                       platform::MsgButtons::YesNo, this) != platform::MsgAnswer::Yes)
+            return;
     }
     if (!platform::writeLines(file, entries)) {
         // The window stays open with its entries, so nothing typed is lost.

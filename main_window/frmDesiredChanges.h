@@ -1,6 +1,7 @@
 #pragma once
 // The desired changes window: the user's list of wished-for changes, kept in "Desired.txt"
 // in the application folder and written back on Save.
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
@@ -33,4 +34,5 @@ private:
     QPushButton *cmdSave = nullptr;
     QPushButton *cmdCancel = nullptr;
     QString m_notReadWhole;  // why the file may not be replaced; empty when it may
+    QByteArray m_readStamp;  // the file as the window read it (see fileStamp)
 };

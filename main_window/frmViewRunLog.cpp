@@ -59,7 +59,7 @@ void frmViewRunLog::Form_Load()
     const QByteArray bytes = f.readAll();
     const bool failed = f.error() != QFileDevice::NoError;
     QString text;
-    for (const QString &line : platform::splitLines(bytes))
+    for (const QString &line : platform::splitLines(bytes, platform::Encoding::OfEachLine))
         text += line + QLatin1Char('\n');
     txt->setPlainText(text);
     if (failed)

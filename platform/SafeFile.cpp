@@ -38,11 +38,11 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
     } else if (limits.singleLink && st.st_nlink > 1) {
         why = QStringLiteral("\"%1\" has more than one name (a hard link).").arg(path);
         result = ReadResult::NotRegular;
-    } else if (st.st_size > limits.maxBytes) {
+    } else if (st.st_size > limits.maxBytes && !limits.keepBeginning) {
         why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path, QString::number(limits.maxBytes));
         result = ReadResult::TooLarge;
     } else {
-        QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+        QByteArray out(qsizetype(qMin<qint64>(st.st_size, limits.maxBytes + 1)), Qt::Uninitialized);
         qint64 done = 0;
         // One byte more than allowed tells a file that grew meanwhile.
         const qint64 room = limits.maxBytes + 1;
@@ -67,8 +67,8 @@ ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteA
             why = QStringLiteral("\"%1\" is larger than %2 bytes.").arg(path, QString::number(limits.maxBytes));
             result = ReadResult::TooLarge;
         }
-        if (result == ReadResult::Ok && data) {
-            out.resize(qsizetype(done));
+        if ((result == ReadResult::Ok || (result == ReadResult::TooLarge && limits.keepBeginning)) && data) {
+            out.resize(qsizetype(qMin(done, limits.maxBytes)));
             *data = std::move(out);
         }
     }

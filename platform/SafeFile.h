@@ -13,11 +13,12 @@ struct ReadLimits {
     qint64 maxBytes = 0;
     bool noFollow = false;  // refuse a symbolic link as the last part of the path
     bool singleLink = false;  // refuse a file with more than one name (a hard link)
+    bool keepBeginning = false;  // a larger file gives its first maxBytes, with TooLarge
 };
 
 enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
 
-// The whole file into *data. On anything but Ok, *error (when given) says why in words.
+// The whole file into *data (or its beginning, see keepBeginning). On anything but Ok, *error (when given) says why in words.
 VN_PLATFORM_EXPORT ReadResult readRegularFile(const QString &path, const ReadLimits &limits, QByteArray *data,
                                               QString *error = nullptr);
 

@@ -1,7 +1,10 @@
 #include "platform/TextFile.h"
 
+#include "platform/SafeFile.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <array>
 #include <cerrno>
@@ -118,29 +121,59 @@ QString cleanText(const QString &text)
     return out;
 }
 
-QStringList splitLines(const QByteArray &data)
+namespace {
+
+// Splits at CR, CRLF and LF; `at(i)` gives the code of position i, `line(start, length)` the line.
+template <typename At, typename Line>
+QStringList splitAtLineEnds(qsizetype n, At at, Line line)
 {
-    // CR and LF are single bytes in both encodings, and never part of a UTF-8 sequence:
-    // the bytes are split first, and each line is read in the encoding it was written in.
     QStringList lines;
     qsizetype start = 0;
-    const qsizetype n = data.size();
-    const char *bytes = data.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
+        const auto c = at(i);
         if (c == '\r' || c == '\n') {
-            lines << cleanText(decodeLine(QByteArrayView(bytes + start, i - start)));
-            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            lines << cleanText(line(start, i - start));
+            if (c == '\r' && i + 1 < n && at(i + 1) == '\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        lines << cleanText(decodeLine(QByteArrayView(bytes + start, n - start)));
+        lines << cleanText(line(start, n - start));
     return lines;
 }
 
-bool readLines(const QString &path, QStringList &lines)
+}  // namespace
+
+QStringList splitLines(const QByteArray &data, Encoding encoding)
+{
+    QByteArrayView bytes(data);
+    // A file saved as UTF-16 says so in its first two bytes; read a byte at a time, its
+    // letters beyond Latin-1 would be lost to a save.
+    const bool le = bytes.startsWith("\xff\xfe"), be = bytes.startsWith("\xfe\xff");
+    if (le || be) {
+        QStringDecoder decode(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decode(bytes.sliced(2));
+        return splitAtLineEnds(
+            text.size(), [&](qsizetype i) { return text.at(i).unicode(); },
+            [&](qsizetype start, qsizetype length) { return text.mid(start, length); });
+    }
+    // The UTF-8 mark says nothing of the lines after it, and read as Windows-1252 it would
+    // become three letters of the first line.
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes = bytes.sliced(3);
+    // CR and LF are single bytes in both encodings, and never part of a UTF-8 sequence:
+    // the bytes are split first, and each line read in the encoding of the file, or its own.
+    const bool utf8 = encoding == Encoding::OfEachLine || bytes.isValidUtf8();
+    return splitAtLineEnds(
+        bytes.size(), [&](qsizetype i) { return bytes[i]; },
+        [&](qsizetype start, qsizetype length) {
+            const QByteArrayView line = bytes.sliced(start, length);
+            return utf8 ? decodeLine(line) : fromWindows1252(line);
+        });
+}
+
+bool readLines(const QString &path, QStringList &lines, Encoding encoding)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -148,7 +181,7 @@ bool readLines(const QString &path, QStringList &lines)
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    lines = splitLines(data);
+    lines = splitLines(data, encoding);
     return true;
 }
 
@@ -156,19 +189,20 @@ bool readLines(const QString &path, QStringList &lines, qsizetype maxLineLength,
 {
     if (cut)
         *cut = false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file: a named pipe would block the open, a device would never end.
+    QByteArray data;
+    const ReadResult read = readRegularFile(path, ReadLimits{maxBytes, false, false, true}, &data);
+    if (read != ReadResult::Ok && read != ReadResult::TooLarge)
         return false;
-    QByteArray data = f.read(maxBytes);
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    bool shortened = !f.atEnd();
+    bool shortened = read == ReadResult::TooLarge;
     if (shortened)
         dropCutCharacter(data);
     lines = splitLines(data);
     for (QString &l : lines)
         if (l.size() > maxLineLength) {
             l.truncate(maxLineLength);
+            if (!l.isEmpty() && l.back().isHighSurrogate())  // not half a character
+                l.chop(1);
             shortened = true;
         }
     if (cut)

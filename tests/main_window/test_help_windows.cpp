@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace admintest;
 
 namespace {
@@ -192,6 +195,32 @@ TEST_F(DesiredTest, AnOlderFileKeepsItsLettersThroughASave)
     EXPECT_TRUE(answers.asked().empty());
 }
 
+// A file written whole in the old code page is read so to its end, also a line of it that
+// happens to be valid UTF-8; a file saved as UTF-16 is read as such. Save writes the letters
+// shown.
+TEST_F(DesiredTest, AFileIsReadInTheEncodingItWasWrittenIn)
+{
+    const struct {
+        const char *name;
+        QByteArray data, saved;
+    } cases[] = {
+        {"old code page", "\xc3\xa9tude\r\ncaf\xe9\r\n", "\xc3\x83\xc2\xa9tude\r\ncaf\xc3\xa9\r\n"},
+        {"UTF-16", QByteArray("\xff\xfe\xa9\x03\r\0\n\0\xe9\0", 10), "\xce\xa9\r\n\xc3\xa9\r\n"},
+        {"UTF-8 mark, old code page", "\xef\xbb\xbf"
+                                      "caf\xe9\r\n",
+         "caf\xc3\xa9\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("Desired.txt"), c.data);
+        platform::ScriptedAnswerer answers;
+        QWidget *w = open();
+        button(w, "cmdSave")->click();
+        EXPECT_TRUE(answers.asked().empty());
+        EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), c.saved);
+    }
+}
+
 // A file larger than the window reads (a runaway file, or a runaway line): its beginning is
 // shown with a message, and Save leaves the file as it is.
 TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
@@ -227,6 +256,71 @@ TEST_F(DesiredTest, AFileOverTheBoundIsShownInPartAndNotReplaced)
         EXPECT_TRUE(isOpen("frmDesiredChanges"));
         CloseChildForm(form(QStringLiteral("frmDesiredChanges")));
     }
+}
+
+// Two windows (two instances of the program) on the file: the later Save does not drop the
+// earlier one's entries unasked.
+TEST_F(DesiredTest, AFileChangedSinceItWasReadIsReplacedOnlyWhenTheUserSaysSo)
+{
+    writeFile(QStringLiteral("Desired.txt"), "one\r\n");
+    platform::ScriptedAnswerer answers;
+    QWidget *w = open();
+    writeFile(QStringLiteral("Desired.txt"), "one\r\ntwo from the other\r\n");
+    type(w, QStringLiteral("mine"));
+    button(w, "cmdAdd")->click();
+    answers.push(platform::MsgAnswer::No);
+    button(w, "cmdSave")->click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("was changed by another program")));
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("one\r\ntwo from the other\r\n"));
+    ASSERT_TRUE(isOpen("frmDesiredChanges"));
+    answers.push(platform::MsgAnswer::Yes);
+    button(w, "cmdSave")->click();
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("one\r\nmine\r\n"));
+    EXPECT_FALSE(isOpen("frmDesiredChanges"));
+
+    // A missing file is created at load: another's file written meanwhile is not replaced unasked.
+    QFile::remove(path(QStringLiteral("Desired.txt")));
+    answers.clear();
+    w = open();
+    writeFile(QStringLiteral("Desired.txt"), "theirs\r\n");
+    button(w, "cmdSave")->click();
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(readFile(QStringLiteral("Desired.txt")), QByteArray("theirs\r\n"));
+}
+
+// A named pipe (whose open would wait for ever), or a link to another file or a device: the
+// window opens, and Save changes neither the link nor what it names.
+TEST_F(DesiredTest, ANameThatIsNoPlainFileIsNeverReplaced)
+{
+    writeFile(QStringLiteral("other.txt"), "not a wish\r\n");
+    const QString file = path(QStringLiteral("Desired.txt"));
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"named pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"link to another file", [&] { return QFile::link(path(QStringLiteral("other.txt")), file); }},
+        {"link to a device", [&] { return QFile::link(QStringLiteral("/dev/zero"), file); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        platform::ScriptedAnswerer answers;
+        QWidget *w = open();
+        ASSERT_TRUE(w);
+        button(w, "cmdSave")->click();
+        ASSERT_FALSE(answers.asked().empty());
+        EXPECT_EQ(answers.asked().back().title, QStringLiteral("Vondrel - Save Error"));
+        EXPECT_TRUE(isOpen("frmDesiredChanges"));
+        EXPECT_EQ(readFile(QStringLiteral("other.txt")), QByteArray("not a wish\r\n"));
+        const QFileInfo fi(file);
+        EXPECT_TRUE(fi.isSymLink() || !fi.isFile());
+        CloseChildForm(form(QStringLiteral("frmDesiredChanges")));
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/zero")).isSymLink() || !QFileInfo(QStringLiteral("/dev/zero")).isFile());
 }
 
 TEST_F(HelpWindowsTest, KnownIssuesReadOlderFilesAndAreBounded)
@@ -511,6 +605,16 @@ TEST_F(RunLogTest, ShowsLogDatWithALineEndAfterEveryLine)
     writeFile(QStringLiteral("Log.dat"), "");
     txt = open();
     EXPECT_EQ(txt->toPlainText(), QString());
+}
+
+// The run log is appended to by older versions (in the old code page) and newer ones (UTF-8):
+// each line reads in its own encoding.
+TEST_F(RunLogTest, LinesOfOlderAndNewerVersionsEachKeepTheirLetters)
+{
+    writeFile(QStringLiteral("Log.dat"), "INFO: Caf\xe9 opened\r\nINFO: Caf\xc3\xa9 opened\r\n");
+    QPlainTextEdit *txt = open();
+    ASSERT_TRUE(txt);
+    EXPECT_EQ(txt->toPlainText(), QString::fromUtf8("INFO: Café opened\nINFO: Café opened\n"));
 }
 
 TEST_F(RunLogTest, EscapeClosesItWhereverTheFocusIs)

@@ -89,19 +89,46 @@ TEST(TextFileSplit, BrokenTextIsMadeClean)
 // replacement characters that a save would write back; a line that is UTF-8 reads as UTF-8.
 TEST(TextFileSplit, ALineThatIsNotUtf8IsReadInTheOldCodePage)
 {
+    using platform::Encoding;
     const struct {
         QByteArray data;
+        Encoding encoding;
         QStringList want;
     } cases[] = {
         {"Am\xe9lie \xe0 Montr\xe9"
          "al\r\n",
+         Encoding::OfFile,
          {QString::fromUtf8("Amélie à Montréal")}},
-        {"\x80 5, \x93quoted\x94 \x85\r\n", {QString::fromUtf8("€ 5, “quoted” …")}},
-        // Lines added in UTF-8 to an older file: each line in its own encoding.
-        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux", {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"), QString::fromUtf8("Æon Flux")}},
+        {"\x80 5, \x93quoted\x94 \x85\r\n", Encoding::OfFile, {QString::fromUtf8("€ 5, “quoted” …")}},
+        // Lines added in UTF-8 to an older run log: each line in its own encoding.
+        {"d\xe9j\xe0 vu\r\ncaf\xc3\xa9\n\xc6on Flux",
+         Encoding::OfEachLine,
+         {QString::fromUtf8("déjà vu"), QString::fromUtf8("café"), QString::fromUtf8("Æon Flux")}},
+        // A file written whole in the old code page whose one line happens to be valid UTF-8
+        // ("Ã©"): read as UTF-8, a save would write "é" for it.
+        {"\xc3\xa9tude\r\ncaf\xe9\r\n", Encoding::OfFile, {QString::fromUtf8("Ã©tude"), QString::fromUtf8("café")}},
+        {"\xc3\xa9tude\r\ncaf\xe9\r\n", Encoding::OfEachLine, {QString::fromUtf8("étude"), QString::fromUtf8("café")}},
+        // Byte-order marks: UTF-8's is dropped (also before a line in the old code page), and
+        // a UTF-16 file is read as UTF-16, not a byte a letter.
+        {"\xef\xbb\xbf"
+         "caf\xc3\xa9\r\nx",
+         Encoding::OfFile,
+         {QString::fromUtf8("café"), QStringLiteral("x")}},
+        {"\xef\xbb\xbf"
+         "caf\xe9\r\nx",
+         Encoding::OfFile,
+         {QString::fromUtf8("café"), QStringLiteral("x")}},
+        {QByteArray("\xff\xfe"
+                    "c\0a\0f\0\xe9\0\xa9\x03\r\0\n\0x\0",
+                    18),
+         Encoding::OfFile,
+         {QString::fromUtf8("caféΩ"), QStringLiteral("x")}},
+        {QByteArray("\xfe\xff\0c\0a\0f\0\xe9\x03\xa9\0\r\0x", 16),
+         Encoding::OfFile,
+         {QString::fromUtf8("caféΩ"), QStringLiteral("x")}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(platform::splitLines(c.data), c.want) << c.data.toStdString();
+        EXPECT_EQ(platform::splitLines(c.data, c.encoding), c.want) << c.data.toHex(' ').toStdString();
 }
 
 // A bound that stops inside a UTF-8 character leaves that character out instead of reading
@@ -117,6 +144,18 @@ TEST_F(TextFileTest, ABoundInsideACharacterKeepsTheLineUtf8)
     ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 100, &cut));
     EXPECT_EQ(lines, QStringList({QStringLiteral("one"), QString::fromUtf8("déjà vu")}));
     EXPECT_FALSE(cut);
+}
+
+// A line cut at its bound inside a character beyond U+FFFF keeps no half of it.
+TEST_F(TextFileTest, ALineCutAtItsBoundKeepsNoHalfCharacter)
+{
+    writeFile(QStringLiteral("t.txt"), "ab\xf0\x9f\x8e\xac"
+                                       "cd\r\n");
+    QStringList lines;
+    bool cut = false;
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 3, 100, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("ab")}));
+    EXPECT_TRUE(cut);
 }
 
 // The attack: a report written on a full disk was logged as "Unknown error".
@@ -140,4 +179,45 @@ TEST(WriteFailure, AFullDiskIsNamedAsSuch)
         EXPECT_TRUE(t.contains(QLatin1String(c.says))) << t.toStdString();
         EXPECT_FALSE(t.contains(QLatin1String("Unknown error"))) << t.toStdString();
     }
+}
+
+// A small file's name may lead to a named pipe (whose open would wait for a writer forever)
+// or a device (that never ends): it is not read. A file exactly at the bound is read whole.
+TEST_F(TextFileTest, OnlyARegularFileIsReadAndTheBoundIsExact)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    QDir(home()).mkdir(QStringLiteral("folder.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero.txt"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path(QStringLiteral("random.txt"))));
+    for (const char *name : {"pipe.txt", "folder.txt", "zero.txt", "random.txt"}) {
+        QStringList lines{QStringLiteral("before")};
+        bool cut = false;
+        EXPECT_FALSE(platform::readLines(path(QLatin1String(name)), lines, 100, 1000, &cut)) << name;
+    }
+
+    writeFile(QStringLiteral("t.txt"), "12345\r\n789");
+    QStringList lines;
+    bool cut = true;
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 10, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("12345"), QStringLiteral("789")}));
+    EXPECT_FALSE(cut);
+    ASSERT_TRUE(platform::readLines(path(QStringLiteral("t.txt")), lines, 100, 9, &cut));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("12345"), QStringLiteral("78")}));
+    EXPECT_TRUE(cut);
+}
+
+// A file replaced whole is never written through a link onto what the link names (another
+// file, a device), nor over a named pipe.
+TEST_F(TextFileTest, WritingReplacesOnlyARegularFile)
+{
+    writeFile(QStringLiteral("other.txt"), "keep\r\n");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("other.txt")), path(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere.txt")), path(QStringLiteral("dangling.txt"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    for (const char *name : {"link.txt", "dangling.txt", "pipe.txt"})
+        EXPECT_FALSE(platform::writeLines(path(QLatin1String(name)), {QStringLiteral("new")})) << name;
+    EXPECT_EQ(readFile(QStringLiteral("other.txt")), QByteArray("keep\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.txt"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("pipe.txt"))).isFile(), false);
 }
