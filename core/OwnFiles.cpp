@@ -34,6 +34,23 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// True when `name` in the folder held open by `fd` is a regular file; a link or anything else
+// is refused and logged (`path` names it, `action` says what could not be done).
+bool regularEntry(int fd, const QByteArray &name, const QString &path, const QString &action, QString *error)
+{
+    struct stat st;
+    if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        setError(error, QStringLiteral("\"%1\" cannot be %2: %3").arg(path, action, systemError(errno)));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("\"%1\" is not a file of the program's own.").arg(path));
+        refused(QStringLiteral("Left \"%1\" alone: it is a symbolic link or not a regular file.").arg(path));
+        return false;
+    }
+    return true;
+}
+
 // `path` as components below `root`, compared as written and then with the root's real
 // path (a row may name a file by either). False when it does not lie at or below the root.
 bool splitBelow(const QString &root, const QString &path, QString *rootUsed, QStringList *parts)
@@ -197,18 +214,10 @@ int OwnFolder::create(const QByteArray &name, QString *error) const
 
 bool OwnFolder::remove(const QByteArray &name, QString *error) const
 {
-    struct stat st;
     if (m_fd < 0 || name.isEmpty() || name.contains('/'))
         return false;
-    if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        setError(error, QStringLiteral("\"%1\" cannot be deleted: %2").arg(filePath(name), systemError(errno)));
+    if (!regularEntry(m_fd, name, filePath(name), QStringLiteral("deleted"), error))
         return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("\"%1\" is not a file of the program's own.").arg(filePath(name)));
-        refused(QStringLiteral("Left \"%1\" alone: it is a symbolic link or not a regular file.").arg(filePath(name)));
-        return false;
-    }
     // Relative to the folder held open: an entry swapped for a link meanwhile loses only the link.
     if (::unlinkat(m_fd, name.constData(), 0) != 0) {
         setError(error, QStringLiteral("\"%1\" cannot be deleted: %2").arg(filePath(name), systemError(errno)));
@@ -223,23 +232,14 @@ bool OwnFolder::move(const QByteArray &name, const OwnFolder &to, const QByteArr
     if (m_fd < 0 || to.m_fd < 0 || name.isEmpty() || name.contains('/') || toName.isEmpty() || toName.contains('/'))
         return false;
     const QString target = to.filePath(toName);
-    struct stat st;
-    if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        setError(error, QStringLiteral("\"%1\" cannot be moved: %2").arg(filePath(name), systemError(errno)));
+    if (!regularEntry(m_fd, name, filePath(name), QStringLiteral("moved"), error))
         return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("\"%1\" is not a file of the program's own.").arg(filePath(name)));
-        refused(QStringLiteral("Left \"%1\" alone: it is a symbolic link or not a regular file.").arg(filePath(name)));
-        return false;
-    }
     int done = -1;
     if (replace) {
-        if (::fstatat(to.m_fd, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-            setError(error, QStringLiteral("\"%1\" is not a file of the program's own.").arg(target));
-            refused(QStringLiteral("Left \"%1\" alone: it is a symbolic link or not a regular file.").arg(target));
+        struct stat st;
+        if (::fstatat(to.m_fd, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !regularEntry(to.m_fd, toName, target, QStringLiteral("replaced"), error))
             return false;
-        }
         done = ::renameat(m_fd, name.constData(), to.m_fd, toName.constData());
     } else {
         done = ::renameat2(m_fd, name.constData(), to.m_fd, toName.constData(), RENAME_NOREPLACE);
