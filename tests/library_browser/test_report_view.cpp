@@ -973,7 +973,10 @@ TEST_F(ReportPagesTest, AReportRewrittenWhileOrAfterItIsScannedGivesNoPage)
         const QDateTime was = f.fileTime(QFileDevice::FileModificationTime);
         ASSERT_TRUE(f.seek(at));
         f.write("<!--" + QByteArray(entry.size() - 7, 'x') + "-->");
-        f.setFileTime(was.addSecs(2), QFileDevice::FileModificationTime);
+        // Written out first: a write flushed later would set the time again, to one the
+        // file's clock may not tell from the first.
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(was.addSecs(2), QFileDevice::FileModificationTime));
     };
     ReportPages pages;
     QString error;
